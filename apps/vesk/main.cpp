@@ -1,0 +1,72 @@
+// The program's entry point until the game application takes its place.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DriverGame.h"
+#include "engine/EngineGlobals.h"
+#include "engine/Runner.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kTitleStringId = 1000;
+constexpr int kIconId = 223;
+constexpr int kMinWidth = 320, kMinHeight = 240;
+// Sizes past this are taken for mistakes, like sizes below the minimum.
+constexpr int kMaxSide = 16384;
+
+int sFrameLimit = 0;
+
+// A whole decimal number, or -1.
+long ParseCount(const char* text) {
+    if (!text || !*text) return -1;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return (*end == '\0' && value >= 0 && value <= 0x7FFFFFFF) ? value : -1;
+}
+
+GEngine* CreateDriverGame(char**, int) {
+    return new DriverGame(sFrameLimit);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::Initialise();
+    EngineGlobals& g = *gEngineGlobals;
+    // A person gets a window by default; -fullscreen asks for the whole screen.
+    g.fullScreen = 0;
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "-window") == 0) {
+            g.fullScreen = 0;
+        } else if (std::strcmp(word, "-fullscreen") == 0) {
+            g.fullScreen = 1;
+        } else if (std::strcmp(word, "-screensize") == 0 && i + 2 < argc) {
+            long width = ParseCount(argv[i + 1]);
+            long height = ParseCount(argv[i + 2]);
+            if (width >= kMinWidth && height >= kMinHeight && width <= kMaxSide && height <= kMaxSide) {
+                g.gameWidth = static_cast<int32_t>(width);
+                g.gameHeight = static_cast<int32_t>(height);
+            }
+            i += 2;
+        } else if (std::strcmp(word, "-frames") == 0 && i + 1 < argc) {
+            long frames = ParseCount(argv[++i]);
+            if (frames > 0) sFrameLimit = static_cast<int>(frames);
+        }
+    }
+
+    plat::RegisterResourceString(kTitleStringId, "VESK");
+    plat::RegisterIcon(kIconId);
+    RunApplication(1, 0, commandLine.c_str(), 1, CreateDriverGame, 0, 0, kTitleStringId, kIconId, "Vesk3Window");
+    ShutdownApplication();
+    plat::Shutdown();
+    return 0;
+}

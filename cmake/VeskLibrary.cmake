@@ -1,0 +1,27 @@
+# vesk_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [TEST_DEPS lib...])
+#
+# Makes the static library of the calling folder from every .cpp in it (not
+# recursive), and, when the folder has a tests/ directory, a GoogleTest binary
+# NAME_tests from tests/*.cpp, linked with the library and the headless test
+# main. Include paths are rooted at the repository, so code includes
+# "engine/PtrArray.h" and the like.
+function(vesk_library NAME)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${NAME} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+    target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+        file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+        if(tsrcs)
+            add_executable(${NAME}_tests ${tsrcs})
+            target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} vesk_testmain GTest::gtest)
+            target_compile_definitions(${NAME}_tests PRIVATE
+                VESK_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+            gtest_discover_tests(${NAME}_tests
+                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                DISCOVERY_TIMEOUT 60
+                PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless")
+        endif()
+    endif()
+endfunction()

@@ -1,0 +1,3 @@
+#pragma once
+// One call leaves the system cursor shown or hidden, whatever its display count was.
+void ShowCursorState(bool show);

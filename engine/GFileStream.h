@@ -1,0 +1,32 @@
+#pragma once
+// A buffered file on disk, opened by the game's own names (platform file layer).
+#include <cstdio>
+
+#include "engine/GStream.h"
+
+class GFileStream : public GStream {
+public:
+    GFileStream() = default;
+    ~GFileStream() override;
+
+    // Mode 1 "rb", 2 "wb", 3 "w+b", any other value "rb"; closes an open file
+    // first. On success stores the mode as given.
+    virtual bool Open(const char* name, uint32_t mode);
+
+    void Close() override;
+    uint32_t Tell() override;
+    bool Seek(uint32_t position) override;
+    uint32_t Read(void* buffer, uint32_t n) override;
+    uint32_t Write(const void* buffer, uint32_t n) override;
+    uint32_t Size() override;
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    enum class LastOp { None, Read, Write };
+    // The C library needs a positioning call between a write and a read (either way) on an update stream.
+    void SwitchTo(LastOp op);
+
+    FILE* file_ = nullptr;
+    LastOp lastOp_ = LastOp::None;
+};

@@ -1,0 +1,67 @@
+#include "engine/GMappedFileStream.h"
+
+#include <zlib.h>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+
+GMappedFileStream::~GMappedFileStream() {
+    GMappedFileStream::Close();
+}
+
+bool GMappedFileStream::Open(const char* name) {
+    Close();
+    if (!name) return false;
+    auto mapping = std::make_shared<plat::FileMapping>();
+    // The memory stream counts in 32 bits; a larger file cannot be viewed whole.
+    if (!mapping->Open(name) || mapping->Size() > UINT32_MAX) return false;
+    mapping_ = std::move(mapping);
+    ownsHandles_ = true;
+    return MapRegion(0, static_cast<uint32_t>(mapping_->Size()));
+}
+
+bool GMappedFileStream::OpenShared(const GMappedFileStream& other, uint32_t offset, uint32_t size) {
+    // Taken before closing: other may be this stream.
+    std::shared_ptr<plat::FileMapping> mapping = other.mapping_;
+    Close();
+    if (!mapping || !mapping->IsOpen()) return false;
+    if (uint64_t{offset} + size > mapping->Size()) return false;
+    mapping_ = std::move(mapping);
+    ownsHandles_ = false;
+    return MapRegion(offset, size);
+}
+
+bool GMappedFileStream::MapRegion(uint64_t offset, uint32_t size) {
+    uint64_t granularity = plat::AllocationGranularity();
+    if (granularity == 0) granularity = 1;
+    uint64_t aligned = offset - offset % granularity;
+    size_t lead = static_cast<size_t>(offset - aligned);
+    const uint8_t* view = mapping_->MapView(aligned, size + lead);
+    if (!view) {
+        Close();
+        return false;
+    }
+    viewBase_ = view;
+    viewLength_ = size + lead;
+    OpenOnBuffer(const_cast<uint8_t*>(view + lead), size, false, kRead);
+    return true;
+}
+
+uint32_t GMappedFileStream::CRC32() {
+    const uint8_t* data = Data();
+    if (!data) return 0;
+    return static_cast<uint32_t>(crc32(0L, data, Size()));
+}
+
+void GMappedFileStream::Close() {
+    if (viewBase_) plat::FileMapping::UnmapView(viewBase_, viewLength_);
+    viewBase_ = nullptr;
+    viewLength_ = 0;
+    mapping_.reset();
+    ownsHandles_ = false;
+    GMemStream::Close();
+}
+
+uint32_t GMappedFileStream::Write(const void*, uint32_t) {
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The object that makes the library run: it owns the queue of operations, the
+// timer thread and the pump thread, and offers the static entry points through
+// which operations queue themselves and arm their timeouts.
+#include <atomic>
+#include <cstdint>
+
+#include "online/core/AsyncOp.h"
+#include "online/core/AsyncOpContainer.h"
+#include "online/core/SmartPtr.h"
+#include "online/core/Thread.h"
+#include "online/core/TimerThread.h"
+
+namespace QenAPI {
+
+class QenAPICore {
+public:
+    // Runs the core's Pump until asked to stop.
+    class PumpThread : public Thread {
+    public:
+        explicit PumpThread(QenAPICore& core) : core_(core) {}
+
+    protected:
+        void ThreadProc() override;
+
+    private:
+        QenAPICore& core_;
+    };
+
+    // Becomes the process-wide core and starts.
+    QenAPICore(bool usePumpThread, bool threaded, bool useSelectThread);
+    virtual ~QenAPICore();
+    QenAPICore(const QenAPICore&) = delete;
+    QenAPICore& operator=(const QenAPICore&) = delete;
+
+    virtual void Start();
+    // Stops and joins the threads, then kills every operation that has a
+    // timer and every queued one; their completions run on the calling thread.
+    // Never from a library thread.
+    virtual void Stop();
+
+    // Runs the library on the calling thread for ms milliseconds.
+    void Pump(uint32_t ms, int maxCount);
+
+    bool IsThreaded() const { return threaded_; }
+    bool UsesSelectThread() const { return useSelectThread_; }
+    AsyncOpContainer& Queue() { return queue_; }
+    TimerThread& Timers() { return timerThread_; }
+
+    static bool IsRunning();
+    static void QueueOp(SmartPtr<AsyncOp> op);
+    static void AddTimer(SmartPtr<AsyncOp> op, uint32_t ms);
+    static void CancelTimer(SmartPtr<AsyncOp> op);
+
+private:
+    AsyncOpContainer queue_;
+    TimerThread timerThread_;
+    std::atomic<bool> started_{false};
+    // Set while Stop kills what is left, so that those operations can still
+    // reach the queue and have their completions run.
+    std::atomic<bool> draining_{false};
+    bool threaded_;
+    bool usePumpThread_;
+    bool useSelectThread_;
+    PumpThread pumpThread_{*this};
+
+    static std::atomic<QenAPICore*> core_;
+};
+
+} // namespace QenAPI

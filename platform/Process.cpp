@@ -1,0 +1,43 @@
+// Ending the process, with the hook that tests use to catch it.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include "platform/process.h"
+
+namespace plat {
+namespace {
+struct ExitState {
+    std::mutex mutex;
+    std::function<void(int)> handler;
+};
+ExitState& state() {
+    static ExitState* s = new ExitState;
+    return *s;
+}
+} // namespace
+
+void ExitProcess(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::function<void(int)> handler;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        handler = state().handler;
+    }
+    if (handler) handler(code); // expected to throw
+    std::exit(code);
+}
+
+void SetExitHandler(std::function<void(int)> handler) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().handler = std::move(handler);
+}
+
+void ThrowOnExit() {
+    SetExitHandler([](int code) { throw ProcessExit{code}; });
+}
+
+} // namespace plat

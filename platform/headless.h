@@ -1,0 +1,84 @@
+#pragma once
+// Control of the headless backend, for tests and scripted runs. These calls do
+// nothing under the SDL backend.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat::headless {
+
+// Back to the state of a fresh process: no windows or classes, empty queue,
+// the clock following real time from 0, no recorded boxes, screen 1024x768,
+// layout 0x0409, cursor at (0, 0) and shown (count 0), no key down, no display
+// mode, no idle source or box handler. The program's resources (strings,
+// icons), the game folder and the exit handler stay.
+//
+// Metrics under headless are those of the classic Win32 desktop: SM_CXFRAME and
+// SM_CYFRAME 4, SM_CYCAPTION and SM_CYMENU 19 (under SDL all 0).
+void Reset();
+
+// Clock. Freeze fixes the clock at a value; from then on it moves only by
+// SetTime, Advance and Sleep.
+void FreezeClock(uint32_t ms);
+void SetTime(uint32_t ms);
+void AdvanceTime(uint32_t ms);
+
+// The screen the metrics and full-screen windows report.
+void SetScreenSize(int width, int height);
+void SetKeyboardLayout(uint16_t languageId);
+// Where the system cursor is (screen coordinates); SetCursorPos calls are recorded.
+void SetCursorScreenPos(int x, int y);
+std::vector<Point> CursorMoves();
+
+// Input: queued as the SDL backend would queue it, to the focus window (else
+// the first window). Key messages carry the
+// key-data bits (repeat count 1, bit 30 for a repeat, bit 31 on release,
+// bit 29 with Alt down, WM_SYS* while Alt is down or for F10).
+void PushMessage(const Msg& msg);
+void KeyDown(uint32_t vk, bool repeat = false);
+void KeyUp(uint32_t vk);
+void Char(unsigned char cp1252);
+// The mouse calls first move the cursor to the client point (as a real click
+// happens where the cursor is). WM_XBUTTON* through MouseButton use XBUTTON1.
+void MouseButton(uint32_t downMessage, int clientX, int clientY); // WM_LBUTTONDOWN, ... (down or up code)
+void XButton(uint32_t xbutton, bool down, int clientX, int clientY); // XBUTTON1 or XBUTTON2
+void MouseMove(int clientX, int clientY);                            // WM_MOUSEMOVE
+// delta in wheel notches (+1 away from the user): WM_MOUSEWHEEL with delta * WHEEL_DELTA in the
+// high word of wParam and the screen position in lParam.
+void Wheel(int delta, int clientX, int clientY);
+void Activate(bool active);
+void CloseWindow(); // WM_CLOSE to the first window
+
+// Called by PeekMessage and WaitMessage when the queue is empty, so a script
+// can feed input frame by frame. Null removes it.
+void SetIdleSource(std::function<void()> source);
+
+// Message boxes: every call is recorded; the answer comes from the handler
+// (which may itself raise more boxes, as a modal loop would), or is the first
+// button (IDOK, IDYES) when none is set.
+struct BoxRecord {
+    std::string text;
+    std::string caption;
+    uint32_t style = 0;
+};
+std::vector<BoxRecord> MessageBoxes();
+void ClearMessageBoxes();
+void SetMessageBoxHandler(std::function<int(const BoxRecord&)> handler);
+
+// The window list and what the last present showed.
+std::vector<HWND> Windows();
+bool IsShown(HWND hwnd);
+int ShowCommand(HWND hwnd); // the last ShowWindow command
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> pixels; // width * height, rows packed
+};
+const Frame& LastFrame();
+int PresentCount();
+// Writes the last frame as a PNG (8-bit RGB); false on failure.
+bool SaveLastFramePng(const std::string& nativePath);
+
+} // namespace plat::headless

@@ -1,0 +1,70 @@
+#pragma once
+// The headless backend: a virtual clock, recorded message boxes and frames,
+// input fed by tests and scripts.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/detail/Core.h"
+#include "platform/headless.h"
+
+namespace plat::headless {
+
+class HeadlessService final : public detail::Service {
+public:
+    Backend Kind() const override { return Backend::Headless; }
+    bool Start() override;
+    void Stop() override;
+
+    void Idle() override;
+    void WaitForInput() override;
+
+    uint32_t Time() override;
+    void Sleep(uint32_t ms) override;
+    int MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) override;
+
+    bool GetCursorPos(Point* pt) override;
+    bool SetCursorPos(int x, int y) override;
+    int FrameMetric(int index) override;
+    uint16_t KeyboardLayout() override;
+    bool Present(HWND hwnd, const uint16_t* pixels, int width, int height, int pitchBytes) override;
+
+    // Control (headless.h).
+    void ResetState();
+    void Freeze(uint32_t ms);
+    void SetTime(uint32_t ms);
+    void Advance(uint32_t ms);
+    void SetLayout(uint16_t id);
+    void SetCursor(int x, int y);
+    std::vector<Point> Moves();
+    void SetIdle(std::function<void()> source);
+    std::vector<BoxRecord> Boxes();
+    void ClearBoxes();
+    void SetBoxHandler(std::function<int(const BoxRecord&)> handler);
+    const Frame& Last();
+    int Presents();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    uint32_t TimeLocked() const;
+
+    mutable std::mutex mutex_;
+    bool frozen_ = false;
+    uint32_t frozenAt_ = 0;
+    Clock::time_point origin_ = Clock::now(); // real time that reads as offset_
+    uint32_t offset_ = 0;
+    uint16_t layout_ = 0x0409;
+    Point cursor_;
+    std::vector<Point> moves_;
+    std::function<void()> idle_;
+    std::vector<BoxRecord> boxes_;
+    std::function<int(const BoxRecord&)> boxHandler_;
+    Frame frame_;
+    int presents_ = 0;
+};
+
+// The running headless backend, or null under SDL.
+HeadlessService* Current();
+
+} // namespace plat::headless

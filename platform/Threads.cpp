@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -23,10 +24,11 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
     if (thread_.joinable() || !body) return false;
-    std::promise<uint32_t> started;
-    std::future<uint32_t> id = started.get_future();
-    thread_ = std::thread([body = std::move(body), &started]() mutable {
-        started.set_value(GetCurrentThreadId()); // `started` is not touched after this
+    // Shared, so that it outlives this call while the new thread is still inside set_value.
+    auto started = std::make_shared<std::promise<uint32_t>>();
+    std::future<uint32_t> id = started->get_future();
+    thread_ = std::thread([body = std::move(body), started]() mutable {
+        started->set_value(GetCurrentThreadId());
         body();
     });
     id_.store(id.get()); // Id() is valid when Start returns

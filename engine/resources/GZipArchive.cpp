@@ -217,6 +217,14 @@ bool GZipArchive::InflateInto(const ZipMember& member, uint8_t* output) {
             z.avail_out = member.uncompressedSize;
             const int status = inflate(&z, Z_SYNC_FLUSH);
             inflated = (status == Z_OK || status == Z_STREAM_END) && z.total_out == member.uncompressedSize;
+            // A full buffer before the end: data beyond the stated size would be cut off silently.
+            if (inflated && status == Z_OK) {
+                uint8_t probe;
+                z.next_out = &probe;
+                z.avail_out = 1;
+                const int more = inflate(&z, Z_SYNC_FLUSH);
+                inflated = z.avail_out == 1 && (more == Z_OK || more == Z_STREAM_END || more == Z_BUF_ERROR);
+            }
             inflateEnd(&z);
         }
     }

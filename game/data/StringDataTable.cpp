@@ -43,6 +43,18 @@ const Str& StringNotFoundText() {
     return NotFound();
 }
 
+const Str* NoteMissingString(const char* key) {
+    // Built from pieces: the key is outside text and never becomes a format. It
+    // is built aside first, since the key may be the previous "not found" text.
+    // The text would also go to the game log, which keeps nothing.
+    Str text("<string '");
+    text.Append(key ? key : "");
+    text.Append("' not found>");
+    Str& missing = NotFound();
+    missing = std::move(text);
+    return &missing;
+}
+
 IndexKey StringEntryKey(const StringEntry& entry) {
     return IndexKey{entry.key.Text(), nullptr, 0};
 }
@@ -149,15 +161,7 @@ const Str* StringDataTable::Lookup(const char* key, int32_t* outIndex) const {
     if (index != 0) {
         if (const StringEntry* entry = GetEntry(index)) return &entry->text;
     }
-    // Built from pieces: the key is outside text and never becomes a format. It
-    // is built aside first, since the key may be the previous "not found" text.
-    // The text would also go to the game log, which keeps nothing.
-    Str text("<string '");
-    text.Append(key ? key : "");
-    text.Append("' not found>");
-    Str& missing = NotFound();
-    missing = std::move(text);
-    return &missing;
+    return NoteMissingString(key);
 }
 
 const char* StringDataTable::GetTextByIndex(int32_t index) const {

@@ -51,3 +51,5 @@ protected:
 
 // The text returned for the most recent missing key.
 const Str& StringNotFoundText();
+// Sets that text to "<string '" + key + "' not found>" and returns it.
+const Str* NoteMissingString(const char* key);

@@ -1,0 +1,62 @@
+#pragma once
+// A game object whose data-file filter is the game's own rule: a ".dat" file
+// (the text after the first '.') that is none of the core data files. It keeps
+// what is printed to it; every other slot does nothing.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/EngineUtils.h"
+#include "engine/GEngine.h"
+
+class ChecksumGame : public GEngine {
+public:
+    bool IsChecksummedFile(const char* fileName) override {
+        static const char* const kCoreFiles[] = {
+            "m3nu.dat",         "strings.dat",  "menustrings.dat", "dialog.dat",      "customchat.dat",
+            "mpofc.dat",        "sounds.dat",   "sprites.dat",     "credits.dat",     "default_ammo.dat",
+            "solidammo.dat",    "vsk_ammo.dat", "maps.dat",        "objectives.dat",  "officers.dat",
+            "tac_ammo.dat",     "lang.dat",     "os.dat",          "missioninfo.dat", "missionobjectives.dat"};
+        const char* dot = std::strchr(fileName, '.');
+        if (!dot || !StrEqualNoCase(dot + 1, "dat")) return false;
+        for (const char* core : kCoreFiles)
+            if (std::strstr(fileName, core)) return false;
+        return true;
+    }
+    void Print(const char* format, ...) override {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        printed.emplace_back(text);
+    }
+    int OnInit() override { return 1; }
+    void OnChar(uint32_t, intptr_t) override {}
+    void OnKeyDown(uint32_t, intptr_t) override {}
+    void OnKeyUp(uint32_t, intptr_t) override {}
+    int OnSysChar(uint32_t, intptr_t) override { return 0; }
+    int OnSysKeyDown(uint32_t, intptr_t) override { return 0; }
+    int OnSysKeyUp(uint32_t, intptr_t) override { return 0; }
+    void OnLButtonDown(const GamePoint&) override {}
+    void OnLButtonUp(const GamePoint&) override {}
+    void OnMButtonDown(const GamePoint&) override {}
+    void OnMButtonUp(const GamePoint&) override {}
+    void OnXButton2Down(const GamePoint&) override {}
+    void OnXButton2Up(const GamePoint&) override {}
+    void OnXButtonFlagsDown(const GamePoint&) override {}
+    void OnXButtonFlagsUp(const GamePoint&) override {}
+    void OnMouseMove(const GamePoint&) override {}
+    void OnWheelUp(const GamePoint&) override {}
+    void OnWheelDown(const GamePoint&) override {}
+    void OnRButtonDown(const GamePoint&) override {}
+    void OnRButtonUp(const GamePoint&) override {}
+    void Update(uint32_t) override {}
+    void OnPause() override {}
+    void OnResume() override {}
+    void HandleMessage(uint32_t, uintptr_t, uintptr_t) override {}
+
+    std::vector<std::string> printed;
+};

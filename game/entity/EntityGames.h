@@ -1,0 +1,94 @@
+#pragma once
+// What the entity layer asks of the games that hold it. The server game, the
+// client game, the application and the movement code implement these and
+// install themselves; with nothing installed the services do nothing.
+#include <cstdint>
+
+struct GVector;
+class EntityList;
+class EntityMessage;
+class EntityParams;
+class EntityRecord;
+class GameEntity;
+
+// The server game of the machine that hosts.
+class EntityServerGame {
+public:
+    virtual ~EntityServerGame() = default;
+    // The list that owns the records, and the actors among them.
+    virtual EntityList& MainList() = 0;
+    virtual EntityList& ActorList() = 0;
+    // Appends a record not marked deleted to the changed-entity list.
+    virtual void QueueChangedEntity(EntityRecord& record) = 0;
+    // Marks the record deleted; it is dropped at the end of the tick.
+    virtual void DeleteEntity(EntityRecord& record) = 0;
+    // Makes, files and initialises an entity of the parameters' "classname"; null for an unknown class.
+    virtual EntityRecord* SpawnEntity(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params) = 0;
+    // Queues a copy of the message on the delayed-message queue.
+    virtual void PostDelayedMessage(const EntityMessage& message, uint32_t code, float delay) = 0;
+    // The cell entity of that cell number; 0 finds nothing.
+    virtual GameEntity* FindCellEntity(int32_t cellNumber) = 0;
+    virtual GameEntity* GetClientPlayerChar(int32_t clientId) = 0;
+};
+
+// The client game of this machine.
+class EntityClientGame {
+public:
+    virtual ~EntityClientGame() = default;
+    virtual EntityList& MainList() = 0;
+    virtual EntityList& ActorList() = 0;
+    // Appends the record to the client's changed-entity list.
+    virtual void QueueChangedEntity(EntityRecord& record) = 0;
+    // Takes the record off the client's lists and releases it.
+    virtual void RemoveEntity(EntityRecord& record) = 0;
+    virtual GameEntity* FindCellEntity(int32_t cellNumber) = 0;
+    // The cell number a cell entity stands for (0 for other entities).
+    virtual int32_t CellNumberOf(const GameEntity& cell) = 0;
+    virtual GameEntity* FindCharBySlot(int32_t rosterSlot) = 0;
+    virtual GameEntity* GetLocalPlayerChar() = 0;
+};
+
+// The game application: its flags, its clock and its console.
+class EntityApp {
+public:
+    virtual ~EntityApp() = default;
+    // Off while spawners set values that must not count as changes.
+    virtual bool IsChangeTrackingOn() = 0;
+    // The global game time in seconds.
+    virtual float GameTime() = 0;
+    // A line for the console window.
+    virtual void ConsoleText(const char* text) = 0;
+    // Any cheat word is on.
+    virtual bool AreCheatsOn() = 0;
+    // The client id belongs to the host's own player.
+    virtual bool IsHostOwnClient(int32_t clientId) = 0;
+    // The 1-based number of the scene cell that holds the point, 0 for none.
+    virtual int32_t FindSceneCell(const GVector& point) = 0;
+    // The mods' "mod"-prefixed file of that name as an override of a table just loaded.
+    virtual void ApplyModOverride(void* dataTable, const char* modFileName) = 0;
+};
+
+// Movement, traces and actor contacts, which live above this layer.
+class EntityPhysics {
+public:
+    virtual ~EntityPhysics() = default;
+    // After every entity's update of a server tick.
+    virtual void ServerCollisionPass(EntityList& list) = 0;
+    // The actor-against-actor touch test.
+    virtual bool TouchActor(GameEntity& actor, GameEntity& other) = 0;
+    // A trace from start to end; true when it hits something, the entity hit (or null) in hitEntity.
+    virtual bool Trace(const GVector& start, const GVector& end, uint32_t flags, GameEntity* ignore,
+                       GameEntity*& hitEntity) = 0;
+};
+
+// Null uninstalls. The games install themselves while they exist.
+void SetEntityServerGame(EntityServerGame* server);
+void SetEntityClientGame(EntityClientGame* client);
+void SetEntityApp(EntityApp* app);
+void SetEntityPhysics(EntityPhysics* physics);
+
+EntityServerGame* TheServerGame();
+EntityClientGame* TheClientGame();
+// Never null: without an application, tracking is on, time 0, no console, no cheats.
+EntityApp& TheEntityApp();
+EntityPhysics* TheEntityPhysics();

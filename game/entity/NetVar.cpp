@@ -1,0 +1,103 @@
+#include "game/entity/NetVar.h"
+
+#include "game/entity/EntityGames.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/WireBytes.h"
+
+namespace {
+
+EntityRecord* gCurrentRecord = nullptr;
+
+} // namespace
+
+EntityRecord* CurrentRecord() {
+    return gCurrentRecord;
+}
+
+void SetCurrentRecord(EntityRecord* record) {
+    gCurrentRecord = record;
+}
+
+NetVar::NetVar() = default;
+
+NetVar::NetVar(uint8_t mode, uint8_t flag) : flags_(kAllDestinations) {
+    Register(mode, flag);
+    clientMask_ = kAllDestinations;
+}
+
+bool NetVar::Load(GStream&) {
+    return true;
+}
+
+bool NetVar::Save(GStream&) {
+    return true;
+}
+
+uint32_t NetVar::Pack(uint8_t* buffer, uint32_t capacity) {
+    return PackIndex(buffer, capacity);
+}
+
+uint32_t NetVar::Unpack(const uint8_t*, uint32_t) {
+    return 0;
+}
+
+void NetVar::Update(float, bool) {}
+
+int NetVar::FromText(const char*) {
+    return 0;
+}
+
+int NetVar::ToText(char* buffer, size_t size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+}
+
+uint32_t NetVar::PackIndex(uint8_t* buffer, uint32_t capacity) const {
+    if (capacity < 2) return 0;
+    PutU16(buffer, index_);
+    return 2;
+}
+
+void NetVar::Register(uint8_t mode, uint8_t flag) {
+    EntityRecord* record = gCurrentRecord;
+    if (record && mode != kModeLocal) {
+        index_ = static_cast<uint16_t>(record->variables.Add(this));
+        if (mode == kModeServerToClient || mode == kModeClientToServer) owner_ = record;
+    }
+    flags_ = static_cast<uint16_t>((flags_ & ~(3u << 12)) | (uint16_t{mode} & 3u) << 12);
+    if (flag)
+        flags_ |= kReliableBit;
+    else
+        flags_ &= static_cast<uint16_t>(~kReliableBit);
+}
+
+void NetVar::MarkChanged() {
+    if (!owner_) return;
+    if (!TheEntityApp().IsChangeTrackingOn()) {
+        Commit();
+        return;
+    }
+    if (IsQueued()) return;
+    const uint8_t mode = Mode();
+    if (owner_->IsServerSide()) {
+        if (mode != kModeServerToClient) return;
+        flags_ |= kQueuedBit;
+        owner_->QueueChangedServer(*this);
+    } else {
+        if (mode != kModeClientToServer) return;
+        flags_ |= kQueuedBit;
+        owner_->QueueChangedClient(*this);
+    }
+}
+
+void NetVar::SetClientMask(uint16_t mask) {
+    clientMask_ = mask;
+    flags_ = static_cast<uint16_t>((flags_ & ~kAllDestinations) | (mask & kAllDestinations));
+    NoticeChange();
+    flags_ |= mask & kAllDestinations;
+}
+
+void NetVar::ForceResend() {
+    NoticeChange();
+    flags_ |= clientMask_ & kAllDestinations;
+}

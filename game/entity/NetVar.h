@@ -1,0 +1,141 @@
+#pragma once
+// Base of every replicated variable: a typed member of an entity that knows
+// its place in the entity's variable list, its replication mode, and which
+// destinations still have to receive its current value.
+#include <cstddef>
+#include <cstdint>
+
+class EntityRecord;
+class GStream;
+
+// Type codes, as the variables report them and the field descriptors record them.
+enum NetVarType : uint32_t {
+    kVarU8 = 0,
+    kVarU16 = 1,
+    kVarInt = 2,
+    kVarFloat = 3,
+    kVarVector = 6,
+    kVarSolid = 7,
+    kVarTimer = 8,
+    kVarSkin = 9,
+    kVarAnimation = 10,
+    kVarString = 11,
+    kVarTransform = 12,
+    kVarLight = 13,
+    kVarSprite3D = 14,
+    kVarLineList = 15,
+    kVarHandle = 16,
+    kVarMessage = 17,
+    kVarDecal = 18,
+    kVarSound = 19,
+    kVarBBox = 20,
+    kVarFloat16 = 21,
+    kVarVector16 = 22,
+    kVarVectorInt = 23,
+    kVarS8 = 24,
+};
+
+// Replication modes.
+enum NetVarMode : uint8_t {
+    kModeLocal = 0,          // not listed, never sent
+    kModeListed = 1,         // holds an index, never sent
+    kModeServerToClient = 2, // packed by the server per client
+    kModeClientToServer = 3, // packed by a client for the server
+};
+
+inline constexpr uint16_t kNoVarIndex = 65535;
+inline constexpr uint16_t kAllDestinations = 0x0FFF;
+// Dirty bit of the server on a client.
+inline constexpr int kServerDestination = 10;
+// Largest packed form of one variable, its index included.
+inline constexpr uint32_t kMaxPackedVar = 16384;
+
+class NetVar {
+public:
+    // The plain base of a bare embedded variable: no owner, flags 0.
+    NetVar();
+    // The typed base: index none, dirty for every destination, then registered.
+    NetVar(uint8_t mode, uint8_t flag);
+    virtual ~NetVar() = default;
+    NetVar(const NetVar&) = delete;
+    NetVar& operator=(const NetVar&) = delete;
+
+    // Value and last-sent copy; true when the last field moved all its bytes.
+    virtual bool Load(GStream& stream);
+    virtual bool Save(GStream& stream);
+    // The packed form (u16 index, then the value) into at most capacity bytes; its length.
+    virtual uint32_t Pack(uint8_t* buffer, uint32_t capacity);
+    // Reads the value from at most available bytes as value and last-sent copy;
+    // the bytes consumed, 0 when fewer remain than the value needs.
+    virtual uint32_t Unpack(const uint8_t* data, uint32_t available);
+    // False for types that consume nothing on the wire, so that a 0 from Unpack is not a short block.
+    virtual bool HasWireValue() const { return false; }
+    virtual uint32_t GetTypeCode() const = 0;
+    // Per-frame work of the types that need it.
+    virtual void Update(float elapsed, bool serverSide);
+    // 1 when the text was accepted.
+    virtual int FromText(const char* text);
+    // Always terminated (size 0 writes nothing); returns the length written.
+    virtual int ToText(char* buffer, size_t size);
+    virtual bool NeedsUpdate() const { return false; }
+    virtual void Commit() {}
+    virtual bool IsChanged() const { return false; }
+    // True when the value counts as changed against the last-sent copy; then commits.
+    virtual bool TestAndCommit() { return false; }
+
+    // Joins the entity under construction (the current record).
+    void Register(uint8_t mode, uint8_t flag);
+    // After a change: queues the variable and its record once per frame.
+    void MarkChanged();
+    // A reported change makes every destination of the client mask dirty.
+    void CheckChanged() {
+        if (TestAndCommit()) flags_ |= clientMask_ & kAllDestinations;
+    }
+    // Restricts the variable to the destinations of the mask and sends it to them again.
+    void SetClientMask(uint16_t mask);
+    // Sends the value again even when it compares equal.
+    void ForceResend();
+
+    // The u16 index alone; the packed form of a type without a value.
+    uint32_t PackIndex(uint8_t* buffer, uint32_t capacity) const;
+
+    EntityRecord* Owner() const { return owner_; }
+    uint16_t Index() const { return index_; }
+    uint16_t Flags() const { return flags_; }
+    uint16_t DirtyBits() const { return flags_ & kAllDestinations; }
+    uint8_t Mode() const { return static_cast<uint8_t>((flags_ >> 12) & 3); }
+    bool IsReliable() const { return (flags_ & kReliableBit) != 0; }
+    bool IsQueued() const { return (flags_ & kQueuedBit) != 0; }
+    uint16_t ClientMask() const { return clientMask_; }
+
+    bool IsDirtyFor(int destination) const { return (flags_ >> destination) & 1; }
+    void ClearDirty(int destination) { flags_ &= static_cast<uint16_t>(~(1u << destination)); }
+    void ClearQueued() { flags_ &= static_cast<uint16_t>(~kQueuedBit); }
+    // Notice for owning code: MarkChanged when the variable has an owner.
+    void NoticeChange() {
+        if (owner_) MarkChanged();
+    }
+
+protected:
+    static constexpr uint16_t kReliableBit = 1u << 14;
+    static constexpr uint16_t kQueuedBit = 1u << 15;
+
+private:
+    EntityRecord* owner_ = nullptr;
+    uint16_t index_ = kNoVarIndex;
+    uint16_t flags_ = 0;
+    uint16_t clientMask_ = kAllDestinations;
+};
+
+// The record the entity under construction registers with; null outside entity creation.
+EntityRecord* CurrentRecord();
+void SetCurrentRecord(EntityRecord* record);
+
+// Makes a record current for the span of a spawn and clears it afterwards.
+class CurrentRecordScope {
+public:
+    explicit CurrentRecordScope(EntityRecord* record) { SetCurrentRecord(record); }
+    ~CurrentRecordScope() { SetCurrentRecord(nullptr); }
+    CurrentRecordScope(const CurrentRecordScope&) = delete;
+    CurrentRecordScope& operator=(const CurrentRecordScope&) = delete;
+};

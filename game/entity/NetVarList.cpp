@@ -1,0 +1,63 @@
+#include "game/entity/NetVarList.h"
+
+#include "game/entity/ReceiveLink.h"
+#include "game/entity/WireBytes.h"
+
+void NetVarList::CheckAllChanged() {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i)
+        At(i)->CheckChanged();
+}
+
+void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
+    uint8_t scratch[kMaxPackedVar];
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        NetVar* var = At(i);
+        if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
+        EntityRecord* owner = var->Owner();
+        const uint32_t length = var->Pack(scratch, sizeof scratch);
+        // A type without a wire form packs nothing; an empty update would read as a deletion.
+        if (owner && length > 0) sink.AddVariableUpdate(sequence, *owner, var->Index(), scratch, length);
+        var->ClearDirty(destination);
+    }
+}
+
+UnpackResult NetVarList::Unpack(const uint8_t* data, uint32_t length, ReceiveLink* from) {
+    UnpackResult result;
+    uint32_t position = 0;
+    const uint32_t count = static_cast<uint32_t>(Count());
+    while (position < length) {
+        if (length - position < 2) {
+            // A lone byte cannot hold an index: the block ends there.
+            position = length;
+            break;
+        }
+        const uint16_t index = GetU16(data + position);
+        position += 2;
+        if (index == kBlockEnd) break;
+        // Widened as signed, so 32768 and above never pass.
+        if (static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index))) >= count) {
+            result.outOfSync = true;
+            result.bytesRead = position;
+            ReportReceiveFault(from, kOutOfSyncText);
+            return result;
+        }
+        NetVar* var = At(index);
+        const uint32_t used = var->Unpack(data + position, length - position);
+        if (used == 0 && var->HasWireValue()) {
+            // The value does not fit in the rest of the block: not applied, the block ends.
+            position = length;
+            break;
+        }
+        position += used;
+    }
+    result.bytesRead = position;
+    return result;
+}
+
+void NetVarList::ClearQueued() {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i)
+        At(i)->ClearQueued();
+}

@@ -22,9 +22,23 @@ GEngine::~GEngine() {
     TrackedDelete(secondary3DName);
     secondary3DName = nullptr;
     displayModes.Clear(true);
+    // Skins before the skin data and skeletons they are made from; the sound
+    // data outlives the sound manager, whose sounds play it.
+    skins.Clear();
+    skinData.Clear();
+    skeletons.Clear();
+    skelAnims.Clear();
+    scenes.Clear();
+    sprites.Clear();
+    textures.Clear();
+    sounds.Clear();
+    movies.Clear();
+    // The sound manager and the sound lookup table go here once they exist.
+    soundData.Clear();
+    ReleaseDisplayObjects();
     if (gEngineGlobals->game == this) gEngineGlobals->game = nullptr;
-    // The display objects, the resource tables, the file manager list and the
-    // rasteriser are released here, in that order, by the classes that own them.
+    // The file manager list and the rasteriser are released here, in that
+    // order, by the classes that own them.
 }
 
 uint32_t GEngine::GetTime() {
@@ -37,28 +51,7 @@ int GEngine::MessageFilter(uint32_t, uintptr_t, intptr_t) {
 
 void GEngine::ShowProgress(int, int) {}
 
-int GEngine::SetWindowSize(int width, int height, int threeD, int force) {
-    EngineGlobals& g = *gEngineGlobals;
-    if (!force && width == g.gameWidth && height == g.gameHeight && threeD == threeDMode) return 1;
-    // Until the display set-up exists every size is accepted as it stands.
-    if (g.fullScreen) {
-        g.gameWidth = width;
-        g.gameHeight = height;
-    }
-    threeDMode = threeD;
-    return 1;
-}
-
 void GEngine::SpawnSceneEntity(uint32_t, PtrArray*, int, int, int) {}
-
-void GEngine::PresentFrame() {}
-
-int GEngine::Init(plat::HWND window_, uintptr_t instance_) {
-    window = window_;
-    instance = instance_;
-    displayReady = true;
-    return OnInit();
-}
 
 void GEngine::KeepWindowOnScreen(uintptr_t, plat::Rect* rect) {
     if (!rect) return;
@@ -111,6 +104,23 @@ void GEngine::SetDebugLines(const void* points, int count, int connected) {
         debugLineCount = 0;
     }
     debugLinesConnected = connected;
+}
+
+void GEngine::SetViewport(const plat::Rect& rect, float, float, float) {
+    if (rect.left < screenRect.left || rect.right > screenRect.right || rect.top < screenRect.top ||
+        rect.bottom > screenRect.bottom) {
+        Error(this, "Viewport rectangle is outside screen boundaries.");
+        return;
+    }
+    viewportWidth = rect.right - rect.left;
+    viewportHeight = rect.bottom - rect.top;
+    viewportLeft = rect.left;
+    viewportTop = rect.top;
+}
+
+void GEngine::GetViewportCenter(GamePoint& out) const {
+    out.x = viewportLeft + (viewportWidth >> 1);
+    out.y = viewportTop + (viewportHeight >> 1);
 }
 
 void GEngine::SetBrightness(int percent) {

@@ -4,13 +4,28 @@
 // around message boxes). The game derives from it and fills the pure slots.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "engine/PtrArray.h"
 #include "engine/RegisteredObject.h"
+#include "engine/ResourceTable.h"
 #include "platform/types.h"
+
+class GMemStream;
+namespace plat {
+class DirectDraw;
+class DDSurface;
+class DDClipper;
+struct Guid;
+} // namespace plat
 
 // A position in game coordinates.
 using GamePoint = plat::Point;
+struct GameSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 #define VESK_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
 
@@ -64,8 +79,7 @@ public:
     // pairs: the entity's key/value list, valid only during the call.
     virtual void SpawnSceneEntity(uint32_t sceneHandle, PtrArray* pairs, int tagPlusOne, int lightPlusOne,
                                   int serverFlag);
-    // Shows the finished frame. Until the display's presentation step exists
-    // the game supplies it; the base shows nothing.
+    // Makes the back buffer visible (engine/display).
     virtual void PresentFrame();
 
     // Fatal: formats (cut at kReportBufferSize) and hands the text to ReportFatalError.
@@ -78,10 +92,11 @@ public:
     // "Error reading %s"; returns 0 when the error returns.
     static int ErrorReading(GEngine* engine, const char* fileName);
 
-    // Stores the window and instance and runs the game's OnInit, whose result it returns.
+    // Finds the adapters and their modes, starts sound, then runs the game's OnInit,
+    // whose result it returns (engine/display).
     int Init(plat::HWND window, uintptr_t instance);
     // The display objects and the window exist: messages reach the game's slots.
-    bool IsWindowReady() const { return displayReady && window != nullptr; }
+    bool IsWindowReady() const { return directDraw != nullptr && window != nullptr; }
     // Raises the pause count; the first pause stops sounds and movies and shows the cursor.
     void Pause();
     // WM_MOVING: keeps the window where it is (full-screen) or shifts the rectangle onto the screen.
@@ -96,11 +111,121 @@ public:
     void SetDebugLines(const void* points, int count, int connected);
     // A changed value asks for lit surfaces to be rebuilt; 100 means flat lighting.
     void SetBrightness(int percent);
+    // 2 plain, 3 flat, 4 lightmapped.
+    void SetLightingMode(int mode) { lightingMode = mode; }
+
+    // The view. A rectangle outside the screen rectangle is a fatal error; the
+    // camera takes near, far and the field of view once it exists.
+    void SetViewport(const plat::Rect& rect, float nearPlane, float farPlane, float fieldOfView);
+    void GetViewportCenter(GamePoint& out) const;
+
+    // Display and device set-up and presentation (engine/display). Renderer
+    // kinds: 0 automatic, 1 secondary 3-D adapter, 2 primary 3-D adapter, 3 software.
+    int SelectRenderer(int kind);
+    // Kind 3 is looked up as 2; with threeD set the mode must work in 3-D too.
+    bool HasDisplayMode(int width, int height, int threeD, int kind) const;
+    // Appends a mode record (the game restores its saved list so before Init); its index.
+    int AddDisplayMode(int width, int height, int kind, int threeD);
+    void SetPrimary3DName(const char* text);
+    void SetSecondary3DName(const char* text);
+    void InitSound();
+    // Colour 0x00BBGGRR; null rectangles fill the whole back buffer.
+    void FillScreenRects(uint32_t colour, const plat::Rect* rects, int count);
+    // Whether a lost surface was restored.
+    bool RestoreLostSurfaces();
+    void GetScreenRect(plat::Rect* out) const;
+    void GetScreenSize(GameSize* out) const;
+    // The steps of Init and SetWindowSize.
+    void ProbeDisplayModes(int kind, const plat::Guid* driver, bool test);
+    void ReleaseSurfaces();
+    void SetViewSize(int width, int height);
+    int SetDisplayMode();
+    int CreateSurfaces();
+    void CreateScreenSprites();
+    // The 3-D device on the back buffer, and its release (Direct3D device set-up).
+    int Create3DDevice();
+    void Release3DDevice();
+    void EvictManagedTextures();
+    // The destructor's display steps: the desktop's mode back, the DirectX objects released.
+    void ReleaseDisplayObjects();
+
+    // The resource family every type shares (GEngineResources.cpp). A type adds
+    // its FindOrCreateX and GetX over these with the constructor of its class.
+    using ResourceMaker = std::function<GResource*(const char* name)>;
+    // Texture option bit that lets a missing resource file fall back to "default<extension>".
+    static constexpr uint32_t kDefaultFileFallback = 8;
+
+    // The named resource of the table, or a new one from make (which gets the
+    // name) entered into its lowest free slot; loaded when load is set. A full
+    // table is a fatal error; 0 should that return.
+    ResourceHandle FindOrCreateResource(ResourceTable& table, const char* name, bool load, const ResourceMaker& make);
+    // Enters the resource without looking its name up and locks it once; the table takes it.
+    ResourceHandle CreateResource(ResourceTable& table, GResource* resource);
+    // Null for a handle of no resource of the table (noted on the debug output).
+    GResource* GetResource(const ResourceTable& table, ResourceHandle h);
+    // The new lock count; 0 for a bad handle.
+    int32_t LockResource(ResourceTable& table, ResourceHandle h);
+    int32_t UnlockResource(ResourceTable& table, ResourceHandle h);
+    // A locked resource is skipped silently.
+    void UnloadResource(ResourceTable& table, ResourceHandle h);
+    // Locked resources stay loaded and are logged. With emptyTable every
+    // resource is deleted afterwards, locked ones too, and the type's handles die.
+    void UnloadAllResources(ResourceTable& table, bool emptyTable = false);
+    // Unloads the least recently used resources, unlocked and unused for more
+    // than 100 frames, until the table's bytes are within the limit or none is left.
+    void TrimResourceTable(ResourceTable& table, uint64_t byteLimit);
+    // A resource file through the file manager list; a missing one goes to OpenDefaultFile.
+    std::unique_ptr<GMemStream> OpenResourceFile(const char* typeName, const char* fileName, const char* extension);
+    // After a loader found none of its names (lastTried the last): reports it
+    // not found and opens "default<extension>" when the fallback bit is set;
+    // otherwise, or when that is missing too, "Error opening %s" with the last
+    // name tried, and null should that return.
+    std::unique_ptr<GMemStream> OpenDefaultFile(const char* typeName, const char* lastTried, const char* extension);
+
+    // The members of the family by type.
+    int32_t LockSprite(ResourceHandle h) { return LockResource(sprites, h); }
+    int32_t UnlockSprite(ResourceHandle h) { return UnlockResource(sprites, h); }
+    void UnloadSprite(ResourceHandle h) { UnloadResource(sprites, h); }
+    void UnloadAllSprites() { UnloadAllResources(sprites); }
+    int32_t LockTexture(ResourceHandle h) { return LockResource(textures, h); }
+    int32_t UnlockTexture(ResourceHandle h) { return UnlockResource(textures, h); }
+    void UnloadAllTextures() { UnloadAllResources(textures); }
+    int32_t LockSound(ResourceHandle h) { return LockResource(sounds, h); }
+    int32_t UnlockSound(ResourceHandle h) { return UnlockResource(sounds, h); }
+    void UnloadAllSounds() { UnloadAllResources(sounds); }
+    int32_t UnlockSoundRes(ResourceHandle h) { return UnlockResource(soundData, h); }
+    void UnloadAllSoundRes() { UnloadAllResources(soundData); }
+    int32_t LockScene(ResourceHandle h) { return LockResource(scenes, h); }
+    int32_t UnlockScene(ResourceHandle h) { return UnlockResource(scenes, h); }
+    void UnloadScene(ResourceHandle h) { UnloadResource(scenes, h); }
+    void UnloadAllScenes() { UnloadAllResources(scenes); }
+    void UnloadMovie(ResourceHandle h) { UnloadResource(movies, h); }
+    int32_t LockSkinRes(ResourceHandle h) { return LockResource(skinData, h); }
+    int32_t UnlockSkinRes(ResourceHandle h) { return UnlockResource(skinData, h); }
+    void UnloadAllSkinRes() { UnloadAllResources(skinData); }
+    int32_t LockSkin(ResourceHandle h) { return LockResource(skins, h); }
+    int32_t UnlockSkin(ResourceHandle h) { return UnlockResource(skins, h); }
+    void UnloadAllSkins(bool emptyTable) { UnloadAllResources(skins, emptyTable); }
+    int32_t LockSkeleton(ResourceHandle h) { return LockResource(skeletons, h); }
+    int32_t UnlockSkeleton(ResourceHandle h) { return UnlockResource(skeletons, h); }
+    void UnloadAllSkeletons(bool emptyTable) { UnloadAllResources(skeletons, emptyTable); }
+    int32_t LockSkelAnim(ResourceHandle h) { return LockResource(skelAnims, h); }
+    int32_t UnlockSkelAnim(ResourceHandle h) { return UnlockResource(skelAnims, h); }
+    void UnloadAllSkelAnims() { UnloadAllResources(skelAnims); }
 
     uintptr_t instance = 0;
     plat::HWND window = nullptr;
-    // Later: the ten resource tables (sprites, textures, sounds, sound data, scenes,
-    // movies, skin data, skins, skeletons, skeletal animations), grow step 20 each.
+    // The ten resource tables; each owns its resources.
+    ResourceTable sprites{"sprite"};
+    ResourceTable textures{"texture"};
+    ResourceTable sounds{"sound"};
+    ResourceTable soundData{"soundres"};
+    ResourceTable scenes{"scene"};
+    ResourceTable movies{"movie"};
+    ResourceTable skinData{"skinres"};
+    ResourceTable skins{"skin"};
+    ResourceTable skeletons{"skeleton"};
+    ResourceTable skelAnims{"skeletal anim"};
     uint32_t screenSprite = 0;  // "(ScreenSprite)", the back buffer
     uint32_t primarySprite = 0; // "(PrimarySprite)"
     // Later, owned: the camera, created on the first window-size change.
@@ -139,9 +264,12 @@ public:
     uint32_t lightmapBudget = 0x200000;
     int32_t brightness = 0;
     int32_t rebuildLighting = 0;
-    // Stands for the DirectDraw object until the display set-up creates the real
-    // objects (and the texture pixel formats); Init sets it for now.
-    bool displayReady = false;
+    // The DirectX objects (one reference each), released by ReleaseDisplayObjects.
+    plat::DirectDraw* directDraw = nullptr;
+    plat::DDSurface* primarySurface = nullptr;
+    plat::DDSurface* backBuffer = nullptr;
+    plat::DDSurface* zBuffer = nullptr;
+    plat::DDClipper* clipper = nullptr;
 
 private:
     // Where the sound manager and the movies pause and resume everything.

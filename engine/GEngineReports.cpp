@@ -4,6 +4,7 @@
 
 #include "engine/Cursor.h"
 #include "engine/EngineGlobals.h"
+#include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "platform/constants.h"
 #include "platform/msgbox.h"
@@ -51,8 +52,12 @@ int GEngine::ErrorOpening(GEngine* engine, const char* fileName) {
 }
 
 int GEngine::ErrorReading(GEngine* engine, const char* fileName) {
-    // Names the file as given until the file manager list can tell its full path.
-    Error(engine, "Error reading %s", fileName ? fileName : "");
+    // The full path tells which of the search paths held the bad file.
+    char path[300] = "";
+    bool found = false;
+    if (FileManagerList* files = gEngineGlobals->fileManager; files && fileName)
+        found = files->Find(fileName, path, sizeof path);
+    Error(engine, "Error reading %s", found && path[0] ? path : (fileName ? fileName : ""));
     return 0;
 }
 
@@ -63,7 +68,7 @@ void GEngine::ReportFatalError(const char* text) {
     if (wasClosing) return;
     try {
         // An open rasteriser frame is closed here once the rasteriser exists.
-        if (displayReady) FlipToGdiSurface();
+        if (directDraw) FlipToGdiSurface();
         MessageBox(text);
     } catch (...) {
         // Whatever went wrong while showing the box, the process still ends.

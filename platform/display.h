@@ -1,7 +1,8 @@
 #pragma once
-// The least display service the engine needs before the full display layer:
-// a 16-bit (RGB565) frame shown in the window, and the display mode size that
-// full-screen windows and the screen metrics follow.
+// The window side of the display: a 16-bit (RGB565) frame shown in the
+// window, and the display mode size that full-screen windows and the screen
+// metrics follow. The DirectDraw stand-in (surface.h) presents its primary
+// surface through PresentFrame; text on surfaces is in font.h.
 #include "platform/types.h"
 
 namespace plat {

@@ -81,4 +81,23 @@ int PresentCount();
 // Writes the last frame as a PNG (8-bit RGB); false on failure.
 bool SaveLastFramePng(const std::string& nativePath);
 
+// The display drivers (surface.h); Reset brings back the defaults: a 3-D capable
+// primary adapter, no secondary, a 16-bit desktop, 32 MB of video memory free,
+// and the 16-bit modes 640x480 to 2048x1536 (with 1152x864, and a few modes
+// that callers filter out: 320x240 and 640x480 in 32 bits).
+void SetSecondaryAdapter(bool present);
+void SetPrimaryAdapter3D(bool capable);
+void SetPrimaryDriverFails(bool fails);
+void SetDesktopBitDepth(int bits);
+void SetVideoMemory(uint32_t total, uint32_t free);
+struct DisplayModeSpec {
+    int width = 0, height = 0, bitsPerPixel = 16;
+};
+void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
+// The display is taken away (another program went full-screen): the primary
+// surface, its back buffer and every surface in video memory (not driver-managed
+// textures) report DDERR_SURFACELOST until restored, which clears them.
+void LoseSurfaces();
+int LostSurfaceCount();
+
 } // namespace plat::headless

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-    zlib1g-dev libsdl2-dev libfreetype-dev fonts-dejavu-core
+    zlib1g-dev zip libsdl2-dev libfreetype-dev fonts-dejavu-core
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
 )
 missing=()

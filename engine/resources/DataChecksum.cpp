@@ -9,8 +9,9 @@
 namespace {
 
 constexpr const char* kMediaExtensions[] = {".cmp", ".wav", ".bmp", ".gsm", ".wal", ".tga"};
-constexpr const char* kCoreDataFiles[] = {"default_ammo.dat", "solidammo.dat",   "vsk_ammo.dat", "tac_ammo.dat",
-                                          "lang.dat",         "missioninfo.dat", "os.dat",       "missionobjectives.dat"};
+constexpr const char* kCoreDataFiles[] = {
+    "default_ammo.dat", "solidammo.dat",   "vsk_ammo.dat", "tac_ammo.dat",
+    "lang.dat",         "missioninfo.dat", "os.dat",       "missionobjectives.dat"};
 
 bool ContainsAny(const char* name, const char* const* texts, size_t count) {
     for (size_t i = 0; i < count; ++i)

@@ -135,8 +135,7 @@ bool GZipArchive::LocateData(uint32_t localHeaderOffset, ZipMember& member, uint
     // not match the central directory's (the ordinary zip tool writes extra fields).
     uint8_t local[kLocalHeaderSize];
     if (uint64_t{localHeaderOffset} + kLocalHeaderSize > archiveSize || !archiveStream_->Seek(localHeaderOffset) ||
-        archiveStream_->Read(local, kLocalHeaderSize) != kLocalHeaderSize ||
-        LoadU32LE(local) != kLocalHeaderSignature)
+        archiveStream_->Read(local, kLocalHeaderSize) != kLocalHeaderSize || LoadU32LE(local) != kLocalHeaderSignature)
         return false;
     const uint64_t dataOffset =
         uint64_t{localHeaderOffset} + kLocalHeaderSize + LoadU16LE(local + 26) + LoadU16LE(local + 28);

@@ -13,14 +13,13 @@
 #include "engine/resources/PathText.h"
 #include "platform/ini.h"
 
-int ResourcePathList::Load(FileManagerList& list, const char* iniFileName, PathProgressCallback progress,
-                           int reserved, uint32_t* dataChecksum, int checksumAll) {
+int ResourcePathList::Load(FileManagerList& list, const char* iniFileName, PathProgressCallback progress, int reserved,
+                           uint32_t* dataChecksum, int checksumAll) {
     if (reserved > 0) list.SetAt(reserved - 1, nullptr);
 
     IniFilePath iniPath(iniFileName);
     auto value = std::make_unique<char[]>(kValueBufferSize);
-    plat::GetPrivateProfileString(gEngineGlobals->appName, "Paths", "", value.get(), kValueBufferSize,
-                                  iniPath.Path());
+    plat::GetPrivateProfileString(gEngineGlobals->appName, "Paths", "", value.get(), kValueBufferSize, iniPath.Path());
     const std::vector<std::string> entries = SplitPathList(LowerCaseAscii(value.get()), kMaxEntries);
 
     NameSet names;

@@ -52,6 +52,7 @@ public:
     void Print(const char*, ...) override {}
     int OnInit() override {
         journal_.Add("OnInit");
+        SelectRenderer(0); // as every game does: the display object makes the window ready
         return onInit ? onInit() : 1;
     }
     void OnChar(uint32_t c, intptr_t) override { Key("Char", c); }

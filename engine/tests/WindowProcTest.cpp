@@ -140,9 +140,11 @@ TEST_F(WindowProc, AConsumingFilterKeepsTheMessageFromTheSlots) {
 }
 
 TEST_F(WindowProc, AGameNotYetReadyGetsNoMessages) {
-    game->displayReady = false;
+    plat::DirectDraw* display = game->directDraw;
+    game->directDraw = nullptr;
     Send(plat::WM_KEYDOWN, 'A');
     Send(plat::WM_LBUTTONDOWN, 0, 0);
+    game->directDraw = display;
     EXPECT_TRUE(journal.calls.empty());
 }
 

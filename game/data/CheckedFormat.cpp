@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -50,46 +51,44 @@ bool ReadNumber(const char*& p) {
     return true;
 }
 
-FormatArg::Kind KindOf(char conversion, bool& known) {
-    known = true;
-    switch (conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'c':
-        return FormatArg::Kind::Int;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        return FormatArg::Kind::Float;
-    case 's':
-        return FormatArg::Kind::Text;
-    default:
-        known = false;
-        return FormatArg::Kind::Int;
-    }
+bool IsOneOf(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
-// Formats one accepted conversion; spec is "%...c" with the conversion last.
-void FormatOne(Output& out, const char* spec, char conversion, const FormatArg& arg) {
-    // Widths are capped, so a few kilobytes always hold one conversion of a number.
-    char buffer[2 * kMaxFormatWidth + 400];
-    int n = 0;
-    switch (conversion) {
-    case 'd': case 'i': case 'c':
-        n = std::snprintf(buffer, sizeof buffer, spec, static_cast<int>(arg.number));
-        break;
-    case 'u': case 'x': case 'X':
-        n = std::snprintf(buffer, sizeof buffer, spec, static_cast<unsigned>(arg.number));
-        break;
-    case 's': {
-        // A text argument may be longer than the buffer: format it straight into the output.
-        const int width = std::snprintf(nullptr, 0, spec, arg.text);
+// The kind of argument a conversion takes; false for one that no text may use.
+bool KindOf(char conversion, FormatArg::Kind& kind) {
+    if (IsOneOf(conversion, "diuxXc")) {
+        kind = FormatArg::Kind::Int;
+    } else if (IsOneOf(conversion, "fFeEgG")) {
+        kind = FormatArg::Kind::Float;
+    } else if (conversion == 's') {
+        kind = FormatArg::Kind::Text;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Formats one accepted conversion; directive is "%...c" with the conversion last.
+void FormatOne(Output& out, const char* directive, char conversion, const FormatArg& arg) {
+    if (arg.kind == FormatArg::Kind::Text) {
+        // A text may be longer than any fixed buffer.
+        const int width = std::snprintf(nullptr, 0, directive, arg.text);
         if (width <= 0) return;
-        char* big = new char[static_cast<size_t>(width) + 1];
-        std::snprintf(big, static_cast<size_t>(width) + 1, spec, arg.text);
-        out.Put(big, static_cast<size_t>(width));
-        delete[] big;
+        std::unique_ptr<char[]> text(new char[static_cast<size_t>(width) + 1]);
+        std::snprintf(text.get(), static_cast<size_t>(width) + 1, directive, arg.text);
+        out.Put(text.get(), static_cast<size_t>(width));
         return;
     }
-    default:
-        n = std::snprintf(buffer, sizeof buffer, spec, arg.real);
-        break;
+    // Widths and precisions are capped, so this holds any one number.
+    char buffer[2 * kMaxFormatWidth + 400];
+    int n;
+    if (arg.kind == FormatArg::Kind::Float) {
+        n = std::snprintf(buffer, sizeof buffer, directive, arg.real);
+    } else if (IsOneOf(conversion, "dic")) {
+        n = std::snprintf(buffer, sizeof buffer, directive, static_cast<int>(arg.number));
+    } else {
+        n = std::snprintf(buffer, sizeof buffer, directive, static_cast<unsigned>(arg.number));
     }
     if (n < 0) return;
     out.Put(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
@@ -116,33 +115,35 @@ bool CheckedFormat(char* out, size_t size, const char* format, std::initializer_
             continue;
         }
         const char* q = percent + 1;
-        while (IsFlag(*q))
-            ++q;
+        bool alternate = false, zeroPad = false;
+        for (; IsFlag(*q); ++q) {
+            alternate = alternate || *q == '#';
+            zeroPad = zeroPad || *q == '0';
+        }
         bool sane = ReadNumber(q);
+        bool precision = false;
         if (sane && *q == '.') {
             ++q;
+            precision = true;
             sane = ReadNumber(q);
         }
-        bool known = false;
-        const FormatArg::Kind kind = KindOf(*q, known);
-        if (!sane || !known || next == args.end() || next->kind != kind) {
+        // Flags the runtime leaves undefined for a conversion are refused with it.
+        sane = sane && !(alternate && !IsOneOf(*q, "xXfFeEgG")) && !(zeroPad && IsOneOf(*q, "sc")) &&
+               !(precision && *q == 'c');
+        char directive[32];
+        const size_t directiveLength = static_cast<size_t>(q - percent) + 1;
+        FormatArg::Kind kind;
+        if (!sane || directiveLength >= sizeof directive || !KindOf(*q, kind) || next == args.end() ||
+            next->kind != kind) {
             // Copy the '%' alone and go on: whatever follows it is plain text.
             refused = true;
             output.Put("%", 1);
             p = percent + 1;
             continue;
         }
-        char spec[32];
-        const size_t specLength = static_cast<size_t>(q - percent) + 1;
-        if (specLength >= sizeof spec) {
-            refused = true;
-            output.Put("%", 1);
-            p = percent + 1;
-            continue;
-        }
-        std::memcpy(spec, percent, specLength);
-        spec[specLength] = '\0';
-        FormatOne(output, spec, *q, *next++);
+        std::memcpy(directive, percent, directiveLength);
+        directive[directiveLength] = '\0';
+        FormatOne(output, directive, *q, *next++);
         p = q + 1;
     }
     return !refused && !output.Cut();

@@ -26,7 +26,8 @@ inline constexpr int kMaxFormatWidth = 999;
 
 // Formats the text with the arguments, in order. Accepted conversions: d i u x
 // X c for an Int, f F e E g G for a Float, s for a Text, each with flags
-// (-+ #0), a width and a precision of digits only; "%%" is a percent sign. A
+// (-+ #0, where the runtime defines them), a width and a precision of digits
+// only; "%%" is a percent sign. A
 // conversion that does not fit its argument, one past the last argument, or
 // any other ('*', 'n', length modifiers) is copied as written, so the text
 // shows what is wrong and nothing is read that the caller did not pass.

@@ -19,7 +19,7 @@ const char* DataTable::GetFileName() const {
 
 void DataTable::LoadFile(const char* fileName, int required) {
     FileManagerList* files = gEngineGlobals->fileManager;
-    std::unique_ptr<GMemStream> stream(files ? files->Open(fileName) : nullptr);
+    std::unique_ptr<GMemStream> stream(files && fileName ? files->Open(fileName) : nullptr);
     if (!stream) {
         if (required) GEngine::ErrorOpening(nullptr, fileName);
         return;

@@ -30,8 +30,7 @@ public:
             GameError("Entity class %s declares more than %d fields", className_, static_cast<int>(capacity_));
             return;
         }
-        RegisterField(fields_[count_++], (self.*Member).GetTypeCode(), &AccessField<Member>, memberName, mode,
-                      flag);
+        RegisterField(fields_[count_++], (self.*Member).GetTypeCode(), &AccessField<Member>, memberName, mode, flag);
     }
     int32_t Count() const { return count_; }
 
@@ -79,7 +78,13 @@ private:
     EntityClassInfo* info_ = nullptr;
 };
 
-#define ENTITY_CLASS_OPERATIONS(statics)                                                                             \
-    EntityClassInfo* GetClassInfo() const override { return statics.Info(); }                                         \
-    const char* GetClassName() const override { return statics.Name(); }                                              \
-    int32_t GetClassId() const override { return statics.Id(); }
+#define ENTITY_CLASS_OPERATIONS(statics)                                                                               \
+    EntityClassInfo* GetClassInfo() const override {                                                                   \
+        return statics.Info();                                                                                         \
+    }                                                                                                                  \
+    const char* GetClassName() const override {                                                                        \
+        return statics.Name();                                                                                         \
+    }                                                                                                                  \
+    int32_t GetClassId() const override {                                                                              \
+        return statics.Id();                                                                                           \
+    }

@@ -10,7 +10,7 @@ public:
     bool AreCheatsOn() override { return false; }
     bool IsHostOwnClient(int32_t) override { return false; }
     int32_t FindSceneCell(const GVector&) override { return 0; }
-    void ApplyModOverride(void*, const char*) override {}
+    void ApplyModOverride(DataTable&, const char*) override {}
 };
 
 NoApp gNoApp;

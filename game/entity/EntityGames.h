@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct GVector;
+class DataTable;
 class EntityList;
 class EntityMessage;
 class EntityParams;
@@ -65,7 +66,7 @@ public:
     // The 1-based number of the scene cell that holds the point, 0 for none.
     virtual int32_t FindSceneCell(const GVector& point) = 0;
     // The mods' "mod"-prefixed file of that name as an override of a table just loaded.
-    virtual void ApplyModOverride(void* dataTable, const char* modFileName) = 0;
+    virtual void ApplyModOverride(DataTable& table, const char* modFileName) = 0;
 };
 
 // Movement, traces and actor contacts, which live above this layer.

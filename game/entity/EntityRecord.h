@@ -74,8 +74,7 @@ public:
     // A message that a client sent to the server's copy: blocks go through the
     // fault rules of received data, command texts need the host's consent, and
     // delayed-message records (which only this process makes) are refused.
-    int32_t HandleClientMessage(uint32_t code, const void* data, uint32_t length, ReceiveLink* from,
-                                int32_t clientId);
+    int32_t HandleClientMessage(uint32_t code, const void* data, uint32_t length, ReceiveLink* from, int32_t clientId);
 
     int32_t GetRenderObjects(GRenderable** out, int32_t room);
     void MakeStateHeader(StateHeader& header, uint16_t code) const;

@@ -18,6 +18,10 @@ public:
 // and the link is dropped; from this process (or no link) it is the fatal game error.
 void ReportReceiveFault(ReceiveLink* from, const char* text);
 
+class GameEntity;
+
 // Entity commands (set, get, dump, delete, trigger) sent by a client run only
 // when cheats are on and the client is the host's own player.
 bool MayRunClientEntityCommand(int32_t clientId);
+// The entity runs a command text a client sent; refused (0) without that consent.
+int RunClientEntityCommand(GameEntity& entity, const char* text, int32_t clientId);

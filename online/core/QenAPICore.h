@@ -1,9 +1,12 @@
 #pragma once
 // The object that makes the library run: it owns the queue of operations, the
-// timer thread and the pump thread, and offers the static entry points through
-// which operations queue themselves and arm their timeouts.
+// timer thread, the socket thread and the pump thread, starts Winsock for the
+// library, and offers the static entry points through which operations queue
+// themselves, arm their timeouts and register with the socket thread.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "online/core/AsyncOp.h"
 #include "online/core/AsyncOpContainer.h"
@@ -12,6 +15,9 @@
 #include "online/core/TimerThread.h"
 
 namespace QenAPI {
+
+class SocketOp;
+class SocketThread;
 
 class QenAPICore {
 public:
@@ -27,7 +33,10 @@ public:
         QenAPICore& core_;
     };
 
-    // Becomes the process-wide core and starts.
+    static constexpr const char* kVersionTag = "qenapi052201";
+    static constexpr const char* kVersionFileName = "_qenapiversion.txt";
+
+    // Becomes the process-wide core and starts. The game uses (true, true, false).
     QenAPICore(bool usePumpThread, bool threaded, bool useSelectThread);
     virtual ~QenAPICore();
     QenAPICore(const QenAPICore&) = delete;
@@ -35,8 +44,8 @@ public:
 
     virtual void Start();
     // Stops and joins the threads, then kills every operation that has a
-    // timer and every queued one; their completions run on the calling thread.
-    // Never from a library thread.
+    // timer, every one registered with the socket thread and every queued one;
+    // their completions run on the calling thread. Never from a library thread.
     virtual void Stop();
 
     // Runs the library on the calling thread for ms milliseconds.
@@ -46,15 +55,28 @@ public:
     bool UsesSelectThread() const { return useSelectThread_; }
     AsyncOpContainer& Queue() { return queue_; }
     TimerThread& Timers() { return timerThread_; }
+    SocketThread& Sockets() { return *socketThread_; }
 
     static bool IsRunning();
     static void QueueOp(SmartPtr<AsyncOp> op);
     static void AddTimer(SmartPtr<AsyncOp> op, uint32_t ms);
     static void CancelTimer(SmartPtr<AsyncOp> op);
+    static void AddSocketOp(SmartPtr<SocketOp> op);
+    static int RemoveSocketOp(SocketOp* op);
+    // Put in front of the library's file names; empty, so that they are
+    // relative to the current directory.
+    static const std::string& GetFileDirectory();
+
+    // The version file is handled once per process; this lets the next Start
+    // handle it again (tests).
+    static void ForgetVersionFileHandled();
 
 private:
+    void HandleVersionFile();
+
     AsyncOpContainer queue_;
     TimerThread timerThread_;
+    std::unique_ptr<SocketThread> socketThread_;
     std::atomic<bool> started_{false};
     // Set while Stop kills what is left, so that those operations can still
     // reach the queue and have their completions run.
@@ -62,9 +84,12 @@ private:
     bool threaded_;
     bool usePumpThread_;
     bool useSelectThread_;
+    const std::string versionTag_ = kVersionTag;
+    const std::string fileDirectory_;
     PumpThread pumpThread_{*this};
 
     static std::atomic<QenAPICore*> core_;
+    static std::atomic<bool> versionFileHandled_;
 };
 
 } // namespace QenAPI

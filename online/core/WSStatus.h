@@ -13,6 +13,19 @@ constexpr WSStatus WS_Killed = 100002;
 constexpr WSStatus WS_Incomplete = 100003;
 constexpr WSStatus WS_None = 100004;
 constexpr WSStatus WS_AwaitingCompletion = 100005;
+constexpr WSStatus WS_InvalidMessage = 100006;
+constexpr WSStatus WS_FailedToOpenFile = 100007;
+constexpr WSStatus WS_FailedToWriteToFile = 100008;
+constexpr WSStatus WS_AsyncSocket_InvalidSocket = 100014;
+constexpr WSStatus WS_AsyncSocket_PartialSendTo = 100015;
+constexpr WSStatus WS_AsyncSocket_StreamNotAllowed = 100016;
+constexpr WSStatus WS_AsyncSocket_DatagramNotAllowed = 100017;
+constexpr WSStatus WS_AsyncSocket_Shutdown = 100018;
+constexpr WSStatus WS_AsyncSocket_ConnectFailed = 100019;
+constexpr WSStatus WS_SocketOp_InvalidSocket = 100020;
+constexpr WSStatus WS_RecvMsg_InvalidLengthFieldSize = 100021;
+constexpr WSStatus WS_RecvMsg_InvalidMessageLength = 100022;
+constexpr WSStatus WS_PeerAuth_GetCertFailure = 100051;
 
 // The code's name; an unnamed code gives its number as text, in a buffer of
 // the calling thread that its next unnamed code overwrites.

@@ -77,6 +77,12 @@ public:
 
     virtual void DisplayModeChanged() {}
     virtual bool Present(HWND hwnd, const uint16_t* pixels, int width, int height, int pitchBytes) = 0;
+
+    // Sound output (16-bit PCM) for the mixer. A backend that opens a device
+    // pulls the mixer from its own thread and returns true; otherwise the
+    // mixer follows the clock. Neither is called with the mixer's lock held.
+    virtual bool OpenAudio(uint32_t /*samplesPerSec*/, uint16_t /*channels*/) { return false; }
+    virtual void CloseAudio() {}
 };
 
 std::unique_ptr<Service> MakeHeadlessService();

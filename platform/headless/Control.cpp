@@ -1,4 +1,5 @@
 // plat::headless: control of the headless backend. Nothing under SDL.
+#include "platform/detail/DisplayState.h"
 #include "platform/headless/HeadlessService.h"
 #include "platform/window.h"
 
@@ -9,6 +10,7 @@ void Reset() {
     if (!h) return;
     detail::ResetWindowSystem();
     h->ResetState();
+    detail::ResetDisplayConfig();
 }
 
 void FreezeClock(uint32_t ms) {
@@ -168,6 +170,59 @@ const Frame& LastFrame() {
 int PresentCount() {
     HeadlessService* h = Current();
     return h ? h->Presents() : 0;
+}
+
+} // namespace plat::headless
+
+namespace plat::headless {
+namespace {
+template <typename F>
+void EditDisplay(F edit) {
+    if (!Current()) return;
+    std::lock_guard<std::mutex> lock(detail::SurfaceRegistry::Mutex());
+    edit(detail::Config());
+}
+} // namespace
+
+void SetSecondaryAdapter(bool present) {
+    EditDisplay([&](detail::DisplayConfig& c) { c.secondary = present; });
+}
+
+void SetPrimaryAdapter3D(bool capable) {
+    EditDisplay([&](detail::DisplayConfig& c) { c.primary3D = capable; });
+}
+
+void SetPrimaryDriverFails(bool fails) {
+    EditDisplay([&](detail::DisplayConfig& c) { c.failPrimary = fails; });
+}
+
+void SetDesktopBitDepth(int bits) {
+    EditDisplay([&](detail::DisplayConfig& c) { c.desktopBits = static_cast<uint32_t>(bits); });
+}
+
+void SetVideoMemory(uint32_t total, uint32_t free) {
+    EditDisplay([&](detail::DisplayConfig& c) {
+        c.videoMemoryTotal = total;
+        c.videoMemoryFree = free;
+    });
+}
+
+void SetDisplayModes(const std::vector<DisplayModeSpec>& modes) {
+    EditDisplay([&](detail::DisplayConfig& c) {
+        c.modes.clear();
+        for (const DisplayModeSpec& m : modes)
+            if (m.width > 0 && m.height > 0)
+                c.modes.push_back({static_cast<uint32_t>(m.width), static_cast<uint32_t>(m.height),
+                                   static_cast<uint32_t>(m.bitsPerPixel)});
+    });
+}
+
+void LoseSurfaces() {
+    if (Current()) detail::SurfaceRegistry::LoseAll();
+}
+
+int LostSurfaceCount() {
+    return detail::SurfaceRegistry::LostCount();
 }
 
 } // namespace plat::headless

@@ -15,10 +15,10 @@ class ChecksumGame : public GEngine {
 public:
     bool IsChecksummedFile(const char* fileName) override {
         static const char* const kCoreFiles[] = {
-            "m3nu.dat",         "strings.dat",  "menustrings.dat", "dialog.dat",      "customchat.dat",
-            "mpofc.dat",        "sounds.dat",   "sprites.dat",     "credits.dat",     "default_ammo.dat",
-            "solidammo.dat",    "vsk_ammo.dat", "maps.dat",        "objectives.dat",  "officers.dat",
-            "tac_ammo.dat",     "lang.dat",     "os.dat",          "missioninfo.dat", "missionobjectives.dat"};
+            "m3nu.dat",      "strings.dat",  "menustrings.dat", "dialog.dat",      "customchat.dat",
+            "mpofc.dat",     "sounds.dat",   "sprites.dat",     "credits.dat",     "default_ammo.dat",
+            "solidammo.dat", "vsk_ammo.dat", "maps.dat",        "objectives.dat",  "officers.dat",
+            "tac_ammo.dat",  "lang.dat",     "os.dat",          "missioninfo.dat", "missionobjectives.dat"};
         const char* dot = std::strchr(fileName, '.');
         if (!dot || !StrEqualNoCase(dot + 1, "dat")) return false;
         for (const char* core : kCoreFiles)

@@ -65,7 +65,7 @@ TEST_F(ZipArchiveTest, ReadsArchivesOfTheZipTool) {
     Write("src/Maps/Big.TXT", big);
     Write("src/small.txt", "tiny");
     Write("src/empty.txt", "");
-    const std::string command = "cd '" + Path("src") + "' && zip -q -r -X ../tool.zip Maps small.txt empty.txt" +
+    const std::string command = "cd '" + Path("src") + "' && zip -q -r ../tool.zip Maps small.txt empty.txt" +
                                 " && zip -q -0 ../tool.zip small.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
@@ -197,14 +197,20 @@ TEST_F(ZipArchiveTest, BrokenArchivesAreRefused) {
         std::function<void(ZipImage&)> breakIt;
     };
     const Case cases[] = {
-        {"one-byte comment", [](ZipImage& z) { z = BuildZip({{"a.dat", "a"}, {"b.dat", "b"}}, "!"); }},
+        {"one-byte comment",
+         [](ZipImage& z) {
+             z = BuildZip({{"a.dat", "a"}, {"b.dat", "b"}}, "!");
+         }},
         {"trailing bytes", [](ZipImage& z) { z.bytes += '\0'; }},
         {"shorter than an end record", [](ZipImage& z) { z.bytes.resize(21); }},
         {"end signature", [](ZipImage& z) { z.PutU32(z.endRecord, 0x06054B51); }},
         {"directory offset beyond the archive", [](ZipImage& z) { z.PutU32(z.endRecord + 16, 0x7FFFFFF0); }},
         {"more records than the directory holds", [](ZipImage& z) { z.PutU16(z.endRecord + 8, 3); }},
         {"central signature", [](ZipImage& z) { z.PutU32(z.centralHeaders[1], 0x02014B51); }},
-        {"name of 260 characters", [](ZipImage& z) { z = BuildZip({{"a.dat", "a"}, {std::string(260, 'n'), "b"}}); }},
+        {"name of 260 characters",
+         [](ZipImage& z) {
+             z = BuildZip({{"a.dat", "a"}, {std::string(260, 'n'), "b"}});
+         }},
         {"name beyond the directory", [](ZipImage& z) { z.PutU16(z.centralHeaders[1] + 28, 200); }},
         {"extra field beyond the directory", [](ZipImage& z) { z.PutU16(z.centralHeaders[1] + 30, 0xFFFF); }},
         {"stored size beyond the archive", [](ZipImage& z) { z.PutU32(z.centralHeaders[1] + 24, 0xFFFFFFF0); }},
@@ -246,8 +252,9 @@ TEST_F(ZipArchiveTest, NamesOfTheSharedSetAreNotIndexedAgain) {
 TEST_F(ZipArchiveTest, CountingMembersAddTheirDirectoryCrc) {
     gEngineGlobals->game = new ChecksumGame;
     uint32_t checksum = 0;
-    OpenImage(BuildZip({{"maps.dat", "core"}, {"extra.dat", "extra"}, {"extra.scn", "scene"}, {"again/extra.dat", "2"}}),
-              nullptr, &checksum, 1);
+    OpenImage(
+        BuildZip({{"maps.dat", "core"}, {"extra.dat", "extra"}, {"extra.scn", "scene"}, {"again/extra.dat", "2"}}),
+        nullptr, &checksum, 1);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(checksum, Crc("extra"));
 

@@ -7,6 +7,8 @@
 #include "TableTestSupport.h"
 #include "game/data/DataTableRegistry.h"
 
+using namespace tabletest;
+
 namespace {
 
 class DataTableRegistryTest : public TableTest {

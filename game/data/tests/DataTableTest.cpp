@@ -7,6 +7,8 @@
 
 #include "TableTestSupport.h"
 
+using namespace tabletest;
+
 namespace {
 
 // The entries in index order as "key=rest;...".
@@ -59,8 +61,7 @@ TEST_F(DataTableTest, SearchingFormFindsEachSectionInTheTablesOrder) {
     } cases[] = {
         {"sections in file order", "First\n{\na 1\n}\nSecond\n{\nb 2\n}\n", "a=1;b=2;"},
         {"sections in the other order", "Second\n{\nb 2\n}\nFirst\n{\na 1\n}\n", "a=1;b=2;"},
-        {"a foreign body hides a header-like line", "Other\n{\nFirst x\n}\nFirst\n{\na 1\n}\nSecond\n{\n}\n",
-         "a=1;"},
+        {"a foreign body hides a header-like line", "Other\n{\nFirst x\n}\nFirst\n{\na 1\n}\nSecond\n{\n}\n", "a=1;"},
         // The header's own brace does not open the body: reading goes on to the
         // next line that begins with "{", which here is Second's.
         {"header and brace may not share a line", "First {\nskipped 1\n}\nSecond\n{\nb 2\n}\n", "b=2;"},

@@ -10,6 +10,8 @@
 #include "game/data/GameTables.h"
 #include "game/data/StringLookup.h"
 
+using namespace tabletest;
+
 namespace {
 
 // A mod manager with one active mod whose files lie in memory.
@@ -97,9 +99,15 @@ TEST_F(GameTablesTest, SettingTextsConvertUpToTheFirstCharacterThatIsNoNumber) {
         int32_t asInt;
         float asFloat;
     } cases[] = {
-        {"42", 42, 42.0f},         {"  17abc", 17, 17.0f},   {"-5", -5, -5.0f},       {"abc", 0, 0.0f},
-        {"", 0, 0.0f},             {"1.5e1x", 1, 15.0f},     {"+8 words", 8, 8.0f},
-        {"99999999999", INT32_MAX, 99999999999.0f},          {"-99999999999", INT32_MIN, -99999999999.0f},
+        {"42", 42, 42.0f},
+        {"  17abc", 17, 17.0f},
+        {"-5", -5, -5.0f},
+        {"abc", 0, 0.0f},
+        {"", 0, 0.0f},
+        {"1.5e1x", 1, 15.0f},
+        {"+8 words", 8, 8.0f},
+        {"99999999999", INT32_MAX, 99999999999.0f},
+        {"-99999999999", INT32_MIN, -99999999999.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConfigTextToInt(c.text), c.asInt) << c.text;
@@ -108,7 +116,6 @@ TEST_F(GameTablesTest, SettingTextsConvertUpToTheFirstCharacterThatIsNoNumber) {
 }
 
 TEST_F(GameTablesTest, ResetDropsTheGameStringsAndSettingsOnly) {
-    StringDataTable* strings = tables.GetStringTable();
     StringDataTable* menu = tables.GetMenuStringTable();
     EXPECT_EQ(GetConfigInt("SpriteMemLimit2D", 0), 1000);
     files->Put("strings.dat", "Strings\n{\nfirst placeholder\ntitle Reloaded\n}\n");
@@ -118,12 +125,12 @@ TEST_F(GameTablesTest, ResetDropsTheGameStringsAndSettingsOnly) {
     EXPECT_EQ(GetConfigInt("SpriteMemLimit2D", 0), 2000);
     EXPECT_NE(tables.GetStringTable(), nullptr);
     EXPECT_EQ(tables.GetMenuStringTable(), menu);
-    (void)strings;
 }
 
 TEST_F(GameTablesTest, AMissingStringFileIsFatal) {
-    TableTest::TearDown();
-    TableTest::SetUp();
+    delete gEngineGlobals->fileManager;
+    gEngineGlobals->fileManager = new FileManagerList;
+    files = nullptr;
     EXPECT_EQ(FatalTextOf([&] { LookupString("title"); }), "Error opening strings.dat");
 }
 
@@ -141,5 +148,4 @@ TEST_F(GameTablesTest, TheRegistryFreeFunctionsWorkOnTheRunningGame) {
     EXPECT_EQ(GetDataTable("stringdatatable", "STRINGS.DAT"), table);
     ReleaseDataTable("StringDataTable", "strings.dat");
     EXPECT_FALSE(tables.Registry().Contains("StringDataTable", "strings.dat"));
-    EXPECT_TRUE(overrides.asked.empty() || overrides.asked == std::vector<std::string>{"modstrings.dat"});
 }

@@ -6,6 +6,8 @@
 #include "TableTestSupport.h"
 #include "game/data/StringDataTable.h"
 
+using namespace tabletest;
+
 namespace {
 
 class StringDataTableTest : public TableTest {
@@ -116,16 +118,8 @@ TEST_F(StringDataTableTest, EscapesFollowTheirRules) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"a\tb", "a b"},
-        {"a\\n b", "a\nb"},
-        {"a\\n  b", "a\n b"},
-        {"a\\nb", "a\nb"},
-        {"a\\n\tb", "a\nb"},
-        {"a\\tb", "a b"},
-        {"\\/\\/", "//"},
-        {"a\\\\/b", "a/b"},
-        {"a\\\\nb", "a\\\nb"},
-        {"a\\xb\\", "a\\xb\\"},
+        {"a\tb", "a b"},  {"a\\n b", "a\nb"}, {"a\\n  b", "a\n b"}, {"a\\nb", "a\nb"},     {"a\\n\tb", "a\nb"},
+        {"a\\tb", "a b"}, {"\\/\\/", "//"},   {"a\\\\/b", "a/b"},   {"a\\\\nb", "a\\\nb"}, {"a\\xb\\", "a\\xb\\"},
         {"", ""},
     };
     for (const Case& c : cases)

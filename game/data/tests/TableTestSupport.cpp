@@ -8,6 +8,8 @@
 #include "platform/headless.h"
 #include "platform/process.h"
 
+namespace tabletest {
+
 namespace {
 
 PluginRegistration<DataTable, ScanTable> gScanTable(kPluginDataTable, "ScanTestTable", 9901);
@@ -122,3 +124,5 @@ void SearchTable::Parse(GMemStream& stream, int required) {
     static const SearchingFormat format{sections, 2, "Error reading search data, line %d  %s", kDataLineSize};
     ParseSearching(stream, required, format);
 }
+
+} // namespace tabletest

@@ -15,6 +15,8 @@
 #include "engine/GMemStream.h"
 #include "game/data/DataTable.h"
 
+namespace tabletest {
+
 // Files by name (compared without regard to case), each opened as a memory stream of its text.
 class MemoryFiles : public FileManager {
 public:
@@ -106,3 +108,5 @@ public:
     void Parse(GMemStream& stream, int required) override;
     const char* GetClassName() const override { return "SearchTestTable"; }
 };
+
+} // namespace tabletest

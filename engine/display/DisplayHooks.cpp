@@ -1,0 +1,6 @@
+#include "engine/display/DisplayHooks.h"
+
+DisplayHooks& GetDisplayHooks() {
+    static DisplayHooks hooks;
+    return hooks;
+}

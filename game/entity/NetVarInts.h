@@ -1,0 +1,78 @@
+#pragma once
+// Integer variables of 8, 16 and 32 bits; a change is any difference.
+#include <cstdint>
+
+#include "game/entity/NetVar.h"
+
+class NetVarU8 : public NetVar {
+public:
+    explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+
+    bool Load(GStream& stream) override;
+    bool Save(GStream& stream) override;
+    uint32_t Pack(uint8_t* buffer, uint32_t capacity) override;
+    uint32_t Unpack(const uint8_t* data, uint32_t available) override;
+    bool HasWireValue() const override { return true; }
+    uint32_t GetTypeCode() const override { return kVarU8; }
+    // "%d"; the low 8 bits are kept.
+    int FromText(const char* text) override;
+    int ToText(char* buffer, size_t size) override;
+    void Commit() override { last = value; }
+    bool TestAndCommit() override;
+
+    uint8_t value = 0;
+    uint8_t last = 0;
+};
+
+// The same byte, read and written as a signed number.
+class NetVarS8 : public NetVarU8 {
+public:
+    explicit NetVarS8(uint8_t mode = 0, uint8_t flag = 0) : NetVarU8(mode, flag) {}
+    uint32_t GetTypeCode() const override { return kVarS8; }
+    int ToText(char* buffer, size_t size) override;
+    int8_t Signed() const { return static_cast<int8_t>(value); }
+};
+
+class NetVarU16 : public NetVar {
+public:
+    explicit NetVarU16(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+
+    bool Load(GStream& stream) override;
+    bool Save(GStream& stream) override;
+    uint32_t Pack(uint8_t* buffer, uint32_t capacity) override;
+    uint32_t Unpack(const uint8_t* data, uint32_t available) override;
+    bool HasWireValue() const override { return true; }
+    uint32_t GetTypeCode() const override { return kVarU16; }
+    // "%d"; the low 16 bits are kept.
+    int FromText(const char* text) override;
+    // The value read as a signed 16-bit number.
+    int ToText(char* buffer, size_t size) override;
+    void Commit() override { last = value; }
+    bool IsChanged() const override { return value != last; }
+    bool TestAndCommit() override;
+
+    int16_t Signed() const { return static_cast<int16_t>(value); }
+
+    uint16_t value = 0;
+    uint16_t last = 0;
+};
+
+class NetVarInt : public NetVar {
+public:
+    explicit NetVarInt(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+
+    bool Load(GStream& stream) override;
+    bool Save(GStream& stream) override;
+    uint32_t Pack(uint8_t* buffer, uint32_t capacity) override;
+    uint32_t Unpack(const uint8_t* data, uint32_t available) override;
+    bool HasWireValue() const override { return true; }
+    uint32_t GetTypeCode() const override { return kVarInt; }
+    int FromText(const char* text) override;
+    int ToText(char* buffer, size_t size) override;
+    void Commit() override { last = value; }
+    bool IsChanged() const override { return value != last; }
+    bool TestAndCommit() override;
+
+    int32_t value = 0;
+    int32_t last = 0;
+};

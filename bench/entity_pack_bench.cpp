@@ -43,15 +43,33 @@ public:
     std::vector<EntityRecord*> changed;
 };
 
+// A byte vector that both sides append to in the same way.
+class Bytes {
+public:
+    explicit Bytes(size_t capacity) : storage_(capacity) {}
+    void Clear() { size_ = 0; }
+    void Append(const uint8_t* data, size_t n) {
+        if (size_ + n > storage_.size()) storage_.resize(2 * (size_ + n));
+        std::memcpy(storage_.data() + size_, data, n);
+        size_ += n;
+    }
+    size_t Size() const { return size_; }
+    const uint8_t* Data() const { return storage_.data(); }
+
+private:
+    std::vector<uint8_t> storage_;
+    size_t size_ = 0;
+};
+
+constexpr size_t kTickBytes = kEntities * kChangedVars * kPackedSize;
+
 // A client's pending updates: the packed bytes one after another.
 class ByteSink : public VariableUpdateSink {
 public:
     void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
-        const size_t at = bytes.size();
-        bytes.resize(at + length);
-        std::memcpy(bytes.data() + at, data, length);
+        bytes.Append(data, length);
     }
-    std::vector<uint8_t> bytes;
+    Bytes bytes{kTickBytes};
 };
 
 struct World {
@@ -65,8 +83,6 @@ struct World {
             record->serial = static_cast<uint16_t>(1825 + i);
             record->listIndex = static_cast<uint16_t>(server.main.Add(record));
         }
-        for (ByteSink& sink : sinks)
-            sink.bytes.reserve(kEntities * kChangedVars * kPackedSize);
     }
     ~World() { SetEntityServerGame(nullptr); }
 
@@ -80,7 +96,7 @@ struct World {
         for (EntityRecord* record : server.changed)
             record->CheckChanged();
         for (int client = 0; client < kClients; ++client) {
-            sinks[client].bytes.clear();
+            sinks[client].bytes.Clear();
             for (EntityRecord* record : server.changed)
                 record->PackForClient(1, client, sinks[client]);
         }
@@ -99,31 +115,27 @@ void EntityPackOurs(benchmark::State& state) {
     int32_t value = 0;
     for (auto _ : state) {
         world->Tick(++value);
-        benchmark::DoNotOptimize(world->sinks[kClients - 1].bytes.data());
+        benchmark::DoNotOptimize(world->sinks[kClients - 1].bytes.Data());
     }
-    if (world->sinks[0].bytes.size() != kEntities * kChangedVars * kPackedSize) state.SkipWithError("bytes differ");
+    if (world->sinks[0].bytes.Size() != kTickBytes) state.SkipWithError("bytes differ");
     state.SetBytesProcessed(state.iterations() * kClients * kEntities * kChangedVars * kPackedSize);
 }
 
 void EntityPackMemcpy(benchmark::State& state) {
-    std::vector<uint8_t> sinks[kClients];
-    for (auto& sink : sinks)
-        sink.reserve(kEntities * kChangedVars * kPackedSize);
+    std::vector<Bytes> sinks(kClients, Bytes(kTickBytes));
     uint8_t packed[kPackedSize] = {};
     int32_t value = 0;
     for (auto _ : state) {
         ++value;
         std::memcpy(packed + 2, &value, 4);
-        for (auto& sink : sinks) {
-            sink.clear();
+        for (Bytes& sink : sinks) {
+            sink.Clear();
             for (int i = 0; i < kEntities * kChangedVars; ++i) {
                 packed[0] = static_cast<uint8_t>(i % kChangedVars);
-                const size_t at = sink.size();
-                sink.resize(at + kPackedSize);
-                std::memcpy(sink.data() + at, packed, kPackedSize);
+                sink.Append(packed, kPackedSize);
             }
         }
-        benchmark::DoNotOptimize(sinks[kClients - 1].data());
+        benchmark::DoNotOptimize(sinks[kClients - 1].Data());
     }
     state.SetBytesProcessed(state.iterations() * kClients * kEntities * kChangedVars * kPackedSize);
 }

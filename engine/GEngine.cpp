@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/EngineGlobals.h"
+#include "engine/GCamera.h"
+#include "engine/SoundHooks.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
 #include "platform/window.h"
@@ -33,7 +35,7 @@ GEngine::~GEngine() {
     textures.Clear();
     sounds.Clear();
     movies.Clear();
-    // The sound manager and the sound lookup table go here once they exist.
+    if (auto release = GetSoundHooks().release) release(*this);
     soundData.Clear();
     ReleaseDisplayObjects();
     if (gEngineGlobals->game == this) gEngineGlobals->game = nullptr;
@@ -106,7 +108,7 @@ void GEngine::SetDebugLines(const void* points, int count, int connected) {
     debugLinesConnected = connected;
 }
 
-void GEngine::SetViewport(const plat::Rect& rect, float, float, float) {
+void GEngine::SetViewport(const plat::Rect& rect, float nearPlane, float farPlane, float fieldOfView) {
     if (rect.left < screenRect.left || rect.right > screenRect.right || rect.top < screenRect.top ||
         rect.bottom > screenRect.bottom) {
         Error(this, "Viewport rectangle is outside screen boundaries.");
@@ -114,8 +116,23 @@ void GEngine::SetViewport(const plat::Rect& rect, float, float, float) {
     }
     viewportWidth = rect.right - rect.left;
     viewportHeight = rect.bottom - rect.top;
+    // The size first: the camera's rebuild takes the aspect from it.
+    if (!camera) camera = std::make_unique<GCamera>();
+    camera->SetProjection(nearPlane, farPlane, fieldOfView);
     viewportLeft = rect.left;
     viewportTop = rect.top;
+}
+
+void GEngine::GetViewport(plat::Rect* outRect, float* outNear, float* outFar, float* outFieldOfView) const {
+    if (outRect)
+        *outRect = plat::Rect{viewportLeft, viewportTop, viewportLeft + viewportWidth, viewportTop + viewportHeight};
+    if (camera) {
+        camera->GetProjection(outNear, outFar, outFieldOfView);
+        return;
+    }
+    // Before the first viewport: the values the display set-up will give.
+    GCamera fresh;
+    fresh.GetProjection(outNear, outFar, outFieldOfView);
 }
 
 void GEngine::GetViewportCenter(GamePoint& out) const {

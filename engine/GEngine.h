@@ -13,8 +13,20 @@
 #include "platform/types.h"
 
 class GMemStream;
+class GCamera;
+class GSprite;
+class GTexture;
+class GameMessage;
+class GSound;
+class GSoundRes;
+class GSoundManager;
+class DeltaLevelTable;
+struct GVector;
+struct SoundEnvironment;
 namespace plat {
 class DirectDraw;
+class DirectSound;
+class DSBuffer;
 class DDSurface;
 class DDClipper;
 struct Guid;
@@ -118,6 +130,18 @@ public:
     // camera takes near, far and the field of view once it exists.
     void SetViewport(const plat::Rect& rect, float nearPlane, float farPlane, float fieldOfView);
     void GetViewportCenter(GamePoint& out) const;
+    // (left, top, left + width, top + height) and the camera's projection; any out pointer may be null.
+    void GetViewport(plat::Rect* outRect, float* outNear, float* outFar, float* outFieldOfView) const;
+    // Camera forwarding (GEngineCamera.cpp); nothing happens before the first viewport made the camera.
+    void SetCameraYaw(float angle, bool rebuild);
+    void SetCameraPitch(float angle, bool rebuild);
+    void SetCameraRoll(float angle, bool rebuild);
+    void SetCameraTarget(const GVector& point, bool rebuild);
+    void SetCameraEye(const GVector& point);
+    void SetCameraZoom(float zoom);
+    // Null before the camera exists.
+    const GVector* GetCameraEye() const;
+    const GVector* GetCameraTarget() const;
 
     // Display and device set-up and presentation (engine/display). Renderer
     // kinds: 0 automatic, 1 secondary 3-D adapter, 2 primary 3-D adapter, 3 software.
@@ -213,6 +237,76 @@ public:
     int32_t UnlockSkelAnim(ResourceHandle h) { return UnlockResource(skelAnims, h); }
     void UnloadAllSkelAnims() { UnloadAllResources(skelAnims); }
 
+    // Sprites (engine/2d/GEngineSprites.cpp). A bad handle does nothing and
+    // answers 0 (or false); points and rectangles outside a sprite are clipped.
+    ResourceHandle FindOrCreateSprite(const char* name, bool load);
+    // Always a new entry, loaded with empty pixels and locked once.
+    ResourceHandle CreateSprite(const char* name, int width, int height);
+    GSprite* GetSprite(ResourceHandle h);
+    // Null point: the rectangle's own place, or (0, 0); null rectangle: the whole source.
+    void BlitSprite(ResourceHandle destination, ResourceHandle source, const plat::Point* point,
+                    const plat::Rect* rect);
+    // Null rectangles are the whole sprites.
+    void StretchBlitSprite(ResourceHandle destination, ResourceHandle source, const plat::Rect* destinationRect,
+                           const plat::Rect* sourceRect);
+    // Returns the height.
+    int32_t GetSpriteSize(ResourceHandle h, GameSize* out);
+    void SetSpriteColorKey(ResourceHandle h, bool on);
+    bool SpriteHitTest(ResourceHandle h, const plat::Point& point);
+    // 16-bit pixels in the display format; the pitch in bytes when asked.
+    uint16_t* LockSpritePixels(ResourceHandle h, int32_t* outPitch);
+    void UnlockSpritePixels(ResourceHandle h);
+    // A 24-bit BMP; 1, or 0 when it could not be written.
+    int SaveSpriteBMP(ResourceHandle h, const char* fileName);
+    int DrawSpriteText(ResourceHandle h, const char* text, const plat::Point* point, uint32_t textColour,
+                       uint32_t backgroundColour);
+    void GetSpriteName(ResourceHandle h, char* buffer, int size);
+    // 0x00BBGGRR; 0 outside the sprite.
+    uint32_t GetSpritePixel(ResourceHandle h, int x, int y);
+    // Null rectangle: the whole sprite; alpha 1.0 or more fills, below blends.
+    void FillSprite(ResourceHandle h, uint32_t colour, const plat::Rect* rect, float alpha);
+    // A one-pixel outline; null rectangle: the whole sprite.
+    void FrameSpriteRect(ResourceHandle h, uint32_t colour, const plat::Rect* rect);
+
+    // Textures (engine/render/GEngineTextures.cpp), as the sprites.
+    ResourceHandle FindOrCreateTexture(const char* name, bool load);
+    // Always a new entry: an empty opaque texture of that size, locked once.
+    ResourceHandle CreateTexture(const char* name, int width, int height);
+    GTexture* GetTexture(ResourceHandle h);
+    void GetTextureName(ResourceHandle h, char* buffer, int size);
+    // Level 0 onto level 0; both textures lose their mip levels.
+    void BlitTexture(ResourceHandle destination, ResourceHandle source, const plat::Point* point,
+                     const plat::Rect* rect);
+    void StretchBlitTexture(ResourceHandle destination, ResourceHandle source, const plat::Rect* destinationRect,
+                            const plat::Rect* sourceRect);
+    // Clears the usage table and switches the counting on or off.
+    void BeginTextureStats(int flag);
+
+    // Sounds and sound data (engine/sound). A bad handle does nothing (IsSoundDone: true).
+    ResourceHandle FindOrCreateSoundRes(const char* name, bool load);
+    GSoundRes* GetSoundRes(ResourceHandle h);
+    // A new sound plays the data of the handle; an existing one is bound to it.
+    ResourceHandle FindOrCreateSound(ResourceHandle soundRes, const char* name);
+    GSound* GetSound(ResourceHandle h);
+    float GetSoundResLength(ResourceHandle h);
+    void CacheSoundRes(ResourceHandle h);
+    // Takes the end message.
+    void PlaySound(ResourceHandle h, int loop, GameMessage* endMessage);
+    void SetSoundPosition(ResourceHandle h, const GVector& point);
+    void SetSoundRange(ResourceHandle h, float inner, float outer);
+    void SetSoundVolume(ResourceHandle h, int percent);
+    int GetSoundVolume(ResourceHandle h);
+    void SetSoundCategoryVolume(int category, int percent);
+    void StopSound(ResourceHandle h, int notify);
+    void StopAllSounds();
+    void PauseAllSounds();
+    void ResumeAllSounds();
+    void SetListener(const GVector& position, const GVector& orientation, uint32_t word);
+    void SetSoundPositional(ResourceHandle h, int positional);
+    bool IsSoundDone(ResourceHandle h);
+    void SetSoundEnvironment(ResourceHandle h, const SoundEnvironment& environment);
+    void SetSoundCategory(ResourceHandle h, int category);
+
     uintptr_t instance = 0;
     plat::HWND window = nullptr;
     // The ten resource tables; each owns its resources.
@@ -228,7 +322,8 @@ public:
     ResourceTable skelAnims{"skeletal anim"};
     uint32_t screenSprite = 0;  // "(ScreenSprite)", the back buffer
     uint32_t primarySprite = 0; // "(PrimarySprite)"
-    // Later, owned: the camera, created on the first window-size change.
+    // Made by the first SetViewport (the first window-size change).
+    std::unique_ptr<GCamera> camera;
     plat::Rect screenRect;
     plat::Point clientOrigin;
     // Set while the object is destroyed or a fatal error is reported; sound workers read it.
@@ -248,7 +343,12 @@ public:
     int32_t mirrorsOn = 1;
     // Later, owned: the multitexture shader.
     int32_t lowResTextures = 0, highResTextures = 0;
-    // Later, owned: the sound manager and the sound lookup table.
+    // The console's texture statistics: one byte per texture slot.
+    uint8_t textureUsage[256] = {};
+    int32_t textureStatsOn = 0;
+    // Owned; made by InitSound and released through the sound hooks (engine/sound).
+    GSoundManager* soundManager = nullptr;
+    DeltaLevelTable* soundTable = nullptr;
     float colourScale[3] = {1.0f, 1.0f, 1.0f}; // red, green, blue
     void* debugLines = nullptr;                // owned (TrackedNew)
     int32_t debugLineCount = 0;
@@ -270,11 +370,13 @@ public:
     plat::DDSurface* backBuffer = nullptr;
     plat::DDSurface* zBuffer = nullptr;
     plat::DDClipper* clipper = nullptr;
+    plat::DirectSound* directSound = nullptr;
+    plat::DSBuffer* primarySoundBuffer = nullptr;
 
 private:
     // Where the sound manager and the movies pause and resume everything.
-    void PauseSoundsAndMovies() {}
-    void ResumeSoundsAndMovies() {}
+    void PauseSoundsAndMovies();
+    void ResumeSoundsAndMovies();
     // Makes the desktop surface visible so a box shows in full-screen mode.
     void FlipToGdiSurface() {}
 };

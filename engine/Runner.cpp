@@ -5,6 +5,7 @@
 #include "engine/GEngine.h"
 #include "engine/MachineInfo.h"
 #include "engine/MessageDispatcher.h"
+#include "engine/SoundHooks.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
 #include "platform/window.h"
@@ -144,7 +145,7 @@ int RunApplication(uintptr_t instance, uintptr_t previousInstance, const char* c
 void FrameTick(GEngine* game) {
     game->Update(plat::timeGetTime());
     game->PresentFrame();
-    // The sound manager's frame update comes here once it exists.
+    if (auto updateSound = GetSoundHooks().update) updateSound(*game);
     if (MessageDispatcher* dispatcher = gEngineGlobals->dispatcher) dispatcher->DispatchObjectMessages();
 }
 

@@ -172,7 +172,8 @@ void Mixer::SetDeviceFails(bool fails) {
 
 uint64_t Mixer::StepOf(const DSBuffer& b) const {
     const uint64_t rate = b.frequency_ ? b.frequency_ : b.format_.samplesPerSec;
-    return (rate << 32) / output_.samplesPerSec;
+    // Rounded up: the cursor never falls behind the clock (drift under a frame an hour).
+    return ((rate << 32) + output_.samplesPerSec - 1) / output_.samplesPerSec;
 }
 
 void Mixer::RenderLocked(int16_t* out, uint32_t frames) {

@@ -88,8 +88,7 @@ int WsaFromErrno(int e) {
     case ENETUNREACH: return WSAENETUNREACH;
     case ENETRESET: return WSAENETRESET;
     case ECONNABORTED: return WSAECONNABORTED;
-    // The library never sends after its own shutdown, so a broken pipe is the peer's reset.
-    case EPIPE:
+    case EPIPE: // refined by SendFailure
     case ECONNRESET: return WSAECONNRESET;
     case ENOMEM:
     case ENOBUFS: return WSAENOBUFS;
@@ -127,6 +126,8 @@ struct Entry {
     int fd = -1;
     uint32_t sendLimit = 0;
     uint32_t recvLimit = 0;
+    bool connected = false; // connect was called, or accept made it
+    bool sendShut = false;  // shutdown for sending
 };
 
 // Our handles and the descriptors behind them.
@@ -152,6 +153,16 @@ public:
         const int fd = found->second.fd;
         entries_.erase(found);
         return fd;
+    }
+    void MarkConnected(SOCKET s) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = entries_.find(s);
+        if (found != entries_.end()) found->second.connected = true;
+    }
+    void MarkSendShut(SOCKET s) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = entries_.find(s);
+        if (found != entries_.end()) found->second.sendShut = true;
     }
     void SetLimits(SOCKET s, const uint32_t* send, const uint32_t* recv) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -217,6 +228,17 @@ int SystemFlags(int flags) {
 
 int Capped(int len, uint32_t limit) {
     return limit != 0 && len > 0 && static_cast<uint32_t>(len) > limit ? static_cast<int>(limit) : len;
+}
+
+// Linux reports a broken pipe where Winsock tells three cases apart.
+int SendFailure(const Entry& entry) {
+    if (errno != EPIPE) return FailErrno();
+    if (entry.sendShut) return Fail(WSAESHUTDOWN);
+    return Fail(entry.connected ? WSAECONNRESET : WSAENOTCONN);
+}
+
+int SendResult(ssize_t n, const Entry& entry) {
+    return n < 0 ? SendFailure(entry) : static_cast<int>(n);
 }
 
 int ResultOf(ssize_t n) {
@@ -303,13 +325,16 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
     const int fd = ::accept4(entry.fd, reinterpret_cast<::sockaddr*>(&from), &fromLength, flags);
     if (fd < 0) return FailErrno(), INVALID_SOCKET;
     if (addr) FromSystem(from, addr, addrlen);
-    return Table().Add(fd);
+    const SOCKET accepted = Table().Add(fd);
+    Table().MarkConnected(accepted);
+    return accepted;
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {
     Entry entry;
     ::sockaddr_in to;
     if (!Lookup(s, &entry) || !ToSystem(name, namelen, &to) || !Reachable(to)) return SOCKET_ERROR;
+    Table().MarkConnected(s);
     return ::connect(entry.fd, reinterpret_cast<const ::sockaddr*>(&to), sizeof to) < 0 ? FailErrno() : 0;
 }
 
@@ -317,7 +342,7 @@ int send(SOCKET s, const char* buf, int len, int flags) {
     Entry entry;
     if (!Lookup(s, &entry)) return SOCKET_ERROR;
     if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
-    return ResultOf(::send(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags)));
+    return SendResult(::send(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags)), entry);
 }
 
 int recv(SOCKET s, char* buf, int len, int flags) {
@@ -333,8 +358,9 @@ int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, in
     ::sockaddr_in dest;
     if (!Lookup(s, &entry) || !ToSystem(to, tolen, &dest) || !Reachable(dest)) return SOCKET_ERROR;
     if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
-    return ResultOf(::sendto(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags),
-                             reinterpret_cast<const ::sockaddr*>(&dest), sizeof dest));
+    return SendResult(::sendto(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags),
+                               reinterpret_cast<const ::sockaddr*>(&dest), sizeof dest),
+                      entry);
 }
 
 int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
@@ -356,7 +382,9 @@ int shutdown(SOCKET s, int how) {
     if (!Lookup(s, &entry)) return SOCKET_ERROR;
     const int systemHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : how == SD_BOTH ? SHUT_RDWR : -1;
     if (systemHow < 0) return Fail(WSAEINVAL);
-    return ::shutdown(entry.fd, systemHow) < 0 ? FailErrno() : 0;
+    if (::shutdown(entry.fd, systemHow) < 0) return FailErrno();
+    if (how != SD_RECEIVE) Table().MarkSendShut(s);
+    return 0;
 }
 
 int closesocket(SOCKET s) {

@@ -100,4 +100,13 @@ void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
 void LoseSurfaces();
 int LostSurfaceCount();
 
+// Sound (sound.h). The mixer's play cursors follow the clock; this takes what
+// it mixed since the last call, in the output format (the primary buffer's,
+// 22050 Hz stereo until set): interleaved 16-bit samples, at most the last 60 s.
+std::vector<int16_t> TakeMixedAudio();
+// Every secondary buffer reports DSERR_BUFFERLOST until restored.
+void LoseSoundBuffers();
+// DirectSoundCreate answers DSERR_NODRIVER while set (Reset leaves it as it is).
+void SetNoSoundDevice(bool none);
+
 } // namespace plat::headless

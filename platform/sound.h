@@ -131,6 +131,8 @@ private:
     friend class detail::Mixer;
     DSBuffer(bool primary, uint32_t flags, const WaveFormat& format, uint32_t bytes);
     uint32_t FrameCount() const { return size_ / format_.blockAlign; }
+    uint32_t PlayCursorLocked() const;
+    uint32_t WriteCursorLocked() const;
 
     std::atomic<uint32_t> refs_{1};
     // The rest is guarded by the mixer's lock.
@@ -138,7 +140,7 @@ private:
     uint32_t flags_;
     WaveFormat format_;
     uint32_t size_;
-    std::vector<uint8_t> memory_;
+    std::vector<int16_t> memory_;
     std::vector<uint8_t> lockScratch_;
     bool locked_ = false;
     uint32_t lockOffset_ = 0, lockFirst_ = 0, lockSecond_ = 0;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
+#include "engine/2d/GSurface.h"
 #include "engine/EngineGlobals.h"
 #include "platform/constants.h"
-#include "platform/display.h"
 #include "platform/window.h"
 
 namespace {
-uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
-    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
 
 // A triangle wave over 0..255 with the given period in milliseconds.
 uint32_t Wave(uint32_t timeMs, uint32_t period) {
@@ -23,10 +22,9 @@ uint32_t Wave(uint32_t timeMs, uint32_t period) {
 DriverGame::DriverGame(int frameLimit) : frameLimit_(frameLimit) {}
 
 int DriverGame::OnInit() {
-    width_ = gEngineGlobals->gameWidth;
-    height_ = gEngineGlobals->gameHeight;
-    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    return 1;
+    // As the game does: the renderer, then the first (2-D) window size.
+    SelectRenderer(0);
+    return SetWindowSize(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight, 0, 0);
 }
 
 void DriverGame::OnKeyDown(uint32_t key, intptr_t) {
@@ -34,14 +32,21 @@ void DriverGame::OnKeyDown(uint32_t key, intptr_t) {
 }
 
 void DriverGame::Update(uint32_t timeMs) {
-    uint16_t colour = Rgb565(Wave(timeMs, 7000), Wave(timeMs + 2000, 11000), Wave(timeMs + 5000, 13000));
-    std::fill(pixels_.begin(), pixels_.end(), colour);
+    // Colours are 0x00BBGGRR.
+    const uint32_t colour = Wave(timeMs, 7000) | (Wave(timeMs + 2000, 11000) << 8) | (Wave(timeMs + 5000, 13000) << 16);
+    FillScreenRects(colour, nullptr, 0);
     ++frames_;
+    if (backBuffer) {
+        GSurface screen;
+        screen.surface = backBuffer;
+        backBuffer->AddRef();
+        screen.Create(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight);
+        char line[96];
+        std::snprintf(line, sizeof line, "VESK engine driver - frame %d", frames_);
+        plat::Point at{8, 8};
+        screen.DrawText(line, &at, 0xFFFFFF, 0x000000);
+        at.y += 14;
+        screen.DrawText("Esc closes the window", &at, 0xFFFFFF, kTransparentTextBackground);
+    }
     if (frameLimit_ > 0 && frames_ == frameLimit_) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
-}
-
-void DriverGame::PresentFrame() {
-    // Nothing shows while a message box is up.
-    if (pauseCount > 0 || pixels_.empty()) return;
-    plat::PresentFrame(window, pixels_.data(), width_, height_, width_ * 2);
 }

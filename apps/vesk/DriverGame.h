@@ -1,8 +1,8 @@
 #pragma once
-// A small game object that exercises the engine's spine: it clears the screen
-// to a slowly changing colour every frame and presents it.
+// A small game object that exercises the engine's spine and display: it clears
+// the back buffer to a slowly changing colour every frame, writes a line of
+// text on it, and the engine presents it.
 #include <cstdint>
-#include <vector>
 
 #include "engine/GEngine.h"
 
@@ -37,12 +37,8 @@ public:
     void Update(uint32_t timeMs) override;
     void OnPause() override {}
     void OnResume() override {}
-    void PresentFrame() override;
 
 private:
     int frameLimit_;
     int frames_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<uint16_t> pixels_;
 };

@@ -6,6 +6,7 @@
 #include "DriverGame.h"
 #include "engine/EngineGlobals.h"
 #include "engine/Runner.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -18,6 +19,7 @@ constexpr int kMinWidth = 320, kMinHeight = 240;
 constexpr int kMaxSide = 16384;
 
 int sFrameLimit = 0;
+const char* sShotPath = nullptr; // headless: the last presented frame is written there
 
 // A whole decimal number, or -1.
 long ParseCount(const char* text) {
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
                 g.gameHeight = static_cast<int32_t>(height);
             }
             i += 2;
+        } else if (std::strcmp(word, "-shot") == 0 && i + 1 < argc) {
+            sShotPath = argv[++i];
         } else if (std::strcmp(word, "-frames") == 0 && i + 1 < argc) {
             long frames = ParseCount(argv[++i]);
             if (frames > 0) sFrameLimit = static_cast<int>(frames);
@@ -67,6 +71,9 @@ int main(int argc, char** argv) {
     plat::RegisterIcon(kIconId);
     RunApplication(1, 0, commandLine.c_str(), 1, CreateDriverGame, 0, 0, kTitleStringId, kIconId, "Vesk3Window");
     ShutdownApplication();
+    // No frame to write means nothing was presented: that is a failure.
+    bool shotFailed = sShotPath && plat::CurrentBackend() == plat::Backend::Headless &&
+                      !plat::headless::SaveLastFramePng(sShotPath);
     plat::Shutdown();
-    return 0;
+    return shotFailed ? 1 : 0;
 }

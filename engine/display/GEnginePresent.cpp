@@ -2,10 +2,8 @@
 // and the screen fill and the screen rectangle getters.
 #include <algorithm>
 
-#include "engine/DirectXError.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
-#include "engine/display/Adapters.h"
 #include "engine/display/PixelMasks.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
@@ -78,13 +76,14 @@ void GEngine::FillScreenRects(uint32_t colour, const plat::Rect* rects, int coun
     if (closing || !plat::IsWindow(window) || !backBuffer) return;
     const uint32_t pixel = ColorToDisplayPixel(colour);
     constexpr uint32_t kFlags = plat::DDBLT_COLORFILL | plat::DDBLT_WAIT;
+    // A fill that the driver refuses (lost or busy) is as good as done: the next frame fills again.
     if (!rects) {
-        VESK_DX(backBuffer->Blt(nullptr, nullptr, nullptr, kFlags, pixel));
+        backBuffer->Blt(nullptr, nullptr, nullptr, kFlags, pixel);
         return;
     }
     for (int i = 0; i < count; ++i) {
         plat::Rect r = Intersect(rects[i], screenRect);
-        if (!Empty(r)) VESK_DX(backBuffer->Blt(&r, nullptr, nullptr, kFlags, pixel));
+        if (!Empty(r)) backBuffer->Blt(&r, nullptr, nullptr, kFlags, pixel);
     }
 }
 

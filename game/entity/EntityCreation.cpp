@@ -8,7 +8,7 @@
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
-#include "game/entity/GKeyValue.h"
+#include "engine/GKeyValue.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/GameError.h"
 

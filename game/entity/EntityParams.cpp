@@ -7,7 +7,7 @@
 #include "engine/PtrArray.h"
 #include "engine/math/GVector.h"
 #include "game/data/Str.h"
-#include "game/entity/GKeyValue.h"
+#include "engine/GKeyValue.h"
 #include "game/entity/VarText.h"
 
 namespace {

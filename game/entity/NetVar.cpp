@@ -52,12 +52,6 @@ int NetVar::ToText(char* buffer, size_t size) {
     return 0;
 }
 
-uint32_t NetVar::PackIndex(uint8_t* buffer, uint32_t capacity) const {
-    if (capacity < 2) return 0;
-    PutU16(buffer, index_);
-    return 2;
-}
-
 void NetVar::Register(uint8_t mode, uint8_t flag) {
     EntityRecord* record = gCurrentRecord;
     if (record && mode != kModeLocal) {

@@ -97,7 +97,12 @@ public:
     void ForceResend();
 
     // The u16 index alone; the packed form of a type without a value.
-    uint32_t PackIndex(uint8_t* buffer, uint32_t capacity) const;
+    uint32_t PackIndex(uint8_t* buffer, uint32_t capacity) const {
+        if (capacity < 2) return 0;
+        buffer[0] = static_cast<uint8_t>(index_);
+        buffer[1] = static_cast<uint8_t>(index_ >> 8);
+        return 2;
+    }
 
     EntityRecord* Owner() const { return owner_; }
     uint16_t Index() const { return index_; }

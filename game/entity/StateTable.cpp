@@ -1,5 +1,7 @@
 #include "game/entity/StateTable.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -21,11 +23,18 @@ int32_t RowNumber(int32_t state, int32_t event) {
     return static_cast<int32_t>(static_cast<uint32_t>(state) << 16 | (static_cast<uint32_t>(event) & 0xFFFF));
 }
 
-template <class... Args> void OwnerError(const GameEntity* owner, const char* format, Args... args) {
+void OwnerError(const GameEntity* owner, const char* format, ...) VESK_PRINTF_LIKE(2, 3);
+void OwnerError(const GameEntity* owner, const char* format, ...) {
+    char text[kGameErrorBufferSize];
+    text[0] = '\0';
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     if (owner)
-        owner->Error(format, args...);
+        owner->Error("%s", text);
     else
-        GameError(format, args...);
+        GameError("%s", text);
 }
 
 // Cuts "name(parameters)" in place; false when "(" has no ")" after it.

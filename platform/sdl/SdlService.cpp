@@ -67,6 +67,7 @@ bool SdlService::Start() {
 }
 
 void SdlService::Stop() {
+    CloseAudio();
     byId_.clear();
     textInput_ = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

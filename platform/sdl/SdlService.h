@@ -50,6 +50,8 @@ public:
     uint16_t KeyboardLayout() override;
     void DisplayModeChanged() override;
     bool Present(HWND hwnd, const uint16_t* pixels, int width, int height, int pitchBytes) override;
+    bool OpenAudio(uint32_t samplesPerSec, uint16_t channels) override; // SdlAudio.cpp
+    void CloseAudio() override;
 
 private:
     static NativeWindow* Native(WindowObject& w) { return static_cast<NativeWindow*>(w.native); }
@@ -70,6 +72,7 @@ private:
     uint8_t lastScan_ = 0;
     std::map<uint32_t, HWND> byId_;
     bool textInput_ = false;
+    SDL_AudioDeviceID audio_ = 0;
 };
 
 } // namespace plat::sdl

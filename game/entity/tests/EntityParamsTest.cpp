@@ -4,7 +4,7 @@
 
 #include "engine/math/GVector.h"
 #include "game/entity/EntityParams.h"
-#include "game/entity/GKeyValue.h"
+#include "engine/GKeyValue.h"
 
 namespace {
 

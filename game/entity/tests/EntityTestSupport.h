@@ -15,7 +15,7 @@
 #include "game/entity/EntityList.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
-#include "game/entity/GKeyValue.h"
+#include "engine/GKeyValue.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/NetVarFloats.h"
 #include "game/entity/NetVarInts.h"

@@ -253,7 +253,6 @@ TEST(ValueVarsTest, SaveAndLoadRoundTrip) {
 
     // A stream that ends early reports it.
     GMemStream shortStream;
-    stream.Seek(0);
     uint8_t two[2] = {5, 0};
     shortStream.OpenOnBuffer(two, sizeof two, false, GMemStream::kRead);
     NetVarInt i;

@@ -124,9 +124,7 @@ void GCamera::UpdateView() {
     inverseView.m[2][2] = 1.0f / t;
     if (roll != 0.0f) inverseView.RotateZ(-roll);
     inverseView.Translate(eye.Dot(right), eye.Dot(up), eye.Dot(forward));
-    const GTransform basis = {{{right.x, right.y, right.z},
-                               {up.x, up.y, up.z},
-                               {forward.x, forward.y, forward.z},
-                               {0.0f, 0.0f, 0.0f}}};
+    const GTransform basis = {
+        {{right.x, right.y, right.z}, {up.x, up.y, up.z}, {forward.x, forward.y, forward.z}, {0.0f, 0.0f, 0.0f}}};
     inverseView.Multiply(basis);
 }

@@ -10,11 +10,20 @@
 #include "engine/PtrArray.h"
 #include "engine/RegisteredObject.h"
 #include "engine/ResourceTable.h"
+#include "platform/surface.h"
 #include "platform/types.h"
 
 class GMemStream;
+class GMultitextureShader;
+class GRenderContext;
+class GSkeleton;
+class GSkelAnim;
+class GSkin;
+class GSkinGrip;
+class GSkinRes;
 class GCamera;
 class GSprite;
+class GMovie;
 class GTexture;
 class GameMessage;
 class GSound;
@@ -29,6 +38,9 @@ class DirectSound;
 class DSBuffer;
 class DDSurface;
 class DDClipper;
+class Direct3D;
+class Direct3DDevice;
+class Direct3DViewport;
 struct Guid;
 } // namespace plat
 
@@ -121,17 +133,24 @@ public:
     int LoadResString(int id, char* buffer, int size);
     // Keeps an owned copy of count points (each kDebugLinePointSize bytes).
     void SetDebugLines(const void* points, int count, int connected);
+    // The frame around the current rasteriser (engine/render); frames nest.
+    void BeginFrame();
+    void EndFrame();
+    // The debug line list through the context's line drawing.
+    void DrawDebugLines(GRenderContext* context);
     // A changed value asks for lit surfaces to be rebuilt; 100 means flat lighting.
     void SetBrightness(int percent);
     // 2 plain, 3 flat, 4 lightmapped.
     void SetLightingMode(int mode) { lightingMode = mode; }
 
     // The view. A rectangle outside the screen rectangle is a fatal error; the
-    // camera takes near, far and the field of view once it exists.
+    // camera (made by the first call) takes near, far and the field of view.
     void SetViewport(const plat::Rect& rect, float nearPlane, float farPlane, float fieldOfView);
     void GetViewportCenter(GamePoint& out) const;
     // (left, top, left + width, top + height) and the camera's projection; any out pointer may be null.
     void GetViewport(plat::Rect* outRect, float* outNear, float* outFar, float* outFieldOfView) const;
+    // The viewport rectangle through the Direct3D viewport: the colour (ARGB) part and/or depth 1.0.
+    void ClearViewport(uint32_t colour, int clearColour, int clearDepth);
     // Camera forwarding (GEngineCamera.cpp); nothing happens before the first viewport made the camera.
     void SetCameraYaw(float angle, bool rebuild);
     void SetCameraPitch(float angle, bool rebuild);
@@ -168,6 +187,8 @@ public:
     void CreateScreenSprites();
     // The 3-D device on the back buffer, and its release (Direct3D device set-up).
     int Create3DDevice();
+    int CreateZBuffer();
+    void SetUpTextureStages();
     void Release3DDevice();
     void EvictManagedTextures();
     // The destructor's display steps: the desktop's mode back, the DirectX objects released.
@@ -237,6 +258,23 @@ public:
     int32_t UnlockSkelAnim(ResourceHandle h) { return UnlockResource(skelAnims, h); }
     void UnloadAllSkelAnims() { UnloadAllResources(skelAnims); }
 
+    // Skeletons, skeletal animations, skin data and skins (engine/anim/GEngineAnim.cpp).
+    // A skeleton is made as a copy of the skeleton of the skin data of the handle.
+    ResourceHandle FindOrCreateSkeleton(const char* name, ResourceHandle skinData);
+    GSkeleton* GetSkeleton(ResourceHandle h);
+    ResourceHandle FindOrCreateSkelAnim(const char* name, bool load);
+    GSkelAnim* GetSkelAnim(ResourceHandle h);
+    // The clip length in ms at that speed.
+    int32_t GetSkelAnimDuration(ResourceHandle h, float speed);
+    ResourceHandle FindOrCreateSkinRes(const char* name, bool load);
+    GSkinRes* GetSkinRes(ResourceHandle h);
+    // Skeleton 0: the skin data's own skeleton.
+    ResourceHandle FindOrCreateSkin(const char* name, ResourceHandle scene, ResourceHandle skinData,
+                                    ResourceHandle skeleton);
+    GSkin* GetSkin(ResourceHandle h);
+    // Hangs the attached skeleton on the holder's bone named by the gripper record.
+    void AttachToGrip(ResourceHandle attached, const GSkinGrip& grip, ResourceHandle holder, const GSkinGrip& gripper);
+
     // Sprites (engine/2d/GEngineSprites.cpp). A bad handle does nothing and
     // answers 0 (or false); points and rectangles outside a sprite are clipped.
     ResourceHandle FindOrCreateSprite(const char* name, bool load);
@@ -267,6 +305,21 @@ public:
     void FillSprite(ResourceHandle h, uint32_t colour, const plat::Rect* rect, float alpha);
     // A one-pixel outline; null rectangle: the whole sprite.
     void FrameSpriteRect(ResourceHandle h, uint32_t colour, const plat::Rect* rect);
+
+    // Movies (engine/2d/GEngineMovies.cpp). A bad handle does nothing (IsMovieDone: true).
+    ResourceHandle FindOrCreateMovie(const char* name, bool load, bool noSound);
+    GMovie* GetMovie(ResourceHandle h);
+    // target: a texture handle with texture set, else a sprite handle (0: the screen sprite). Takes the end message.
+    void PlayMovie(ResourceHandle h, ResourceHandle target, const plat::Point& position, int loop,
+                   GameMessage* endMessage, int stretch, int texture);
+    // Stops (notify 0 deletes the end message, else posts it) and rewinds to frame 0.
+    void StopMovie(ResourceHandle h, int notify);
+    // Neither playing nor paused.
+    bool IsMovieDone(ResourceHandle h);
+    // Once a frame for each movie shown.
+    void UpdateMovie(ResourceHandle h);
+    void PauseAllMovies();
+    void ResumeAllMovies();
 
     // Textures (engine/render/GEngineTextures.cpp), as the sprites.
     ResourceHandle FindOrCreateTexture(const char* name, bool load);
@@ -341,7 +394,7 @@ public:
     int32_t alphaBlending = 0, colourModulation = 0, monoLightmaps = 0, squareTexturesOnly = 0;
     int32_t multitextureAllowed = 1;
     int32_t mirrorsOn = 1;
-    // Later, owned: the multitexture shader.
+    GMultitextureShader* multitextureShader = nullptr; // owned; chosen by the device set-up
     int32_t lowResTextures = 0, highResTextures = 0;
     // The console's texture statistics: one byte per texture slot.
     uint8_t textureUsage[256] = {};
@@ -370,6 +423,11 @@ public:
     plat::DDSurface* backBuffer = nullptr;
     plat::DDSurface* zBuffer = nullptr;
     plat::DDClipper* clipper = nullptr;
+    plat::Direct3D* direct3D = nullptr;
+    plat::Direct3DViewport* viewport3D = nullptr;
+    plat::Direct3DDevice* device3D = nullptr;
+    // The texture formats chosen for the device.
+    plat::PixelFormat opaqueTextureFormat, alphaTextureFormat;
     plat::DirectSound* directSound = nullptr;
     plat::DSBuffer* primarySoundBuffer = nullptr;
 

@@ -1,5 +1,7 @@
 #include "engine/SortedIndex.h"
 
+#include <iterator>
+
 namespace {
 
 unsigned char Fold(char c) {
@@ -41,7 +43,7 @@ void SortedIndex::EntryArray::DeleteElement(void* element) {
 }
 
 SortedIndex::SortedIndex(KeyOf keyOf, DeleteEntry deleteEntry, int32_t growStep)
-    : nodes_(growStep), entries_(deleteEntry, growStep), keyOf_(keyOf) {
+    : nodes_(growStep), entries_(deleteEntry, growStep), keyOf_(keyOf), ordered_(NodeOrder{this}) {
     entries_.SetOwnsElements(true);
 }
 
@@ -50,6 +52,18 @@ SortedIndex::~SortedIndex() = default;
 IndexKey SortedIndex::KeyAtNode(uint16_t node) const {
     const void* entry = EntryAt(nodes_.At(node)->entry);
     return entry && keyOf_ ? keyOf_(entry) : IndexKey{};
+}
+
+bool SortedIndex::NodeOrder::operator()(uint16_t a, uint16_t b) const {
+    return CompareIndexKeys(index->KeyAtNode(a), index->KeyAtNode(b)) < 0;
+}
+
+bool SortedIndex::NodeOrder::operator()(uint16_t a, const IndexKey& b) const {
+    return CompareIndexKeys(index->KeyAtNode(a), b) < 0;
+}
+
+bool SortedIndex::NodeOrder::operator()(const IndexKey& a, uint16_t b) const {
+    return CompareIndexKeys(a, index->KeyAtNode(b)) < 0;
 }
 
 void SortedIndex::DestroyEntry(void* entry) {
@@ -91,28 +105,94 @@ void SortedIndex::Clear() {
     }
     nodes_.Clear(true);
     root_ = kIndexNone;
+    DropOrder();
+}
+
+void SortedIndex::SetOrderedInsert(bool on) {
+    orderedInsert_ = on;
+    DropOrder();
+}
+
+void SortedIndex::DropOrder() {
+    ordered_.clear();
+    orderSlot_.clear();
+    orderValid_ = false;
+}
+
+void SortedIndex::RebuildOrder() {
+    DropOrder();
+    // In-order walk without recursion: a tree fed sorted keys is one long chain.
+    std::vector<uint16_t> stack;
+    uint16_t current = root_;
+    while (!IsIndexNone(current) || !stack.empty()) {
+        while (!IsIndexNone(current)) {
+            stack.push_back(current);
+            current = nodes_.At(current)->lesserOrEqual;
+        }
+        current = stack.back();
+        stack.pop_back();
+        if (orderSlot_.size() <= current) orderSlot_.resize(current + 1u, ordered_.end());
+        orderSlot_[current] = ordered_.insert(ordered_.end(), current);
+        current = nodes_.At(current)->greater;
+    }
+    orderValid_ = true;
 }
 
 bool SortedIndex::Insert(int32_t i) {
     if (i < 0 || i >= kIndexMaxEntries || i >= nodes_.Count() || !EntryAt(i) || IsLinked(i)) return false;
     const auto n = static_cast<uint16_t>(i);
     *nodes_.At(i) = IndexNode::Unlinked(n);
+    const IndexKey key = keyOf_ ? keyOf_(EntryAt(i)) : IndexKey{};
+    if (orderedInsert_) {
+        if (!orderValid_) RebuildOrder();
+        LinkOrdered(n, key);
+    } else {
+        LinkWalking(n, key);
+    }
+    return true;
+}
+
+void SortedIndex::LinkWalking(uint16_t n, const IndexKey& key) {
     if (IsIndexNone(root_)) {
         root_ = n;
-        return true;
+        return;
     }
-    const IndexKey key = keyOf_ ? keyOf_(EntryAt(i)) : IndexKey{};
     uint16_t current = root_;
     for (;;) {
         IndexNode* node = nodes_.At(current);
         uint16_t& child = CompareIndexKeys(KeyAtNode(current), key) >= 0 ? node->lesserOrEqual : node->greater;
         if (IsIndexNone(child)) {
             child = n;
-            nodes_.At(i)->parent = current;
-            return true;
+            nodes_.At(n)->parent = current;
+            return;
         }
         current = child;
     }
+}
+
+void SortedIndex::LinkOrdered(uint16_t n, const IndexKey& key) {
+    // The walk from the root would end at the new key's in-order neighbour
+    // whose facing child is empty: the first node at or after the key (new
+    // node on its lesser-or-equal side) or else the last node before it.
+    const OrderedNodes::iterator after = ordered_.lower_bound(key);
+    if (IsIndexNone(root_)) {
+        root_ = n;
+    } else if (after != ordered_.end() && IsIndexNone(nodes_.At(*after)->lesserOrEqual)) {
+        nodes_.At(*after)->lesserOrEqual = n;
+        nodes_.At(n)->parent = *after;
+    } else if (after != ordered_.begin() && IsIndexNone(nodes_.At(*std::prev(after))->greater)) {
+        const uint16_t before = *std::prev(after);
+        nodes_.At(before)->greater = n;
+        nodes_.At(n)->parent = before;
+    } else {
+        // Only a key changed in place can get here; the walk still decides.
+        DropOrder();
+        LinkWalking(n, key);
+        return;
+    }
+    // Placed just before the first equal key, where the tree puts it.
+    if (orderSlot_.size() <= n) orderSlot_.resize(n + 1u, ordered_.end());
+    orderSlot_[n] = ordered_.insert(after, n);
 }
 
 bool SortedIndex::IsLinked(uint16_t root, const IndexNodeArray& nodes, int32_t i) {
@@ -126,6 +206,11 @@ bool SortedIndex::IsLinked(uint16_t root, const IndexNodeArray& nodes, int32_t i
 }
 
 void SortedIndex::Remove(int32_t i) {
+    // Unlinking keeps the order of the other nodes, so the list only loses i.
+    if (orderValid_ && IsLinked(i)) {
+        ordered_.erase(orderSlot_[i]);
+        orderSlot_[i] = ordered_.end();
+    }
     Remove(root_, nodes_, i);
 }
 

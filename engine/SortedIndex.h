@@ -5,6 +5,8 @@
 // to the lesser-or-equal side, so the first one added is found first.
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "engine/IndexNodeArray.h"
 #include "engine/PtrArray.h"
@@ -75,6 +77,12 @@ public:
     bool OwnsEntries() const { return entries_.OwnsElements(); }
     void SetOwnsEntries(bool owns) { entries_.SetOwnsElements(owns); }
 
+    // Insert finds the new node's parent through an ordered list of the linked
+    // nodes instead of walking from the root; the tree comes out the same. Off,
+    // every insert walks (kept to check the two against each other).
+    void SetOrderedInsert(bool on);
+    bool OrderedInsert() const { return orderedInsert_; }
+
 private:
     class EntryArray : public PtrArray {
     public:
@@ -86,13 +94,34 @@ private:
         DeleteEntry deleteEntry_;
     };
 
+    // Orders linked nodes by key; equal keys are left in tree order by the
+    // insert position, so the list is the tree's in-order sequence.
+    struct NodeOrder {
+        using is_transparent = void;
+        const SortedIndex* index;
+        bool operator()(uint16_t a, uint16_t b) const;
+        bool operator()(uint16_t a, const IndexKey& b) const;
+        bool operator()(const IndexKey& a, uint16_t b) const;
+    };
+    using OrderedNodes = std::multiset<uint16_t, NodeOrder>;
+
     IndexKey KeyAtNode(uint16_t node) const;
     void DestroyEntry(void* entry);
+    void LinkWalking(uint16_t n, const IndexKey& key);
+    void LinkOrdered(uint16_t n, const IndexKey& key);
+    void RebuildOrder();
+    void DropOrder();
 
     uint16_t root_ = kIndexNone;
     IndexNodeArray nodes_;
     EntryArray entries_;
     KeyOf keyOf_;
+    bool orderedInsert_ = true;
+    // Valid only while orderValid_; rebuilt from the tree on the next insert.
+    bool orderValid_ = false;
+    OrderedNodes ordered_;
+    // Where each linked node sits in ordered_, so removal needs no search.
+    std::vector<OrderedNodes::iterator> orderSlot_;
 };
 
 // A SortedIndex over entries of one type, deleted through delete.

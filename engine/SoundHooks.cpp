@@ -7,11 +7,13 @@ SoundHooks& GetSoundHooks() {
     return hooks;
 }
 
-// Sounds first, then the movies once they exist; back in the other order.
+// Sounds first, then the movies; back in the other order.
 void GEngine::PauseSoundsAndMovies() {
     if (auto pause = GetSoundHooks().pauseAll) pause(*this);
+    if (auto pause = GetSoundHooks().pauseMovies) pause(*this);
 }
 
 void GEngine::ResumeSoundsAndMovies() {
+    if (auto resume = GetSoundHooks().resumeMovies) resume(*this);
     if (auto resume = GetSoundHooks().resumeAll) resume(*this);
 }

@@ -10,6 +10,9 @@ struct SoundHooks {
     void (*update)(GEngine& engine) = nullptr;
     void (*pauseAll)(GEngine& engine) = nullptr;
     void (*resumeAll)(GEngine& engine) = nullptr;
+    // Installed by the movie code (engine/2d).
+    void (*pauseMovies)(GEngine& engine) = nullptr;
+    void (*resumeMovies)(GEngine& engine) = nullptr;
     // At destruction, after the sounds and before the sound data: deletes the
     // sound manager (its worker threads end first) and the lookup table, and
     // releases DirectSound.

@@ -192,10 +192,10 @@ void Mixer::RenderLocked(int16_t* out, uint32_t frames) {
 void Mixer::MixBuffer(DSBuffer& b, int32_t* acc, uint32_t frames) {
     const int32_t master = Gain(masterVolume);
     const int32_t volume = static_cast<int32_t>(static_cast<int64_t>(Gain(b.volume_)) * master / kUnity);
-    const int32_t left = b.pan_ > 0 ? static_cast<int32_t>(static_cast<int64_t>(volume) * Gain(-b.pan_) / kUnity)
-                                    : volume;
-    const int32_t right = b.pan_ < 0 ? static_cast<int32_t>(static_cast<int64_t>(volume) * Gain(b.pan_) / kUnity)
-                                     : volume;
+    const int32_t left =
+        b.pan_ > 0 ? static_cast<int32_t>(static_cast<int64_t>(volume) * Gain(-b.pan_) / kUnity) : volume;
+    const int32_t right =
+        b.pan_ < 0 ? static_cast<int32_t>(static_cast<int64_t>(volume) * Gain(b.pan_) / kUnity) : volume;
     const uint32_t count = b.FrameCount();
     const uint64_t end = static_cast<uint64_t>(count) << 32;
     const uint64_t step = StepOf(b);
@@ -239,8 +239,8 @@ void Mixer::SkipLocked(uint64_t frames) {
     for (DSBuffer* b : buffers_) {
         if (!b->playing_ || b->primary_) continue;
         const unsigned __int128 end = static_cast<unsigned __int128>(b->FrameCount()) << 32;
-        const unsigned __int128 pos = static_cast<unsigned __int128>(b->position_) +
-                                      static_cast<unsigned __int128>(StepOf(*b)) * frames;
+        const unsigned __int128 pos =
+            static_cast<unsigned __int128>(b->position_) + static_cast<unsigned __int128>(StepOf(*b)) * frames;
         if (pos < end) {
             b->position_ = static_cast<uint64_t>(pos);
         } else if (b->looping_) {

@@ -59,55 +59,63 @@ int Fail(int wsaError) {
     return SOCKET_ERROR;
 }
 
+// Where Winsock has a number of its own; anything else is WSAEINVAL.
+struct ErrorPair {
+    int errnoValue;
+    int wsa;
+};
+const ErrorPair kErrors[] = {
+    {EINTR, WSAEINTR},
+    {EBADF, WSAENOTSOCK},
+    {EPERM, WSAEACCES},
+    {EACCES, WSAEACCES},
+    {EFAULT, WSAEFAULT},
+    {EINVAL, WSAEINVAL},
+    {EMFILE, WSAEMFILE},
+    {ENFILE, WSAEMFILE},
+    {EAGAIN, WSAEWOULDBLOCK}, // EWOULDBLOCK is the same number here
+    {EINPROGRESS, WSAEINPROGRESS},
+    {EALREADY, WSAEALREADY},
+    {ENOTSOCK, WSAENOTSOCK},
+    {EDESTADDRREQ, WSAEDESTADDRREQ},
+    {EMSGSIZE, WSAEMSGSIZE},
+    {EPROTOTYPE, WSAEPROTOTYPE},
+    {ENOPROTOOPT, WSAENOPROTOOPT},
+    {EPROTONOSUPPORT, WSAEPROTONOSUPPORT},
+    {ESOCKTNOSUPPORT, WSAESOCKTNOSUPPORT},
+    {EOPNOTSUPP, WSAEOPNOTSUPP},
+    {EPFNOSUPPORT, WSAEPFNOSUPPORT},
+    {EAFNOSUPPORT, WSAEAFNOSUPPORT},
+    {EADDRINUSE, WSAEADDRINUSE},
+    {EADDRNOTAVAIL, WSAEADDRNOTAVAIL},
+    {ENETDOWN, WSAENETDOWN},
+    {ENETUNREACH, WSAENETUNREACH},
+    {ENETRESET, WSAENETRESET},
+    {ECONNABORTED, WSAECONNABORTED},
+    {EPIPE, WSAECONNRESET}, // refined by SendFailure
+    {ECONNRESET, WSAECONNRESET},
+    {ENOMEM, WSAENOBUFS},
+    {ENOBUFS, WSAENOBUFS},
+    {EISCONN, WSAEISCONN},
+    {ENOTCONN, WSAENOTCONN},
+    {ESHUTDOWN, WSAESHUTDOWN},
+    {ETOOMANYREFS, WSAETOOMANYREFS},
+    {ETIMEDOUT, WSAETIMEDOUT},
+    {ECONNREFUSED, WSAECONNREFUSED},
+    {ELOOP, WSAELOOP},
+    {ENAMETOOLONG, WSAENAMETOOLONG},
+    {EHOSTDOWN, WSAEHOSTDOWN},
+    {EHOSTUNREACH, WSAEHOSTUNREACH},
+    {ENOTEMPTY, WSAENOTEMPTY},
+    {EDQUOT, WSAEDQUOT},
+    {ESTALE, WSAESTALE},
+    {EREMOTE, WSAEREMOTE},
+};
+
 int WsaFromErrno(int e) {
-    switch (e) {
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case EPERM:
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE:
-    case ENFILE: return WSAEMFILE;
-    case EAGAIN: return WSAEWOULDBLOCK; // EWOULDBLOCK is the same number here
-    case EINPROGRESS: return WSAEINPROGRESS;
-    case EALREADY: return WSAEALREADY;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTOTYPE: return WSAEPROTOTYPE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-    case EOPNOTSUPP: return WSAEOPNOTSUPP;
-    case EPFNOSUPPORT: return WSAEPFNOSUPPORT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENETRESET: return WSAENETRESET;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case EPIPE: // refined by SendFailure
-    case ECONNRESET: return WSAECONNRESET;
-    case ENOMEM:
-    case ENOBUFS: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETOOMANYREFS: return WSAETOOMANYREFS;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case ELOOP: return WSAELOOP;
-    case ENAMETOOLONG: return WSAENAMETOOLONG;
-    case EHOSTDOWN: return WSAEHOSTDOWN;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    case ENOTEMPTY: return WSAENOTEMPTY;
-    case EDQUOT: return WSAEDQUOT;
-    case ESTALE: return WSAESTALE;
-    case EREMOTE: return WSAEREMOTE;
-    default: return WSAEINVAL;
-    }
+    for (const ErrorPair& pair : kErrors)
+        if (pair.errnoValue == e) return pair.wsa;
+    return WSAEINVAL;
 }
 
 int FailErrno() {
@@ -415,26 +423,33 @@ int ioctlsocket(SOCKET s, long cmd, uint32_t* argp) {
 
 namespace {
 
+struct OptionPair {
+    int level;
+    int name;
+    int sysLevel;
+    int sysName;
+};
+const OptionPair kOptions[] = {
+    {ws::kSolSocket, ws::kSoReuseAddr, SOL_SOCKET, SO_REUSEADDR},
+    {ws::kSolSocket, ws::kSoKeepAlive, SOL_SOCKET, SO_KEEPALIVE},
+    {ws::kSolSocket, ws::kSoBroadcast, SOL_SOCKET, SO_BROADCAST},
+    {ws::kSolSocket, ws::kSoLinger, SOL_SOCKET, SO_LINGER},
+    {ws::kSolSocket, ws::kSoSndBuf, SOL_SOCKET, SO_SNDBUF},
+    {ws::kSolSocket, ws::kSoRcvBuf, SOL_SOCKET, SO_RCVBUF},
+    {ws::kSolSocket, ws::kSoError, SOL_SOCKET, SO_ERROR},
+    {ws::kSolSocket, ws::kSoType, SOL_SOCKET, SO_TYPE},
+    {IPPROTO_TCP, ws::kTcpNoDelay, ::IPPROTO_TCP, TCP_NODELAY},
+};
+
 // The system's level and name of an option; false when it has none.
 bool SystemOption(int level, int optname, int* sysLevel, int* sysName) {
-    if (level == IPPROTO_TCP && optname == ws::kTcpNoDelay) {
-        *sysLevel = ::IPPROTO_TCP;
-        *sysName = TCP_NODELAY;
+    for (const OptionPair& option : kOptions) {
+        if (option.level != level || option.name != optname) continue;
+        *sysLevel = option.sysLevel;
+        *sysName = option.sysName;
         return true;
     }
-    if (level != ws::kSolSocket) return false;
-    *sysLevel = SOL_SOCKET;
-    switch (optname) {
-    case ws::kSoReuseAddr: *sysName = SO_REUSEADDR; return true;
-    case ws::kSoKeepAlive: *sysName = SO_KEEPALIVE; return true;
-    case ws::kSoBroadcast: *sysName = SO_BROADCAST; return true;
-    case ws::kSoLinger: *sysName = SO_LINGER; return true;
-    case ws::kSoSndBuf: *sysName = SO_SNDBUF; return true;
-    case ws::kSoRcvBuf: *sysName = SO_RCVBUF; return true;
-    case ws::kSoError: *sysName = SO_ERROR; return true;
-    case ws::kSoType: *sysName = SO_TYPE; return true;
-    default: return false;
-    }
+    return false;
 }
 
 } // namespace
@@ -510,7 +525,10 @@ int select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const time
     const short wanted[3] = {POLLIN, POLLOUT, POLLPRI};
     // A descriptor with an error or a hang-up is readable and writable, so
     // that the next call meets what happened; a failed connect is exceptional.
-    const short ready[3] = {POLLIN | POLLERR | POLLHUP, POLLOUT | POLLERR | POLLHUP, POLLPRI | POLLERR};
+    // One that another thread has closed meanwhile is ready in every set, so
+    // that its caller meets the error instead of waiting.
+    const short ready[3] = {POLLIN | POLLERR | POLLHUP | POLLNVAL, POLLOUT | POLLERR | POLLHUP | POLLNVAL,
+                            POLLPRI | POLLERR | POLLNVAL};
     std::vector<pollfd> polled;
     for (fd_set* set : sets) {
         if (!set) continue;
@@ -591,8 +609,10 @@ int WsaFromLookup(int error) {
     case EAI_NODATA:
 #endif
         return WSAHOST_NOT_FOUND;
-    case EAI_AGAIN: return WSATRY_AGAIN;
-    default: return WSANO_RECOVERY;
+    case EAI_AGAIN:
+        return WSATRY_AGAIN;
+    default:
+        return WSANO_RECOVERY;
     }
 }
 

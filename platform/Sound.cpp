@@ -19,8 +19,7 @@ struct MixerLock {
 
 bool ValidPcm16(const WaveFormat& f) {
     return f.formatTag == WAVE_FORMAT_PCM && f.bitsPerSample == 16 && (f.channels == 1 || f.channels == 2) &&
-           f.blockAlign == f.channels * 2 && f.samplesPerSec >= DSBFREQUENCY_MIN &&
-           f.samplesPerSec <= DSBFREQUENCY_MAX;
+           f.blockAlign == f.channels * 2 && f.samplesPerSec >= DSBFREQUENCY_MIN && f.samplesPerSec <= DSBFREQUENCY_MAX;
 }
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "DriverGame.h"
 
-#include <algorithm>
-
 #include <cstdio>
 
 #include "engine/2d/GSurface.h"

@@ -6,6 +6,7 @@
 #include "DriverGame.h"
 #include "engine/EngineGlobals.h"
 #include "engine/Runner.h"
+#include "engine/sound/SoundStartup.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
 
     plat::RegisterResourceString(kTitleStringId, "VESK");
     plat::RegisterIcon(kIconId);
+    InstallSoundHooks();
     RunApplication(1, 0, commandLine.c_str(), 1, CreateDriverGame, 0, 0, kTitleStringId, kIconId, "Vesk3Window");
     ShutdownApplication();
     // No frame to write means nothing was presented: that is a failure.

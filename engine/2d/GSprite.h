@@ -50,3 +50,8 @@ public:
     std::unique_ptr<GBitmap> bitmap; // null while unloaded
     uint32_t flags = kHitTestPixels;
 };
+
+// Lets the display set-up wrap the primary surface and the back buffer in the
+// sprites "(PrimarySprite)" and "(ScreenSprite)". Done at start-up by any
+// program that uses the sprite interface; calling it again changes nothing.
+void InstallScreenSpriteHooks();

@@ -16,8 +16,9 @@ bool ClipAxis(int32_t& d0, int32_t& d1, int32_t& s0, int32_t& s1, int dn, int sn
     const double lo = std::max({static_cast<double>(d0), 0.0, std::ceil(first)});
     const double hi = std::min({static_cast<double>(d1), static_cast<double>(dn), std::floor(last)});
     if (lo >= hi) return false;
-    const double from = std::clamp(s0 + std::round((lo - d0) * perPixel), 0.0, static_cast<double>(sn));
-    const double to = std::clamp(s0 + std::round((hi - d0) * perPixel), 0.0, static_cast<double>(sn));
+    // Widened outwards, so a sliver of a source pixel still shows.
+    const double from = std::clamp(s0 + std::floor((lo - d0) * perPixel), 0.0, static_cast<double>(sn));
+    const double to = std::clamp(s0 + std::ceil((hi - d0) * perPixel), 0.0, static_cast<double>(sn));
     if (from >= to) return false;
     d0 = static_cast<int32_t>(lo);
     d1 = static_cast<int32_t>(hi);

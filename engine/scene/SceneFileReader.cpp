@@ -6,7 +6,7 @@
 #include "engine/GEngine.h"
 #include "engine/GKeyValue.h"
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GDSolid.h"
 #include "engine/world/GLightLink.h"
 #include "engine/world/GWSolid.h"

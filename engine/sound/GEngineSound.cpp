@@ -16,9 +16,8 @@ GSoundRes* GEngine::GetSoundRes(ResourceHandle h) {
 
 ResourceHandle GEngine::FindOrCreateSound(ResourceHandle soundRes, const char* name) {
     GSoundRes* data = GetSoundRes(soundRes);
-    const ResourceHandle h = FindOrCreateResource(sounds, name, false, [data](const char* n) {
-        return new GSound(n, data);
-    });
+    const ResourceHandle h =
+        FindOrCreateResource(sounds, name, false, [data](const char* n) { return new GSound(n, data); });
     if (GSound* sound = GetSound(h)) sound->SetSoundRes(data);
     return h;
 }

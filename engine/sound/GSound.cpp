@@ -132,7 +132,7 @@ void GSound::Play(bool loop, GameMessage* endMessage) {
         return;
     }
     startTime_ = plat::timeGetTime();
-    endTime_ = startTime_ + static_cast<uint32_t>(std::trunc(data_->LengthSeconds() * 1000.0));
+    endTime_ = startTime_ + static_cast<uint32_t>(std::trunc(data_->GetLength() * 1000.0f));
     pauseTime_ = 0;
     endMessage_ = endMessage;
     flags_ = (loop ? flags_ | kLooping : flags_ & ~kLooping) | kWaiting | kPlaying;
@@ -152,12 +152,12 @@ void GSound::Start() {
     streamer_ = streamer;
     flags_ &= ~kWaiting;
     if (!reader_) {
-        double seconds = 0.0;
+        float seconds = 0.0f;
         reader_ = data_->OpenPlayStream(environment_, &seconds, &dataStart_, &dataLength_);
-        const double own = data_->LengthSeconds();
-        if (seconds > own) endTime_ += static_cast<uint32_t>(std::trunc((seconds - own) * 1000.0));
+        const float own = data_->GetLength();
+        if (seconds > own) endTime_ += static_cast<uint32_t>(std::trunc((seconds - own) * 1000.0f));
     }
-    if ((flags_ & kPositional) && !(flags_ & kLooping) && data_->LengthSeconds() < 2.0 &&
+    if ((flags_ & kPositional) && !(flags_ & kLooping) && data_->GetLength() < 2.0f &&
         DistanceSquaredToListener(*manager) < kFlatDistanceSquared)
         flags_ &= ~kPositional;
     if (!(flags_ & kPositional)) {

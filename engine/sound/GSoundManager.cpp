@@ -101,6 +101,8 @@ GSound* GSoundManager::ActiveAt(int32_t slot) const {
 }
 
 GSoundStreamer* GSoundManager::AcquireStreamer(bool highRate) {
+    // Reuse counts too: never more than 128 lent at once.
+    if (inUse_.Count() >= kMaxStreamers) return nullptr;
     for (int32_t i = 0; i < free_.Count(); ++i) {
         GSoundStreamer* s = free_.At(i);
         if (s && s->HighRate() == highRate) {
@@ -109,7 +111,6 @@ GSoundStreamer* GSoundManager::AcquireStreamer(bool highRate) {
             return s;
         }
     }
-    if (inUse_.Count() >= kMaxStreamers) return nullptr;
     auto* s = new GSoundStreamer(wake_);
     if (!s->Start(highRate)) {
         delete s;

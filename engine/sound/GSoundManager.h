@@ -59,7 +59,7 @@ public:
     // Once per frame: every active sound's Update with one reading of the clock.
     void Update();
 
-    // A free streamer of that rate, else a new one while fewer than 128 are in use; null otherwise.
+    // While fewer than 128 are lent: a free streamer of that rate, else a new one; null otherwise.
     GSoundStreamer* AcquireStreamer(bool highRate);
     // Stops it and keeps it for reuse.
     void ReleaseStreamer(GSoundStreamer* streamer);

@@ -90,7 +90,8 @@ double GSoundRes::LengthSeconds() {
 }
 
 float GSoundRes::GetLength() {
-    return static_cast<float>(LengthSeconds());
+    EnsureLoaded();
+    return static_cast<float>(info_.dataLength) * kSecondsPerByte;
 }
 
 void GSoundRes::MakeResident() {
@@ -139,19 +140,19 @@ std::unique_ptr<GStream> GSoundRes::OpenSamples(uint32_t* outStart) {
     return file;
 }
 
-std::unique_ptr<GStream> GSoundRes::OpenPlayStream(const SoundEnvironment& echo, double* outSeconds,
-                                                   uint32_t* outStart, uint32_t* outLength) {
+std::unique_ptr<GStream> GSoundRes::OpenPlayStream(const SoundEnvironment& echo, float* outSeconds, uint32_t* outStart,
+                                                   uint32_t* outLength) {
     EnsureLoaded();
     *outStart = 0;
     if (echo.echoCount != 0 && LengthSeconds() < kEchoMaxSeconds) {
         if (std::unique_ptr<GStream> echoed = OpenEchoStream(echo, outSeconds, outLength)) return echoed;
     }
-    *outSeconds = LengthSeconds();
+    *outSeconds = GetLength();
     *outLength = info_.dataLength;
     return OpenSamples(outStart);
 }
 
-std::unique_ptr<GStream> GSoundRes::OpenEchoStream(const SoundEnvironment& echo, double* outSeconds,
+std::unique_ptr<GStream> GSoundRes::OpenEchoStream(const SoundEnvironment& echo, float* outSeconds,
                                                    uint32_t* outLength) {
     uint32_t start = 0;
     std::unique_ptr<GStream> source = OpenSamples(&start);
@@ -165,6 +166,6 @@ std::unique_ptr<GStream> GSoundRes::OpenEchoStream(const SoundEnvironment& echo,
     std::unique_ptr<GMemStream> echoed = BuildEchoStream(samples, echo);
     if (!echoed) return nullptr;
     *outLength = echoed->Size();
-    *outSeconds = 2.0 * (echoed->Size() / 2) * static_cast<double>(kSecondsPerByte);
+    *outSeconds = static_cast<float>(2 * (echoed->Size() / 2)) * kSecondsPerByte;
     return echoed;
 }

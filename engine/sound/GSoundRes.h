@@ -30,10 +30,10 @@ public:
     const char* TypeName() const override { return "soundres"; }
     uint32_t MemoryUsage(uint32_t& secondBytes) override;
 
-    // Loads when needed.
+    // Loads when needed: the byte count times the factor, in single precision.
     float GetLength();
-    // The length as the engine compares it: the byte count times the single-precision
-    // factor, without rounding the product back to single precision.
+    // The same product before it is rounded to single precision: what the echo
+    // threshold compares (88200 bytes are 1.99999996 s, shorter than 2 s).
     double LengthSeconds();
     // Reads the file's bytes up to the end of its stored data into memory.
     void MakeResident();
@@ -41,7 +41,7 @@ public:
     // *outStart on: the echoed copy for a short sound with an echo, a decoder for a
     // compressed file, the file or a view of the resident bytes otherwise. Null when
     // there is nothing to read (a compressed file without the engine's sound table).
-    std::unique_ptr<GStream> OpenPlayStream(const SoundEnvironment& echo, double* outSeconds, uint32_t* outStart,
+    std::unique_ptr<GStream> OpenPlayStream(const SoundEnvironment& echo, float* outSeconds, uint32_t* outStart,
                                             uint32_t* outLength);
     // ".cmp" then ".wav" appended to a name without a ".", else the name twice;
     // none found: reported not found and "default.wav", whose absence is
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<GMemStream> ResidentView() const;
     // The stored data as the sound reads it: a decoder for a compressed file.
     std::unique_ptr<GStream> OpenSamples(uint32_t* outStart);
-    std::unique_ptr<GStream> OpenEchoStream(const SoundEnvironment& echo, double* outSeconds, uint32_t* outLength);
+    std::unique_ptr<GStream> OpenEchoStream(const SoundEnvironment& echo, float* outSeconds, uint32_t* outLength);
 
     std::unique_ptr<GMemStream> resident_;
     SoundFileInfo info_;

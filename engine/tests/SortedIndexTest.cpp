@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,100 @@ TEST(IndexNodeArrayTest, GrowingKeepsTheNodes) {
     EXPECT_EQ(n->greater, 3);
     EXPECT_EQ(n->lesserOrEqual, 4);
     EXPECT_TRUE(nodes.At(1)->IsFree());
+}
+
+// Keys drawn by one rule, and how often (per mille) an operation other than Add comes.
+struct OrderCase {
+    const char* name;
+    int keys;
+    int (*keyAt)(int step, std::mt19937& random);
+    int changesPerMille;
+};
+
+int RandomKey(int, std::mt19937& random) {
+    return static_cast<int>(random() % 100000);
+}
+int SortedKey(int step, std::mt19937&) {
+    return step;
+}
+int ReverseKey(int step, std::mt19937&) {
+    return 100000 - step;
+}
+int FewKeys(int, std::mt19937& random) {
+    return static_cast<int>(random() % 4);
+}
+// Runs of ascending keys that restart lower, as several sorted sections would.
+int SortedRuns(int step, std::mt19937&) {
+    return (step % 300) * 3 + step / 300;
+}
+
+void ExpectSameTree(const NameIndex& ordered, const NameIndex& walked, const char* name, int step) {
+    ASSERT_EQ(ordered.Root(), walked.Root()) << name << " step " << step;
+    ASSERT_EQ(ordered.Nodes().Count(), walked.Nodes().Count()) << name << " step " << step;
+    for (int32_t n = 0; n < walked.Nodes().Count(); ++n) {
+        const IndexNode& a = *ordered.Nodes().At(n);
+        const IndexNode& b = *walked.Nodes().At(n);
+        ASSERT_TRUE(a.entry == b.entry && a.parent == b.parent && a.greater == b.greater &&
+                    a.lesserOrEqual == b.lesserOrEqual)
+            << name << " step " << step << " node " << n;
+    }
+}
+
+TEST(SortedIndexOrderedInsertTest, BuildsTheTreeTheWalkBuilds) {
+    const OrderCase cases[] = {
+        {"random", 3000, &RandomKey, 0},
+        {"sorted", 3000, &SortedKey, 0},
+        {"reverse", 3000, &ReverseKey, 0},
+        {"equal keys", 2000, &FewKeys, 0},
+        {"sorted runs", 3000, &SortedRuns, 0},
+        {"random with changes", 3000, &RandomKey, 300},
+        {"sorted with changes", 3000, &SortedKey, 300},
+        {"equal keys with changes", 2000, &FewKeys, 400},
+        {"sorted runs with changes", 3000, &SortedRuns, 200},
+    };
+    for (const OrderCase& c : cases) {
+        std::mt19937 random(77);
+        NameIndex ordered;
+        NameIndex walked;
+        walked.SetOrderedInsert(false);
+        ASSERT_TRUE(ordered.OrderedInsert());
+        auto name = [](int key) { return "key_" + std::to_string(key); };
+        for (int step = 0; step < c.keys; ++step) {
+            const int32_t count = walked.Count();
+            const int roll = static_cast<int>(random() % 1000);
+            const int32_t slot = count ? static_cast<int32_t>(random() % count) : 0;
+            if (roll >= c.changesPerMille || count == 0) {
+                const std::string key = name(c.keyAt(step, random));
+                ASSERT_EQ(ordered.Add(new NameEntry(key.c_str(), step)), walked.Add(new NameEntry(key.c_str(), step)));
+            } else if (roll % 5 == 0) {
+                ordered.Remove(slot);
+                walked.Remove(slot);
+            } else if (roll % 5 == 1) {
+                // Put back a node that a removal took out (or refuse a linked one).
+                ASSERT_EQ(ordered.Insert(slot), walked.Insert(slot));
+            } else if (roll % 5 == 2) {
+                ordered.Release(slot);
+                walked.Release(slot);
+            } else if (roll % 5 == 3) {
+                const std::string key = name(c.keyAt(step, random));
+                ASSERT_EQ(ordered.Replace(slot, new NameEntry(key.c_str(), step)),
+                          walked.Replace(slot, new NameEntry(key.c_str(), step)));
+            } else if (roll % 100 == 4) {
+                ordered.Clear();
+                walked.Clear();
+            } else {
+                // Switching back on rebuilds the list from a tree grown by walking.
+                ordered.SetOrderedInsert(false);
+                const std::string key = name(c.keyAt(step, random));
+                ASSERT_EQ(ordered.Add(new NameEntry(key.c_str(), step)), walked.Add(new NameEntry(key.c_str(), step)));
+                ordered.SetOrderedInsert(true);
+            }
+            ExpectSameTree(ordered, walked, c.name, step);
+            if (HasFatalFailure()) return;
+            const std::string probe = name(c.keyAt(step, random));
+            ASSERT_EQ(ordered.Find(probe.c_str()), walked.Find(probe.c_str())) << c.name << " step " << step;
+        }
+    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GWSolid.h"
 #include "engine/world/GWorldLight.h"
 #include "engine/world/GWorldScene.h"

@@ -5,7 +5,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GCell.h"
 #include "engine/world/GLightmapPage.h"
 #include "engine/world/GSolid.h"
@@ -100,7 +100,8 @@ uint32_t GCell::PageMemory() const {
 
 uint32_t GCell::MemoryUsage(uint32_t& secondBytes) const {
     uint32_t treeSecond = 0;
-    uint32_t bytes = 300 + 2 * faceCount + (lightmapData ? lightmapDataSize : 0) + collisionTree.MemoryUsage(treeSecond);
+    uint32_t bytes =
+        300 + 2 * faceCount + (lightmapData ? lightmapDataSize : 0) + collisionTree.MemoryUsage(treeSecond);
     secondBytes = pages ? pageCount * GLightmapPage::kBytes : 0;
     return bytes;
 }

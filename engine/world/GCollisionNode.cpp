@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 
 namespace {
 constexpr uint32_t kNodeRecordSize = 28;

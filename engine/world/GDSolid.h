@@ -8,6 +8,9 @@
 #include "engine/world/GCollisionNode.h"
 #include "engine/world/GSolid.h"
 
+class GFaceRasterizer;
+struct GFaceView;
+
 class GDSolid : public GSolid {
 public:
     GDSolid(const char* name, GWorldScene* scene);
@@ -32,6 +35,10 @@ public:
     void SetTransform(const GTransform& newTransform);
     // Links the dynamic lights of its cells to its faces and rebuilds the lit faces.
     void UpdateLighting();
+    // Draws the solid in the root view (the whole view, not a portal's window) once the render context has
+    // let its world bounds through: dynamic lights at most once per game time, the solid's transform put
+    // before the view's and the eye taken into the solid's frame for the time of drawing.
+    void DrawInView(GFaceView& root, GFaceRasterizer& rasterizer, float gameTime);
 
     GTransform transform = kIdentityTransform;
     GTransform inverse = kIdentityTransform;

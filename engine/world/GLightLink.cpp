@@ -1,7 +1,7 @@
 #include "engine/world/GLightLink.h"
 
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GSolid.h"
 #include "engine/world/GWorldLight.h"
 #include "engine/world/GWorldScene.h"

@@ -1,7 +1,7 @@
 #include "engine/world/GPortal.h"
 
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 
 GPortal::~GPortal() {
     TrackedDelete(vertices);

@@ -46,8 +46,8 @@ int GSolid::FaceCorners(uint32_t face, GVector* out) const {
 
 uint32_t GSolid::MemoryUsage(uint32_t& secondBytes) {
     secondBytes = 0;
-    uint32_t bytes = 244 + 44 * faceCount + 8 * (4 * vertexCount + texCoordCount + cornerCount + 2 * planeCount) +
-                     4 * faceCount;
+    uint32_t bytes =
+        244 + 44 * faceCount + 8 * (4 * vertexCount + texCoordCount + cornerCount + 2 * planeCount) + 4 * faceCount;
     for (uint32_t i = 0; i < faces.Size(); ++i) {
         const GSolidFace& face = faces[i];
         bytes += 84;

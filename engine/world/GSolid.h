@@ -15,6 +15,9 @@
 
 class GCell;
 class GCollisionNode;
+class GFaceRasterizer;
+struct GFaceView;
+struct GScreenVertex;
 class GStream;
 struct GDynamicLightEntry;
 struct GLightmapPage;
@@ -60,8 +63,8 @@ public:
 
     const GBspNode& FindLeaf(const GVector& point) const;
     // Nearest face of the tree within the radius of the centre.
-    int SphereTestNode(const GCollisionNode& node, const GVector& boxMin, const GVector& boxMax,
-                       const GVector& centre, float radius, float& outDistanceSquared, GVector& outPoint) const;
+    int SphereTestNode(const GCollisionNode& node, const GVector& boxMin, const GVector& boxMax, const GVector& centre,
+                       float radius, float& outDistanceSquared, GVector& outPoint) const;
     // Nearest wall of the tree touching the upright cylinder.
     int BoxTestNode(const GCollisionNode& node, const GVector& boxMin, const GVector& boxMax, const GVector& centre,
                     float halfWidth, float above, float below, float& outDistanceSquared, GVector& outPoint) const;
@@ -80,6 +83,18 @@ public:
     GCell* FindFaceCell(uint32_t face) const;
     // The face's lightmap page, its cell's pages made first when needed; null when it has none.
     GLightmapPage* FacePage(uint32_t face);
+
+    // Drawing through a face view (SolidDrawing.h). Contexts share one transform and differ in their planes.
+    void DrawCollisionTree(const GFaceView* const* views, int viewCount, GCollisionNode& node, bool clip,
+                           GFaceRasterizer& rasterizer);
+    void DrawFaces(const GFaceView& view, const uint16_t* list, uint32_t count, bool clip, GFaceRasterizer& rasterizer);
+    void DrawFace(const GFaceView& view, uint32_t face, bool clip, GFaceRasterizer& rasterizer);
+    void DrawFaceMultitexture(const GFaceView& view, uint32_t face, bool clip, GFaceRasterizer& rasterizer);
+    // Projected vertices of the face (room for kClipBufferVertices); 0 when clipped away.
+    int BuildFaceVertices(const GFaceView& view, uint32_t face, GScreenVertex* out, bool clip, float& nearestDepth,
+                          int& level, const GFaceRasterizer& rasterizer);
+    int BuildLightmapPassVertices(const GFaceView& view, uint32_t face, GScreenVertex* out, bool clip,
+                                  const GFaceRasterizer& rasterizer);
 
     // The corners of a face into out (room for kMaxFaceCorners); returns their count.
     int FaceCorners(uint32_t face, GVector* out) const;
@@ -118,6 +133,9 @@ protected:
     int CheckTree();
 
 private:
+    // The view-space corners of the face from the vertex cache, each vertex transformed once per stamp.
+    void CacheFaceVertices(const GFaceView& view, uint32_t face);
+    void LightmapPass(const GFaceView& view, uint32_t face, bool clip, GFaceRasterizer& rasterizer);
     int ReadFaces(GStream& stream);
     int ReadBlocks(GStream& stream);
     int CheckFaces();

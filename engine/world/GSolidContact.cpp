@@ -34,8 +34,7 @@ int GSolid::SphereTestNode(const GCollisionNode& node, const GVector& boxMin, co
         float d = plane.Distance(centre);
         // A centre just behind the face still touches it.
         if (d <= -0.01f || d >= radius) continue;
-        const GVector p = {centre.x - d * plane.normal.x, centre.y - d * plane.normal.y,
-                           centre.z - d * plane.normal.z};
+        const GVector p = {centre.x - d * plane.normal.x, centre.y - d * plane.normal.y, centre.z - d * plane.normal.z};
         if (d < 0) d = 0;
         const int n = FaceCorners(face, corners);
         float candidate;
@@ -56,17 +55,15 @@ int GSolid::SphereTestNode(const GCollisionNode& node, const GVector& boxMin, co
     return found;
 }
 
-int GSolid::BoxTestNode(const GCollisionNode& node, const GVector& boxMin, const GVector& boxMax,
-                        const GVector& centre, float halfWidth, float above, float below, float& outDistanceSquared,
-                        GVector& outPoint) const {
+int GSolid::BoxTestNode(const GCollisionNode& node, const GVector& boxMin, const GVector& boxMax, const GVector& centre,
+                        float halfWidth, float above, float below, float& outDistanceSquared, GVector& outPoint) const {
     outDistanceSquared = kUnset;
     if (!BoxesOverlap(node.min, node.max, boxMin, boxMax)) return 0;
     int found = 0;
     for (int32_t i = 0; i < node.ChildCount(); ++i) {
         float childDistance;
         GVector childPoint;
-        if (BoxTestNode(*node.Child(i), boxMin, boxMax, centre, halfWidth, above, below, childDistance,
-                        childPoint) &&
+        if (BoxTestNode(*node.Child(i), boxMin, boxMax, centre, halfWidth, above, below, childDistance, childPoint) &&
             childDistance < outDistanceSquared) {
             outDistanceSquared = childDistance;
             outPoint = childPoint;

@@ -5,7 +5,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GSolid.h"
 #include "engine/world/GWorldScene.h"
 
@@ -177,7 +177,8 @@ int GSolid::ReadBlocks(GStream& stream) {
 }
 
 int GSolid::CheckTree() {
-    if (nodeCount == 0 || root >= nodeCount) return Problem("the root node %u is not among its %u nodes", root, nodeCount);
+    if (nodeCount == 0 || root >= nodeCount)
+        return Problem("the root node %u is not among its %u nodes", root, nodeCount);
     struct Step {
         uint32_t node;
         int depth;
@@ -199,8 +200,7 @@ int GSolid::CheckTree() {
         }
         if (node.plane >= planeCount) return Problem("node %u names plane %u of %u", step.node, node.plane, planeCount);
         if (node.front >= nodeCount || node.back >= nodeCount)
-            return Problem("node %u names children %u and %u of %u nodes", step.node, node.front, node.back,
-                           nodeCount);
+            return Problem("node %u names children %u and %u of %u nodes", step.node, node.front, node.back, nodeCount);
         pending.push_back({node.front, step.depth + 1});
         pending.push_back({node.back, step.depth + 1});
     }

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "engine/GStream.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 #include "engine/world/GSolid.h"
 
 namespace {
@@ -48,7 +48,8 @@ int GSolid::WriteLightmapPlacement(GStream& stream) {
 int GSolid::ReadLightmapPlacement(GStream& stream) {
     for (uint32_t i = 0; i < faces.Size(); ++i) {
         uint8_t raw[kPlacementSize];
-        if (!ReadExactly(stream, raw, kPlacementSize)) return Problem("the lightmap placement of face %u is cut short", i);
+        if (!ReadExactly(stream, raw, kPlacementSize))
+            return Problem("the lightmap placement of face %u is cut short", i);
         RecordCursor c(raw, kPlacementSize);
         GSolidFace& face = faces[i];
         face.pageTexelOffset = c.U16();

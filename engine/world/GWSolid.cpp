@@ -5,7 +5,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GStream.h"
 #include "engine/math/GBounds.h"
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 
 GWSolid::GWSolid(const char* name, GWorldScene* scene) : GSolid(name, scene) {
     names.SetOwnsElements(true);

@@ -9,7 +9,9 @@
 #include "engine/world/GCell.h"
 #include "engine/world/GSolid.h"
 
+class GFaceRasterizer;
 class GRenderContext;
+struct GFaceView;
 
 // The world's cells; deleting the list deletes them.
 class OwningCellList : public GCellList {
@@ -50,6 +52,10 @@ public:
     // The first portal whose box holds the point and whose neighbour has one
     // holding it that leads back; both ids, or 0 and 0.
     void FindPortalsAt(const GVector& point, uint32_t& outId, uint32_t& outNeighbourId) const;
+
+    // The view from a camera outside every cell: every cell's tree, in plain
+    // lighting, tinted red, without objects. The view's light colour is restored.
+    void DrawFromTheVoid(GFaceView& view, GFaceRasterizer& rasterizer);
 
     // Links the cell's dynamic lights to its faces once per frame and rebuilds its dirty faces.
     void UpdateCellLighting(GCell& cell);

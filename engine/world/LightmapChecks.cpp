@@ -48,8 +48,10 @@ int CheckLightLinks(GWorldScene& scene, char* problem, size_t problemSize) {
             const uint64_t end = uint64_t{link->mapOffset} + uint64_t{face.lightmapWidth} * face.lightmapHeight;
             const uint32_t size = world->Cell(face.lightmapCell)->lightmapDataSize;
             if (end > size) {
-                std::snprintf(problem, problemSize, "the map of link %d of light %d ends at %llu, past the %u bytes of "
-                              "cell %u", k, l, static_cast<unsigned long long>(end), size, face.lightmapCell);
+                std::snprintf(problem, problemSize,
+                              "the map of link %d of light %d ends at %llu, past the %u bytes of "
+                              "cell %u",
+                              k, l, static_cast<unsigned long long>(end), size, face.lightmapCell);
                 return 0;
             }
         }

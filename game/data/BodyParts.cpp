@@ -5,9 +5,9 @@
 namespace {
 
 const char* const kBodyParts[kBodyPartCount] = {
-    "Head",          "Neck",        "Chest",     "Abdomen",      "Pelvis",     "RightShoulder", "RightElbow",
-    "RightForearm",  "RightHand",   "LeftShoulder", "LeftElbow", "LeftForearm", "LeftHand",     "RightThigh",
-    "RightKnee",     "RightShin",   "RightFoot", "LeftThigh",    "LeftKnee",   "LeftShin",      "LeftFoot",
+    "Head",         "Neck",      "Chest",        "Abdomen",   "Pelvis",      "RightShoulder", "RightElbow",
+    "RightForearm", "RightHand", "LeftShoulder", "LeftElbow", "LeftForearm", "LeftHand",      "RightThigh",
+    "RightKnee",    "RightShin", "RightFoot",    "LeftThigh", "LeftKnee",    "LeftShin",      "LeftFoot",
 };
 
 const char* const kWoundKinds[kWoundKindCount] = {"LTL", "small", "large"};

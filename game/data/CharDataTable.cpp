@@ -76,8 +76,7 @@ void* CharDataTable::ParseEntry(DataFileReader& reader, const char*& reason) {
     return entry.release();
 }
 
-int32_t CharDataTable::PickRandom(bool civilians, bool suspects, const int32_t* excluded,
-                                  int32_t excludedCount) const {
+int32_t CharDataTable::PickRandom(bool civilians, bool suspects, const int32_t* excluded, int32_t excludedCount) const {
     int32_t found[100];
     int32_t n = 0;
     for (int32_t i = 0; i < Count() && n < 100; ++i) {

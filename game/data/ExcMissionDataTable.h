@@ -35,5 +35,8 @@ public:
     const std::vector<ExcMissionRule>& Rules() const { return rules_; }
 
 private:
+    // The base's per-section reader is not used here.
+    using DataTable::ReadSection;
+
     std::vector<ExcMissionRule> rules_;
 };

@@ -8,11 +8,12 @@ const char* const kObjectiveTypes[] = {"none",        "Arrest",         "Neutral
                                        "DefuseBombs", "SecureEvidence", "RequireEvents", "PreventEvents"};
 
 const char* const kGameEvents[kGameEventTypeCount] = {
-    "none",         "ShotThreat",    "ShotNonThreat",  "DownedThreat",   "DownedNonThreat", "KilledThreat",
-    "KilledNonThreat", "Secured",    "Escaped",        "Evacuated",      "FiredShot",       "UsedFlashbang",
-    "UsedCSGas",    "UsedSemtex",    "DefusedBomb",    "DroppedWeapon",  "SecuredEvidence", "DumbOrder",
-    "HitPlane",     "BombExploded",  "BlownUpSelf",    "Custom0",        "Custom1",         "Custom2",
-    "Custom3",      "Custom4",       "Custom5",        "Custom6",        "Custom7",
+    "none",          "ShotThreat",      "ShotNonThreat", "DownedThreat", "DownedNonThreat",
+    "KilledThreat",  "KilledNonThreat", "Secured",       "Escaped",      "Evacuated",
+    "FiredShot",     "UsedFlashbang",   "UsedCSGas",     "UsedSemtex",   "DefusedBomb",
+    "DroppedWeapon", "SecuredEvidence", "DumbOrder",     "HitPlane",     "BombExploded",
+    "BlownUpSelf",   "Custom0",         "Custom1",       "Custom2",      "Custom3",
+    "Custom4",       "Custom5",         "Custom6",       "Custom7",
 };
 
 template <size_t N> int32_t Find(const char* const (&names)[N], const char* name) {

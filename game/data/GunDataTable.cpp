@@ -15,8 +15,7 @@ namespace {
 PluginRegistration<DataTable, GunDataTable> gRegistration(kPluginDataTable, GunDataTable::kClassName,
                                                           GunDataTable::kClassId);
 
-const ScanningFormat kFormat{"Guns", "Section 'Guns' not found", "Error reading gun data, line %d  %s",
-                             kDataLineSize};
+const ScanningFormat kFormat{"Guns", "Section 'Guns' not found", "Error reading gun data, line %d  %s", kDataLineSize};
 
 constexpr int kWordCount = 25;
 constexpr float kDegreesToRadians = 0.017453292f;

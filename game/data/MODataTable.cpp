@@ -5,6 +5,7 @@
 #include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
 #include "engine/GStream.h"
+#include "game/data/CheckedFormat.h"
 #include "game/data/NamedSectionFile.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/TableWords.h"
@@ -26,17 +27,27 @@ bool IsGroupOrEventName(const char* name) {
     return IsAnyOf(name, {"suspect", "civilian", "hostage", "PreventEvents", "RequireEvents"});
 }
 
-// The kind of character an objective type of 1 to 4 is about.
-MissionCharKind KindOf(int32_t type) {
-    switch (type) {
-    case kObjectiveArrest:
-    case kObjectiveNeutralize:
-        return MissionCharKind::Suspect;
-    case kObjectiveRescue:
-        return MissionCharKind::Hostage;
-    default:
-        return MissionCharKind::Civilian;
-    }
+// What the host checks of an objective of type 1 to 4 about a group.
+struct GroupRule {
+    MissionCharKind kind;
+    const char* group;
+    const char* wrongName;    // fatal
+    const char* unattainable; // warning, with present and required
+};
+
+const GroupRule kSuspects{MissionCharKind::Suspect, "suspect",
+                          "ARREST/NEUTRALIZE objective must use character name of 'suspect'",
+                          "Arrest/Neutralize multiple suspects unattainable: present=%d, required=%d"};
+const GroupRule kHostages{MissionCharKind::Hostage, "hostage", "RESCUE objective must use character name of 'hostage'",
+                          "Rescue multiple hostages unattainable: present=%d, required=%d"};
+const GroupRule kCivilians{MissionCharKind::Civilian, "civilian",
+                           "SAVE objective must use character name of 'civilian'",
+                           "Rescue multiple civilians unattainable: present=%d, required=%d"};
+
+const GroupRule& RuleOf(int32_t type) {
+    return type == kObjectiveArrest || type == kObjectiveNeutralize ? kSuspects
+           : type == kObjectiveRescue                               ? kHostages
+                                                                    : kCivilians;
 }
 
 } // namespace
@@ -92,32 +103,23 @@ bool MODataTable::PassesHostCheck(const MissionObjective& objective, const Objec
     const int32_t type = objective.type;
     if (type < kObjectiveArrest || type > kObjectiveSave) return true;
     const char* name = objective.characterName.Text();
-    const MissionCharKind wanted = KindOf(type);
+    const GroupRule& rule = RuleOf(type);
     if (objective.wholeTarget) {
         bool present = false;
         MissionCharKind kind = MissionCharKind::Other;
-        if (context.FindCharacter(name, present, kind) && present && kind == wanted) return true;
+        if (context.FindCharacter(name, present, kind) && present && kind == rule.kind) return true;
         GEngine::Warning(nullptr, "%s: invalid character type for objective", name);
         return false;
     }
-    const char* group = wanted == MissionCharKind::Suspect   ? "suspect"
-                        : wanted == MissionCharKind::Hostage ? "hostage"
-                                                             : "civilian";
-    if (!StrEqualNoCase(name, group)) {
-        GEngine::Error(nullptr, "%s",
-                       wanted == MissionCharKind::Suspect   ? "ARREST/NEUTRALIZE objective must use character name of 'suspect'"
-                       : wanted == MissionCharKind::Hostage ? "RESCUE objective must use character name of 'hostage'"
-                                                            : "SAVE objective must use character name of 'civilian'");
+    if (!StrEqualNoCase(name, rule.group)) {
+        GEngine::Error(nullptr, "%s", rule.wrongName);
         return false;
     }
-    const int32_t present = context.CountPresent(wanted);
+    const int32_t present = context.CountPresent(rule.kind);
     if (present >= objective.requiredCount) return true;
-    const char* format = wanted == MissionCharKind::Suspect
-                             ? "Arrest/Neutralize multiple suspects unattainable: present=%d, required=%d"
-                         : wanted == MissionCharKind::Hostage
-                             ? "Rescue multiple hostages unattainable: present=%d, required=%d"
-                             : "Rescue multiple civilians unattainable: present=%d, required=%d";
-    GEngine::Warning(nullptr, format, present, objective.requiredCount);
+    char text[160];
+    CheckedFormat(text, sizeof text, rule.unattainable, {present, objective.requiredCount});
+    GEngine::Warning(nullptr, "%s", text);
     return false;
 }
 
@@ -152,8 +154,8 @@ int MODataTable::Serialize(GStream& stream) const {
 int MODataTable::Deserialize(GStream& stream) {
     uint8_t countBytes[4];
     if (stream.Read(countBytes, 4) != 4) return 0;
-    const uint32_t count = countBytes[0] | (countBytes[1] << 8) | (countBytes[2] << 16) |
-                           (static_cast<uint32_t>(countBytes[3]) << 24);
+    const uint32_t count =
+        countBytes[0] | (countBytes[1] << 8) | (countBytes[2] << 16) | (static_cast<uint32_t>(countBytes[3]) << 24);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t record[kPackedObjectiveSize];
         if (stream.Read(record, sizeof record) != sizeof record) break;

@@ -16,8 +16,7 @@ namespace {
 PluginRegistration<DataTable, MapDataTable> gRegistration(kPluginDataTable, MapDataTable::kClassName,
                                                           MapDataTable::kClassId);
 
-const ScanningFormat kFormat{"Maps", "Section 'Maps' not found", "Error reading map data, line %d  %s",
-                             kDataLineSize};
+const ScanningFormat kFormat{"Maps", "Section 'Maps' not found", "Error reading map data, line %d  %s", kDataLineSize};
 
 const char kPartEnds[] = " ,\t";
 

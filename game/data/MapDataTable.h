@@ -23,7 +23,7 @@ struct MapData : TrackedObject {
     int32_t medals[kMapMedals] = {};
     int32_t playable = 0;
     Str description;
-    Str previewPicture; // a name without "." gets ".bmp"
+    Str previewPicture;    // a name without "." gets ".bmp"
     int32_t timeframe = 0; // 1 day, else night
 
     bool Parse(const char* line, const char*& reason);

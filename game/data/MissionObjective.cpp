@@ -21,8 +21,8 @@ int32_t GetInt(const uint8_t* in) {
 
 // The counters from offset 108 on, in their packed order.
 template <class Packed> auto* Counter(Packed& p, int i) {
-    decltype(&p.secured) fields[] = {&p.secured, &p.evacuated, &p.escaped, &p.downed, &p.killedAsThreat, &p.killedAsNonThreat,
-                         &p.requiredCount};
+    decltype(&p.secured) fields[] = {&p.secured,        &p.evacuated,         &p.escaped,      &p.downed,
+                                     &p.killedAsThreat, &p.killedAsNonThreat, &p.requiredCount};
     return fields[i];
 }
 

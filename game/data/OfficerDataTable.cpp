@@ -74,7 +74,8 @@ bool OfficerData::Parse(const char* line, const char*& reason) {
     if (!cursor.NextInt(number) || !cursor.Next(rankWord) || !cursor.NextInt(squad) || !cursor.Next(codeWord) ||
         !cursor.Next(raceWord) || !cursor.Next(portraitWord) || !cursor.Next(medalWord))
         return false;
-    const char letter = rankWord[0] >= 'a' && rankWord[0] <= 'z' ? static_cast<char>(rankWord[0] - 'a' + 'A') : rankWord[0];
+    const char letter =
+        rankWord[0] >= 'a' && rankWord[0] <= 'z' ? static_cast<char>(rankWord[0] - 'a' + 'A') : rankWord[0];
     rank = letter == 'S' ? 0 : letter == 'E' ? 1 : letter == 'A' ? 2 : -1;
     if (rank < 0) {
         reason = "invalid rank";

@@ -24,9 +24,9 @@ struct Named {
     int32_t value;
 };
 
-const Named kTypes[] = {{"0", kSpriteFacing},       {"facing", kSpriteFacing},      {"upright", kSpriteUpright},
-                        {"corona", kSpriteCorona},  {"xform", kSpriteXform},        {"shadow", kSpriteShadow},
-                        {"volume", kSpriteVolume},  {"text", kSpriteText},          {"volume_c2", kSpriteVolumeC2},
+const Named kTypes[] = {{"0", kSpriteFacing},          {"facing", kSpriteFacing}, {"upright", kSpriteUpright},
+                        {"corona", kSpriteCorona},     {"xform", kSpriteXform},   {"shadow", kSpriteShadow},
+                        {"volume", kSpriteVolume},     {"text", kSpriteText},     {"volume_c2", kSpriteVolumeC2},
                         {"volume_c3", kSpriteVolumeC3}};
 
 const Named kAlphaModes[] = {

@@ -1,9 +1,8 @@
 #pragma once
 // The engine resources the data tables name: skeletal animations, textures,
 // 2-D sprites, sounds and sound resources. The tables only hold handles; the
-// application installs the object that makes them. The default makes named
-// placeholders in the game object's resource tables, so handles are real and
-// stable until the resource classes of the engine take over.
+// application installs the object that makes them through the engine. Until
+// then every name resolves to handle 0, no resource.
 #include <cstdint>
 
 #include "engine/GResource.h"

@@ -84,7 +84,9 @@ WSStatus AsyncSocket::Bind(uint16_t port, bool reuseAddress) {
 
 WSStatus AsyncSocket::Connect(const IPAddr& address) {
     Lock lock(lock_);
-    if (connected_ && type_ == Stream) Close();
+    // Only the old connection goes: the operations of a queued socket include
+    // the connect running now and those queued to follow it.
+    if (connected_ && type_ == Stream) CloseHandle();
     if (handle_ == plat::INVALID_SOCKET)
         if (const WSStatus status = Open()) return status;
     destination_ = address;

@@ -37,6 +37,8 @@ public:
     // Opens when closed; port 0 takes a free one.
     WSStatus Bind(uint16_t port, bool reuseAddress);
     // 0 when connected at once, WS_TimedOut while a stream connect goes on.
+    // A connected stream socket first closes its old connection (without
+    // killing operations).
     WSStatus Connect(const IPAddr& address);
     WSStatus Listen(int backlog);
     // Takes one waiting connection of this listening socket into the closed

@@ -30,8 +30,7 @@ WSStatus AsyncSocket::SendToBlock(SmartPtr<ByteBuffer> bytes, const IPAddr& to, 
     return RunBlocking(SmartPtr<SendBytesToOp>(new SendBytesToOp(this, std::move(bytes), to)), timeoutMs);
 }
 
-WSStatus AsyncSocket::RecvFromBlock(SmartPtr<ByteBuffer>* bytes, uint16_t maxSize, IPAddr* sender,
-                                    uint32_t timeoutMs) {
+WSStatus AsyncSocket::RecvFromBlock(SmartPtr<ByteBuffer>* bytes, uint16_t maxSize, IPAddr* sender, uint32_t timeoutMs) {
     SmartPtr<RecvBytesFromOp> op(new RecvBytesFromOp(maxSize, this));
     const WSStatus status = RunBlocking(op, timeoutMs);
     if (status == WS_Success) {

@@ -89,11 +89,9 @@ TEST_F(MixerTest, VolumeAndPanScaleEachChannelInHundredthsOfADecibel) {
         int16_t left, right;
     };
     const Case cases[] = {
-        {0, 0, 16000, 16000},
-        {-600, 0, 8019, 8019}, // -6 dB
-        {-10000, 0, 0, 0},
-        {0, 10000, 0, 16000},  // full right
-        {0, -10000, 16000, 0}, // full left
+        {0, 0, 16000, 16000},   {-600, 0, 8019, 8019}, // -6 dB
+        {-10000, 0, 0, 0},      {0, 10000, 0, 16000},  // full right
+        {0, -10000, 16000, 0},                         // full left
         {0, 2000, 1600, 16000},
     };
     for (const Case& c : cases) {
@@ -188,8 +186,7 @@ TEST_F(MixerTest, ALongJumpOfTheClockMovesTheCursorsWithoutMixingItAll) {
     uint32_t status = 1;
     ASSERT_EQ(once->GetStatus(&status), DS_OK);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(headless::TakeMixedAudio().size(),
-              size_t{detail::Mixer::kCatchUpLimitMs} * 22050 / 1000 * 2);
+    EXPECT_EQ(headless::TakeMixedAudio().size(), size_t{detail::Mixer::kCatchUpLimitMs} * 22050 / 1000 * 2);
 }
 
 TEST_F(MixerTest, AClockSetBackStartsAgainFromThere) {

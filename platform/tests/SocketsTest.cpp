@@ -82,7 +82,7 @@ TEST(SocketsTest, InetAddrReadsDottedTextAndRefusesTheRest) {
         uint32_t hostOrder;
     };
     const Case cases[] = {
-        {"10.0.0.5", 0x0A000005u}, {"127.0.0.1", 0x7F000001u}, {"0.0.0.0", 0u},
+        {"10.0.0.5", 0x0A000005u},  {"127.0.0.1", 0x7F000001u}, {"0.0.0.0", 0u},
         {"1.2.3.256", INADDR_NONE}, {"", INADDR_NONE},          {"host", INADDR_NONE},
     };
     for (const Case& c : cases)

@@ -35,16 +35,11 @@ TEST_F(SoundTest, SecondaryBuffersTake16BitPcmOfWholeFramesOnly) {
     WaveFormat notPcm = Pcm16(22050);
     notPcm.formatTag = 2;
     const Case cases[] = {
-        {"mono 22050", Pcm16(22050), 132300, DS_OK},
-        {"stereo 44100", Pcm16(44100, 2), 4096, DS_OK},
-        {"8-bit", eightBit, 1000, DSERR_BADFORMAT},
-        {"three channels", Pcm16(22050, 3), 1200, DSERR_BADFORMAT},
-        {"block align", wrongAlign, 1000, DSERR_BADFORMAT},
-        {"not PCM", notPcm, 1000, DSERR_BADFORMAT},
-        {"rate too low", Pcm16(99), 1000, DSERR_BADFORMAT},
-        {"rate too high", Pcm16(100001), 1000, DSERR_BADFORMAT},
-        {"too small", Pcm16(22050), 2, DSERR_INVALIDPARAM},
-        {"half a frame", Pcm16(22050, 2), 4098, DSERR_INVALIDPARAM},
+        {"mono 22050", Pcm16(22050), 132300, DS_OK},        {"stereo 44100", Pcm16(44100, 2), 4096, DS_OK},
+        {"8-bit", eightBit, 1000, DSERR_BADFORMAT},         {"three channels", Pcm16(22050, 3), 1200, DSERR_BADFORMAT},
+        {"block align", wrongAlign, 1000, DSERR_BADFORMAT}, {"not PCM", notPcm, 1000, DSERR_BADFORMAT},
+        {"rate too low", Pcm16(99), 1000, DSERR_BADFORMAT}, {"rate too high", Pcm16(100001), 1000, DSERR_BADFORMAT},
+        {"too small", Pcm16(22050), 2, DSERR_INVALIDPARAM}, {"half a frame", Pcm16(22050, 2), 4098, DSERR_INVALIDPARAM},
     };
     for (const Case& c : cases) {
         SoundBufferDesc desc;

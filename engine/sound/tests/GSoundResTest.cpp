@@ -66,13 +66,18 @@ Bytes Patched(Bytes b, size_t at, uint8_t value) {
 const BadFile kBadFiles[] = {
     {"not RIFF", [](const DeltaLevelTable&) { return Patched(WaveFile(Ramp(4)), 0, 'X'); }},
     {"not WAVE", [](const DeltaLevelTable&) { return Patched(WaveFile(Ramp(4)), 8, 'X'); }},
-    {"too short for a RIFF header", [](const DeltaLevelTable&) { return Bytes{'R', 'I', 'F', 'F'}; }},
+    {"too short for a RIFF header",
+     [](const DeltaLevelTable&) {
+         return Bytes{'R', 'I', 'F', 'F'};
+     }},
     {"no data chunk", [](const DeltaLevelTable&) { return WaveBuilder().Format().Build(); }},
     {"format under 14 bytes", [](const DeltaLevelTable&) { return WaveBuilder().Format(13).Data(Ramp(4)).Build(); }},
-    {"format larger than the file", [](const DeltaLevelTable&) { return WaveBuilder().ChunkHeader("fmt ", 4000).Build(); }},
+    {"format larger than the file",
+     [](const DeltaLevelTable&) { return WaveBuilder().ChunkHeader("fmt ", 4000).Build(); }},
     {"data larger than the file",
      [](const DeltaLevelTable&) { return WaveBuilder().Format().ChunkHeader("data", 1000).Build(); }},
-    {"data of 4 GB", [](const DeltaLevelTable&) { return WaveBuilder().Format().ChunkHeader("data", 0xFFFFFFFF).Build(); }},
+    {"data of 4 GB",
+     [](const DeltaLevelTable&) { return WaveBuilder().Format().ChunkHeader("data", 0xFFFFFFFF).Build(); }},
     {"a chunk id without its size",
      [](const DeltaLevelTable&) {
          // The data before the format keeps the scan going into the truncated header.
@@ -119,7 +124,7 @@ TEST_F(SoundFileTest, ChunksInAnyOrderAndOfAnySizeWithinTheFileLoad) {
         files->Add(name, c.file);
         GSoundRes* res = game->GetSoundRes(game->FindOrCreateSoundRes(name.c_str(), true));
         ASSERT_EQ(res->Info().dataLength, 10u) << c.what;
-        double seconds = 0;
+        float seconds = 0;
         uint32_t start = 0, length = 0;
         std::unique_ptr<GStream> reader = res->OpenPlayStream({}, &seconds, &start, &length);
         EXPECT_EQ(ReadAll(*reader, start, length), s) << c.what;
@@ -143,7 +148,7 @@ TEST_F(SoundFileTest, AFileInsideAnArchiveIsReadFromItsOwnRegion) {
         } else {
             EXPECT_EQ(a->Info().dataOffset, 1044u) << "a position in the archive";
         }
-        double seconds = 0;
+        float seconds = 0;
         uint32_t start = 0, length = 0;
         std::unique_ptr<GStream> ra = a->OpenPlayStream({}, &seconds, &start, &length);
         EXPECT_EQ(start, resident ? 0u : 1044u);
@@ -194,19 +199,19 @@ TEST_F(SoundFileTest, SoundsShorterThanTwoSecondsGetTheEcho) {
     };
     for (const Case& c : cases) {
         GSoundRes* res = game->GetSoundRes(game->FindOrCreateSoundRes(c.name, false));
-        double seconds = 0;
+        float seconds = 0;
         uint32_t start = 7, length = 0;
         std::unique_ptr<GStream> reader = res->OpenPlayStream(c.env, &seconds, &start, &length);
         EXPECT_EQ(length, c.length) << c.name;
         EXPECT_EQ(start, c.length == 88200 + 200 ? 0u : 44u) << c.name;
-        EXPECT_NEAR(seconds, c.length * static_cast<double>(GSoundRes::kSecondsPerByte), 1e-9) << c.name;
+        EXPECT_FLOAT_EQ(seconds, static_cast<float>(c.length) * GSoundRes::kSecondsPerByte) << c.name;
     }
 }
 
 TEST_F(SoundFileTest, TheEchoOfACompressedSoundIsMadeFromItsDecodedSamples) {
     files->Add("c.cmp", CompressedFile(Samples(8, 4000)));
     GSoundRes* res = game->GetSoundRes(game->FindOrCreateSoundRes("c", false));
-    double seconds = 0;
+    float seconds = 0;
     uint32_t start = 0, length = 0;
     std::unique_ptr<GStream> reader = res->OpenPlayStream(SoundEnvironment{2, 4, 1, 4}, &seconds, &start, &length);
     const Samples got = ReadAll(*reader, 0, length);

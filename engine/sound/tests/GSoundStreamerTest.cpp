@@ -10,7 +10,7 @@ protected:
         readers.push_back(std::make_unique<GMemStream>());
         GMemStream& r = *readers.back();
         const Bytes b = SampleBytes(s);
-        r.OpenOnBuffer(nullptr, static_cast<uint32_t>(b.size() ? b.size() : 1), true, GStream::kReadWrite);
+        r.OpenOnBuffer(nullptr, static_cast<uint32_t>(b.size()), true, GStream::kReadWrite);
         r.Write(b.data(), static_cast<uint32_t>(b.size()));
         r.Seek(0);
         return r;
@@ -103,6 +103,7 @@ TEST_F(StreamerTest, ALoopingReaderThatYieldsNothingFillsSilence) {
 TEST_F(StreamerTest, StoppingRewindsTheReaderToTheDataStartAndLetsGoOfIt) {
     GSoundStreamer* s = Manager().AcquireStreamer(false);
     GMemStream& reader = Reader(Ramp(100));
+    reader.Seek(40);
     s->Play(&reader, 40, 20, 180, false);
     EXPECT_EQ(Ring(s, 0, 6), Ramp(3, 21)) << "from the position given";
     EXPECT_GT(reader.Tell(), 20u);
@@ -137,7 +138,6 @@ TEST_F(StreamerTest, ALostBufferIsRestoredOnceWhenPlayingAndRefilling) {
     Advance(1001);
     plat::headless::LoseSoundBuffers();
     s->Tick(); // the cursor of a lost buffer stays; the refill restores it
-    s->Refill();
     EXPECT_EQ(s->WriteOffset(), 0u);
     EXPECT_EQ(Ring(s, 88200, 44100), Cycled(data, 44100, 22050));
 }
@@ -145,20 +145,21 @@ TEST_F(StreamerTest, ALostBufferIsRestoredOnceWhenPlayingAndRefilling) {
 TEST_F(StreamerTest, AtMost128StreamersAreLentAndReturnedOnesAreKeptByRate) {
     std::vector<GSoundStreamer*> lent;
     for (int i = 0; i < GSoundManager::kMaxStreamers; ++i) {
-        lent.push_back(Manager().AcquireStreamer(i % 2 == 0));
+        lent.push_back(Manager().AcquireStreamer(i % 2 == 1));
         ASSERT_NE(lent.back(), nullptr) << i;
     }
     EXPECT_EQ(Manager().AcquireStreamer(false), nullptr);
     Manager().ReleaseStreamer(lent[0]); // a 22050 one
-    EXPECT_EQ(Manager().FreeStreamers(), 1);
-    GSoundStreamer* high = Manager().AcquireStreamer(false);
-    EXPECT_NE(high, lent[0]) << "the free one is not of the asked rate";
-    ASSERT_NE(high, nullptr);
-    EXPECT_EQ(Manager().AcquireStreamer(true), lent[0]);
-    EXPECT_EQ(Manager().StreamersInUse(), 128);
-    Manager().ReleaseStreamer(high);
-    Manager().ReleaseStreamer(high);
+    Manager().ReleaseStreamer(lent[0]);
     EXPECT_EQ(Manager().FreeStreamers(), 1) << "one returned twice is kept once";
+    GSoundStreamer* high = Manager().AcquireStreamer(true);
+    ASSERT_NE(high, nullptr);
+    EXPECT_NE(high, lent[0]) << "the free one is of the other rate";
+    EXPECT_EQ(Manager().AcquireStreamer(false), nullptr) << "128 are lent again, a free one waiting or not";
+    Manager().ReleaseStreamer(high);
+    EXPECT_EQ(Manager().AcquireStreamer(false), lent[0]);
+    EXPECT_EQ(Manager().StreamersInUse(), 128);
+    EXPECT_EQ(Manager().FreeStreamers(), 1);
 }
 
 TEST_F(StreamerTest, WithoutDirectSoundNoStreamerIsMade) {

@@ -121,8 +121,9 @@ TEST_F(AmmoDataTableTest, BadLinesEndTheParseWithTheirSectionsReason) {
          "Error reading ammo data, line 23  Unable to read section 'AmmoVsMaterials'"},
         {"a section missing", "AmmoDefs\n{\n" + defs + "}\nAmmoVsBody\n{\n" + body + "}\n",
          "Error reading ammo data, line 20  "},
-        {"the file ending inside a section", "AmmoDefs\n{\n" + defs, "Error reading ammo data, line 3  "
-                                                                      "Unable to read section 'AmmoDefs'"},
+        {"the file ending inside a section", "AmmoDefs\n{\n" + defs,
+         "Error reading ammo data, line 3  "
+         "Unable to read section 'AmmoDefs'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadError<AmmoDataTable>(c.text), c.expected) << c.what;

@@ -46,8 +46,10 @@ TEST_F(ArmorDataTableTest, AnArmourFileThatOpensIsReadAsRequired) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"seven words", "ArmorVsBody\n{\nHead 10 a b c d e\n}\n", "Error reading armor data, line 3  Invalid entry format"},
-        {"no body part", "ArmorVsBody\n{\nTail 10 a b c d e f\n}\n", "Error reading armor data, line 3  Invalid body part"},
+        {"seven words", "ArmorVsBody\n{\nHead 10 a b c d e\n}\n",
+         "Error reading armor data, line 3  Invalid entry format"},
+        {"no body part", "ArmorVsBody\n{\nTail 10 a b c d e f\n}\n",
+         "Error reading armor data, line 3  Invalid body part"},
         {"no closing brace", "ArmorVsBody\n{\nHead 10 a b c d e f\n",
          "Error reading armor data, line 3  Section 'ArmorVsBody' truncated"},
         {"no section", "Other\n{\n}\n", "Error reading armor data, line 3  Section 'ArmorVsBody' not found"},

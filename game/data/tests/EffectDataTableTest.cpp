@@ -4,19 +4,10 @@
 
 #include "MissionTableSupport.h"
 #include "game/data/EffectDataTable.h"
-#include "game/data/PluginRegistry.h"
 
 using namespace tabletest;
 
 namespace {
-
-// Effect classes of the tests; the demo data names the game's own.
-struct TestEffect : TrackedObject {
-    virtual ~TestEffect() = default;
-};
-PluginRegistration<TestEffect, TestEffect> gSparks(kPluginEffect, "Sparks", 1005);
-PluginRegistration<TestEffect, TestEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
-PluginRegistration<TestEffect, TestEffect> gSprite(kPluginEffect, "SpriteExp", 1001);
 
 int32_t gDetail = 2;
 
@@ -61,7 +52,7 @@ TEST_F(EffectDataTableTest, EffectLinesNameTheirClassAndParameters) {
     ExpectQuiet([&] { Load(table, kEffects); });
     ASSERT_EQ(table.Count(), 6);
     EXPECT_EQ(table.GetEntry(1)->classId, 1008u);
-    EXPECT_EQ(Pairs(*table.GetEntry(1)), "life=2; dir=0 1 0;") << "values stay as written";
+    EXPECT_EQ(Pairs(*table.GetEntry(1)), "life=2;dir=0 1 0;") << "blanks before a key are skipped";
     EXPECT_EQ(Pairs(*table.GetEntry(4)), "sprite=flash;count=4;") << "lower case, blanks after ( skipped";
     EXPECT_EQ(Pairs(*table.GetEntry(0)), "");
 }
@@ -69,8 +60,9 @@ TEST_F(EffectDataTableTest, EffectLinesNameTheirClassAndParameters) {
 TEST_F(EffectDataTableTest, KeyValueListsFailOnAKeyWithoutAValue) {
     KeyValueList list;
     EXPECT_TRUE(ParseKeyValueList(nullptr, list));
-    EXPECT_TRUE(ParseKeyValueList("a=1,b=", list));
+    EXPECT_TRUE(ParseKeyValueList("a= 1 ,b=", list));
     EXPECT_EQ(list.Count(), 2);
+    EXPECT_STREQ(list.At(0)->Value(), " 1 ") << "a value stays as written";
     EXPECT_STREQ(list.At(1)->Value(), "");
     EXPECT_FALSE(ParseKeyValueList("a=1,b", list));
 }

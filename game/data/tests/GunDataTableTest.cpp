@@ -21,9 +21,9 @@ const char kSprites[] = "Sprites\n{\nnone x 0 facing 0 0 1 1 1 255 normal\n"
 
 // A "Guns" line: the words of a plain gun, some replaced (by number, 1 to 25), then the friendly name.
 std::string GunLine(std::map<int, std::string> changes = {}, const std::string& friendly = "Test gun") {
-    std::vector<std::string> words = {"",      "pistol", "1.5",     "2",       "0.25", "90", "shot", "shot2", "flash",
-                                      "flash2", "(nato,4,2)", "()", "dry", "15", "0", "2.5", "(1,2,3)", "30",
-                                      "0",      "0.5",    "1.25",    "2",       "1.5",  "0",  "1",    "1"};
+    std::vector<std::string> words = {"",       "pistol",     "1.5",  "2",   "0.25", "90", "shot", "shot2",   "flash",
+                                      "flash2", "(nato,4,2)", "()",   "dry", "15",   "0",  "2.5",  "(1,2,3)", "30",
+                                      "0",      "0.5",        "1.25", "2",   "1.5",  "0",  "1",    "1"};
     for (const auto& [n, word] : changes)
         words[static_cast<size_t>(n)] = word;
     std::string line;
@@ -152,9 +152,7 @@ TEST_F(GunDataTableTest, RandomPicksTakeOnlyAvailableGunsOfTheirKindAndNeverTheL
     std::string lines;
     // Guns 0..19: kinds cycle 0, 1, 2, 0, ...; every third one is not available; the last is a long gun.
     for (int i = 0; i < 20; ++i) {
-        lines += GunLine({{1, "gun" + std::to_string(i)},
-                          {14, std::to_string(i % 3)},
-                          {25, i % 4 == 3 ? "0" : "1"}});
+        lines += GunLine({{1, "gun" + std::to_string(i)}, {14, std::to_string(i % 3)}, {25, i % 4 == 3 ? "0" : "1"}});
     }
     lines += GunLine({{1, "last"}, {14, "1"}});
     GunDataTable table;
@@ -189,8 +187,15 @@ TEST_F(GunDataTableTest, FixedPicksFollowTheirTables) {
         const int32_t r = GameRand() % 20;
         GameSrand(seed);
         const int32_t primary = table.PickRandomPrimary(true);
-        const int32_t expected = r >= 7 && r <= 9 ? 9 : r == 10 || r == 11 ? 10 : r == 12 ? 11 : r == 13 ? 12
-                                 : r == 14 ? 13 : r == 15 || r == 16 ? 14 : r == 17 || r == 18 ? 15 : r == 19 ? 16 : 8;
+        const int32_t expected = r >= 7 && r <= 9     ? 9
+                                 : r == 10 || r == 11 ? 10
+                                 : r == 12            ? 11
+                                 : r == 13            ? 12
+                                 : r == 14            ? 13
+                                 : r == 15 || r == 16 ? 14
+                                 : r == 17 || r == 18 ? 15
+                                 : r == 19            ? 16
+                                                      : 8;
         EXPECT_EQ(primary, expected) << r;
         GameSrand(seed);
         const int32_t s = GameRand() % 9;

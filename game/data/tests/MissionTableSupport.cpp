@@ -4,9 +4,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/data/PluginRegistry.h"
+
 namespace tabletest {
 
 namespace {
+
+// Stand-ins for the game's effect classes, under their names and ids.
+struct TestEffect : TrackedObject {
+    virtual ~TestEffect() = default;
+};
+PluginRegistration<TestEffect, TestEffect> gSparks(kPluginEffect, "Sparks", 1005);
+PluginRegistration<TestEffect, TestEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
+PluginRegistration<TestEffect, TestEffect> gSprite(kPluginEffect, "SpriteExp", 1001);
+PluginRegistration<TestEffect, TestEffect> gShell(kPluginEffect, "ShellCasing", 1011);
 
 std::string Lower(std::string text) {
     for (char& c : text)

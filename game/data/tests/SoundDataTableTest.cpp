@@ -110,9 +110,12 @@ TEST_F(SoundDataTableTest, EnvironmentsHoldTheirModesAndDelay) {
         const char* line;
         const char* reason;
     } cases[] = {
-        {"x 0 0 0 4.01", "Parameter out of range"}, {"x -1 0 0 1", "Parameter out of range"},
-        {"x 4 0 0 1", "Parameter out of range"},    {"x 0 5 0 1", "Parameter out of range"},
-        {"x 0 0 5 1", "Parameter out of range"},    {"x 0 0 0 -0.5", "Parameter out of range"},
+        {"x 0 0 0 4.01", "Parameter out of range"},
+        {"x -1 0 0 1", "Parameter out of range"},
+        {"x 4 0 0 1", "Parameter out of range"},
+        {"x 0 5 0 1", "Parameter out of range"},
+        {"x 0 0 5 1", "Parameter out of range"},
+        {"x 0 0 0 -0.5", "Parameter out of range"},
         {"x 0 0 0", ""},
     };
     for (const Case& c : cases) {

@@ -15,9 +15,8 @@ class TransDataTableTest : public MissionTableTest {};
 
 TEST_F(TransDataTableTest, TimesByPairWithTheDefaultPairAsFallback) {
     TransDataTable table;
-    ExpectQuiet([&] {
-        Load(table, "Transition\n{\nwalk run 0.5 ignored\nWALK RUN 0.75\nrun walk 0\nwalk default 0.9\n}\n");
-    });
+    ExpectQuiet(
+        [&] { Load(table, "Transition\n{\nwalk run 0.5 ignored\nWALK RUN 0.75\nrun walk 0\nwalk default 0.9\n}\n"); });
     EXPECT_EQ(table.Count(), 3) << "(WALK, RUN) replaces (walk, run)";
     EXPECT_FLOAT_EQ(table.GetTime("walk", "run", 2.0f), 0.75f);
     EXPECT_FLOAT_EQ(table.GetTime("RUN", "Walk", 2.0f), 0.0f);

@@ -51,14 +51,14 @@ TEST_F(FramingTest, PrefixCountsItselfAndIsChecked) {
         WSStatus expected;
     };
     const Case cases[] = {
-        {4, 4, WS_RecvMsg_InvalidMessageLength},        // an empty body
-        {4, 5, WS_Success},                             // one byte
-        {4, 255999, WS_Success},                        // the longest
-        {4, 256000, WS_RecvMsg_InvalidMessageLength},   // one too long
+        {4, 4, WS_RecvMsg_InvalidMessageLength},      // an empty body
+        {4, 5, WS_Success},                           // one byte
+        {4, 255999, WS_Success},                      // the longest
+        {4, 256000, WS_RecvMsg_InvalidMessageLength}, // one too long
         {4, 0xFFFFFFFFu, WS_RecvMsg_InvalidMessageLength},
-        {2, 0xFFFF, WS_RecvMsg_InvalidMessageLength},   // -1
+        {2, 0xFFFF, WS_RecvMsg_InvalidMessageLength}, // -1
         {2, 0x7FFF, WS_Success},
-        {1, 0x80, WS_RecvMsg_InvalidMessageLength},     // -128
+        {1, 0x80, WS_RecvMsg_InvalidMessageLength}, // -128
         {1, 2, WS_Success},
         {1, 1, WS_RecvMsg_InvalidMessageLength},
     };

@@ -17,11 +17,11 @@ TEST(IPAddrTest, TextParsingCases) {
     const Case cases[] = {
         {"10.0.0.5:27015", true, 0x0A000005u, 27015},
         {"127.0.0.1:0", true, 0x7F000001u, 0},
-        {"10.0.0.5: 80", true, 0x0A000005u, 80},      // atoi skips the blank
-        {"10.0.0.5:80x", true, 0x0A000005u, 80},      // and stops at the first non-digit
-        {"10.0.0.5:port", true, 0x0A000005u, 0},      // no digits at all: 0
-        {"10.0.0.5:70000", true, 0x0A000005u, 4464},  // cut to 16 bits
-        {"10.0.0.5", false, 0, 0},                    // no ':'
+        {"10.0.0.5: 80", true, 0x0A000005u, 80},       // atoi skips the blank
+        {"10.0.0.5:80x", true, 0x0A000005u, 80},       // and stops at the first non-digit
+        {"10.0.0.5:port", true, 0x0A000005u, 0},       // no digits at all: 0
+        {"10.0.0.5:70000", true, 0x0A000005u, 4464},   // cut to 16 bits
+        {"10.0.0.5", false, 0, 0},                     // no ':'
         {"localhost:15104", true, 0x7F000001u, 15104}, // looked up (headless: no server asked)
         {"nosuchhost.example:1", false, 0, 0},
     };

@@ -147,6 +147,7 @@ protected:
 TEST_F(PeerAuthStepsTest, ConnectQueuedBehindAnotherOperationStartsAfterThatOneDelivered) {
     StreamPair pair;
     SmartPtr<QueueSocket> socket(new QueueSocket(AsyncSocket::Stream));
+    ASSERT_EQ(socket->Open(), WS_Success); // open, not yet connected
     SmartPtr<GateOp> first(new GateOp(nullptr, false, false, false));
     SmartPtr<LoggingCompletion> firstDone(new LoggingCompletion(log, "first"));
     auto connectedEarly = std::make_shared<std::atomic<bool>>(false);

@@ -66,9 +66,10 @@ TEST_F(QueueSocketTest, QueuedSendsGoOutInOrderEachAfterThePreviousDelivered) {
         socket->QueueOp(send, kLongWaitMs);
     }
     ASSERT_TRUE(last->called.Wait(kLongWaitMs));
-    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"start a", "done a:0", "start b", "done b:0", "start c",
-                                                      "done c:0"}));
-    EXPECT_EQ(test::RecvRaw(pair.peer(), 3000), std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
+    EXPECT_EQ(log.Entries(),
+              (std::vector<std::string>{"start a", "done a:0", "start b", "done b:0", "start c", "done c:0"}));
+    EXPECT_EQ(test::RecvRaw(pair.peer(), 3000),
+              std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
     EXPECT_EQ(socket->QueuedCount(), 0u);
     EXPECT_EQ(socket->GetCurrentOp(), nullptr);
 }
@@ -114,15 +115,17 @@ TEST_F(QueueSocketTest, PeerCloseDeliversTheFailureThenKillsTheRestThenSendsTheC
 
     SmartPtr<LoggingCompletion> closed = Logger("close");
     auto closeOp = std::make_shared<bool>(false);
-    closed->inspect = [closeOp](const SmartPtr<AsyncOp>& op) { *closeOp = dynamic_cast<CloseOp*>(op.get()) != nullptr; };
+    closed->inspect = [closeOp](const SmartPtr<AsyncOp>& op) {
+        *closeOp = dynamic_cast<CloseOp*>(op.get()) != nullptr;
+    };
     socket->SetCloseCompletion(closed);
     socket->SetRepeatRecvCompletion(Logger("receive"));
     socket->SetRepeatRecvOp(new RecvMsgOp(socket));
 
     pair.ClosePeer();
     ASSERT_TRUE(closed->called.Wait(kLongWaitMs));
-    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"receive:100018", "current:100002", "queued:100002",
-                                                      "close:100018"}));
+    EXPECT_EQ(log.Entries(),
+              (std::vector<std::string>{"receive:100018", "current:100002", "queued:100002", "close:100018"}));
     EXPECT_TRUE(*closeOp);
     EXPECT_FALSE(socket->IsValid());
     EXPECT_EQ(socket->GetRepeatRecvOp(), nullptr);
@@ -131,7 +134,6 @@ TEST_F(QueueSocketTest, PeerCloseDeliversTheFailureThenKillsTheRestThenSendsTheC
 
 TEST_F(QueueSocketTest, FailedStreamOperationClosesTheSocketAfterItsOwnCompletion) {
     SmartPtr<GateOp> failing(new GateOp(nullptr, false, false, false));
-    failing->result = plat::WSAECONNRESET;
     failing->SetCompletion(Logger("failing"));
     SmartPtr<SendBytesOp> behind(new SendBytesOp(nullptr, Bytes("x")));
     behind->SetCompletion(Logger("behind"));
@@ -139,6 +141,7 @@ TEST_F(QueueSocketTest, FailedStreamOperationClosesTheSocketAfterItsOwnCompletio
     socket->SetCloseCompletion(closed);
     socket->QueueOp(failing, AsyncOp::NoTimeout);
     socket->QueueOp(behind, AsyncOp::NoTimeout);
+    failing->result = plat::WSAECONNRESET; // once both are queued
     ASSERT_TRUE(closed->called.Wait(kLongWaitMs));
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"failing:10054", "behind:100002", "close:10054"}));
 }
@@ -165,6 +168,21 @@ TEST_F(QueueSocketTest, SocketCanBeConnectedAgainThroughItsQueue) {
     ASSERT_TRUE(sent->called.Wait(kLongWaitMs));
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"connect:0", "send:0"}));
     EXPECT_EQ(test::RecvRaw(pair.AcceptNext(), 9), test::Framed("again"));
+}
+
+TEST_F(QueueSocketTest, ConnectQueuedOnAConnectedSocketReconnectsAndWhatFollowsItRuns) {
+    SmartPtr<ConnectOp> connect(new ConnectOp(nullptr, test::Loopback(pair.port())));
+    connect->SetCompletion(Logger("connect"));
+    socket->QueueOp(connect, kLongWaitMs);
+    SmartPtr<SendMsgOp> send(new SendMsgOp(nullptr, Bytes(test::Framed("new"))));
+    SmartPtr<LoggingCompletion> sent = Logger("send");
+    send->SetCompletion(sent);
+    socket->QueueOp(send, kLongWaitMs);
+    ASSERT_TRUE(sent->called.Wait(kLongWaitMs));
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"connect:0", "send:0"}));
+    const plat::SOCKET oldPeer = pair.peer();
+    EXPECT_EQ(test::RecvRaw(pair.AcceptNext(), 7), test::Framed("new"));
+    EXPECT_EQ(test::RecvRaw(oldPeer, 1), ""); // the old connection was closed
 }
 
 TEST(QueueSocketDatagramTest, FailedSendIsDeliveredAndTheNextOneStillRuns) {

@@ -128,10 +128,10 @@ TEST(SocketOpTest, RecvIntoAFileWritesItAndSetsItsTime) {
     EXPECT_EQ(op->GetBytes(), nullptr);
     EXPECT_EQ(plat::FileSize(name), 3000);
     const auto written = std::filesystem::last_write_time(name);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::file_clock::to_sys(written).time_since_epoch())
-                  .count(),
-              1000000000);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+            .count(),
+        1000000000);
     // What came after the count is still there for the next reader.
     EXPECT_EQ(test::WaitForBytes(socket->GetHandle(), 5), true);
     socket->Close();

@@ -1,4 +1,4 @@
-#include "engine/world/FileRecord.h"
+#include "engine/world/RecordCursor.h"
 
 #include "engine/GStream.h"
 

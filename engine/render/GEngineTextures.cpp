@@ -1,0 +1,46 @@
+// The texture operations of GEngine, by handle.
+#include <cstring>
+#include <memory>
+
+#include "engine/EngineUtils.h"
+#include "engine/GEngine.h"
+#include "engine/render/GTexture.h"
+
+ResourceHandle GEngine::FindOrCreateTexture(const char* name, bool load) {
+    return FindOrCreateResource(textures, name, load, [](const char* n) { return new GTexture(n); });
+}
+
+ResourceHandle GEngine::CreateTexture(const char* name, int width, int height) {
+    auto texture = std::make_unique<GTexture>(name);
+    texture->Create(width, height, kOpaqueTexture);
+    return CreateResource(textures, texture.release());
+}
+
+GTexture* GEngine::GetTexture(ResourceHandle h) {
+    return static_cast<GTexture*>(GetResource(textures, h));
+}
+
+void GEngine::GetTextureName(ResourceHandle h, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    const GTexture* texture = GetTexture(h);
+    SafeStrCopy(buffer, texture ? texture->name : "", static_cast<size_t>(size));
+}
+
+void GEngine::BlitTexture(ResourceHandle destination, ResourceHandle source, const plat::Point* point,
+                          const plat::Rect* rect) {
+    GTexture* to = GetTexture(destination);
+    GTexture* from = GetTexture(source);
+    if (to && from) to->CopyFrom(*from, point, rect);
+}
+
+void GEngine::StretchBlitTexture(ResourceHandle destination, ResourceHandle source, const plat::Rect* destinationRect,
+                                 const plat::Rect* sourceRect) {
+    GTexture* to = GetTexture(destination);
+    GTexture* from = GetTexture(source);
+    if (to && from) to->StretchFrom(*from, destinationRect, sourceRect);
+}
+
+void GEngine::BeginTextureStats(int flag) {
+    std::memset(textureUsage, 0, sizeof textureUsage);
+    textureStatsOn = flag;
+}

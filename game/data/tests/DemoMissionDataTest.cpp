@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MissionTableSupport.h"
+#include "game/data/AmmoDataTable.h"
+#include "game/data/AnimDataTable.h"
+#include "game/data/ArmorDataTable.h"
+#include "game/data/CamoDataTable.h"
+#include "game/data/CharDataTable.h"
+#include "game/data/DialogDataTable.h"
+#include "game/data/EffectDataTable.h"
+#include "game/data/ExcMissionDataTable.h"
+#include "game/data/GunDataTable.h"
+#include "game/data/ItemDataTable.h"
+#include "game/data/MODataTable.h"
+#include "game/data/MPModelDataTable.h"
+#include "game/data/MapDataTable.h"
+#include "game/data/MapLoadDataTable.h"
+#include "game/data/OfficerDataTable.h"
+#include "game/data/ScriptDataTable.h"
+#include "game/data/SkinDataTable.h"
+#include "game/data/SoundDataTable.h"
+#include "game/data/SoundEnvDataTable.h"
+#include "game/data/SpriteDataTable.h"
+#include "game/data/StringLookup.h"
+#include "game/data/TransDataTable.h"
+#include "game/data/ValorDataTable.h"
+
+using namespace tabletest;
+
+namespace {
+
+const char* const kDemoFiles[] = {
+    "strings.dat",      "ammodefs.dat",      "default_armor.dat", "guns.dat",        "sprites.dat",
+    "skins.dat",        "camo.dat",          "sounds.dat",        "effects.dat",     "Maps.dat",
+    "characters.dat",   "mpmodels.dat",      "Officers.dat",      "Dialog.dat",      "objectives.dat",
+    "officer_data.dat", "officer_anims.dat", "officer_trans.dat", "demo_script.dat",
+};
+
+class DemoMissionDataTest : public MissionTableTest {
+protected:
+    void SetUp() override {
+        MissionTableTest::SetUp();
+        for (const char* name : kDemoFiles) {
+            const std::string text = ReadDataFile(name);
+            ASSERT_FALSE(text.empty()) << name;
+            files->Put(name, text);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DemoMissionDataTest, TheWeaponTablesLoad) {
+    ExpectQuiet([] {
+        ASSERT_NE(GetAmmoTable(), nullptr);
+        EXPECT_EQ(GetAmmoTable()->Count(), 5);
+        EXPECT_EQ(GetAmmoTable()->FindEntry("_throw_bang")->thrown, 1);
+        EXPECT_EQ(GetAmmoTable()->FindEntry("beanbag")->body[0].kind, kWoundLTL);
+        EXPECT_STREQ(GetArmorData("officer")->name.Text(), "default");
+        EXPECT_FLOAT_EQ(GetArmorData("default")->protection[2], 0.1f);
+        EXPECT_EQ(GetGunTable()->Count(), 4);
+        EXPECT_TRUE(IsSecondaryGun(GetGunIndex("p9")));
+        GunData* rifle = GetGunData("r556");
+        EXPECT_EQ(rifle->primary.ammo, GetAmmoTable()->FindIndex("rifle556"));
+        rifle->ParseFlashlight();
+        EXPECT_EQ(rifle->flashlightPresent, 1);
+        EXPECT_EQ(rifle->flashlightCorona, GetSpriteTable()->FindIndex("flight_corona"));
+        EXPECT_FLOAT_EQ(GetGunData("sg12")->secondary.fireDelay, 0.9f);
+        EXPECT_STREQ(GetSpriteData("muzzle_small")->name.Text(), "muzzle_small");
+        EXPECT_EQ(GetSpriteData("muzzle_large")->frames.size(), 3u);
+    });
+}
+
+TEST_F(DemoMissionDataTest, TheLookAndSoundTablesLoad) {
+    ExpectQuiet([] {
+        EXPECT_STREQ(GetSkinData("officer")->skeletonName.Text(), "officer*S");
+        EXPECT_EQ(GetSkinData("gasmask")->gasImmune, 1);
+        EXPECT_EQ(GetCamoTable()->Count(), 4);
+        EXPECT_STREQ(GetCamoTable()->FindOverride("officer", "urban", "officer_urban_vest"), "officer_grey_vest");
+        EXPECT_TRUE(HasSoundData("rifle_shot"));
+        EXPECT_NE(GetSoundData("step*2")->name.Text()[4], '\0');
+        EXPECT_EQ(GetSoundData("door_kick")->locked, 1);
+        EXPECT_EQ(GetSoundEnvData("warehouse")->delay, static_cast<int32_t>(0.35f * 22050.0));
+        EXPECT_EQ(GetEffectTable()->Count(), 9);
+        EXPECT_STREQ(GetEffectData("dust")->name.Text(), "dust") << "the high detail level";
+        EXPECT_STREQ(GetMPModelTable()->FindEntry("officer")->armorName.Text(), "vest");
+        EXPECT_STREQ(GetDialogTable()->Find("officer", "report", "clear2")->lines[0]->soundName.Text(), "A1001");
+        EXPECT_STREQ(GetDialogTable()->Find("dispatch", "demo", "intro")->key.Text(), "dispatch.demo.intro");
+    });
+}
+
+TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
+    ExpectQuiet([] {
+        const MapData* demo = GetMapData("demo");
+        EXPECT_STREQ(demo->name.Text(), "demo");
+        EXPECT_STREQ(demo->loadouts[3].rifle.Text(), "BEN12");
+        EXPECT_STREQ(demo->previewPicture.Text(), "demo_preview.bmp");
+        EXPECT_STREQ(demo->description.Text(), LookupString("map_demo_desc"));
+        EXPECT_EQ(GetMapLoadTable()->CountEntries("demo"), 2);
+        EXPECT_EQ(GetMapLoadData("demo", 0)->slides.size(), 2u);
+        EXPECT_EQ(GetCharTable()->Count(), 5);
+        EXPECT_TRUE(IsSuspectModelName(GetCharData("lookout")->model.Text()));
+        EXPECT_STREQ(GetOfficerTable()->FindByNumber(2)->lastName.Text(), "Brack");
+        EXPECT_EQ(GetOfficerTable()->FindByNumber(5)->race, kRaceWhiteGreenEyes);
+        EXPECT_EQ(GetOfficerTable()->Count(), 5);
+    });
+    MODataTable objectives;
+    ExcMissionDataTable exclusions;
+    ValorDataTable valor;
+    ExpectQuiet([&] {
+        objectives.ReadObjectives("objectives.dat", "demo", nullptr);
+        EXPECT_EQ(exclusions.ReadSection("objectives.dat", "ExcludeMission"), 1);
+        EXPECT_EQ(valor.ReadSection("objectives.dat", "ValorEvents"), 1);
+    });
+    EXPECT_EQ(objectives.Count(), 3);
+    EXPECT_EQ(objectives.Find("civilian", kObjectiveSave)->requiredCount, 2);
+    EXPECT_EQ(exclusions.Rules().size(), 1u);
+    EXPECT_EQ(valor.Rules().size(), 1u);
+}
+
+TEST_F(DemoMissionDataTest, TheOfficerCharacterFilesLoad) {
+    ExpectQuiet([] {
+        ItemDataTable* items = GetItemDataTable("officer_data.dat");
+        EXPECT_TRUE(items->BeginsWithNone());
+        EXPECT_STREQ(items->FindEntry("r556")->animNames[3].Text(), "rifle_aim");
+        AnimDataTable* anims = GetAnimDataTable("officer_anims.dat");
+        EXPECT_EQ(anims->FindEntry("walk")->events.size(), 2u);
+        EXPECT_FLOAT_EQ(GetTransDataTable("officer_trans.dat")->GetTime("walk", "crouch", 1.0f), 0.2f);
+        EXPECT_STREQ(GetScriptDataTable("demo_script.dat")->GetLine(3), "trigger alarm_light");
+    });
+}

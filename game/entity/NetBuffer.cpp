@@ -1,0 +1,52 @@
+#include "game/entity/NetBuffer.h"
+
+#include <cstring>
+#include <utility>
+
+NetBuffer::~NetBuffer() {
+    TrackedDelete(data_);
+}
+
+NetBuffer::NetBuffer(NetBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)), growStep_(other.growStep_) {}
+
+NetBuffer& NetBuffer::operator=(NetBuffer&& other) noexcept {
+    if (this != &other) {
+        TrackedDelete(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        growStep_ = other.growStep_;
+    }
+    return *this;
+}
+
+void NetBuffer::Reserve(uint32_t needed) {
+    if (needed <= capacity_) return;
+    const uint32_t capacity = needed + growStep_;
+    auto* fresh = static_cast<uint8_t*>(TrackedNew(capacity));
+    if (size_ > 0) std::memcpy(fresh, data_, size_);
+    TrackedDelete(data_);
+    data_ = fresh;
+    capacity_ = capacity;
+}
+
+uint8_t* NetBuffer::Extend(uint32_t length) {
+    Reserve(size_ + length);
+    uint8_t* at = data_ + size_;
+    size_ += length;
+    return at;
+}
+
+void NetBuffer::Append(const void* data, uint32_t length) {
+    if (!data || length == 0) return;
+    std::memcpy(Extend(length), data, length);
+}
+
+void NetBuffer::Free() {
+    TrackedDelete(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}

@@ -1,0 +1,194 @@
+#include "game/entity/PendingUpdates.h"
+
+#include <cstring>
+
+#include "game/entity/EntityHandle.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/UpdateStream.h"
+#include "game/entity/WireBytes.h"
+
+VariableBlock::~VariableBlock() {
+    TrackedDelete(bytes);
+}
+
+void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
+    VariableBlock* block = nullptr;
+    for (int32_t i = 0; i < blocks_.Count() && !block; ++i)
+        if (blocks_.At(i)->index == index) block = blocks_.At(i);
+    if (!block) {
+        block = new VariableBlock;
+        block->index = index;
+        blocks_.Add(block);
+    }
+    block->sequence = sequence;
+    if (length > block->capacity) {
+        TrackedDelete(block->bytes);
+        block->bytes = static_cast<uint8_t*>(TrackedNew(length));
+        block->capacity = length;
+    }
+    if (length > 0) std::memcpy(block->bytes, data, length);
+    block->length = length;
+}
+
+EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
+    // As a handle resolves: the record in the slot, when its serial matches; serial 0 never does.
+    if (!list || serial_ == 0) return nullptr;
+    EntityRecord* record = list->At(listIndex_);
+    return record && record->serial == serial_ ? record : nullptr;
+}
+
+namespace {
+
+void PutStateHead(uint8_t* p, const StateHeader& header) {
+    PutU16(p, header.listIndex);
+    PutU16(p + 2, header.serial);
+    PutU16(p + 4, header.code);
+    PutU16(p + 6, header.classId);
+}
+
+} // namespace
+
+void EntityUpdate::WriteStateRecord(uint32_t sequence, UpdateStream& stream, const EntityList& list) {
+    uint8_t head[kStateRecordHeadSize];
+    StateHeader header;
+    EntityRecord* record = Resolve(&list);
+    if (!record) {
+        MakeStateHeader(header, listIndex_, serial_, static_cast<uint16_t>(kMsgVariableBlock), 0);
+        PutStateHead(head, header);
+        stream.AddRecord(kMsgEntityState, head, sizeof head, nullptr, 0, 1);
+        MarkDeleted(sequence);
+        return;
+    }
+    record->MakeStateHeader(header, static_cast<uint16_t>(kMsgVariableBlock));
+    PutStateHead(head, header);
+    stream.AddRecord(kMsgEntityState, head, sizeof head, nullptr, 0, 1);
+    for (int32_t i = 0; i < blocks_.Count(); ++i)
+        stream.AppendToRecord(blocks_.At(i)->bytes, blocks_.At(i)->length);
+    uint8_t end[2];
+    PutU16(end, kBlockEnd);
+    stream.AppendToRecord(end, sizeof end);
+}
+
+void EntityUpdate::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list) {
+    uint8_t head[6];
+    PutU16(head, listIndex_);
+    PutU16(head + 2, serial_);
+    EntityRecord* record = Resolve(&list);
+    if (!record) {
+        PutU16(head + 4, 0);
+        buffer.Append(head, sizeof head);
+        buffer.AppendU16(kBlockEnd);
+        MarkDeleted(sequence);
+        return;
+    }
+    bool any = false;
+    for (int32_t i = 0; i < blocks_.Count() && !any; ++i)
+        any = blocks_.At(i)->sequence == sequence;
+    if (!any) return;
+    StateHeader header;
+    record->MakeStateHeader(header, static_cast<uint16_t>(kMsgVariableBlock));
+    PutU16(head + 4, header.classId);
+    buffer.Append(head, sizeof head);
+    for (int32_t i = 0; i < blocks_.Count(); ++i) {
+        const VariableBlock* block = blocks_.At(i);
+        if (block->sequence == sequence) buffer.Append(block->bytes, block->length);
+    }
+    buffer.AppendU16(kBlockEnd);
+}
+
+bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
+    if (deletedIn_ != 0) return acknowledged >= deletedIn_;
+    for (int32_t i = 0; i < blocks_.Count();) {
+        VariableBlock* block = blocks_.At(i);
+        if (block->sequence < acknowledged) {
+            block->sequence = next; // taken as lost: it goes out again
+        } else if (block->sequence == acknowledged) {
+            blocks_.RemoveAt(i);
+            delete block;
+            continue;
+        }
+        ++i;
+    }
+    return blocks_.Count() == 0;
+}
+
+bool EntityUpdate::DropUnreliable() {
+    EntityRecord* record = Resolve(LookupMainList());
+    if (!record || blocks_.Count() == 0) return false; // deletion entries stay until acknowledged
+    for (int32_t i = 0; i < blocks_.Count();) {
+        VariableBlock* block = blocks_.At(i);
+        const NetVar* var = block->index < static_cast<uint32_t>(record->variables.Count())
+                                ? record->variables.At(static_cast<int32_t>(block->index))
+                                : nullptr;
+        if (!var || !var->IsReliable()) {
+            blocks_.RemoveAt(i);
+            delete block;
+            continue;
+        }
+        ++i;
+    }
+    return blocks_.Count() == 0;
+}
+
+EntityUpdateList::EntityUpdateList() {
+    entries_.SetOwnsElements(true);
+}
+
+EntityUpdateList::~EntityUpdateList() = default;
+
+EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
+    for (int32_t i = 0; i < entries_.Count(); ++i) {
+        EntityUpdate* entry = entries_.At(i);
+        if (entry->ListIndex() == listIndex && entry->Serial() == serial) return entry;
+    }
+    return nullptr;
+}
+
+void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index,
+                                         const uint8_t* data, uint32_t length) {
+    EntityUpdate* entry = Find(record.listIndex, record.serial);
+    if (!entry) {
+        entry = new EntityUpdate(record.listIndex, record.serial);
+        entries_.Add(entry);
+    }
+    if (data)
+        entry->AddBlock(sequence, index, data, length);
+    else
+        entry->SetDeletedIn(sequence);
+}
+
+void EntityUpdateList::WriteAll(uint32_t sequence, UpdateStream& stream, const EntityList& list) {
+    for (int32_t i = 0; i < entries_.Count(); ++i)
+        entries_.At(i)->WriteStateRecord(sequence, stream, list);
+}
+
+void EntityUpdateList::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list) {
+    for (int32_t i = 0; i < entries_.Count(); ++i)
+        entries_.At(i)->WriteChanges(sequence, buffer, list);
+}
+
+void EntityUpdateList::Acknowledge(uint32_t acknowledged, uint32_t next) {
+    for (int32_t i = 0; i < entries_.Count();) {
+        EntityUpdate* entry = entries_.At(i);
+        if (entry->Acknowledge(acknowledged, next)) {
+            entries_.RemoveAt(i);
+            delete entry;
+            continue;
+        }
+        ++i;
+    }
+}
+
+void EntityUpdateList::DropUnreliable() {
+    for (int32_t i = 0; i < entries_.Count();) {
+        EntityUpdate* entry = entries_.At(i);
+        if (entry->Serial() != 0 && entry->DropUnreliable()) {
+            entries_.RemoveAt(i);
+            delete entry;
+            continue;
+        }
+        ++i;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The pending entity updates of one destination: which packed variables went
+// out in which update, kept until the other side acknowledges them and sent
+// again when an acknowledgement shows they were lost.
+#include <cstdint>
+
+#include "engine/Memory.h"
+#include "engine/PtrArray.h"
+#include "game/entity/NetVarList.h"
+
+class EntityList;
+class EntityRecord;
+class EntityUpdateBuffer;
+class UpdateStream;
+
+// One packed variable (its u16 index and value) and the update that carries it.
+struct VariableBlock : TrackedObject {
+    VariableBlock() = default;
+    ~VariableBlock();
+    VariableBlock(const VariableBlock&) = delete;
+    VariableBlock& operator=(const VariableBlock&) = delete;
+
+    uint32_t sequence = 0;
+    uint32_t index = 0;
+    uint8_t* bytes = nullptr; // from TrackedNew
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+};
+
+class EntityUpdate : public TrackedObject {
+public:
+    EntityUpdate(uint16_t listIndex, uint16_t serial) : listIndex_(listIndex), serial_(serial) {
+        blocks_.SetOwnsElements(true);
+    }
+
+    // The variable's block takes the sequence and the bytes; a newer change replaces an older one.
+    void AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length);
+    // A state record of every block, whatever its sequence; class id 0 and no blocks once the entity is gone.
+    void WriteStateRecord(uint32_t sequence, UpdateStream& stream, const EntityList& list);
+    // The entry of the blocks stamped with the sequence; a deletion entry once the entity is gone.
+    void WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list);
+    // True when the entry can go: its deletion or all its blocks have been seen.
+    bool Acknowledge(uint32_t acknowledged, uint32_t next);
+    // Drops the blocks of variables without the reliable flag; true when none is left.
+    bool DropUnreliable();
+
+    uint16_t ListIndex() const { return listIndex_; }
+    uint16_t Serial() const { return serial_; }
+    uint32_t DeletedIn() const { return deletedIn_; }
+    void SetDeletedIn(uint32_t sequence) { deletedIn_ = sequence; }
+    int32_t BlockCount() const { return blocks_.Count(); }
+    const VariableBlock* BlockAt(int32_t i) const { return blocks_.At(i); }
+
+private:
+    EntityRecord* Resolve(const EntityList* list) const;
+    void MarkDeleted(uint32_t sequence) {
+        if (deletedIn_ == 0) deletedIn_ = sequence;
+    }
+
+    uint16_t listIndex_;
+    uint16_t serial_;
+    ObjectPtrArray<VariableBlock> blocks_{20};
+    uint32_t deletedIn_ = 0;
+};
+
+class EntityUpdateList : public VariableUpdateSink, public TrackedObject {
+public:
+    EntityUpdateList();
+    ~EntityUpdateList() override;
+
+    // With data a block of the entity's entry; without, the entity's deletion in that update.
+    void AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
+                           uint32_t length) override;
+    void WriteAll(uint32_t sequence, UpdateStream& stream, const EntityList& list);
+    void WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list);
+    // Updates up to acknowledged were seen; older blocks go out again in next.
+    void Acknowledge(uint32_t acknowledged, uint32_t next);
+    void DropUnreliable();
+    void Clear() { entries_.Clear(false); }
+
+    int32_t Count() const { return entries_.Count(); }
+    EntityUpdate* At(int32_t i) const { return entries_.At(i); }
+    EntityUpdate* Find(uint16_t listIndex, uint16_t serial) const;
+
+private:
+    ObjectPtrArray<EntityUpdate> entries_{20};
+};

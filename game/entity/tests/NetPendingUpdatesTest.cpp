@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "NetTestSupport.h"
+#include "game/entity/PendingUpdates.h"
+#include "game/entity/UpdateStream.h"
+#include "game/entity/WireBytes.h"
+
+namespace {
+
+class PendingUpdatesTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        actor = static_cast<TestActor*>(server.Spawn("actor"));
+        record = actor->Record();
+    }
+    // A packed variable as the entity layer hands it over: u16 index, then the value.
+    void Change(uint32_t sequence, uint16_t index, std::vector<uint8_t> value) {
+        std::vector<uint8_t> packed = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)};
+        packed.insert(packed.end(), value.begin(), value.end());
+        list.AddVariableUpdate(sequence, *record, index, packed.data(), static_cast<uint32_t>(packed.size()));
+    }
+    std::vector<uint32_t> Sequences() const {
+        std::vector<uint32_t> out;
+        const EntityUpdate* entry = list.Find(record->listIndex, record->serial);
+        for (int32_t i = 0; entry && i < entry->BlockCount(); ++i)
+            out.push_back(entry->BlockAt(i)->sequence);
+        return out;
+    }
+    std::vector<uint8_t> Changes(uint32_t sequence) {
+        EntityUpdateBuffer buffer(sequence, 0, 0, false);
+        list.WriteChanges(sequence, buffer, server.main);
+        return std::vector<uint8_t>(buffer.Data() + 6, buffer.Data() + buffer.Size());
+    }
+    void DeleteActor() { server.main.RemoveAt(record->listIndex); }
+
+    uint16_t Reliable() const { return actor->mLabel.Index(); }
+    uint16_t Unreliable() const { return actor->mHealth.Index(); }
+
+    TestActor* actor = nullptr;
+    EntityRecord* record = nullptr;
+    EntityUpdateList list;
+};
+
+TEST_F(PendingUpdatesTest, TwoChangesOfOneVariableLeaveOneBlockWithTheLaterSequence) {
+    Change(4, Unreliable(), {1, 0});
+    Change(5, Unreliable(), {2, 0, 3});
+    Change(6, Unreliable(), {4, 0});
+    ASSERT_EQ(list.Count(), 1);
+    const EntityUpdate* entry = list.At(0);
+    ASSERT_EQ(entry->BlockCount(), 1);
+    EXPECT_EQ(entry->BlockAt(0)->sequence, 6u);
+    EXPECT_EQ(std::vector<uint8_t>(entry->BlockAt(0)->bytes, entry->BlockAt(0)->bytes + entry->BlockAt(0)->length),
+              Bytes({static_cast<int>(Unreliable()), 0, 4, 0}));
+    EXPECT_EQ(entry->BlockAt(0)->capacity, 5u); // the longer value's storage is kept
+}
+
+TEST_F(PendingUpdatesTest, AcknowledgingSevenWithNextNineResendsFiveDropsSevenAndKeepsEight) {
+    Change(5, actor->mHealth.Index(), {1, 0});
+    Change(7, actor->mPos.Index(), Filled(12));
+    Change(8, Reliable(), {0});
+    list.Acknowledge(7, 9);
+    EXPECT_EQ(Sequences(), (std::vector<uint32_t>{9, 8}));
+}
+
+TEST_F(PendingUpdatesTest, AnEntryWhoseBlocksAreAllSeenGoes) {
+    Change(7, Reliable(), {0});
+    list.Acknowledge(7, 9);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PendingUpdatesTest, ChangesOfTheUpdateFollowTheEntryHeadAndEndWithTheMarker) {
+    Change(3, Unreliable(), {7, 0});
+    Change(4, Reliable(), {0});
+    const uint8_t index = static_cast<uint8_t>(Unreliable());
+    EXPECT_EQ(Changes(3), Bytes({static_cast<int>(record->listIndex), 0, record->serial & 0xFF, record->serial >> 8,
+                                 0xE8, 0x03, index, 0, 7, 0, 0xFF, 0xFF}));
+}
+
+TEST_F(PendingUpdatesTest, AnUpdateWithNoBlockOfItsSequenceWritesNoEntry) {
+    Change(3, Unreliable(), {7, 0});
+    EXPECT_TRUE(Changes(4).empty());
+}
+
+TEST_F(PendingUpdatesTest, AnEntityDeletedWithPendingBlocksGetsADeletionEntryThatStaysUntilAcknowledged) {
+    Change(3, Reliable(), {0});
+    const uint16_t slot = record->listIndex;
+    const uint16_t serial = record->serial;
+    DeleteActor();
+    const auto entry = Changes(4);
+    EXPECT_EQ(entry, Bytes({slot, 0, serial & 0xFF, serial >> 8, 0, 0, 0xFF, 0xFF}));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0)->DeletedIn(), 4u);
+
+    list.DropUnreliable();
+    list.Acknowledge(3, 5);
+    EXPECT_EQ(list.Count(), 1);
+    list.Acknowledge(5, 6);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PendingUpdatesTest, ADeletionAnnouncedByTheEntityLayerWaitsForItsAcknowledgement) {
+    list.AddVariableUpdate(6, *record, 0, nullptr, 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0)->DeletedIn(), 6u);
+    list.Acknowledge(5, 7);
+    EXPECT_EQ(list.Count(), 1);
+    list.Acknowledge(6, 7);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PendingUpdatesTest, DroppingUnreliableBlocksKeepsTheReliableOnes) {
+    Change(3, Unreliable(), {7, 0});
+    Change(3, Reliable(), {0});
+    list.DropUnreliable();
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.At(0)->BlockCount(), 1);
+    EXPECT_EQ(list.At(0)->BlockAt(0)->index, Reliable());
+
+    Change(4, Unreliable(), {8, 0});
+    list.Clear();
+    Change(5, Unreliable(), {9, 0});
+    list.DropUnreliable();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PendingUpdatesTest, ABlockOfAnIndexOutsideTheListCountsAsUnreliable) {
+    Change(3, 300, {1});
+    list.DropUnreliable();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(PendingUpdatesTest, TheInitialUpdateHasEveryBlockInAReliableStateRecord) {
+    Change(1, Unreliable(), {7, 0});
+    Change(2, Reliable(), {0});
+    UpdateStream stream;
+    list.WriteAll(1, stream, server.main);
+    EXPECT_TRUE(stream.NeedsReliable());
+    const std::vector<uint8_t> bytes(stream.Data(), stream.Data() + stream.Size());
+    const uint8_t u = static_cast<uint8_t>(Unreliable()), r = static_cast<uint8_t>(Reliable());
+    EXPECT_EQ(bytes, Bytes({17, 0, 0, 9, record->listIndex, 0, record->serial & 0xFF, record->serial >> 8, 0xE8, 0xFD,
+                            0xE8, 0x03, u, 0, 7, 0, r, 0, 0, 0xFF, 0xFF}));
+}
+
+TEST_F(PendingUpdatesTest, TheStateRecordOfAGoneEntityIsItsHeadWithClassZero) {
+    Change(1, Unreliable(), {7, 0});
+    DeleteActor();
+    UpdateStream stream;
+    list.WriteAll(1, stream, server.main);
+    ASSERT_EQ(stream.Size(), 12u);
+    EXPECT_EQ(GetU32(stream.Data()), 9u << 24 | 8);
+    EXPECT_EQ(GetU16(stream.Data() + 10), 0);
+    EXPECT_EQ(list.At(0)->DeletedIn(), 1u);
+}
+
+} // namespace

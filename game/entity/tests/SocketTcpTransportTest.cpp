@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "NetTestSupport.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetWinsock.h"
+#include "game/entity/TcpClientTransport.h"
+#include "game/entity/TcpListenTransport.h"
+#include "game/entity/WireBytes.h"
+#include "platform/headless.h"
+
+namespace {
+
+class TcpTransportTest : public NetTest {
+protected:
+    void SetUp() override {
+        plat::headless::Reset();
+        NetTest::SetUp();
+        port = FreeGamePort();
+    }
+    void TearDown() override {
+        for (plat::SOCKET s : raw)
+            plat::closesocket(s);
+        listener->Release();
+        NetTest::TearDown();
+    }
+    void Listen() { ASSERT_EQ(listener->Open(port), 1); }
+    // A raw connection that the listener has taken (one poll accepts it).
+    plat::SOCKET Join() {
+        plat::SOCKET s = ConnectRawStream(static_cast<uint16_t>(port + 1));
+        raw.push_back(s);
+        const size_t before = listener->IdentifiedCount() + listener->PendingCount();
+        EXPECT_TRUE(PollUntil(*listener, target.inbox,
+                              [&] { return listener->IdentifiedCount() + listener->PendingCount() > before; }));
+        return s;
+    }
+    bool PollForMessages(int32_t n) {
+        return PollUntil(*listener, target.inbox, [&] { return target.inbox.Count() >= n; });
+    }
+
+    uint16_t port = 0;
+    TcpListenTransport* listener = new TcpListenTransport;
+    RecordingTarget target;
+    std::vector<plat::SOCKET> raw;
+};
+
+TEST_F(TcpTransportTest, AMessageFromTheClientTransportArrivesWholeAndUnsequenced) {
+    Listen();
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    EXPECT_STREQ(client->GetName(), ("127.0.0.1:" + std::to_string(port)).c_str());
+    auto message = MakeMessage(77, 10, 3, 26, Filled(70000));
+    EXPECT_EQ(client->Send(*message, kSendStream), 1);
+    ASSERT_TRUE(PollForMessages(1));
+    const NetMessage& got = *target.inbox.At(0);
+    EXPECT_EQ(got.sequence, kUnsequenced);
+    EXPECT_EQ(got.target, 10);
+    EXPECT_EQ(got.sender, 3);
+    EXPECT_EQ(got.type, 26);
+    EXPECT_EQ(std::vector<uint8_t>(got.payload.Data(), got.payload.Data() + got.payload.Size()), Filled(70000));
+    EXPECT_EQ(got.originAddress, LoopbackAddress());
+    EXPECT_NE(got.originPort, 0);
+    client->Release();
+}
+
+TEST_F(TcpTransportTest, TheListenerIsNamedAfterTheAnyAddressAndTheGamePort) {
+    Listen();
+    EXPECT_STREQ(listener->GetName(), ("0.0.0.0:" + std::to_string(port)).c_str());
+    EXPECT_EQ(listener->Port(), port + 1);
+}
+
+TEST_F(TcpTransportTest, AFrameSentInPiecesArrivesOnALaterPollWithoutHoldingThePoll) {
+    Listen();
+    plat::SOCKET s = Join();
+    const std::vector<uint8_t> frame = Frame(1, 10, 2, 8, Filled(40));
+    ASSERT_TRUE(SendRawStream(s, std::vector<uint8_t>(frame.begin(), frame.begin() + 5)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(listener->Poll(target.inbox), 1);
+    EXPECT_EQ(target.inbox.Count(), 0);
+    ASSERT_TRUE(SendRawStream(s, std::vector<uint8_t>(frame.begin() + 5, frame.end())));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->payload.Size(), 40u);
+}
+
+TEST_F(TcpTransportTest, OnTheLanHostAClosedConnectionPostsOne56WithItsAddressAndPollingGoesOn) {
+    setup.host = true;
+    Listen();
+    plat::SOCKET first = Join();
+    plat::SOCKET second = Join();
+    plat::closesocket(first);
+    raw.erase(raw.begin());
+    ASSERT_TRUE(PollForMessages(1));
+    for (int i = 0; i < 5; ++i)
+        listener->Poll(target.inbox);
+    ASSERT_EQ(target.inbox.Count(), 1);
+    const NetMessage& broke = *target.inbox.At(0);
+    EXPECT_EQ(broke.type, kMsgClientStreamBroke);
+    EXPECT_EQ(broke.sequence, kUnsequenced);
+    EXPECT_EQ(broke.target, 10);
+    EXPECT_EQ(broke.sender, 10);
+    EXPECT_TRUE(broke.IsFromThisProcess());
+    EXPECT_EQ(std::vector<uint8_t>(broke.payload.Data(), broke.payload.Data() + 4), Bytes({127, 0, 0, 1}));
+    EXPECT_TRUE(listener->IsOpen());
+
+    ASSERT_TRUE(SendRawStream(second, Frame(1, 10, 4, 7, {})));
+    ASSERT_TRUE(PollForMessages(2));
+    EXPECT_EQ(target.inbox.At(1)->sender, 4);
+}
+
+TEST_F(TcpTransportTest, OffTheHostALostConnectionPosts54AndClosesTheListener) {
+    Listen();
+    plat::SOCKET s = Join();
+    plat::closesocket(s);
+    raw.clear();
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->type, kMsgConnectionLost);
+    EXPECT_FALSE(listener->IsOpen());
+    EXPECT_EQ(listener->Poll(target.inbox), 0);
+}
+
+TEST_F(TcpTransportTest, ABogusLengthEndsTheConnectionInsteadOfReadingItsPayloadAsFrames) {
+    setup.host = true;
+    Listen();
+    plat::SOCKET s = Join();
+    std::vector<uint8_t> frame = Frame(1, 10, 2, 8, {});
+    PutU32(frame.data() + 6, 8u << 24 | 256001);
+    ASSERT_TRUE(SendRawStream(s, frame));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->type, kMsgClientStreamBroke);
+    EXPECT_TRUE(WaitForClose(s));
+}
+
+TEST_F(TcpTransportTest, TheLargestPayloadIsTaken) {
+    Listen();
+    plat::SOCKET s = Join();
+    ASSERT_TRUE(SendRawStream(s, Frame(1, 10, 2, 8, Filled(256000))));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->payload.Size(), 256000u);
+}
+
+class OnlineHostTest : public TcpTransportTest {
+protected:
+    void SetUp() override {
+        TcpTransportTest::SetUp();
+        setup.host = true;
+        setup.lan = false;
+        Listen();
+    }
+};
+
+TEST_F(OnlineHostTest, AProbeOnAPendingConnectionGetsExactlyTheReplyAndIsClosed) {
+    plat::SOCKET s = Join();
+    ASSERT_EQ(listener->PendingCount(), 1u);
+    ASSERT_TRUE(SendRawStream(s, Frame(9, 10, 5, kMsgProbe, Bytes({1, 2, 3, 4}))));
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->PendingCount() == 0; }));
+    EXPECT_EQ(ReceiveRawStream(s, 20), Bytes({0xFF, 0xFF, 5, 0, 10, 0, 4, 0, 0, 0x27, 1, 2, 3, 4}));
+    EXPECT_EQ(target.inbox.Count(), 0);
+}
+
+TEST_F(OnlineHostTest, AShortProbeIsAnsweredWithZerosForTheMissingBytes) {
+    plat::SOCKET s = Join();
+    ASSERT_TRUE(SendRawStream(s, Frame(9, 10, 5, kMsgProbe, Bytes({7}))));
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->PendingCount() == 0; }));
+    EXPECT_EQ(ReceiveRawStream(s, 20), Bytes({0xFF, 0xFF, 5, 0, 10, 0, 4, 0, 0, 0x27, 7, 0, 0, 0}));
+}
+
+TEST_F(OnlineHostTest, ADirectLinkMessageNamesTheConnectionsClientToTheServer) {
+    plat::SOCKET s = Join();
+    ASSERT_TRUE(SendRawStream(s, Frame(9, 10, 6, kMsgDirectLinkUp, {})));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->type, kMsgDirectLinkUp);
+    ASSERT_EQ(hooks.forwards.size(), 1u);
+    EXPECT_EQ(hooks.forwards[0].clientId, 6);
+    EXPECT_EQ(hooks.forwards[0].address, LoopbackAddress());
+    EXPECT_EQ(hooks.forwards[0].gamePort, setup.gamePort);
+    EXPECT_EQ(listener->PendingCount(), 0u);
+    EXPECT_EQ(listener->IdentifiedCount(), 1u);
+}
+
+TEST_F(OnlineHostTest, OtherMessagesOfAPendingConnectionAreDropped) {
+    plat::SOCKET s = Join();
+    ASSERT_TRUE(SendRawStream(s, Frame(9, 10, 6, kMsgChat, Filled(60))));
+    ASSERT_TRUE(SendRawStream(s, Frame(9, 10, 6, kMsgDirectLinkUp, {})));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.Count(), 1);
+    EXPECT_EQ(target.inbox.At(0)->type, kMsgDirectLinkUp);
+}
+
+TEST_F(OnlineHostTest, APendingConnectionThatClosesIsDroppedQuietly) {
+    plat::SOCKET s = Join();
+    plat::closesocket(s);
+    raw.clear();
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->PendingCount() == 0; }));
+    EXPECT_EQ(target.inbox.Count(), 0);
+}
+
+TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {
+    setup.lan = false; // an online client reads the connection it made to the host
+    plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
+    raw.push_back(host);
+    plat::sockaddr_in local{};
+    local.sin_family = plat::AF_INET;
+    local.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
+    local.sin_addr.s_addr = LoopbackAddress();
+    ASSERT_EQ(plat::bind(host, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(plat::listen(host, 1), 0);
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    plat::SOCKET hostSide = plat::accept(host, nullptr, nullptr);
+    ASSERT_NE(hostSide, plat::INVALID_SOCKET);
+    listener->SetSocket(client->GetSocket(), LoopbackAddress(), port, port);
+    listener->SetOpen(1);
+    ASSERT_TRUE(SendRawStream(hostSide, Frame(4, 3, 10, kMsgPing, Filled(8))));
+    ASSERT_TRUE(PollForMessages(1));
+    EXPECT_EQ(target.inbox.At(0)->originPort, port + 1);
+    plat::closesocket(hostSide); // the host goes
+    ASSERT_TRUE(PollForMessages(2));
+    EXPECT_EQ(target.inbox.Count(), 2);
+    EXPECT_EQ(target.inbox.At(1)->type, kMsgConnectionLost);
+    EXPECT_FALSE(listener->IsOpen());
+    EXPECT_EQ(listener->Poll(target.inbox), 0);
+    client->Release();
+}
+
+TEST_F(TcpTransportTest, AClientTransportWithNothingListeningFailsWithoutAnError) {
+    auto* client = new TcpClientTransport;
+    EXPECT_EQ(client->Open(LoopbackAddress(), port, 2), 0);
+    EXPECT_FALSE(client->IsOpen());
+    EXPECT_EQ(client->Send(*MakeMessage(1, 10, 3, 7, {}), kSendStream), 0);
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty());
+    client->Release();
+}
+
+TEST_F(TcpTransportTest, AFrameAbove256000BytesIsTheFatalPacketTooLarge) {
+    Listen();
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    auto message = MakeMessage(1, 10, 3, 26, Filled(256000 - 9));
+    const std::string name = client->GetName();
+    EXPECT_EQ(FatalTextOf([&] { client->Send(*message, kSendStream); }),
+              "Packet too large for " + name + " (len=256001, max=256000)");
+    client->Release();
+}
+
+TEST_F(TcpTransportTest, ASendToAConnectionTheFarEndClosedClosesTheTransport) {
+    Listen();
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 1; }));
+    listener->Close();
+    auto message = MakeMessage(1, 10, 3, 26, Filled(1000));
+    int sends = 0;
+    while (client->Send(*message, kSendStream) == 1 && sends < 1000)
+        ++sends;
+    EXPECT_LT(sends, 1000);
+    EXPECT_FALSE(client->IsOpen());
+    client->Release();
+}
+
+TEST_F(TcpTransportTest, ReadingFromASendingTransportAndSendingFromAListenerAreFatal) {
+    Listen();
+    auto* client = new TcpClientTransport;
+    const std::string name = listener->GetName();
+    EXPECT_EQ(FatalTextOf([&] { listener->Send(*MakeMessage(1, 10, 3, 7, {}), kSendStream); }),
+              "Cannot send from socket " + name + " (port " + std::to_string(port + 1) + ")");
+    EXPECT_EQ(FatalTextOf([&] { client->Poll(target.inbox); }), "Cannot read from socket ");
+    client->Release();
+}
+
+TEST(WinsockCountTest, StreamTransportsStartAndEndWinsockByTheirCount) {
+    const int32_t before = WinsockUserCount();
+    auto* a = new TcpListenTransport;
+    auto* b = new TcpClientTransport;
+    EXPECT_EQ(WinsockUserCount(), before + 2);
+    a->Release();
+    b->Release();
+    EXPECT_EQ(WinsockUserCount(), before);
+    WinsockRelease(); // a count at 0 stays at 0
+    EXPECT_EQ(WinsockUserCount(), before > 0 ? before - 1 : 0);
+    if (before > 0) WinsockAcquire();
+}
+
+} // namespace

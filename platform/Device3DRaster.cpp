@@ -1,0 +1,333 @@
+// The reference device's rasterisers: triangles by scanline with attribute
+// planes, sampled at integer pixel coordinates with a top-left fill rule;
+// lines stepped along their major axis; then one plain pixel pipeline for all.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/detail/Device3DRaster.h"
+
+namespace plat::detail {
+namespace {
+
+struct Colour {
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// a·b/255, rounded, for channels 0..255.
+inline uint32_t Mul(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t Channel(float v) {
+    if (!(v > 0.0f)) return 0; // NaN too
+    if (v >= 255.0f) return 255;
+    return static_cast<uint32_t>(v + 0.5f);
+}
+
+inline Colour FromArgb(uint32_t argb) {
+    return Colour{(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24};
+}
+
+uint32_t Expand(uint32_t value, uint32_t mask) {
+    if (!mask) return 0;
+    const int low = __builtin_ctz(mask);
+    const int bits = 32 - __builtin_clz(mask) - low;
+    uint32_t v = (value & mask) >> low;
+    // Repeat the channel's bits down to 8 so that all ones stays all ones.
+    uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        int shift = 8 - filled - bits;
+        out |= shift >= 0 ? v << shift : v >> -shift;
+        filled += bits;
+    }
+    return out & 0xFF;
+}
+
+bool Compare(uint32_t func, uint32_t value, uint32_t reference) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < reference;
+    case D3DCMP_EQUAL: return value == reference;
+    case D3DCMP_LESSEQUAL: return value <= reference;
+    case D3DCMP_GREATER: return value > reference;
+    case D3DCMP_NOTEQUAL: return value != reference;
+    case D3DCMP_GREATEREQUAL: return value >= reference;
+    default: return true;
+    }
+}
+
+inline int32_t Address(int32_t t, int32_t size, int32_t wrapMask, uint32_t mode) {
+    if (mode == D3DTADDRESS_CLAMP) return t < 0 ? 0 : t >= size ? size - 1 : t;
+    if (mode == D3DTADDRESS_MIRROR) {
+        int32_t period = 2 * size;
+        int32_t m = t % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    if (wrapMask) return t & wrapMask;
+    int32_t m = t % size;
+    return m < 0 ? m + size : m;
+}
+
+inline int32_t TexelIndex(float coordinate, int32_t size) {
+    // Far-off coordinates are held where the conversion stays defined.
+    float f = coordinate * static_cast<float>(size);
+    f = f < -16777216.0f ? -16777216.0f : f > 16777216.0f ? 16777216.0f : f;
+    if (!(f == f)) f = 0.0f;
+    int32_t i = static_cast<int32_t>(f);
+    return static_cast<float>(i) > f ? i - 1 : i;
+}
+
+constexpr Colour kWhite{255, 255, 255, 255};
+
+// The stage inputs in the order of their argument selectors.
+enum Input { kDiffuse = 0, kCurrent = 1, kTexture = 2, kFactor = 3, kSpecularIn = 4, kInputs = 5 };
+
+inline Colour Argument(uint32_t arg, const Colour* in) {
+    const uint32_t select = arg & D3DTA_SELECTMASK;
+    Colour c = in[select < kInputs ? select : static_cast<uint32_t>(kCurrent)];
+    if (arg & D3DTA_COMPLEMENT) c = Colour{255 - c.r, 255 - c.g, 255 - c.b, 255 - c.a};
+    if (arg & D3DTA_ALPHAREPLICATE) c.r = c.g = c.b = c.a;
+    return c;
+}
+
+inline uint32_t Operate(uint32_t op, uint32_t a1, uint32_t a2, uint32_t current) {
+    switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return Mul(a1, a2);
+    case D3DTOP_MODULATE2X: return std::min<uint32_t>(255, 2 * Mul(a1, a2));
+    case D3DTOP_MODULATE4X: return std::min<uint32_t>(255, 4 * Mul(a1, a2));
+    case D3DTOP_ADD: return std::min<uint32_t>(255, a1 + a2);
+    default: return current;
+    }
+}
+
+uint32_t Factor(uint32_t blend, uint32_t src, uint32_t srcAlpha, uint32_t dst) {
+    switch (blend) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return src;
+    case D3DBLEND_INVSRCCOLOR: return 255 - src;
+    case D3DBLEND_SRCALPHA: return srcAlpha;
+    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
+    case D3DBLEND_DESTALPHA: return 255; // the target has no alpha: it reads as opaque
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return dst;
+    case D3DBLEND_INVDESTCOLOR: return 255 - dst;
+    default: return 255;
+    }
+}
+
+inline uint32_t BlendChannel(const RasterSetup& s, uint32_t src, uint32_t srcAlpha, uint32_t dst) {
+    return std::min<uint32_t>(255, Mul(src, Factor(s.srcBlend, src, srcAlpha, dst)) +
+                                       Mul(dst, Factor(s.destBlend, src, srcAlpha, dst)));
+}
+
+// The pixel pipeline: depth test, texture stages, specular, fog, alpha test, blend, writes.
+void Shade(const RasterSetup& s, const float* a, int32_t x, int32_t y) {
+    uint16_t* zp = nullptr;
+    uint16_t depth = 0;
+    if (s.z) {
+        zp = reinterpret_cast<uint16_t*>(s.z + static_cast<size_t>(y) * s.zPitch) + x;
+        const float z = a[kAttrZ];
+        depth = !(z > 0.0f) ? 0 : z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f);
+        if (s.zTest && !Compare(s.zFunc, depth, *zp)) return;
+    }
+    Colour in[kInputs];
+    in[kDiffuse] = Colour{Channel(a[kAttrDiffuse]), Channel(a[kAttrDiffuse + 1]), Channel(a[kAttrDiffuse + 2]),
+                          Channel(a[kAttrDiffuse + 3])};
+    in[kCurrent] = in[kDiffuse];
+    in[kTexture] = kWhite;
+    in[kFactor] = FromArgb(s.textureFactor);
+    if (s.specular || s.readsSpecular)
+        in[kSpecularIn] = Colour{Channel(a[kAttrSpecular]), Channel(a[kAttrSpecular + 1]),
+                                 Channel(a[kAttrSpecular + 2]), 255};
+    else
+        in[kSpecularIn] = Colour{0, 0, 0, 255};
+    const float q = a[kAttrQ];
+    const float w = q != 0.0f ? 1.0f / q : 0.0f;
+    for (int i = 0; i < s.stageCount; ++i) {
+        const RasterStage& st = s.stages[i];
+        in[kTexture] = kWhite;
+        if (st.samples && st.texture.pixels) {
+            const RasterTexture& t = st.texture;
+            const int c = kAttrCoords + 2 * static_cast<int>(st.coordSet);
+            const bool present = c + 1 < s.attrCount;
+            const float u = present ? a[c] * w : 0.0f, v = present ? a[c + 1] * w : 0.0f;
+            const int32_t tx = Address(TexelIndex(u, t.width), t.width, t.wrapMaskU, st.addressU);
+            const int32_t ty = Address(TexelIndex(v, t.height), t.height, t.wrapMaskV, st.addressV);
+            const uint16_t raw = reinterpret_cast<const uint16_t*>(t.pixels + static_cast<size_t>(ty) * t.pitch)[tx];
+            if (s.colourKey && t.keyed && raw >= t.keyLow && raw <= t.keyHigh) return;
+            in[kTexture] = FromArgb(t.decode[raw]);
+        }
+        const Colour c1 = Argument(st.colorArg1, in), c2 = Argument(st.colorArg2, in);
+        const Colour a1 = Argument(st.alphaArg1, in), a2 = Argument(st.alphaArg2, in);
+        Colour& current = in[kCurrent];
+        current = Colour{Operate(st.colorOp, c1.r, c2.r, current.r), Operate(st.colorOp, c1.g, c2.g, current.g),
+                         Operate(st.colorOp, c1.b, c2.b, current.b), Operate(st.alphaOp, a1.a, a2.a, current.a)};
+    }
+    Colour current = in[kCurrent];
+    if (s.specular) {
+        current.r = std::min<uint32_t>(255, current.r + in[kSpecularIn].r);
+        current.g = std::min<uint32_t>(255, current.g + in[kSpecularIn].g);
+        current.b = std::min<uint32_t>(255, current.b + in[kSpecularIn].b);
+    }
+    if (s.fog) {
+        const uint32_t f = Channel(a[kAttrFog]);
+        if (f != 255) {
+            const Colour fc = FromArgb(s.fogColour);
+            current.r = Mul(current.r, f) + Mul(fc.r, 255 - f);
+            current.g = Mul(current.g, f) + Mul(fc.g, 255 - f);
+            current.b = Mul(current.b, f) + Mul(fc.b, 255 - f);
+        }
+    }
+    if (s.alphaTest && !Compare(s.alphaFunc, current.a, s.alphaRef)) return;
+    uint16_t* px = reinterpret_cast<uint16_t*>(s.target + static_cast<size_t>(y) * s.targetPitch) + x;
+    if (s.blend) {
+        const Colour d = FromArgb(s.targetDecode[*px]);
+        current.r = BlendChannel(s, current.r, current.a, d.r);
+        current.g = BlendChannel(s, current.g, current.a, d.g);
+        current.b = BlendChannel(s, current.b, current.a, d.b);
+    }
+    *px = static_cast<uint16_t>(s.red.Put(current.r) | s.green.Put(current.g) | s.blue.Put(current.b));
+    if (zp && s.zWrite) *zp = depth;
+}
+
+} // namespace
+
+ChannelPlace PlaceOf(uint32_t mask) {
+    ChannelPlace p;
+    if (!mask) return p;
+    p.low = __builtin_ctz(mask);
+    const int bits = 32 - __builtin_clz(mask) - p.low;
+    p.drop = 8 - std::min(bits, 8);
+    p.mask = mask;
+    return p;
+}
+
+const uint32_t* DecodeTable(const PixelFormat& format) {
+    struct Entry {
+        PixelFormat format;
+        std::unique_ptr<uint32_t[]> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry>* cache = new std::vector<Entry>;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Entry& e : *cache)
+        if (e.format.redMask == format.redMask && e.format.greenMask == format.greenMask &&
+            e.format.blueMask == format.blueMask && e.format.alphaMask == format.alphaMask)
+            return e.table.get();
+    auto table = std::make_unique<uint32_t[]>(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        uint32_t alpha = format.alphaMask ? Expand(v, format.alphaMask) : 255;
+        table[v] = alpha << 24 | Expand(v, format.redMask) << 16 | Expand(v, format.greenMask) << 8 |
+                   Expand(v, format.blueMask);
+    }
+    cache->push_back(Entry{format, std::move(table)});
+    return cache->back().table.get();
+}
+
+void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    if (s.fill == D3DFILL_POINT) {
+        DrawPoint(s, v0);
+        DrawPoint(s, v1);
+        DrawPoint(s, v2);
+        return;
+    }
+    if (s.fill == D3DFILL_WIREFRAME) {
+        DrawLine(s, v0, v1);
+        DrawLine(s, v1, v2);
+        DrawLine(s, v2, v0);
+        return;
+    }
+    const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dx2 = v2.x - v0.x, dy2 = v2.y - v0.y;
+    const float area = dx1 * dy2 - dx2 * dy1; // positive: clockwise on the screen (y grows downwards)
+    if (!(area != 0.0f) || !std::isfinite(area)) return;
+    if ((s.cull == D3DCULL_CW && area > 0) || (s.cull == D3DCULL_CCW && area < 0)) return;
+
+    const int n = s.attrCount;
+    float base[kMaxAttrs], ddx[kMaxAttrs], ddy[kMaxAttrs];
+    for (int i = 0; i < n; ++i) {
+        const bool flatColour = s.flat && i >= kAttrDiffuse && i < kAttrCoords;
+        const float a0 = v0.a[i];
+        const float da1 = flatColour ? 0.0f : v1.a[i] - a0, da2 = flatColour ? 0.0f : v2.a[i] - a0;
+        base[i] = a0;
+        ddx[i] = (da1 * dy2 - da2 * dy1) / area;
+        ddy[i] = (da2 * dx1 - da1 * dx2) / area;
+    }
+
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    const float minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
+    const float top = std::max(std::ceil(minY), static_cast<float>(s.clip.top));
+    const float bottom = std::min(std::ceil(maxY), static_cast<float>(s.clip.bottom));
+    float attrs[kMaxAttrs];
+    for (int32_t y = static_cast<int32_t>(top); static_cast<float>(y) < bottom; ++y) {
+        const float fy = static_cast<float>(y);
+        float left = 0, right = 0;
+        int crossings = 0;
+        for (int e = 0; e < 3; ++e) {
+            const RasterVertex* a = v[e];
+            const RasterVertex* b = v[(e + 1) % 3];
+            if (a->y == b->y) continue;
+            if (a->y > b->y) std::swap(a, b);
+            if (fy < a->y || fy >= b->y) continue; // half-open: a shared edge's row goes to one side only
+            const float x = a->x + (fy - a->y) * (b->x - a->x) / (b->y - a->y);
+            if (crossings == 0) {
+                left = right = x;
+            } else {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            ++crossings;
+        }
+        if (crossings < 2) continue;
+        const float xs = std::max(std::ceil(left), static_cast<float>(s.clip.left));
+        const float xe = std::min(std::ceil(right), static_cast<float>(s.clip.right));
+        if (!(xs < xe)) continue;
+        for (int i = 0; i < n; ++i)
+            attrs[i] = base[i] + ddx[i] * (xs - v0.x) + ddy[i] * (fy - v0.y);
+        for (int32_t x = static_cast<int32_t>(xs); static_cast<float>(x) < xe; ++x) {
+            Shade(s, attrs, x, y);
+            for (int i = 0; i < n; ++i)
+                attrs[i] += ddx[i];
+        }
+    }
+}
+
+void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1) {
+    const float dx = v1.x - v0.x, dy = v1.y - v0.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    // Long lines are walked only as far as the target reaches.
+    const float length = std::min(std::max(std::fabs(dx), std::fabs(dy)), 65536.0f);
+    const int steps = static_cast<int>(std::ceil(length));
+    const int n = s.attrCount;
+    float attrs[kMaxAttrs];
+    for (int k = 0; k <= steps; ++k) {
+        const float t = steps ? static_cast<float>(k) / static_cast<float>(steps) : 0.0f;
+        const float x = std::floor(v0.x + dx * t + 0.5f), y = std::floor(v0.y + dy * t + 0.5f);
+        if (x < static_cast<float>(s.clip.left) || x >= static_cast<float>(s.clip.right) ||
+            y < static_cast<float>(s.clip.top) || y >= static_cast<float>(s.clip.bottom))
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const bool flatColour = s.flat && i >= kAttrDiffuse && i < kAttrCoords;
+            attrs[i] = flatColour ? v0.a[i] : v0.a[i] + (v1.a[i] - v0.a[i]) * t;
+        }
+        Shade(s, attrs, static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
+}
+
+void DrawPoint(const RasterSetup& s, const RasterVertex& v) {
+    const float x = std::floor(v.x + 0.5f), y = std::floor(v.y + 0.5f);
+    if (!(x >= static_cast<float>(s.clip.left) && x < static_cast<float>(s.clip.right) &&
+          y >= static_cast<float>(s.clip.top) && y < static_cast<float>(s.clip.bottom)))
+        return;
+    Shade(s, v.a, static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+} // namespace plat::detail

@@ -1,0 +1,27 @@
+// avimake: writes the project's own test movie, a few frames of moving
+// coloured bars as an uncompressed AVI.
+//   avimake <out.avi> [frames] [width] [height]
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/avimake/AviWriter.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: avimake <out.avi> [frames] [width] [height]\n");
+        return 2;
+    }
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 8;
+    const int width = argc > 3 ? std::atoi(argv[3]) : 32;
+    const int height = argc > 4 ? std::atoi(argv[4]) : 24;
+    if (frames < 1 || frames > 1000 || width < 1 || width > 1024 || height < 1 || height > 1024) {
+        std::fprintf(stderr, "avimake: frames must be 1..1000, width and height 1..1024\n");
+        return 2;
+    }
+    const auto bytes = avimake::BuildAvi(avimake::MovingBars(width, height, frames), 10);
+    if (!avimake::WriteFile(argv[1], bytes)) {
+        std::fprintf(stderr, "avimake: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

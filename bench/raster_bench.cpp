@@ -108,8 +108,8 @@ void FillOurs(benchmark::State& state) {
             scene.device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0x1C4, quad, 4, D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
         scene.device->EndScene();
     }
-    state.counters["Mpixel"] = benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void FillMemcpy(benchmark::State& state) {
@@ -120,8 +120,8 @@ void FillMemcpy(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    state.counters["Mpixel"] = benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(FillOurs)->Name("fill_640x480/refdevice")->Unit(benchmark::kMillisecond);

@@ -4,13 +4,47 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/EngineGlobals.h"
 #include "engine/GMemStream.h"
 #include "engine/scene/SceneFileContents.h"
 #include "engine/world/GDSolid.h"
 #include "engine/world/GWSolid.h"
+#include "engine/world/SolidDrawing.h"
 #include "platform/platform.h"
 
 namespace {
+
+// Takes every drawing call and keeps nothing.
+class NullRasterizer : public GFaceRasterizer {
+public:
+    const Projection& GetProjection() const override { return projection_; }
+    void SetBlendMode(int) override {}
+    void SetLightmapBlendMode() override {}
+    int TextureLevelCount(GResource*) override { return 4; }
+    bool TextureHasAlpha(GResource*) override { return false; }
+    void SetTexture(int, GResource*, int) override {}
+    void SetLightmapPage(int, GLightmapPage*) override {}
+    void DrawFan(const GScreenVertex*, int) override {}
+    void DrawFan2(const GScreenVertex2*, int) override {}
+    bool DeferPolygon(const GScreenVertex*, int, float, int, int, GResource*, GSolidFace*, const GTransform&) override {
+        return true;
+    }
+
+private:
+    Projection projection_{320, 240, 320, 320, 1, 0, 1, 500, 0.1f};
+};
+
+void Draw(GWSolid& world, const GVector& eye) {
+    NullRasterizer rasterizer;
+    const GPlane planes[3] = {{{0, 0, 1}, -1}, {{-0.7071f, 0, 0.7071f}, 0}, {{0.7071f, 0, 0.7071f}, 0}};
+    GFaceView view;
+    view.transform.Translate(-eye.x, -eye.y, -eye.z);
+    view.eye = eye;
+    view.planes = planes;
+    view.planeCount = 3;
+    world.DrawFromTheVoid(view, rasterizer);
+    ++gEngineGlobals->viewPassNumber;
+}
 
 void Exercise(SceneFileContents& scene) {
     GWSolid* world = scene.World();
@@ -46,6 +80,8 @@ void Exercise(SceneFileContents& scene) {
     }
     for (uint32_t c = 0; c < world->CellCount(); ++c)
         world->UpdateCellLighting(*world->Cell(c));
+    Draw(*world, mid);
+    Draw(*world, lo);
     world->ClearDynamicLights();
 }
 

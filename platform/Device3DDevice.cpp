@@ -201,8 +201,7 @@ D3DResult Direct3DDevice::OwnValidation(uint32_t* passes) const {
         if (textures_[i] && std::find(used, used + textures, textures_[i]) == used + textures)
             used[textures++] = textures_[i];
     }
-    if (stages > caps.maxTextureBlendStages || textures > caps.maxSimultaneousTextures)
-        return D3DERR_TOOMANYOPERATIONS;
+    if (stages > caps.maxTextureBlendStages || textures > caps.maxSimultaneousTextures) return D3DERR_TOOMANYOPERATIONS;
     *passes = 1;
     return D3D_OK;
 }
@@ -228,8 +227,7 @@ bool ValidFormat(uint32_t fvf) {
 
 } // namespace
 
-D3DResult Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
-                                        uint32_t) {
+D3DResult Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t) {
     if (!vertices || !ValidFormat(fvf) || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return DDERR_INVALIDPARAMS;
     if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
@@ -242,9 +240,8 @@ D3DResult Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const void*
     return Draw(type, fvf, bytes, count, nullptr, 0);
 }
 
-D3DResult Direct3DDevice::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices,
-                                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                               uint32_t) {
+D3DResult Direct3DDevice::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                               const uint16_t* indices, uint32_t indexCount, uint32_t) {
     if (!vertices || !indices || !ValidFormat(fvf) || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return DDERR_INVALIDPARAMS;
     if (std::any_of(indices, indices + indexCount, [vertexCount](uint16_t i) { return i >= vertexCount; }))

@@ -43,10 +43,14 @@ private:
 bool UsesTexture(uint32_t op, uint32_t arg1, uint32_t arg2) {
     const bool a1 = (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE, a2 = (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
     switch (op) {
-    case D3DTOP_DISABLE: return false;
-    case D3DTOP_SELECTARG1: return a1;
-    case D3DTOP_SELECTARG2: return a2;
-    default: return a1 || a2;
+    case D3DTOP_DISABLE:
+        return false;
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    default:
+        return a1 || a2;
     }
 }
 
@@ -170,8 +174,8 @@ D3DResult Direct3DDevice::Draw(uint32_t type, uint32_t fvf, const uint8_t* verti
         st.coordSet = std::min<uint32_t>(ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF, detail::kMaxCoordSets - 1);
         st.addressU = ts[D3DTSS_ADDRESSU];
         st.addressV = ts[D3DTSS_ADDRESSV];
-        st.samples = UsesTexture(st.colorOp, st.colorArg1, st.colorArg2) ||
-                     UsesTexture(st.alphaOp, st.alphaArg1, st.alphaArg2);
+        st.samples =
+            UsesTexture(st.colorOp, st.colorArg1, st.colorArg2) || UsesTexture(st.alphaOp, st.alphaArg1, st.alphaArg2);
         for (uint32_t arg : {st.colorArg1, st.colorArg2, st.alphaArg1, st.alphaArg2})
             s.readsSpecular = s.readsSpecular || (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
         if (!st.samples || !textures_[i]) continue;
@@ -233,7 +237,8 @@ D3DResult Direct3DDevice::Draw(uint32_t type, uint32_t fvf, const uint8_t* verti
             detail::DrawTriangle(s, first, at(i), at(i + 1));
         break;
     }
-    default: return DDERR_INVALIDPARAMS;
+    default:
+        return DDERR_INVALIDPARAMS;
     }
     return D3D_OK;
 }
@@ -247,8 +252,8 @@ D3DResult Direct3DDevice::Clear(uint32_t count, const Rect* rects, uint32_t flag
         for (uint32_t i = 0; i < count; ++i) {
             const Rect r = Intersect(rects[i], whole);
             for (int32_t y = r.top; y < r.bottom; ++y) {
-                auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(d.pixels) + static_cast<size_t>(y) *
-                                                                                               d.pitch);
+                auto* row =
+                    reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(d.pixels) + static_cast<size_t>(y) * d.pitch);
                 std::fill(row + std::max(r.left, 0), row + std::max(r.right, r.left), value);
             }
         }

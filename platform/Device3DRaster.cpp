@@ -50,14 +50,22 @@ uint32_t Expand(uint32_t value, uint32_t mask) {
 
 bool Compare(uint32_t func, uint32_t value, uint32_t reference) {
     switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return value < reference;
-    case D3DCMP_EQUAL: return value == reference;
-    case D3DCMP_LESSEQUAL: return value <= reference;
-    case D3DCMP_GREATER: return value > reference;
-    case D3DCMP_NOTEQUAL: return value != reference;
-    case D3DCMP_GREATEREQUAL: return value >= reference;
-    default: return true;
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return value < reference;
+    case D3DCMP_EQUAL:
+        return value == reference;
+    case D3DCMP_LESSEQUAL:
+        return value <= reference;
+    case D3DCMP_GREATER:
+        return value > reference;
+    case D3DCMP_NOTEQUAL:
+        return value != reference;
+    case D3DCMP_GREATEREQUAL:
+        return value >= reference;
+    default:
+        return true;
     }
 }
 
@@ -98,29 +106,47 @@ inline Colour Argument(uint32_t arg, const Colour* in) {
 
 inline uint32_t Operate(uint32_t op, uint32_t a1, uint32_t a2, uint32_t current) {
     switch (op) {
-    case D3DTOP_SELECTARG1: return a1;
-    case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return Mul(a1, a2);
-    case D3DTOP_MODULATE2X: return std::min<uint32_t>(255, 2 * Mul(a1, a2));
-    case D3DTOP_MODULATE4X: return std::min<uint32_t>(255, 4 * Mul(a1, a2));
-    case D3DTOP_ADD: return std::min<uint32_t>(255, a1 + a2);
-    default: return current;
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return Mul(a1, a2);
+    case D3DTOP_MODULATE2X:
+        return std::min<uint32_t>(255, 2 * Mul(a1, a2));
+    case D3DTOP_MODULATE4X:
+        return std::min<uint32_t>(255, 4 * Mul(a1, a2));
+    case D3DTOP_ADD:
+        return std::min<uint32_t>(255, a1 + a2);
+    default:
+        return current;
     }
 }
 
 uint32_t Factor(uint32_t blend, uint32_t src, uint32_t srcAlpha, uint32_t dst) {
     switch (blend) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return src;
-    case D3DBLEND_INVSRCCOLOR: return 255 - src;
-    case D3DBLEND_SRCALPHA: return srcAlpha;
-    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
-    case D3DBLEND_DESTALPHA: return 255; // the target has no alpha: it reads as opaque
-    case D3DBLEND_INVDESTALPHA: return 0;
-    case D3DBLEND_DESTCOLOR: return dst;
-    case D3DBLEND_INVDESTCOLOR: return 255 - dst;
-    default: return 255;
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 255;
+    case D3DBLEND_SRCCOLOR:
+        return src;
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - src;
+    case D3DBLEND_SRCALPHA:
+        return srcAlpha;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - srcAlpha;
+    case D3DBLEND_DESTALPHA:
+        return 255; // the target has no alpha: it reads as opaque
+    case D3DBLEND_INVDESTALPHA:
+        return 0;
+    case D3DBLEND_DESTCOLOR:
+        return dst;
+    case D3DBLEND_INVDESTCOLOR:
+        return 255 - dst;
+    default:
+        return 255;
     }
 }
 
@@ -130,7 +156,7 @@ inline uint32_t BlendChannel(const RasterSetup& s, uint32_t src, uint32_t srcAlp
 }
 
 // The pixel pipeline: depth test, texture stages, specular, fog, alpha test, blend, writes.
-void Shade(const RasterSetup& s, const float* a, int32_t x, int32_t y) {
+inline __attribute__((always_inline)) void Shade(const RasterSetup& s, const float* a, int32_t x, int32_t y) {
     uint16_t* zp = nullptr;
     uint16_t depth = 0;
     if (s.z) {
@@ -146,8 +172,8 @@ void Shade(const RasterSetup& s, const float* a, int32_t x, int32_t y) {
     in[kTexture] = kWhite;
     in[kFactor] = FromArgb(s.textureFactor);
     if (s.specular || s.readsSpecular)
-        in[kSpecularIn] = Colour{Channel(a[kAttrSpecular]), Channel(a[kAttrSpecular + 1]),
-                                 Channel(a[kAttrSpecular + 2]), 255};
+        in[kSpecularIn] =
+            Colour{Channel(a[kAttrSpecular]), Channel(a[kAttrSpecular + 1]), Channel(a[kAttrSpecular + 2]), 255};
     else
         in[kSpecularIn] = Colour{0, 0, 0, 255};
     const float q = a[kAttrQ];
@@ -252,7 +278,8 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
     if ((s.cull == D3DCULL_CW && area > 0) || (s.cull == D3DCULL_CCW && area < 0)) return;
 
     const int n = s.attrCount;
-    float base[kMaxAttrs], ddx[kMaxAttrs], ddy[kMaxAttrs];
+    // Unused attributes stay 0, so that the per-pixel step can run over a fixed count.
+    float base[kMaxAttrs] = {}, ddx[kMaxAttrs] = {}, ddy[kMaxAttrs] = {};
     for (int i = 0; i < n; ++i) {
         const bool flatColour = s.flat && i >= kAttrDiffuse && i < kAttrCoords;
         const float a0 = v0.a[i];
@@ -266,7 +293,7 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
     const float minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
     const float top = std::max(std::ceil(minY), static_cast<float>(s.clip.top));
     const float bottom = std::min(std::ceil(maxY), static_cast<float>(s.clip.bottom));
-    float attrs[kMaxAttrs];
+    float attrs[kMaxAttrs] = {};
     for (int32_t y = static_cast<int32_t>(top); static_cast<float>(y) < bottom; ++y) {
         const float fy = static_cast<float>(y);
         float left = 0, right = 0;
@@ -294,7 +321,7 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
             attrs[i] = base[i] + ddx[i] * (xs - v0.x) + ddy[i] * (fy - v0.y);
         for (int32_t x = static_cast<int32_t>(xs); static_cast<float>(x) < xe; ++x) {
             Shade(s, attrs, x, y);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < kMaxAttrs; ++i)
                 attrs[i] += ddx[i];
         }
     }

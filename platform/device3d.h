@@ -65,8 +65,8 @@ constexpr uint32_t D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3;
 constexpr uint32_t D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4, D3DCMP_GREATER = 5,
                    D3DCMP_NOTEQUAL = 6, D3DCMP_GREATEREQUAL = 7, D3DCMP_ALWAYS = 8;
 constexpr uint32_t D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCCOLOR = 3, D3DBLEND_INVSRCCOLOR = 4,
-                   D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7,
-                   D3DBLEND_INVDESTALPHA = 8, D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10;
+                   D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7, D3DBLEND_INVDESTALPHA = 8,
+                   D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10;
 
 // Texture-stage states (SetTextureStageState numbers) and their values.
 constexpr uint32_t D3DTSS_COLOROP = 1, D3DTSS_COLORARG1 = 2, D3DTSS_COLORARG2 = 3, D3DTSS_ALPHAOP = 4,
@@ -86,16 +86,16 @@ constexpr uint32_t D3DTFN_POINT = 1, D3DTFN_LINEAR = 2; // minification
 // Primitive types, vertex formats, draw flags, clear flags.
 constexpr uint32_t D3DPT_POINTLIST = 1, D3DPT_LINELIST = 2, D3DPT_LINESTRIP = 3, D3DPT_TRIANGLELIST = 4,
                    D3DPT_TRIANGLESTRIP = 5, D3DPT_TRIANGLEFAN = 6;
-constexpr uint32_t D3DFVF_XYZRHW = 0x004, D3DFVF_POSITION_MASK = 0x00E, D3DFVF_DIFFUSE = 0x040,
-                   D3DFVF_SPECULAR = 0x080, D3DFVF_TEXCOUNT_MASK = 0xF00, D3DFVF_TEXCOUNT_SHIFT = 8;
+constexpr uint32_t D3DFVF_XYZRHW = 0x004, D3DFVF_POSITION_MASK = 0x00E, D3DFVF_DIFFUSE = 0x040, D3DFVF_SPECULAR = 0x080,
+                   D3DFVF_TEXCOUNT_MASK = 0xF00, D3DFVF_TEXCOUNT_SHIFT = 8;
 constexpr uint32_t D3DDP_DONOTCLIP = 0x4, D3DDP_DONOTUPDATEEXTENTS = 0x8;
 constexpr uint32_t D3DCLEAR_TARGET = 0x1, D3DCLEAR_ZBUFFER = 0x2;
 
 // Capability bits of a primitive description.
 constexpr uint32_t D3DPBLENDCAPS_ZERO = 0x1, D3DPBLENDCAPS_ONE = 0x2, D3DPBLENDCAPS_SRCCOLOR = 0x4,
                    D3DPBLENDCAPS_INVSRCCOLOR = 0x8, D3DPBLENDCAPS_SRCALPHA = 0x10, D3DPBLENDCAPS_INVSRCALPHA = 0x20,
-                   D3DPBLENDCAPS_DESTALPHA = 0x40, D3DPBLENDCAPS_INVDESTALPHA = 0x80,
-                   D3DPBLENDCAPS_DESTCOLOR = 0x100, D3DPBLENDCAPS_INVDESTCOLOR = 0x200;
+                   D3DPBLENDCAPS_DESTALPHA = 0x40, D3DPBLENDCAPS_INVDESTALPHA = 0x80, D3DPBLENDCAPS_DESTCOLOR = 0x100,
+                   D3DPBLENDCAPS_INVDESTCOLOR = 0x200;
 constexpr uint32_t D3DPTEXTURECAPS_PERSPECTIVE = 0x1, D3DPTEXTURECAPS_POW2 = 0x2, D3DPTEXTURECAPS_ALPHA = 0x4,
                    D3DPTEXTURECAPS_SQUAREONLY = 0x20;
 
@@ -146,8 +146,7 @@ public:
     D3DResult SetViewport2(const D3DViewport2& data);
     D3DResult GetViewport2(D3DViewport2* out) const;
     // Rectangles are clipped to the device's target; colour is ARGB, depth 0..1.
-    D3DResult Clear2(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth,
-                     uint32_t stencil);
+    D3DResult Clear2(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth, uint32_t stencil);
 
 private:
     friend class Direct3D;
@@ -221,8 +220,8 @@ private:
     void SetDefaults();
     void Note(D3DCall call);
     D3DResult OwnValidation(uint32_t* passes) const;
-    D3DResult Draw(uint32_t type, uint32_t fvf, const uint8_t* vertices, uint32_t vertexCount,
-                   const uint16_t* indices, uint32_t indexCount);
+    D3DResult Draw(uint32_t type, uint32_t fvf, const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
+                   uint32_t indexCount);
     D3DResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth);
 
     std::atomic<uint32_t> refs_{1};

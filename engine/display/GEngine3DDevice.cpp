@@ -84,10 +84,10 @@ int GEngine::Create3DDevice() {
     VESK_DX(device3D->GetCaps(&hal, &emulation));
     if (hardware) {
         const plat::D3DPrimCaps& tri = hal.triCaps;
-        alphaBlending = (tri.srcBlendCaps & plat::D3DPBLENDCAPS_SRCALPHA) &&
-                        (tri.destBlendCaps & plat::D3DPBLENDCAPS_INVSRCALPHA);
-        colourModulation = (tri.srcBlendCaps & plat::D3DPBLENDCAPS_DESTCOLOR) &&
-                           (tri.destBlendCaps & plat::D3DPBLENDCAPS_SRCCOLOR);
+        alphaBlending =
+            (tri.srcBlendCaps & plat::D3DPBLENDCAPS_SRCALPHA) && (tri.destBlendCaps & plat::D3DPBLENDCAPS_INVSRCALPHA);
+        colourModulation =
+            (tri.srcBlendCaps & plat::D3DPBLENDCAPS_DESTCOLOR) && (tri.destBlendCaps & plat::D3DPBLENDCAPS_SRCCOLOR);
         const bool modulationFromAlpha = !colourModulation && alphaBlending;
         if (modulationFromAlpha) colourModulation = 1;
         monoLightmaps = modulationFromAlpha ? 1 : 0;
@@ -132,14 +132,14 @@ int GEngine::Create3DDevice() {
     VESK_DX(device3D->SetCurrentViewport(viewport3D));
 
     static constexpr uint32_t kSharedStates[][2] = {
-        {plat::D3DRENDERSTATE_ZENABLE, 1},           {plat::D3DRENDERSTATE_ZWRITEENABLE, 1},
-        {plat::D3DRENDERSTATE_ZFUNC, 4},             {plat::D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
-        {plat::D3DRENDERSTATE_CULLMODE, 1},          {plat::D3DRENDERSTATE_SRCBLEND, 3},
-        {plat::D3DRENDERSTATE_DESTBLEND, 1},         {plat::D3DRENDERSTATE_SHADEMODE, 2},
-        {plat::D3DRENDERSTATE_COLORKEYENABLE, 0},    {plat::D3DRENDERSTATE_DITHERENABLE, 1},
-        {plat::D3DRENDERSTATE_SUBPIXEL, 1},          {plat::D3DRENDERSTATE_SPECULARENABLE, 0},
-        {plat::D3DRENDERSTATE_ALPHAREF, 4},          {plat::D3DRENDERSTATE_FOGENABLE, 1},
-        {plat::D3DRENDERSTATE_FOGCOLOR, 0},          {plat::D3DRENDERSTATE_ALPHATESTENABLE, 1},
+        {plat::D3DRENDERSTATE_ZENABLE, 1},        {plat::D3DRENDERSTATE_ZWRITEENABLE, 1},
+        {plat::D3DRENDERSTATE_ZFUNC, 4},          {plat::D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
+        {plat::D3DRENDERSTATE_CULLMODE, 1},       {plat::D3DRENDERSTATE_SRCBLEND, 3},
+        {plat::D3DRENDERSTATE_DESTBLEND, 1},      {plat::D3DRENDERSTATE_SHADEMODE, 2},
+        {plat::D3DRENDERSTATE_COLORKEYENABLE, 0}, {plat::D3DRENDERSTATE_DITHERENABLE, 1},
+        {plat::D3DRENDERSTATE_SUBPIXEL, 1},       {plat::D3DRENDERSTATE_SPECULARENABLE, 0},
+        {plat::D3DRENDERSTATE_ALPHAREF, 4},       {plat::D3DRENDERSTATE_FOGENABLE, 1},
+        {plat::D3DRENDERSTATE_FOGCOLOR, 0},       {plat::D3DRENDERSTATE_ALPHATESTENABLE, 1},
         {plat::D3DRENDERSTATE_ALPHAFUNC, 7},
     };
     for (const auto& s : kSharedStates)

@@ -24,25 +24,25 @@ constexpr int32_t SA = D3DBLEND_SRCALPHA, ISA = D3DBLEND_INVSRCALPHA, ONE = D3DB
 
 // Source, destination, specular, depth write, depth compare, blend, addressing.
 constexpr ModeRow kModes[kRenderModeCount] = {
-    {{-1, -1, -1, -1, -1, -1, -1}},        // 0
-    {{ONE, ZERO, 1, 1, LE, 0, WRAP}},      // 1 opaque
-    {{ONE, ZERO, 1, 0, LE, 0, CLAMP}},     // 2
-    {{ONE, ZERO, 0, 1, LE, 0, WRAP}},      // 3 lines
-    {{ONE, ZERO, 1, 0, LE, 0, CLAMP}},     // 4 sky
-    {{SA, ISA, 0, 0, ALW, 1, CLAMP}},      // 5 overlay
-    {{SA, ISA, 0, 1, LE, 1, WRAP}},        // 6
-    {{ZERO, SC, 1, 0, EQ, 1, WRAP}},       // 7 lightmap pass
-    {{SA, ISA, 1, 0, EQ, 1, WRAP}},        // 8 lightmap pass by alpha
-    {{SA, ISA, 1, 0, LE, 1, WRAP}},        // 9
-    {{SA, ISA, 0, 1, LE, 1, WRAP}},        // 10
-    {{SA, ISA, 1, 0, LE, 1, CLAMP}},       // 11
-    {{SA, ISA, 1, 0, LE, 1, WRAP}},        // 12
-    {{SA, ISA, 0, 1, LE, 1, WRAP}},        // 13
-    {{SA, ISA, 1, 0, LE, 1, CLAMP}},       // 14
-    {{ZERO, SC, 1, 0, LE, 1, WRAP}},       // 15 modulate
-    {{ZERO, SC, 1, 0, LE, 1, CLAMP}},      // 16
-    {{ONE, ONE, 0, 0, ALW, 1, CLAMP}},     // 17 additive, always drawn
-    {{ONE, ONE, 0, 0, LE, 1, CLAMP}},      // 18
+    {{-1, -1, -1, -1, -1, -1, -1}},    // 0
+    {{ONE, ZERO, 1, 1, LE, 0, WRAP}},  // 1 opaque
+    {{ONE, ZERO, 1, 0, LE, 0, CLAMP}}, // 2
+    {{ONE, ZERO, 0, 1, LE, 0, WRAP}},  // 3 lines
+    {{ONE, ZERO, 1, 0, LE, 0, CLAMP}}, // 4 sky
+    {{SA, ISA, 0, 0, ALW, 1, CLAMP}},  // 5 overlay
+    {{SA, ISA, 0, 1, LE, 1, WRAP}},    // 6
+    {{ZERO, SC, 1, 0, EQ, 1, WRAP}},   // 7 lightmap pass
+    {{SA, ISA, 1, 0, EQ, 1, WRAP}},    // 8 lightmap pass by alpha
+    {{SA, ISA, 1, 0, LE, 1, WRAP}},    // 9
+    {{SA, ISA, 0, 1, LE, 1, WRAP}},    // 10
+    {{SA, ISA, 1, 0, LE, 1, CLAMP}},   // 11
+    {{SA, ISA, 1, 0, LE, 1, WRAP}},    // 12
+    {{SA, ISA, 0, 1, LE, 1, WRAP}},    // 13
+    {{SA, ISA, 1, 0, LE, 1, CLAMP}},   // 14
+    {{ZERO, SC, 1, 0, LE, 1, WRAP}},   // 15 modulate
+    {{ZERO, SC, 1, 0, LE, 1, CLAMP}},  // 16
+    {{ONE, ONE, 0, 0, ALW, 1, CLAMP}}, // 17 additive, always drawn
+    {{ONE, ONE, 0, 0, LE, 1, CLAMP}},  // 18
 };
 
 bool TextureAlphaMode(int mode) {
@@ -100,9 +100,9 @@ void GD3DRasterizer::SetCached(int slot, int32_t value) {
     cachedStates[slot] = value;
     Direct3DDevice* d = Device();
     if (!d) return;
-    static constexpr uint32_t kStates[] = {D3DRENDERSTATE_SRCBLEND,     D3DRENDERSTATE_DESTBLEND,
+    static constexpr uint32_t kStates[] = {D3DRENDERSTATE_SRCBLEND,       D3DRENDERSTATE_DESTBLEND,
                                            D3DRENDERSTATE_SPECULARENABLE, D3DRENDERSTATE_ZWRITEENABLE,
-                                           D3DRENDERSTATE_ZFUNC,        D3DRENDERSTATE_ALPHABLENDENABLE};
+                                           D3DRENDERSTATE_ZFUNC,          D3DRENDERSTATE_ALPHABLENDENABLE};
     const uint32_t v = static_cast<uint32_t>(value);
     if (slot == kAddress)
         d->SetTextureStageState(0, D3DTSS_ADDRESS, v);
@@ -136,7 +136,8 @@ void GD3DRasterizer::SetTexture(GTextureSurface* surface, int stage) {
     if (stage < 0 || stage >= kStages || boundTextures[stage] == surface) return;
     boundTextures[stage] = surface;
     if (Direct3DDevice* d = Device())
-        d->SetTexture(static_cast<uint32_t>(stage), surface ? static_cast<Direct3DTexture*>(surface->texture) : nullptr);
+        d->SetTexture(static_cast<uint32_t>(stage),
+                      surface ? static_cast<Direct3DTexture*>(surface->texture) : nullptr);
 }
 
 void GD3DRasterizer::DrawPrimitive(uint32_t type, uint32_t format, const void* vertices, uint32_t count,
@@ -146,5 +147,6 @@ void GD3DRasterizer::DrawPrimitive(uint32_t type, uint32_t format, const void* v
 
 void GD3DRasterizer::DrawIndexedPrimitive(uint32_t type, uint32_t format, const void* vertices, uint32_t vertexCount,
                                           const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
-    if (Direct3DDevice* d = Device()) d->DrawIndexedPrimitive(type, format, vertices, vertexCount, indices, indexCount, flags);
+    if (Direct3DDevice* d = Device())
+        d->DrawIndexedPrimitive(type, format, vertices, vertexCount, indices, indexCount, flags);
 }

@@ -91,8 +91,8 @@ void GRenderContext::DrawTexturedPolygon(const GScreenVertex* vertices, int coun
     if (!r || !vertices || count < 3 || count > kPipelineVertices) return;
     GScreenVertex buffer[kPipelineVertices];
     std::memcpy(buffer, vertices, static_cast<size_t>(count) * sizeof(GScreenVertex));
-    count = ClipPolygonVertices(std::span<GScreenVertex>(buffer, kPipelineVertices), buffer, count, planes, planeCount,
-                                0);
+    count =
+        ClipPolygonVertices(std::span<GScreenVertex>(buffer, kPipelineVertices), buffer, count, planes, planeCount, 0);
     if (count < 3) return;
     ++r->polysClipped;
     if (mode != 15 && diffuse != 0xFFFFFFFF) {

@@ -12,12 +12,12 @@ namespace {
 FaceTextureLookup gFaceTexture = nullptr;
 
 constexpr uint32_t kMirrorSealColour = 0x08FF0000; // red, nearly transparent
-constexpr float kMirrorSealBias = -0.5f;            // the seal loses depth ties
+constexpr float kMirrorSealBias = -0.5f;           // the seal loses depth ties
 
 } // namespace
 
-void GRenderContext::DrawLines(const GScreenVertex* vertices, int vertexCount, const uint16_t* indices,
-                               int indexCount, uint32_t colour) {
+void GRenderContext::DrawLines(const GScreenVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                               uint32_t colour) {
     GRasterizer* r = CurrentRasterizer();
     if (!r || !vertices || !indices) return;
     r->SetTexture(nullptr, 0);

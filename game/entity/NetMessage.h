@@ -58,5 +58,5 @@ public:
     uint16_t sequence = kUnsequenced;
     NetBuffer payload{kMessageGrowStep};
     uint32_t originAddress = kLocalOriginAddress; // network byte order
-    uint16_t originPort = 0;                       // host byte order
+    uint16_t originPort = 0;                      // host byte order
 };

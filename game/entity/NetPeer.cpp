@@ -127,18 +127,42 @@ void NetPeer::OnNetMessage(uint32_t sequenceWord, uint32_t targetWord, uint32_t 
 
 void NetPeer::Dispatch(int32_t sender, int32_t type, const uint8_t* d, uint32_t n) {
     switch (type) {
-    case kMsgUpdateHeader: OnUpdateHeader(d, n); break;
-    case kMsgInitialUpdateBegin: OnInitialUpdate(d, n); break;
-    case kMsgInitialUpdateEnd: SendReady(); break;
-    case kMsgClientStarted: OnClientStarted(d, n); break;
-    case kMsgAcknowledge: OnAcknowledge(d, n); break;
-    case kMsgInitialUpdateReceived: OnInitialUpdateReceived(d, n); break;
-    case kMsgClientReady: OnClientReady(); break;
-    case kMsgConsoleCommand: OnConsoleCommand(d, n); break;
-    case kMsgEntityState: OnEntityState(d, d + kStateRecordHeadSize, n - kStateRecordHeadSize); break;
-    case kMsgPing: OnPing(d, n); break;
-    case kMsgPingReply: OnPingReply(d, n); break;
-    case kMsgStatsRequest: OnStatsRequest(d, n); break;
+    case kMsgUpdateHeader:
+        OnUpdateHeader(d, n);
+        break;
+    case kMsgInitialUpdateBegin:
+        OnInitialUpdate(d, n);
+        break;
+    case kMsgInitialUpdateEnd:
+        SendReady();
+        break;
+    case kMsgClientStarted:
+        OnClientStarted(d, n);
+        break;
+    case kMsgAcknowledge:
+        OnAcknowledge(d, n);
+        break;
+    case kMsgInitialUpdateReceived:
+        OnInitialUpdateReceived(d, n);
+        break;
+    case kMsgClientReady:
+        OnClientReady();
+        break;
+    case kMsgConsoleCommand:
+        OnConsoleCommand(d, n);
+        break;
+    case kMsgEntityState:
+        OnEntityState(d, d + kStateRecordHeadSize, n - kStateRecordHeadSize);
+        break;
+    case kMsgPing:
+        OnPing(d, n);
+        break;
+    case kMsgPingReply:
+        OnPingReply(d, n);
+        break;
+    case kMsgStatsRequest:
+        OnStatsRequest(d, n);
+        break;
     case kMsgMissionStatus:
     case kMsgMissionResultsStatus: {
         const uint32_t count = GetU16(d + kMissionSummarySize - 2);
@@ -149,16 +173,36 @@ void NetPeer::Dispatch(int32_t sender, int32_t type, const uint8_t* d, uint32_t 
         OnMissionStatus(d, d + kMissionSummarySize, count, type == kMsgMissionResultsStatus ? 1 : 0);
         break;
     }
-    case kMsgMissionStats: OnMissionStats(d, d + 1, n - 1); break;
-    case kMsgDialogLine: OnDialogLine(d, n); break;
-    case kMsgPromptMessage: OnPromptMessage(d, n); break;
-    case kMsgChat: OnChat(d, d + kChatHeaderSize, n - kChatHeaderSize); break;
-    case kMsgJoinRequest: OnJoinRequest(); break;
-    case kMsgDirectLinkOffer: OnDirectLinkOffer(d, n); break;
-    case kMsgDirectLinkUp: OnDirectLinkUp(); break;
-    case kMsgNoDirectLink: OnNoDirectLink(); break;
-    case kMsgEntityUpdate: OnEntityUpdateB(d, n); break;
-    case kMsgClientEntityUpdate: OnClientEntityUpdate(d, n); break;
+    case kMsgMissionStats:
+        OnMissionStats(d, d + 1, n - 1);
+        break;
+    case kMsgDialogLine:
+        OnDialogLine(d, n);
+        break;
+    case kMsgPromptMessage:
+        OnPromptMessage(d, n);
+        break;
+    case kMsgChat:
+        OnChat(d, d + kChatHeaderSize, n - kChatHeaderSize);
+        break;
+    case kMsgJoinRequest:
+        OnJoinRequest();
+        break;
+    case kMsgDirectLinkOffer:
+        OnDirectLinkOffer(d, n);
+        break;
+    case kMsgDirectLinkUp:
+        OnDirectLinkUp();
+        break;
+    case kMsgNoDirectLink:
+        OnNoDirectLink();
+        break;
+    case kMsgEntityUpdate:
+        OnEntityUpdateB(d, n);
+        break;
+    case kMsgClientEntityUpdate:
+        OnClientEntityUpdate(d, n);
+        break;
     case kMsgObjectiveRecord: {
         uint8_t packed[kPackedObjectiveSize];
         for (size_t i = 0; i < kPackedObjectiveSize; ++i)
@@ -170,21 +214,38 @@ void NetPeer::Dispatch(int32_t sender, int32_t type, const uint8_t* d, uint32_t 
         OnObjectiveRecord(std::move(objective));
         break;
     }
-    case kMsg52: OnMessage52(d, n); break;
-    case kMsg53: OnMessage53(d, n); break;
-    case kMsgConnectionLost: OnConnectionLost(d, n); break;
-    case kMsgUserNotice: OnUserNotice(d, n); break;
-    case kMsgLeaveGame: OnLeaveGame(); break;
-    case kMsgServerGone: OnServerGone(); break;
+    case kMsg52:
+        OnMessage52(d, n);
+        break;
+    case kMsg53:
+        OnMessage53(d, n);
+        break;
+    case kMsgConnectionLost:
+        OnConnectionLost(d, n);
+        break;
+    case kMsgUserNotice:
+        OnUserNotice(d, n);
+        break;
+    case kMsgLeaveGame:
+        OnLeaveGame();
+        break;
+    case kMsgServerGone:
+        OnServerGone();
+        break;
     case kMsgShotTrace:
         if (n > kShotTraceHeadSize)
             OnShotTrace(d, (n - kShotTraceHeadSize) / kShotTraceSize, d + kShotTraceHeadSize);
         else
             OnShotTrace(d, 0, nullptr);
         break;
-    case kMsgPlayerControl: OnPlayerControl(d, sender); break;
-    case kMsgScoreChange: OnScoreChange(d, n); break;
-    default: break; // no handler in the game peers
+    case kMsgPlayerControl:
+        OnPlayerControl(d, sender);
+        break;
+    case kMsgScoreChange:
+        OnScoreChange(d, n);
+        break;
+    default:
+        break; // no handler in the game peers
     }
 }
 

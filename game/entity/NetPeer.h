@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/entity/FragmentReassembler.h"
 #include "game/data/UIElement.h"
+#include "game/entity/FragmentReassembler.h"
 #include "game/entity/NetInbox.h"
 #include "game/entity/NetTransport.h"
 #include "game/entity/ReceiveLink.h"
@@ -43,8 +43,8 @@ public:
     bool IsLinkAlive() const;
 
     // A message with the next program-wide sequence, the data and (when both are given) the second data.
-    int SendMessage(int32_t target, int32_t sender, int32_t type, const void* data, uint32_t length,
-                    const void* second, uint32_t secondLength, int mode);
+    int SendMessage(int32_t target, int32_t sender, int32_t type, const void* data, uint32_t length, const void* second,
+                    uint32_t secondLength, int mode);
     // Through the open direct transport, else the send transport; 0 without either.
     int Send(const NetMessage& message, int mode);
     int SendStream(int32_t target, int32_t sender, const UpdateStream& stream);
@@ -84,44 +84,44 @@ protected:
 
     // The handlers, by message type. Each gets the payload and its length; the
     // dispatch has checked the fixed part that the type's table row names.
-    virtual void OnLeaveGame() {}                                      // 58
-    virtual void OnUpdateHeader(const uint8_t*, uint32_t) {}           // 1
-    virtual void OnInitialUpdate(const uint8_t*, uint32_t) {}          // 2
-    virtual void SendReady() {}                                        // 3
-    virtual void OnClientStarted(const uint8_t*, uint32_t) {}          // 4
-    virtual void OnJoinRequest() {}                                    // 45
-    virtual void OnInitialUpdateReceived(const uint8_t*, uint32_t) {}  // 6
-    virtual void OnClientReady() {}                                    // 7
+    virtual void OnLeaveGame() {}                                     // 58
+    virtual void OnUpdateHeader(const uint8_t*, uint32_t) {}          // 1
+    virtual void OnInitialUpdate(const uint8_t*, uint32_t) {}         // 2
+    virtual void SendReady() {}                                       // 3
+    virtual void OnClientStarted(const uint8_t*, uint32_t) {}         // 4
+    virtual void OnJoinRequest() {}                                   // 45
+    virtual void OnInitialUpdateReceived(const uint8_t*, uint32_t) {} // 6
+    virtual void OnClientReady() {}                                   // 7
     // 21: the u8, then the results block.
     virtual void OnMissionStats(const uint8_t*, const uint8_t*, uint32_t) {}
-    virtual void OnAcknowledge(const uint8_t*, uint32_t) {}            // 5
-    virtual void OnConsoleCommand(const uint8_t*, uint32_t) {}         // 8: text, not terminated
+    virtual void OnAcknowledge(const uint8_t*, uint32_t) {}    // 5
+    virtual void OnConsoleCommand(const uint8_t*, uint32_t) {} // 8: text, not terminated
     // 9: the 8-byte state head, then the packed variables.
     virtual void OnEntityState(const uint8_t*, const uint8_t*, uint32_t) {}
-    virtual void OnPing(const uint8_t* data, uint32_t length);         // 10
-    virtual void OnPingReply(const uint8_t* data, uint32_t length);    // 11
-    virtual void OnStatsRequest(const uint8_t*, uint32_t) {}           // 17
+    virtual void OnPing(const uint8_t* data, uint32_t length);      // 10
+    virtual void OnPingReply(const uint8_t* data, uint32_t length); // 11
+    virtual void OnStatsRequest(const uint8_t*, uint32_t) {}        // 17
     // 18 and 24 (results form 1): the summary head, then count 8-byte objective summaries, all present.
     virtual void OnMissionStatus(const uint8_t*, const uint8_t*, uint32_t, int) {}
-    virtual void OnPromptMessage(const uint8_t*, uint32_t) {}          // 25
+    virtual void OnPromptMessage(const uint8_t*, uint32_t) {}             // 25
     virtual float OnDialogLine(const uint8_t*, uint32_t) { return 0.0f; } // 23
     // 26: the 51-byte chat head, then the text.
     virtual void OnChat(const uint8_t*, const uint8_t*, uint32_t) {}
-    virtual void OnScoreChange(const uint8_t*, uint32_t) {}            // 94
+    virtual void OnScoreChange(const uint8_t*, uint32_t) {} // 94
     virtual void OnMessage52(const uint8_t*, uint32_t) {}
     virtual void OnMessage53(const uint8_t*, uint32_t) {}
-    virtual void OnConnectionLost(const uint8_t*, uint32_t) {}         // 54
-    virtual void OnServerGone() {}                                     // 60
-    virtual void OnUserNotice(const uint8_t*, uint32_t) {}             // 55
-    virtual void OnDirectLinkOffer(const uint8_t*, uint32_t) {}        // 46
-    virtual void OnDirectLinkUp() {}                                   // 47
-    virtual void OnNoDirectLink() {}                                   // 48
-    virtual void OnEntityUpdateB(const uint8_t*, uint32_t) {}          // 49
-    virtual void OnClientEntityUpdate(const uint8_t*, uint32_t) {}     // 50
+    virtual void OnConnectionLost(const uint8_t*, uint32_t) {}           // 54
+    virtual void OnServerGone() {}                                       // 60
+    virtual void OnUserNotice(const uint8_t*, uint32_t) {}               // 55
+    virtual void OnDirectLinkOffer(const uint8_t*, uint32_t) {}          // 46
+    virtual void OnDirectLinkUp() {}                                     // 47
+    virtual void OnNoDirectLink() {}                                     // 48
+    virtual void OnEntityUpdateB(const uint8_t*, uint32_t) {}            // 49
+    virtual void OnClientEntityUpdate(const uint8_t*, uint32_t) {}       // 50
     virtual void OnObjectiveRecord(std::unique_ptr<MissionObjective>) {} // 51
     // 88: the 15-byte head, then count 8-byte traces (none: count 0 and null).
     virtual void OnShotTrace(const uint8_t*, uint32_t, const uint8_t*) {}
-    virtual void OnPlayerControl(const uint8_t*, int32_t) {}           // 89
+    virtual void OnPlayerControl(const uint8_t*, int32_t) {} // 89
 
 private:
     bool AcceptsOrigin(int32_t sender, uint32_t originAddress, uint16_t originPort) const;

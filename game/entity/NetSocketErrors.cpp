@@ -58,8 +58,8 @@ int ResolveHostName(const char* name, uint32_t* first, uint32_t* second) {
     auto addressAt = [&](int i) {
         plat::in_addr address{};
         const auto* bytes = reinterpret_cast<const uint8_t*>(host->h_addr_list[i]);
-        address.s_addr = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                         uint32_t{bytes[3]} << 24;
+        address.s_addr =
+            uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
         return address.s_addr;
     };
     if (first) *first = addressAt(0);

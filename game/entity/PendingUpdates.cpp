@@ -146,8 +146,8 @@ EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const 
     return nullptr;
 }
 
-void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index,
-                                         const uint8_t* data, uint32_t length) {
+void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
+                                         uint32_t length) {
     EntityUpdate* entry = Find(record.listIndex, record.serial);
     if (!entry) {
         entry = new EntityUpdate(record.listIndex, record.serial);

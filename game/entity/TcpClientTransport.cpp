@@ -84,7 +84,8 @@ bool TcpClientTransport::SendAll(const uint8_t* data, uint32_t length) {
     SetBlocking(socket_, false);
     uint32_t sent = 0;
     while (sent < length) {
-        const int n = plat::send(socket_, reinterpret_cast<const char*>(data + sent), static_cast<int>(length - sent), 0);
+        const int n =
+            plat::send(socket_, reinterpret_cast<const char*>(data + sent), static_cast<int>(length - sent), 0);
         if (n > 0) {
             sent += static_cast<uint32_t>(n);
             continue;

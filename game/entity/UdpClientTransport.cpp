@@ -101,9 +101,35 @@ int UdpClientTransport::Send(const NetMessage& message, int) {
     if (!IsOpen()) return 0;
     // Checked here on the game thread: the queued send runs on the pump thread.
     if (!CheckFrameSize(message)) return 0;
+    // Only this thread queues, so an idle chain has an empty queue and nothing can overtake this datagram.
+    if (!sending_.exchange(true)) {
+        if (TrySendNow(message)) {
+            sending_ = false;
+            return 1;
+        }
+        outgoing_.Push(std::unique_ptr<NetMessage>(message.Clone()));
+        SendNext();
+        return 1;
+    }
     outgoing_.Push(std::unique_ptr<NetMessage>(message.Clone()));
-    if (!sending_.exchange(true)) SendNext();
     return 1;
+}
+
+bool UdpClientTransport::TrySendNow(const NetMessage& message) {
+    if (!socket_) return false;
+    uint8_t frame[kMaxDatagramFrame];
+    const uint32_t size = message.FrameSize();
+    message.WriteFrame(frame);
+    QenAPI::WSStatus status;
+    if (sharedSocket_) {
+        status = socket_->SendTo(frame, size, Destination());
+    } else {
+        uint32_t sent = 0;
+        status = socket_->Send(frame, size, &sent);
+    }
+    if (status != QenAPI::WS_Success) return false;
+    CountBytes(size);
+    return true;
 }
 
 void UdpClientTransport::SendNext() {

@@ -41,11 +41,16 @@ public:
     void RequestClose() { closeRequested_ = true; }
     uint16_t Port() const { return port_; }
     int32_t QueuedCount() { return outgoing_.Count(); }
+    // The library socket while open (for measurements that drive it directly).
+    QenAPI::AsyncSocket* Socket() const { return socket_.get(); }
 
 private:
     void OnOperationDone(QenAPI::SmartPtr<QenAPI::AsyncOp> op) override;
     // The oldest queued message goes out; the chain stops when the queue is empty.
     void SendNext();
+    // While the chain is idle a datagram goes out at once on the calling thread; false when the
+    // socket would block, and the chain takes it.
+    bool TrySendNow(const NetMessage& message);
     // Fatal for a frame above the datagram size (our own fault); false then.
     bool CheckFrameSize(const NetMessage& message) const;
     QenAPI::IPAddr Destination();

@@ -20,6 +20,16 @@ bool IsUsableDatagram(const uint8_t* data, uint32_t size) {
     return header.length <= size - kFrameHeaderSize;
 }
 
+std::unique_ptr<NetMessage> MessageFromDatagram(const uint8_t* data, uint32_t size, uint32_t address, uint16_t port) {
+    if (!IsUsableDatagram(data, size)) return nullptr;
+    const FrameHeader header = ReadFrameHeader(data);
+    auto message = std::make_unique<NetMessage>();
+    message->Set(header.sequence, header.target, header.sender, header.type, data + kFrameHeaderSize, header.length);
+    message->originAddress = address;
+    message->originPort = port;
+    return message;
+}
+
 UdpServerTransport::~UdpServerTransport() {
     ReleaseSocket();
 }
@@ -117,22 +127,28 @@ void UdpServerTransport::OnReceive(QenAPI::RecvBytesFromOp& op) {
         return;
     }
     const QenAPI::SmartPtr<QenAPI::ByteBuffer> bytes = op.GetBytes();
-    const QenAPI::IPAddr& from = op.GetSender();
-    lastSenderPort_ = from.GetPort();
-    const uint8_t* data = bytes ? bytes->GetData() : nullptr;
-    const uint32_t size = bytes ? bytes->GetLength() : 0;
-    if (IsUsableDatagram(data, size)) {
-        CountBytes(size);
-        const FrameHeader header = ReadFrameHeader(data);
-        auto message = std::make_unique<NetMessage>();
-        message->Set(header.sequence, header.target, header.sender, header.type, data + kFrameHeaderSize,
-                     header.length);
-        message->originAddress = from.GetSockAddr().sin_addr.s_addr;
-        message->originPort = from.GetPort();
-        queue_.Push(std::move(message));
+    TakeDatagram(bytes ? bytes->GetData() : nullptr, bytes ? bytes->GetLength() : 0, op.GetSender());
+    // Datagrams that are already waiting are taken here rather than one receive operation each;
+    // no more than the queue holds, so the loop ends.
+    if (QenAPI::AsyncSocket* socket = op.GetSocket().get()) {
+        uint8_t block[kMaxDatagramFrame];
+        for (int32_t i = 0; i < NetMessageQueue::kMaxQueued; ++i) {
+            QenAPI::IPAddr from;
+            uint32_t received = 0;
+            if (socket->RecvFrom(block, sizeof block, &from, &received) != QenAPI::WS_Success) break;
+            TakeDatagram(block, received, from);
+        }
     }
     PostReceive();
     if (plat::Event* event = receiveEvent_.load()) event->Set();
+}
+
+void UdpServerTransport::TakeDatagram(const uint8_t* data, uint32_t size, const QenAPI::IPAddr& from) {
+    lastSenderPort_ = from.GetPort();
+    if (auto message = MessageFromDatagram(data, size, from.GetSockAddr().sin_addr.s_addr, from.GetPort())) {
+        CountBytes(size);
+        queue_.Push(std::move(message));
+    }
 }
 
 int UdpServerTransport::Poll(NetInbox& target) {

@@ -5,6 +5,7 @@
 // message; Poll drains the queue on the game thread. Sends only broadcasts.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "game/entity/DatagramCompletion.h"
 #include "game/entity/NetMessageQueue.h"
@@ -36,6 +37,8 @@ public:
     void RequestClose() { closeRequested_ = true; }
     uint16_t Port() const { return port_; }
     uint16_t LastSenderPort() const { return lastSenderPort_; }
+    // The library socket while open (for measurements that drive it directly).
+    QenAPI::AsyncSocket* Socket() const { return socket_.get(); }
     // The bound local port (what port 0 took).
     uint16_t LocalPort();
     // Set once each received datagram has been taken or dropped, for a caller that waits instead of polling.
@@ -44,6 +47,7 @@ public:
 private:
     void OnOperationDone(QenAPI::SmartPtr<QenAPI::AsyncOp> op) override;
     void OnReceive(QenAPI::RecvBytesFromOp& op);
+    void TakeDatagram(const uint8_t* data, uint32_t size, const QenAPI::IPAddr& from);
     void PostReceive();
     void ReleaseSocket();
 
@@ -63,3 +67,5 @@ private:
 // A received datagram's frame is usable: a header, a type the peers know of,
 // and no more payload declared than arrived.
 bool IsUsableDatagram(const uint8_t* data, uint32_t size);
+// The message of a usable datagram, stamped with its sender (address in network order); null otherwise.
+std::unique_ptr<NetMessage> MessageFromDatagram(const uint8_t* data, uint32_t size, uint32_t address, uint16_t port);

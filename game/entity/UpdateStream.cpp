@@ -15,8 +15,8 @@ uint32_t GetU24(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
 }
 
-void UpdateStream::AddRecord(int32_t type, const void* data, uint32_t length, const void* second,
-                             uint32_t secondLength, int mode) {
+void UpdateStream::AddRecord(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
+                             int mode) {
     currentRecord_ = buffer_.Size();
     hasRecord_ = true;
     PutU32(buffer_.Extend(4), static_cast<uint32_t>(type) << 24);

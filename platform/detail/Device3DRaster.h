@@ -55,7 +55,7 @@ struct RasterSetup {
     int32_t targetPitch = 0;
     const uint32_t* targetDecode = nullptr;
     ChannelPlace red, green, blue;
-    Rect clip; // pixels outside are never touched
+    Rect clip;            // pixels outside are never touched
     uint8_t* z = nullptr; // null: no depth test or write
     int32_t zPitch = 0;
     bool zTest = false, zWrite = false;

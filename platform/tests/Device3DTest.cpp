@@ -244,9 +244,9 @@ TEST_F(Device3D, TheDepthTestKeepsTheNearerSurface) {
         float secondZ;
         bool secondWins;
     };
-    const Case cases[] = {{D3DCMP_LESSEQUAL, 0.5f, true},  {D3DCMP_LESSEQUAL, 0.6f, false},
-                          {D3DCMP_LESSEQUAL, 0.4f, true},  {D3DCMP_EQUAL, 0.5f, true},
-                          {D3DCMP_EQUAL, 0.4f, false},     {D3DCMP_ALWAYS, 0.9f, true}};
+    const Case cases[] = {{D3DCMP_LESSEQUAL, 0.5f, true}, {D3DCMP_LESSEQUAL, 0.6f, false},
+                          {D3DCMP_LESSEQUAL, 0.4f, true}, {D3DCMP_EQUAL, 0.5f, true},
+                          {D3DCMP_EQUAL, 0.4f, false},    {D3DCMP_ALWAYS, 0.9f, true}};
     for (const Case& c : cases) {
         Rect all{0, 0, kSize, kSize};
         viewport->Clear2(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -436,7 +436,8 @@ TEST_F(Device3D, ClearFillsTheRectanglesOfTheChosenParts) {
 
 TEST_F(Device3D, AlphaTexelsOf4444TexturesBlendByTheirAlpha) {
     const PixelFormat f = Format4444();
-    Direct3DTexture* t = MakeTexture(8, 8, [](int, int) -> uint16_t { return 0x0F00; }, &f); // red, alpha 0
+    Direct3DTexture* t = MakeTexture(
+        8, 8, [](int, int) -> uint16_t { return 0x0F00; }, &f); // red, alpha 0
     device->SetTexture(0, t);
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);

@@ -44,7 +44,9 @@ public:
     }
     void Enable(plat::Direct3DDevice*) override {}
     void Disable(plat::Direct3DDevice*) override {}
-    const char* ChosenNote() const override { return index_ ? "Using multitexture shader B" : "Using multitexture shader A"; }
+    const char* ChosenNote() const override {
+        return index_ ? "Using multitexture shader B" : "Using multitexture shader A";
+    }
 
 private:
     int index_;

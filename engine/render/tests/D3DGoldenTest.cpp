@@ -61,14 +61,14 @@ TEST_F(D3DGolden, FansListsAndRenderModes) {
     // Opaque checkerboard in perspective with a Gouraud colour ramp (mode 1, fan).
     r->SetMode(1);
     r->SetTexture(checker.Level(0), 0);
-    Fan(r, {V(40, 40, 0.2f, 0xFFFFFFFF, 0, 0, 0xFF000000, 1.0f), V(280, 60, 0.6f, 0xFFFF4040, 4, 0, 0xFF000000, 0.25f),
-            V(280, 200, 0.6f, 0xFF40FF40, 4, 4, 0xFF000000, 0.25f),
-            V(40, 220, 0.2f, 0xFF4040FF, 0, 4, 0xFF000000, 1.0f)});
+    Fan(r,
+        {V(40, 40, 0.2f, 0xFFFFFFFF, 0, 0, 0xFF000000, 1.0f), V(280, 60, 0.6f, 0xFFFF4040, 4, 0, 0xFF000000, 0.25f),
+         V(280, 200, 0.6f, 0xFF40FF40, 4, 4, 0xFF000000, 0.25f), V(40, 220, 0.2f, 0xFF4040FF, 0, 4, 0xFF000000, 1.0f)});
 
     // Two triangles that cut through each other in depth (mode 1, list).
     r->SetTexture(nullptr, 0);
     const std::vector<GScreenVertex> crossing = {
-        V(320, 40, 0.1f, 0xFFE0C020, 0, 0), V(620, 60, 0.9f, 0xFFE0C020, 0, 0), V(340, 200, 0.9f, 0xFFE0C020, 0, 0),
+        V(320, 40, 0.1f, 0xFFE0C020, 0, 0),  V(620, 60, 0.9f, 0xFFE0C020, 0, 0), V(340, 200, 0.9f, 0xFFE0C020, 0, 0),
         V(320, 200, 0.9f, 0xFF2080E0, 0, 0), V(620, 40, 0.1f, 0xFF2080E0, 0, 0), V(600, 220, 0.5f, 0xFF2080E0, 0, 0)};
     r->DrawPrimitive(kTriangleList, kScreenVertexFormat, crossing.data(), 6, kNoClipFlags);
 
@@ -84,9 +84,9 @@ TEST_F(D3DGolden, FansListsAndRenderModes) {
     std::vector<uint16_t> indices;
     for (uint16_t i = 0; i < 6; ++i) {
         const uint16_t a = static_cast<uint16_t>(2 * i);
-        indices.insert(indices.end(), {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1),
-                                       static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2),
-                                       static_cast<uint16_t>(a + 3)});
+        indices.insert(indices.end(),
+                       {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1),
+                        static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3)});
     }
     r->DrawIndexedPrimitive(kTriangleList, kScreenVertexFormat, strip.data(), static_cast<uint32_t>(strip.size()),
                             indices.data(), static_cast<uint32_t>(indices.size()), kNoClipFlags);
@@ -112,11 +112,10 @@ TEST_F(D3DGolden, FansListsAndRenderModes) {
     r->SetMode(-1);
     r->SetTexture(checker.Level(0), 0);
     r->SetTexture(light.Level(0), 1);
-    const std::vector<GScreenVertex2> lit = {
-        {240, 320, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0, 0, 0},
-        {400, 320, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 2, 0, 1, 0},
-        {400, 440, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 2, 1.5f, 1, 1},
-        {240, 440, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 1.5f, 0, 1}};
+    const std::vector<GScreenVertex2> lit = {{240, 320, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0, 0, 0},
+                                             {400, 320, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 2, 0, 1, 0},
+                                             {400, 440, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 2, 1.5f, 1, 1},
+                                             {240, 440, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 1.5f, 0, 1}};
     r->DrawPrimitive(kTriangleFan, kScreenVertex2Format, lit.data(), 4, kNoClipFlags);
     r->SetTexture(nullptr, 1);
 

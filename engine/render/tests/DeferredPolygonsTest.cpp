@@ -24,9 +24,7 @@ GSolidFace* AsFace(FaceStub& stub) {
 
 class StubSource : public DeferredFaceSource {
 public:
-    DeferredFaceInfo Describe(const GSolidFace& face) override {
-        return reinterpret_cast<const FaceStub&>(face).info;
-    }
+    DeferredFaceInfo Describe(const GSolidFace& face) override { return reinterpret_cast<const FaceStub&>(face).info; }
     GTextureSurface* LightmapPage(GRenderContext&, GSolidFace& face) override {
         auto& stub = reinterpret_cast<FaceStub&>(face);
         ++stub.pageLookups;
@@ -62,9 +60,7 @@ protected:
                                     {static_cast<float>(id), 1, 0.5f, 1, 0xFFFFFFFF, 0, u, 1.5f}};
         return fake->Defer(v, 3, &texture, face ? AsFace(*face) : nullptr, depth, 0, mode, transform);
     }
-    void DrawAll() {
-        context->DrawDeferredList(fake->deferred, fake->deferredCount);
-    }
+    void DrawAll() { context->DrawDeferredList(fake->deferred, fake->deferredCount); }
     std::vector<int> DrawnIds() const {
         std::vector<int> ids;
         for (const DrawRecord& d : fake->draws)

@@ -38,13 +38,18 @@ protected:
     void SetUp() override {
         SpriteTest::SetUp();
         StartGame(640, 480);
+        engineRasterizer_ = gEngineGlobals->rasterizer;
     }
     void TearDown() override {
-        gEngineGlobals->rasterizer = nullptr;
+        // The engine deletes its own rasteriser at shutdown; hand it back.
+        gEngineGlobals->rasterizer = engineRasterizer_;
         SpriteTest::TearDown();
     }
     void Use(RecordingRasterizer& r) { gEngineGlobals->rasterizer = &r; }
     uint32_t ScreenPixel(int x, int y) { return game->GetSpritePixel(game->screenSprite, x, y); }
+
+private:
+    GRasterizer* engineRasterizer_ = nullptr;
 };
 
 TEST_F(PolySprites, SetStoresEverythingAndAMissingRectangleIsEmpty) {

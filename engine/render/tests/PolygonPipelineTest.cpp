@@ -178,8 +178,8 @@ TEST_F(Pipeline, PolygonsWithMoreCornersThanTheBuffersHoldAreRefused) {
         k.draw(fits, fitPoints);
         EXPECT_EQ(fake->draws.size(), 1u) << k.name;
     }
-    EXPECT_FALSE(fake->Defer(Ring(kClipBufferVertices + 1, 10, 100).data(), kClipBufferVertices + 1, nullptr,
-                             nullptr, 0, 0, 9, nullptr));
+    EXPECT_FALSE(fake->Defer(Ring(kClipBufferVertices + 1, 10, 100).data(), kClipBufferVertices + 1, nullptr, nullptr,
+                             0, 0, 9, nullptr));
     EXPECT_EQ(fake->deferredCount, 0);
 }
 

@@ -36,7 +36,7 @@ inline void PutU32(Bytes& b, uint32_t v) {
 
 inline Bytes SampleBytes(const Samples& s) {
     Bytes b(s.size() * 2);
-    std::memcpy(b.data(), s.data(), b.size());
+    if (!b.empty()) std::memcpy(b.data(), s.data(), b.size());
     return b;
 }
 

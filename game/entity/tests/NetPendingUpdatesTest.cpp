@@ -138,8 +138,27 @@ TEST_F(PendingUpdatesTest, TheInitialUpdateHasEveryBlockInAReliableStateRecord) 
     EXPECT_TRUE(stream.NeedsReliable());
     const std::vector<uint8_t> bytes(stream.Data(), stream.Data() + stream.Size());
     const uint8_t u = static_cast<uint8_t>(Unreliable()), r = static_cast<uint8_t>(Reliable());
-    EXPECT_EQ(bytes, Bytes({17, 0, 0, 9, record->listIndex, 0, record->serial & 0xFF, record->serial >> 8, 0xE8, 0xFD,
-                            0xE8, 0x03, u, 0, 7, 0, r, 0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(bytes, Bytes({17,
+                            0,
+                            0,
+                            9,
+                            record->listIndex,
+                            0,
+                            record->serial & 0xFF,
+                            record->serial >> 8,
+                            0xE8,
+                            0xFD,
+                            0xE8,
+                            0x03,
+                            u,
+                            0,
+                            7,
+                            0,
+                            r,
+                            0,
+                            0,
+                            0xFF,
+                            0xFF}));
 }
 
 TEST_F(PendingUpdatesTest, TheStateRecordOfAGoneEntityIsItsHeadWithClassZero) {

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr uint32_t kClientAddress = 0x0100007F;  // 127.0.0.1
-constexpr uint32_t kOtherAddress = 0x0200007F;   // 127.0.0.2
+constexpr uint32_t kClientAddress = 0x0100007F; // 127.0.0.1
+constexpr uint32_t kOtherAddress = 0x0200007F;  // 127.0.0.2
 
 using PeerBindingTest = PeerTest;
 
@@ -80,26 +80,25 @@ TEST_P(PayloadLengthTest, AShorterPayloadNeverReachesTheHandler) {
     EXPECT_EQ(peer.Count(c.handler), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryType, PayloadLengthTest,
-    ::testing::Values(LengthCase{1, 8, "UpdateHeader"}, LengthCase{2, 8, "InitialUpdate"},
-                      LengthCase{3, 0, "SendReady"}, LengthCase{4, 0, "ClientStarted"},
-                      LengthCase{5, 12, "Acknowledge"}, LengthCase{6, 0, "InitialUpdateReceived"},
-                      LengthCase{7, 0, "ClientReady"}, LengthCase{8, 0, "ConsoleCommand"},
-                      LengthCase{9, 8, "EntityState"}, LengthCase{10, 8, "Ping"}, LengthCase{11, 4, "PingReply"},
-                      LengthCase{17, 0, "StatsRequest"}, LengthCase{18, 18, "MissionStatus"},
-                      LengthCase{21, 1, "MissionStats"}, LengthCase{23, 12, "DialogLine"},
-                      LengthCase{24, 18, "MissionResultsStatus"}, LengthCase{25, 4, "PromptMessage"},
-                      LengthCase{26, 51, "Chat"}, LengthCase{45, 0, "JoinRequest"},
-                      LengthCase{46, 8, "DirectLinkOffer"}, LengthCase{47, 0, "DirectLinkUp"},
-                      LengthCase{48, 0, "NoDirectLink"}, LengthCase{49, 6, "EntityUpdateB"},
-                      LengthCase{50, 9, "ClientEntityUpdate"}, LengthCase{51, 196, "ObjectiveRecord"},
-                      LengthCase{52, 0, "Message52"}, LengthCase{53, 0, "Message53"},
-                      LengthCase{54, 0, "ConnectionLost"}, LengthCase{55, 12, "UserNotice"},
-                      LengthCase{58, 0, "LeaveGame"}, LengthCase{60, 0, "ServerGone"},
-                      LengthCase{88, 15, "ShotTrace"}, LengthCase{89, 31, "PlayerControl"},
-                      LengthCase{94, 12, "ScoreChange"}),
-    [](const auto& info) { return std::string(info.param.handler); });
+INSTANTIATE_TEST_SUITE_P(EveryType, PayloadLengthTest,
+                         ::testing::Values(LengthCase{1, 8, "UpdateHeader"}, LengthCase{2, 8, "InitialUpdate"},
+                                           LengthCase{3, 0, "SendReady"}, LengthCase{4, 0, "ClientStarted"},
+                                           LengthCase{5, 12, "Acknowledge"}, LengthCase{6, 0, "InitialUpdateReceived"},
+                                           LengthCase{7, 0, "ClientReady"}, LengthCase{8, 0, "ConsoleCommand"},
+                                           LengthCase{9, 8, "EntityState"}, LengthCase{10, 8, "Ping"},
+                                           LengthCase{11, 4, "PingReply"}, LengthCase{17, 0, "StatsRequest"},
+                                           LengthCase{18, 18, "MissionStatus"}, LengthCase{21, 1, "MissionStats"},
+                                           LengthCase{23, 12, "DialogLine"}, LengthCase{24, 18, "MissionResultsStatus"},
+                                           LengthCase{25, 4, "PromptMessage"}, LengthCase{26, 51, "Chat"},
+                                           LengthCase{45, 0, "JoinRequest"}, LengthCase{46, 8, "DirectLinkOffer"},
+                                           LengthCase{47, 0, "DirectLinkUp"}, LengthCase{48, 0, "NoDirectLink"},
+                                           LengthCase{49, 6, "EntityUpdateB"}, LengthCase{50, 9, "ClientEntityUpdate"},
+                                           LengthCase{51, 196, "ObjectiveRecord"}, LengthCase{52, 0, "Message52"},
+                                           LengthCase{53, 0, "Message53"}, LengthCase{54, 0, "ConnectionLost"},
+                                           LengthCase{55, 12, "UserNotice"}, LengthCase{58, 0, "LeaveGame"},
+                                           LengthCase{60, 0, "ServerGone"}, LengthCase{88, 15, "ShotTrace"},
+                                           LengthCase{89, 31, "PlayerControl"}, LengthCase{94, 12, "ScoreChange"}),
+                         [](const auto& info) { return std::string(info.param.handler); });
 
 TEST_F(PeerTest, AMissionStatusWhoseCountOverrunsThePayloadIsDropped) {
     std::vector<uint8_t> payload(18 + 16, 0);

@@ -10,8 +10,8 @@
 #include "game/entity/UdpServerTransport.h"
 #include "game/entity/WireBytes.h"
 #include "online/core/QenAPICore.h"
-#include "platform/headless.h"
 #include "platform/constants.h"
+#include "platform/headless.h"
 #include "platform/threads.h"
 
 namespace {
@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, UdpMalformedTest,
                          ::testing::Values(BadDatagram{"NineBytes", Bytes({1, 0, 10, 0, 4, 0, 0, 0, 0})},
                                            BadDatagram{"Type95", Frame(1, 10, 4, 95, Filled(4))},
                                            BadDatagram{"Type255", Frame(1, 10, 4, 255, {})},
-                                           BadDatagram{"LengthOneTooMany", WithLength(Frame(1, 10, 4, 9, Filled(30)), 31)},
+                                           BadDatagram{"LengthOneTooMany",
+                                                       WithLength(Frame(1, 10, 4, 9, Filled(30)), 31)},
                                            BadDatagram{"HugeLength", WithLength(Frame(1, 10, 4, 9, {}), 0xFFFFFF)}),
                          [](const auto& info) { return std::string(info.param.name); });
 

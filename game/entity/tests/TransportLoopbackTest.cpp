@@ -89,8 +89,8 @@ TEST(TransportValuesTest, CompositesAndTheirChildrenReportTheNetworkLimits) {
     {
         TransportRef<ServerTransport> server = TransportRef<ServerTransport>::Adopt(new ServerTransport);
         TransportRef<ClientTransport> client = TransportRef<ClientTransport>::Adopt(new ClientTransport);
-        const NetTransport* all[] = {server.get(), client.get(), &server->Datagram(), &server->Stream(),
-                                     &client->Datagram(), &client->Stream()};
+        const NetTransport* all[] = {server.get(),      client.get(),        &server->Datagram(),
+                                     &server->Stream(), &client->Datagram(), &client->Stream()};
         for (const NetTransport* t : all) {
             EXPECT_EQ(t->GetStreamThreshold(), 16000u);
             EXPECT_EQ(t->MaxMessageSize(), 256000u);

@@ -12,12 +12,12 @@ void CloseStreamSocket(plat::SOCKET& socket) {
     socket = plat::INVALID_SOCKET;
 }
 
-bool SetBlocking(plat::SOCKET socket, bool blocking) {
+bool SetStreamBlocking(plat::SOCKET socket, bool blocking) {
     uint32_t nonBlocking = blocking ? 0 : 1;
     return plat::ioctlsocket(socket, plat::FIONBIO, &nonBlocking) == 0;
 }
 
-bool WaitWritable(plat::SOCKET socket, uint32_t ms) {
+bool WaitStreamWritable(plat::SOCKET socket, uint32_t ms) {
     plat::fd_set writable;
     writable.Add(socket);
     const plat::timeval timeout{static_cast<int32_t>(ms / 1000), static_cast<int32_t>(ms % 1000 * 1000)};
@@ -45,14 +45,14 @@ int TcpClientTransport::Open(uint32_t address, uint16_t port, uint32_t timeoutSe
         GameError("Cannot open sockets");
         return 0;
     }
-    SetBlocking(socket_, false);
+    SetStreamBlocking(socket_, false);
     plat::sockaddr_in to{};
     to.sin_family = plat::AF_INET;
     to.sin_port = plat::htons(port_);
     to.sin_addr.s_addr = address;
     plat::connect(socket_, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to);
     // Until the next Close the socket stays, connected or not.
-    if (!WaitWritable(socket_, timeoutSeconds * 1000)) return 0;
+    if (!WaitStreamWritable(socket_, timeoutSeconds * 1000)) return 0;
     // Writable also means a connect that ended in failure.
     int error = 0;
     int size = sizeof error;
@@ -81,7 +81,7 @@ int TcpClientTransport::Poll(NetInbox&) {
 
 bool TcpClientTransport::SendAll(const uint8_t* data, uint32_t length) {
     // Non-blocking throughout, so a far end that stops reading costs a bounded wait, not the game thread.
-    SetBlocking(socket_, false);
+    SetStreamBlocking(socket_, false);
     uint32_t sent = 0;
     while (sent < length) {
         const int n =
@@ -90,7 +90,7 @@ bool TcpClientTransport::SendAll(const uint8_t* data, uint32_t length) {
             sent += static_cast<uint32_t>(n);
             continue;
         }
-        if (n < 0 && plat::WSAGetLastError() == plat::WSAEWOULDBLOCK && WaitWritable(socket_, kSendWaitMs)) continue;
+        if (n < 0 && plat::WSAGetLastError() == plat::WSAEWOULDBLOCK && WaitStreamWritable(socket_, kSendWaitMs)) continue;
         return false;
     }
     return true;

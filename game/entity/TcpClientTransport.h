@@ -46,6 +46,6 @@ private:
 // Shuts both directions and closes; the handle becomes INVALID_SOCKET.
 void CloseStreamSocket(plat::SOCKET& socket);
 // Both non-zero on success.
-bool SetBlocking(plat::SOCKET socket, bool blocking);
+bool SetStreamBlocking(plat::SOCKET socket, bool blocking);
 // Waits up to ms for the socket to become writable (or readable); false on time-out or failure.
-bool WaitWritable(plat::SOCKET socket, uint32_t ms);
+bool WaitStreamWritable(plat::SOCKET socket, uint32_t ms);

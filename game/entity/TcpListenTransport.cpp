@@ -48,7 +48,7 @@ int TcpListenTransport::Open(uint16_t port) {
         GameError("Cannot open sockets");
         return 0;
     }
-    if (!SetBlocking(socket_, false)) {
+    if (!SetStreamBlocking(socket_, false)) {
         ReportSocketError("ioctlsocket", name_);
         return 0;
     }
@@ -107,7 +107,7 @@ int TcpListenTransport::Poll(NetInbox& target) {
     NetSetup& setup = TheNetSetup();
     const bool online = !setup.IsLanGame();
     const bool host = setup.IsHost();
-    if (online) SetBlocking(socket_, false);
+    if (online) SetStreamBlocking(socket_, false);
     if (online && !host) return PollAdopted(target);
     if (!AcceptOne(host, online)) return 0;
     PollPending(target);
@@ -149,7 +149,7 @@ int TcpListenTransport::AcceptOne(bool host, bool online) {
         CloseStreamSocket(accepted);
         return 1;
     }
-    SetBlocking(accepted, false);
+    SetStreamBlocking(accepted, false);
     auto connection = std::make_unique<StreamConnection>();
     connection->address = from.sin_addr.s_addr;
     connection->port = plat::ntohs(from.sin_port);

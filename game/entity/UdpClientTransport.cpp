@@ -103,7 +103,7 @@ int UdpClientTransport::Send(const NetMessage& message, int) {
     if (!CheckFrameSize(message)) return 0;
     // Only this thread queues, so an idle chain has an empty queue and nothing can overtake this datagram.
     if (!sending_.exchange(true)) {
-        if (TrySendNow(message)) {
+        if (directSends_ && TrySendNow(message)) {
             sending_ = false;
             return 1;
         }

@@ -39,6 +39,8 @@ public:
     uint32_t GetUpdateInterval() const override { return kDatagramUpdateInterval; }
 
     void RequestClose() { closeRequested_ = true; }
+    // On by default: an idle chain lets a datagram go out at once. Off, every datagram takes the chain.
+    void SetDirectSends(bool on) { directSends_ = on; }
     uint16_t Port() const { return port_; }
     int32_t QueuedCount() { return outgoing_.Count(); }
     // The library socket while open (for measurements that drive it directly).
@@ -63,6 +65,7 @@ private:
     std::atomic<bool> closeRequested_{false};
     std::atomic<bool> sending_{false};
     bool sharedSocket_ = false;
+    bool directSends_ = true;
     plat::CriticalSection lock_; // destination, completion and the send in flight
     QenAPI::IPAddr destination_;
     QenAPI::SmartPtr<QenAPI::AsyncSocket> socket_;

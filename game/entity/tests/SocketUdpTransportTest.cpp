@@ -119,8 +119,11 @@ TEST_F(UdpTransportTest, A513ByteDatagramIsTheFatalPacketTooLarge) {
     EXPECT_EQ(client->QueuedCount(), 0);
 }
 
-TEST_F(UdpTransportTest, QueuedDatagramsGoOutOneAfterTheOtherInOrder) {
+class UdpSendChainTest : public UdpTransportTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UdpSendChainTest, DatagramsGoOutOneAfterTheOtherInOrder) {
     ASSERT_EQ(client->Open(LoopbackAddress(), farPort), 1);
+    client->SetDirectSends(GetParam());
     for (uint16_t i = 1; i <= 40; ++i)
         client->Send(*MakeMessage(i, 2, 10, 49, Filled(100, static_cast<uint8_t>(i))), kSendDatagram);
     for (uint16_t i = 1; i <= 40; ++i) {
@@ -129,6 +132,9 @@ TEST_F(UdpTransportTest, QueuedDatagramsGoOutOneAfterTheOtherInOrder) {
         EXPECT_EQ(GetU16(got.data()), i);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DirectOrQueued, UdpSendChainTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Direct" : "Queued"; });
 
 TEST_F(UdpTransportTest, ASynchronousDatagramAndARetargetedPortReachTheNewPort) {
     ASSERT_EQ(client->Open(LoopbackAddress(), farPort), 1);

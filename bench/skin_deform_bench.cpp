@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
-#include "engine/GEngine.h"
+#include "engine/NullGame.h"
 #include "engine/GMemStream.h"
 #include "engine/anim/GSkeleton.h"
 #include "engine/anim/GSkin.h"
@@ -21,34 +21,8 @@ constexpr int kSide = 50;
 constexpr int kBones = 10;
 constexpr int kRigid = 2000;
 
-class BenchGame : public GEngine {
+class BenchGame : public NullGame {
 public:
-    bool IsChecksummedFile(const char*) override { return false; }
-    void Print(const char*, ...) override {}
-    int OnInit() override { return 1; }
-    void OnChar(uint32_t, intptr_t) override {}
-    void OnKeyDown(uint32_t, intptr_t) override {}
-    void OnKeyUp(uint32_t, intptr_t) override {}
-    int OnSysChar(uint32_t, intptr_t) override { return 0; }
-    int OnSysKeyDown(uint32_t, intptr_t) override { return 0; }
-    int OnSysKeyUp(uint32_t, intptr_t) override { return 0; }
-    void OnLButtonDown(const GamePoint&) override {}
-    void OnLButtonUp(const GamePoint&) override {}
-    void OnMButtonDown(const GamePoint&) override {}
-    void OnMButtonUp(const GamePoint&) override {}
-    void OnXButton2Down(const GamePoint&) override {}
-    void OnXButton2Up(const GamePoint&) override {}
-    void OnXButtonFlagsDown(const GamePoint&) override {}
-    void OnXButtonFlagsUp(const GamePoint&) override {}
-    void OnMouseMove(const GamePoint&) override {}
-    void OnWheelUp(const GamePoint&) override {}
-    void OnWheelDown(const GamePoint&) override {}
-    void OnRButtonDown(const GamePoint&) override {}
-    void OnRButtonUp(const GamePoint&) override {}
-    void Update(uint32_t) override {}
-    void OnPause() override {}
-    void OnResume() override {}
-    void HandleMessage(uint32_t, uintptr_t, uintptr_t) override {}
 };
 
 class BenchScene : public GSkinScene {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
-#include "engine/GEngine.h"
+#include "engine/NullGame.h"
 #include "game/entity/DelayedMessageQueue.h"
 #include "game/entity/EntityClass.h"
 #include "game/entity/EntityGames.h"
@@ -24,34 +24,8 @@
 #include "game/entity/ReceiveLink.h"
 
 // A game object whose only job is to take fatal errors.
-class QuietGame : public GEngine {
+class QuietGame : public NullGame {
 public:
-    void HandleMessage(uint32_t, uintptr_t, uintptr_t) override {}
-    bool IsChecksummedFile(const char*) override { return false; }
-    void Print(const char*, ...) override {}
-    int OnInit() override { return 1; }
-    void OnChar(uint32_t, intptr_t) override {}
-    void OnKeyDown(uint32_t, intptr_t) override {}
-    void OnKeyUp(uint32_t, intptr_t) override {}
-    int OnSysChar(uint32_t, intptr_t) override { return 0; }
-    int OnSysKeyDown(uint32_t, intptr_t) override { return 0; }
-    int OnSysKeyUp(uint32_t, intptr_t) override { return 0; }
-    void OnLButtonDown(const GamePoint&) override {}
-    void OnLButtonUp(const GamePoint&) override {}
-    void OnMButtonDown(const GamePoint&) override {}
-    void OnMButtonUp(const GamePoint&) override {}
-    void OnXButton2Down(const GamePoint&) override {}
-    void OnXButton2Up(const GamePoint&) override {}
-    void OnXButtonFlagsDown(const GamePoint&) override {}
-    void OnXButtonFlagsUp(const GamePoint&) override {}
-    void OnMouseMove(const GamePoint&) override {}
-    void OnWheelUp(const GamePoint&) override {}
-    void OnWheelDown(const GamePoint&) override {}
-    void OnRButtonDown(const GamePoint&) override {}
-    void OnRButtonUp(const GamePoint&) override {}
-    void Update(uint32_t) override {}
-    void OnPause() override {}
-    void OnResume() override {}
 };
 
 class TestApp : public EntityApp {

@@ -1,14 +1,32 @@
-// Filling a 640x480 target: the reference 3-D device drawing textured quads at
-// twice the screen's area in the states the device set-up leaves (render mode 0:
-// depth test, alpha test, fog, texture times vertex colour), beside memcpy of the
-// same pixel bytes. Both report Mpixel/s.
+// Filling a 640x480 target with textured quads in perspective at twice the
+// screen's area, all reported in Mpixel/s:
+//   ours      the engine's software rasteriser (its opaque copy with depth write,
+//             render mode 1), through a whole frame of the engine;
+//   textbook  a plain rasteriser written here: edge functions, a divide per
+//             pixel and a full float depth buffer;
+//   refdevice the reference 3-D device in the states the device set-up leaves
+//             (render mode 0: depth test, alpha test, fog, texture times vertex colour);
+//   memcpy    the same pixel bytes copied, the limit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/EngineGlobals.h"
+#include "engine/MachineInfo.h"
+#include "engine/MessageDispatcher.h"
+#include "engine/NullGame.h"
+#include "engine/Runner.h"
+#include "engine/render/GSoftRasterizer.h"
+#include "engine/render/GTexture.h"
+#include "engine/render/RasterizerHooks.h"
+#include "platform/constants.h"
 #include "platform/device3d.h"
+#include "platform/platform.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -124,6 +142,147 @@ void FillMemcpy(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
 }
 
+uint16_t CheckerTexel(int x, int y) {
+    return ((x ^ y) & 8) ? 0xFFFF : 0x7BEF;
+}
+
+// Each layer a full-screen quad in perspective: the right side twice as far.
+struct Corner {
+    float x, y, u, v, rhw;
+};
+constexpr Corner kQuad[4] = {
+    {0, 0, 0, 0, 1.0f}, {kWidth, 0, 5, 0, 0.5f}, {kWidth, kHeight, 5, 4, 0.5f}, {0, kHeight, 0, 4, 1.0f}};
+
+// An engine on the headless backend with the software renderer at 640x480.
+class SoftGame : public NullGame {
+public:
+    int OnInit() override { return SelectRenderer(3) && SetWindowSize(kWidth, kHeight, 1, 1) ? 1 : 0; }
+};
+
+void FillSoftware(benchmark::State& state) {
+    plat::Initialise(plat::Backend::Headless);
+    CreateEngineServices();
+    InstallRasterizerHooks();
+    plat::WndClass wc;
+    wc.proc = AppWindowProc;
+    wc.className = "RasterBench";
+    plat::RegisterClass(wc);
+    plat::HWND window = plat::CreateWindowEx(0, "RasterBench", "bench", plat::WS_OVERLAPPEDWINDOW, 0, 0, kWidth + 8,
+                                             kHeight + 8 + 19, 0);
+    auto* game = new SoftGame;
+    gEngineGlobals->game = game;
+    auto* r = game->Init(window, 0) ? dynamic_cast<GSoftRasterizer*>(gEngineGlobals->rasterizer) : nullptr;
+    if (!r) {
+        state.SkipWithError("no software rasteriser");
+        return;
+    }
+    {
+        GTexture texture("checker");
+        texture.Create(64, 64, kOpaqueTexture);
+        GTextureSurface* surface = texture.Level(0);
+        uint16_t* p = surface->Lock();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                p[y * surface->pitch / 2 + x] = CheckerTexel(x, y);
+        surface->Unlock();
+        for (auto _ : state) {
+            r->BeginFrame();
+            r->SetMode(1);
+            r->SetTexture(surface, 0);
+            for (int layer = 0; layer < kOverdraw; ++layer) {
+                // Each layer nearer than the last, so that every layer is drawn.
+                const float depth = 40000.0f - 10000.0f * static_cast<float>(layer);
+                Vertex quad[4];
+                for (int i = 0; i < 4; ++i)
+                    quad[i] = {kQuad[i].x, kQuad[i].y, depth,      kQuad[i].rhw,
+                               0xFFFFFFFF, 0xFF000000, kQuad[i].u, kQuad[i].v};
+                r->DrawPrimitive(kTriangleFan, kScreenVertexFormat, quad, 4, kNoClipFlags);
+            }
+            r->EndFrame();
+        }
+        // A rate of nothing drawn would mean nothing.
+        if (!game->GetSpritePixel(game->screenSprite, kWidth / 2, kHeight / 2))
+            state.SkipWithError("the quads were not drawn");
+    }
+    delete game;
+    delete gEngineGlobals->dispatcher;
+    delete gEngineGlobals->machineInfo;
+    ResetEngineGlobals();
+    state.counters["Mpixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// The textbook way: for each triangle every pixel of its bounding box is tested
+// against the three edges, and a covered one interpolates z, 1/w, u/w and v/w,
+// divides, tests and writes the full depth buffer, and writes the texel.
+struct Textbook {
+    std::vector<uint16_t> colour = std::vector<uint16_t>(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<float> depth = std::vector<float>(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint16_t> texture = std::vector<uint16_t>(64 * 64);
+
+    struct P {
+        float x, y, z, w, u, v; // u and v already divided by depth
+    };
+
+    static float Edge(const P& a, const P& b, float x, float y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    }
+
+    void Triangle(const P& a, const P& b, const P& c) {
+        const float area = Edge(a, b, c.x, c.y);
+        if (area == 0) return;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+        const int x1 = std::min(kWidth, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+        const int y1 = std::min(kHeight, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                const float l0 = Edge(b, c, px, py) / area, l1 = Edge(c, a, px, py) / area,
+                            l2 = Edge(a, b, px, py) / area;
+                if (l0 < 0 || l1 < 0 || l2 < 0) continue;
+                const float z = l0 * a.z + l1 * b.z + l2 * c.z;
+                float& stored = depth[static_cast<size_t>(y) * kWidth + x];
+                if (z > stored) continue;
+                stored = z;
+                const float w = l0 * a.w + l1 * b.w + l2 * c.w;
+                const int u = static_cast<int>((l0 * a.u + l1 * b.u + l2 * c.u) / w) & 63;
+                const int v = static_cast<int>((l0 * a.v + l1 * b.v + l2 * c.v) / w) & 63;
+                colour[static_cast<size_t>(y) * kWidth + x] = texture[static_cast<size_t>(v) * 64 + u];
+            }
+        }
+    }
+};
+
+void FillTextbook(benchmark::State& state) {
+    Textbook t;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            t.texture[static_cast<size_t>(y) * 64 + x] = CheckerTexel(x, y);
+    for (auto _ : state) {
+        std::fill(t.depth.begin(), t.depth.end(), 1.0f);
+        for (int layer = 0; layer < kOverdraw; ++layer) {
+            const float z = 0.6f - 0.15f * static_cast<float>(layer);
+            Textbook::P p[4];
+            for (int i = 0; i < 4; ++i)
+                p[i] = {kQuad[i].x,
+                        kQuad[i].y,
+                        z,
+                        kQuad[i].rhw,
+                        kQuad[i].u * 64 * kQuad[i].rhw,
+                        kQuad[i].v * 64 * kQuad[i].rhw};
+            t.Triangle(p[0], p[1], p[2]);
+            t.Triangle(p[0], p[2], p[3]);
+        }
+        benchmark::DoNotOptimize(t.colour.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(FillSoftware)->Name("fill_640x480/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(FillTextbook)->Name("fill_640x480/textbook")->Unit(benchmark::kMillisecond);
 BENCHMARK(FillOurs)->Name("fill_640x480/refdevice")->Unit(benchmark::kMillisecond);
 BENCHMARK(FillMemcpy)->Name("fill_640x480/memcpy")->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,13 @@ class GSkin;
 class GSkinGrip;
 class GSkinRes;
 class GCamera;
+class GCell;
+class GLight;
+class GRenderable;
+class GScene;
+class GSolid;
+class GWSolid;
+struct DecalRecord;
 class GSprite;
 class GMovie;
 class GTexture;
@@ -105,6 +112,10 @@ public:
                                   int serverFlag);
     // Makes the back buffer visible (engine/display).
     virtual void PresentFrame();
+
+    // Ends every level of the current rasteriser's open frame; the fatal path calls it before
+    // its box. Set by the render layer, which the engine cannot include.
+    static inline void (*closeOpenFrame)(GEngine& engine) = nullptr;
 
     // Fatal: formats (cut at kReportBufferSize) and hands the text to ReportFatalError.
     // Does nothing without a game object; engine null means the game object.
@@ -334,6 +345,30 @@ public:
                             const plat::Rect* sourceRect);
     // Clears the usage table and switches the counting on or off.
     void BeginTextureStats(int flag);
+
+    // Scenes (engine/scene/GEngineScene.cpp). A bad handle does nothing and answers 0 or null.
+    // Mode 1 loads the scene (extra: its server flag); mode 2 unlocks and unloads it first, then loads it again.
+    ResourceHandle FindOrCreateScene(const char* name, int mode, int extra);
+    GScene* GetScene(ResourceHandle h);
+    // One view through the camera: placed objects inside the visible cells, overlay objects after the world.
+    void RenderScene(ResourceHandle h, GRenderable** placed, int32_t placedCount, GRenderable** overlay,
+                     int32_t overlayCount);
+    // A dynamic light (on, dynamic, switchable) that the game owns; aim null: the position.
+    GLight* AddSceneLight(ResourceHandle h, const GVector& position, const float colour[3], float range,
+                          const GVector* aim);
+    // Solids and cells by number from 1; cell numbers 0 for none.
+    GSolid* GetSceneSolid(ResourceHandle h, int32_t n);
+    GWSolid* GetSceneWorld(ResourceHandle h);
+    GCell* GetSceneCellObject(ResourceHandle h, uint32_t n);
+    uint32_t FindSceneCell(ResourceHandle h, const GVector& point);
+    uint32_t GetSceneCellNumber(ResourceHandle h, const GCell* cell);
+    // Decal records of the scene's registry; a stale decal handle finds nothing.
+    uint32_t AddSceneDecal(ResourceHandle h, ResourceHandle texture, int kind, int value, int keep);
+    void RemoveSceneDecal(ResourceHandle h, uint32_t decal);
+    DecalRecord* GetSceneDecal(ResourceHandle h, uint32_t decal);
+    void SetSceneDecalTexture(ResourceHandle h, uint32_t decal, ResourceHandle texture);
+    // id: (cell << 16) | portal, both from 1.
+    void SetScenePortalOpen(ResourceHandle h, uint32_t portalId, int open);
 
     // Sounds and sound data (engine/sound). A bad handle does nothing (IsSoundDone: true).
     ResourceHandle FindOrCreateSoundRes(const char* name, bool load);

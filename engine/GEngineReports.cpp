@@ -67,7 +67,7 @@ void GEngine::ReportFatalError(const char* text) {
     Print("%s", text);
     if (wasClosing) return;
     try {
-        // An open rasteriser frame is closed here once the rasteriser exists.
+        if (closeOpenFrame) closeOpenFrame(*this);
         if (directDraw) FlipToGdiSurface();
         MessageBox(text);
     } catch (...) {

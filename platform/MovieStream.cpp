@@ -1,7 +1,9 @@
 // The movie stream over FFmpeg: the AVI demuxer only (no probing of other
-// formats), one video stream, frames converted to RGB565 without dithering.
+// formats), one video stream, frames converted to RGB565 without dithering;
+// the sound track, when asked for, plays beside it from the video's position.
 #include <algorithm>
 
+#include "platform/detail/MovieSound.h"
 #include "platform/files.h"
 #include "platform/movie.h"
 
@@ -185,10 +187,11 @@ struct MovieStream::Impl {
     int64_t skipUntil = 0; // decoded frames before this one are dropped (after a seek)
     bool flushed = false;  // the decoder was told the stream ended
     bool running = false;
-    DDSurface* sample = nullptr; // one reference
+    DDSurface* sample = nullptr;               // one reference
+    std::unique_ptr<detail::MovieSound> sound; // null: the movie plays silent
 };
 
-std::unique_ptr<MovieStream> MovieStream::Open(DirectDraw* directDraw, std::string_view path, bool /*withAudio*/,
+std::unique_ptr<MovieStream> MovieStream::Open(DirectDraw* directDraw, std::string_view path, bool withAudio,
                                                std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
@@ -206,6 +209,7 @@ std::unique_ptr<MovieStream> MovieStream::Open(DirectDraw* directDraw, std::stri
     desc.width = static_cast<uint32_t>(impl->width);
     desc.height = static_cast<uint32_t>(impl->height);
     if (directDraw->CreateSurface(desc, &impl->sample) != DD_OK || !impl->sample) return fail("no sample surface");
+    if (withAudio) impl->sound = detail::MovieSound::Open(impl->nativePath, impl->frameRate.num, impl->frameRate.den);
     return std::unique_ptr<MovieStream>(new MovieStream(std::move(impl)));
 }
 
@@ -228,10 +232,13 @@ int64_t MovieStream::FrameCount() const {
     return impl_->frameCount;
 }
 void MovieStream::Run() {
+    if (impl_->running) return;
     impl_->running = true;
+    if (impl_->sound) impl_->sound->PlayFrom(impl_->next);
 }
 void MovieStream::Stop() {
     impl_->running = false;
+    if (impl_->sound) impl_->sound->Stop();
 }
 bool MovieStream::IsRunning() const {
     return impl_->running;
@@ -239,6 +246,7 @@ bool MovieStream::IsRunning() const {
 
 void MovieStream::Seek(int64_t frame) {
     impl_->SeekTo(std::max<int64_t>(frame, 0));
+    if (impl_->running && impl_->sound) impl_->sound->PlayFrom(impl_->next);
 }
 
 int64_t MovieStream::Position() const {

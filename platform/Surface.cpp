@@ -28,6 +28,39 @@ Rect Shift(const Rect& r, int dx, int dy) {
     return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
+// One unscaled row of a keyed blit, pixel by pixel: pixels inside the key range
+// leave the destination as it was.
+void KeyedRowScalar(uint16_t* out, const uint16_t* in, int n, uint32_t keyLow, uint32_t keyHigh) {
+    for (int x = 0; x < n; ++x) {
+        const uint16_t v = in[x];
+        out[x] = v >= keyLow && v <= keyHigh ? out[x] : v;
+    }
+}
+
+// The same for a single key colour (the usual case), four pixels per 64-bit
+// word without branches: a lane equal to the key comes out zero after the xor,
+// and the carry trick below sets the top bit of each lane that is not zero.
+void KeyedRow(uint16_t* out, const uint16_t* in, int n, uint32_t keyLow, uint32_t keyHigh) {
+    if (keyLow != keyHigh || keyLow > 0xFFFF) {
+        KeyedRowScalar(out, in, n, keyLow, keyHigh);
+        return;
+    }
+    constexpr uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull, kTop = 0x8000800080008000ull;
+    const uint64_t key = 0x0001000100010001ull * keyLow;
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        uint64_t v, old;
+        std::memcpy(&v, in + x, 8);
+        std::memcpy(&old, out + x, 8);
+        const uint64_t diff = v ^ key;
+        const uint64_t nonzero = (((diff & kLow15) + kLow15) | diff) & kTop;
+        const uint64_t keep = (nonzero >> 15) * 0xFFFF; // all ones in each lane that is not the key
+        const uint64_t merged = (v & keep) | (old & ~keep);
+        std::memcpy(out + x, &merged, 8);
+    }
+    KeyedRowScalar(out + x, in + x, n - x, keyLow, keyHigh);
+}
+
 // Top bits of an 8-bit channel placed in a mask.
 uint32_t Place(uint32_t channel, uint32_t mask) {
     if (!mask) return 0;
@@ -197,8 +230,12 @@ DDResult DDSurface::Blt(const Rect* dstRect, DDSurface* src, const Rect* srcRect
 
     if (fill) {
         const uint16_t p = static_cast<uint16_t>(fillPixel);
-        for (int y = visible.top; y < visible.bottom; ++y)
-            std::fill(Row(y) + visible.left, Row(y) + visible.right, p);
+        const size_t n = static_cast<size_t>(visible.right - visible.left);
+        uint16_t* first = Row(visible.top) + visible.left;
+        std::fill_n(first, n, p);
+        // Every later row is a copy of the first: memcpy stores faster than any fill loop here.
+        for (int y = visible.top + 1; y < visible.bottom; ++y)
+            std::memcpy(Row(y) + visible.left, first, n * 2);
         ShowPrimary();
         return DD_OK;
     }
@@ -220,9 +257,13 @@ DDResult DDSurface::Blt(const Rect* dstRect, DDSurface* src, const Rect* srcRect
         const int sy = s.top + static_cast<int>(static_cast<int64_t>(y - d.top) * sh / dh);
         const uint16_t* in = srcRow(sy);
         uint16_t* out = Row(y);
-        if (dw == sw && !keyed) {
-            std::memcpy(out + visible.left, in + s.left + (visible.left - d.left),
-                        static_cast<size_t>(visible.right - visible.left) * 2);
+        if (dw == sw) {
+            const uint16_t* from = in + s.left + (visible.left - d.left);
+            const int n = visible.right - visible.left;
+            if (keyed)
+                KeyedRow(out + visible.left, from, n, keyLow, keyHigh);
+            else
+                std::memcpy(out + visible.left, from, static_cast<size_t>(n) * 2);
             continue;
         }
         for (int x = visible.left; x < visible.right; ++x) {

@@ -1,6 +1,7 @@
 #pragma once
 // The multimedia streaming stand-in: one AVI file's video stream decoded
-// frame by frame into a 16-bit sample surface made on a DirectDraw object.
+// frame by frame into a 16-bit sample surface made on a DirectDraw object, and
+// its sound track played beside it.
 // Positions are frame numbers. Decoding is synchronous on Update and exact:
 // the same frame always gives the same pixels (no dithering, nearest-pixel scaling).
 #include <cstdint>
@@ -22,8 +23,10 @@ enum class MovieResult {
 class MovieStream {
 public:
     // Opens the AVI of the game path (resolved through the file layer). withAudio
-    // asks for the sound track, which this stand-in does not play yet (the
-    // asking is allowed to fail). Null on failure, with a reason in *error when given.
+    // asks for the sound track, which then plays through the mixer while the
+    // stream runs, from the time of the frame it is at; a movie without one, or
+    // without a sound device, plays silent. Null on failure, with a reason in
+    // *error when given.
     static std::unique_ptr<MovieStream> Open(DirectDraw* directDraw, std::string_view path, bool withAudio,
                                              std::string* error);
     ~MovieStream();

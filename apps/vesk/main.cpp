@@ -1,12 +1,18 @@
 // The program's entry point until the game application takes its place.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "DriverGame.h"
 #include "engine/EngineGlobals.h"
+#include "engine/FileManager.h"
 #include "engine/Runner.h"
+#include "engine/render/RasterizerHooks.h"
+#include "engine/resources/GFileSystem.h"
 #include "engine/sound/SoundStartup.h"
+#include "engine/world/WorldRender.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -20,6 +26,7 @@ constexpr int kMinWidth = 320, kMinHeight = 240;
 constexpr int kMaxSide = 16384;
 
 int sFrameLimit = 0;
+bool sSoftware = false;
 const char* sShotPath = nullptr; // headless: the last presented frame is written there
 
 // A whole decimal number, or -1.
@@ -31,7 +38,16 @@ long ParseCount(const char* text) {
 }
 
 GEngine* CreateDriverGame(char**, int) {
-    return new DriverGame(sFrameLimit);
+    return new DriverGame(sFrameLimit, sSoftware);
+}
+
+// The content folder, walked with its subfolders.
+FileManagerList* MakeFiles(const std::string& folder) {
+    auto* disk = new GFileSystem;
+    disk->IndexDirectory(folder.c_str(), 1, nullptr, 0);
+    auto* files = new FileManagerList;
+    files->Add(disk);
+    return files;
 }
 
 } // namespace
@@ -41,6 +57,8 @@ int main(int argc, char** argv) {
     EngineGlobals& g = *gEngineGlobals;
     // A person gets a window by default; -fullscreen asks for the whole screen.
     g.fullScreen = 0;
+    // The build's content folder unless -data names another.
+    std::string dataFolder = VESK_DATA_DIR;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (!commandLine.empty()) commandLine += ' ';
@@ -62,6 +80,10 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (std::strcmp(word, "-shot") == 0 && i + 1 < argc) {
             sShotPath = argv[++i];
+        } else if (std::strcmp(word, "-software") == 0) {
+            sSoftware = true;
+        } else if (std::strcmp(word, "-data") == 0 && i + 1 < argc) {
+            dataFolder = argv[++i];
         } else if (std::strcmp(word, "-frames") == 0 && i + 1 < argc) {
             long frames = ParseCount(argv[++i]);
             if (frames > 0) sFrameLimit = static_cast<int>(frames);
@@ -70,9 +92,17 @@ int main(int argc, char** argv) {
 
     plat::RegisterResourceString(kTitleStringId, "VESK");
     plat::RegisterIcon(kIconId);
+    if (!plat::DirectoryExists(dataFolder))
+        std::fprintf(stderr, "vesk: no content folder %s; the demo building is not shown\n", dataFolder.c_str());
+    FileManagerList* files = MakeFiles(dataFolder);
+    SetFileManager(files);
     InstallSoundHooks();
+    InstallRasterizerHooks();
+    InstallWorldRenderHooks();
     RunApplication(1, 0, commandLine.c_str(), 1, CreateDriverGame, 0, 0, kTitleStringId, kIconId, "Vesk3Window");
     ShutdownApplication();
+    SetFileManager(nullptr);
+    delete files;
     // No frame to write means nothing was presented: that is a failure.
     bool shotFailed = sShotPath && plat::CurrentBackend() == plat::Backend::Headless &&
                       !plat::headless::SaveLastFramePng(sShotPath);

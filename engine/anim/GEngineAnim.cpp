@@ -7,6 +7,7 @@
 #include "engine/anim/GSkeleton.h"
 #include "engine/anim/GSkin.h"
 #include "engine/anim/GSkinRes.h"
+#include "engine/world/GWorldScene.h"
 
 ResourceHandle GEngine::FindOrCreateSkeleton(const char* name, ResourceHandle skinData) {
     GSkinRes* source = GetSkinRes(skinData);
@@ -47,11 +48,17 @@ GSkinRes* GEngine::GetSkinRes(ResourceHandle h) {
 
 ResourceHandle GEngine::FindOrCreateSkin(const char* name, ResourceHandle scene, ResourceHandle data,
                                          ResourceHandle skeleton) {
-    // The scene resource offers the skin its cells and lights through GSkinScene.
-    GSkinScene* world = scene ? dynamic_cast<GSkinScene*>(GetResource(scenes, scene)) : nullptr;
+    // The scene resource is a level (its world solid's cells and lights) or offers a GSkinScene itself.
+    GResource* place = scene ? GetResource(scenes, scene) : nullptr;
+    GSkinScene* world = dynamic_cast<GSkinScene*>(place);
+    GWorldScene* level = world ? nullptr : dynamic_cast<GWorldScene*>(place);
     GSkinRes* mesh = GetSkinRes(data);
     GSkeleton* bones = skeleton ? GetSkeleton(skeleton) : nullptr;
-    return FindOrCreateResource(skins, name, false, [=](const char* n) { return new GSkin(world, mesh, bones, n); });
+    return FindOrCreateResource(skins, name, false, [=](const char* n) {
+        auto* skin = new GSkin(world, mesh, bones, n);
+        if (level) skin->SetWorldScene(level);
+        return skin;
+    });
 }
 
 GSkin* GEngine::GetSkin(ResourceHandle h) {

@@ -6,16 +6,44 @@
 #include "engine/anim/GSkeleton.h"
 #include "engine/anim/GSkinRes.h"
 #include "engine/anim/SkinMath.h"
+#include "engine/world/GCell.h"
+#include "engine/world/GWSolid.h"
+#include "engine/world/GWorldLight.h"
+#include "engine/world/GWorldScene.h"
+#include "engine/world/RenderableCells.h"
 
 namespace {
 
-SkinRenderBridge sRenderBridge = nullptr;
+// A level as a skin sees it: the cells its box is in, and a cell's lights.
+class WorldSkinScene : public GSkinScene {
+public:
+    explicit WorldSkinScene(GWorldScene& world) : world_(world) {}
+    void PlaceInCells(GRenderable& renderable) override { UpdateRenderableCells(renderable, world_.World()); }
+    int32_t CellLights(GCell* cell, GSkinLight* out, int32_t max) override {
+        if (!cell) return 0;
+        int32_t n = 0;
+        for (int32_t i = 0; i < cell->lights.Count() && n < max; ++i) {
+            const GWorldLight* light = cell->lights.At(i);
+            if (!light) continue;
+            GSkinLight& l = out[n++];
+            l.type = light->type;
+            l.flags = light->flags;
+            l.origin = light->origin;
+            for (int c = 0; c < 3; ++c)
+                l.colour[c] = light->colour[c];
+            l.boxMin = light->boxMin;
+            l.boxMax = light->boxMax;
+            l.rangeSquared = light->endRangeSquared;
+            l.inverseRangeSquared = light->inverseEndRangeSquared;
+        }
+        return n;
+    }
+
+private:
+    GWorldScene& world_;
+};
 
 } // namespace
-
-void SetSkinRenderBridge(SkinRenderBridge bridge) {
-    sRenderBridge = bridge;
-}
 
 GSkin::GSkin(GSkinScene* scene_, GSkinRes* data_, GSkeleton* skeleton_, const char* name_)
     : GRenderable(name_), scene(scene_), skeleton(skeleton_), data(data_) {
@@ -24,6 +52,11 @@ GSkin::GSkin(GSkinScene* scene_, GSkinRes* data_, GSkeleton* skeleton_, const ch
 
 GSkin::~GSkin() {
     ReleaseForDestruction();
+}
+
+void GSkin::SetWorldScene(GWorldScene* world) {
+    worldScene_.reset(world ? new WorldSkinScene(*world) : nullptr);
+    scene = worldScene_.get();
 }
 
 void GSkin::Load() {
@@ -75,6 +108,7 @@ void GSkin::Unload() {
         normals.clear();
         normalPosition_.clear();
         materials.Clear(true);
+        FreeDecals();
         poseFrameSeen = 0;
         lastLitFrame = 0;
         frozen = 0;
@@ -87,10 +121,6 @@ uint32_t GSkin::MemoryUsage(uint32_t& secondBytes) {
     if (!IsLoaded()) return 184;
     return 184 + 60 * static_cast<uint32_t>(materials.Count()) + 12 * static_cast<uint32_t>(positions.size()) +
            16 * static_cast<uint32_t>(normals.size());
-}
-
-void GSkin::Render(GRenderContext* context, GRenderable**, int32_t) {
-    if (sRenderBridge) sRenderBridge(*this, context);
 }
 
 GSkinMaterial* GSkin::FindMaterial(const char* materialName) const {
@@ -108,7 +138,14 @@ GVector GSkin::FaceNormal(uint32_t face) const {
 }
 
 void GSkin::ComputeFaceNormals(GVector* out) const {
+    // Every frame for every face: the arrays are read straight, with no call per face.
+    const GSkinFace* faces = data->faces.data();
+    const GSkinCorner* corners = data->corners.data();
+    const GVector* p = positions.data();
     const uint32_t count = static_cast<uint32_t>(data->faces.size());
-    for (uint32_t f = 0; f < count; ++f)
-        out[f] = FaceNormal(f);
+    for (uint32_t f = 0; f < count; ++f) {
+        const uint16_t* c = faces[f].corners;
+        out[f] =
+            skinmath::TriangleNormal(p[corners[c[0]].position], p[corners[c[1]].position], p[corners[c[2]].position]);
+    }
 }

@@ -2,6 +2,7 @@
 // One skinned model standing in a scene: shared mesh data joined with one skeleton, with the
 // per-instance deformed positions, normals, lit colours and material copies.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/GRenderable.h"
@@ -9,9 +10,12 @@
 #include "engine/anim/GSkinRecords.h"
 #include "engine/anim/GSkinScene.h"
 
+class GDecal;
 class GSkeleton;
 class GSkin;
 class GSkinRes;
+class GWorldScene;
+struct GSkinDecal;
 
 // Result of a ray test: distanceSquared stays 1e8 when nothing was hit. colour is 0x00BBGGRR.
 struct GSkinHit {
@@ -20,11 +24,6 @@ struct GSkinHit {
     GVector normal = {0.0f, 0.0f, 0.0f};
     uint32_t colour = 0;
 };
-
-// How the rasteriser's render context reaches GSkin::Draw: it builds the view and the target
-// from the context. Until one is installed, Render draws nothing.
-using SkinRenderBridge = void (*)(GSkin& skin, GRenderContext* context);
-void SetSkinRenderBridge(SkinRenderBridge bridge);
 
 class GSkin : public GRenderable {
 public:
@@ -35,6 +34,9 @@ public:
     // skeleton null: the skin data's own skeleton, taken at load.
     GSkin(GSkinScene* scene, GSkinRes* data, GSkeleton* skeleton, const char* name);
     ~GSkin() override;
+
+    // Stands the skin in a level: its cells and lights come from the world scene's world solid.
+    void SetWorldScene(GWorldScene* world);
 
     void Load() override;
     void Unload() override;
@@ -52,8 +54,15 @@ public:
     void GetPolygonTransform(int32_t face, GVector* centre, GVector* normal);
     GSkinMaterial* FindMaterial(const char* materialName) const;
 
-    // Drawing: culling, face pass, lighting and one batch per drawn group.
-    void Draw(const GSkinView& view, GSkinDrawTarget& target);
+    // Stamps the decal on every drawn face its box reaches.
+    void AddDecal(GDecal& decal);
+    // plane: the face's plane when the caller has it, else null.
+    void AddDecalToFace(GDecal& decal, uint32_t face, uint16_t material, const GPlane* plane);
+    // Drawing: culling, face pass, lighting and one batch per drawn group; false when culled.
+    bool Draw(const GSkinView& view, GSkinDrawTarget& target);
+    // The view of a render context's parent (the context itself when it has none) and the
+    // current rasteriser's projection.
+    static GSkinView ViewOf(const GRenderContext& context);
     // Vertex normals from the face normals, and vertex colours from the lights of the skin's first cell.
     void Light(const GSkinView& view, const GVector* faceNormals);
     // One unit normal per face of the skin data, from the current positions.
@@ -72,15 +81,22 @@ public:
     uint32_t lastLitFrame = 0;
     ObjectPtrArray<GSkinMaterial> materials{20};
     std::vector<GVector> normals;
+    // Oldest first; owned.
+    GSkinDecal* decalHead = nullptr;
+    GSkinDecal* decalTail = nullptr;
     uint32_t frozen = 0;
 
 private:
     // Bounds, then the cells they lie in.
     void UpdateCells();
     void DrawGroups(const GSkinView& view, GSkinDrawTarget& target);
+    // Draws the decal nodes, dropping those whose registry record has gone.
+    void DrawDecals(GRenderContext& context);
+    void FreeDecals();
     // normalise((p1 - p0) x (p2 - p0)) of the face's corner positions.
     GVector FaceNormal(uint32_t face) const;
 
+    std::unique_ptr<GSkinScene> worldScene_;
     bool skeletonFromData_ = false;
     // For each vertex normal, a position that carries it (the first corner naming it); 0xFFFF for none.
     std::vector<uint16_t> normalPosition_;

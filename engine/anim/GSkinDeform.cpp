@@ -85,10 +85,14 @@ void GSkin::ComputeBounds() {
     if (!frozen) {
         const uint32_t rigid = data->RigidCount();
         const GVector* p = positions.data();
+        // Six running values in registers rather than two boxes rebuilt per position.
+        float x0 = box.min.x, y0 = box.min.y, z0 = box.min.z, x1 = box.max.x, y1 = box.max.y, z1 = box.max.z;
         for (uint32_t i = 0; i < rigid; ++i) {
-            box.min = {std::min(box.min.x, p[i].x), std::min(box.min.y, p[i].y), std::min(box.min.z, p[i].z)};
-            box.max = {std::max(box.max.x, p[i].x), std::max(box.max.y, p[i].y), std::max(box.max.z, p[i].z)};
+            x0 = std::min(x0, p[i].x), y0 = std::min(y0, p[i].y), z0 = std::min(z0, p[i].z);
+            x1 = std::max(x1, p[i].x), y1 = std::max(y1, p[i].y), z1 = std::max(z1, p[i].z);
         }
+        box.min = {x0, y0, z0};
+        box.max = {x1, y1, z1};
     } else {
         for (const GBone& bone : skeleton->bones) {
             GVector t;

@@ -6,6 +6,10 @@
 #include "engine/anim/GSkin.h"
 #include "engine/anim/GSkinRes.h"
 #include "engine/math/Clip.h"
+#include "engine/render/GRasterizer.h"
+#include "engine/render/GRenderContext.h"
+#include "engine/render/GTexture.h"
+#include "engine/world/GWSolid.h"
 
 namespace {
 
@@ -36,20 +40,76 @@ struct Batch {
     int32_t indices = 0;
 };
 
+// Batches go to the context's parent; only the first culling test is the context's own.
+class ContextTarget : public GSkinDrawTarget {
+public:
+    ContextTarget(GRenderContext& context, GRenderContext& parent) : context_(context), parent_(parent) {}
+    bool CullBox(const GBounds& box) override { return context_.CullBox(box) == 0; }
+    void DrawIndexedTriangles(const GScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                              int32_t indexCount, GResource* texture) override {
+        // The pipeline writes each vertex's fog word into the batch, which is the skins' shared table.
+        parent_.DrawIndexedTriangles(const_cast<GScreenVertex*>(vertices), vertexCount, indices, indexCount,
+                                     AsTexture(texture), 0);
+    }
+    void CountPolygons(uint32_t unclipped, uint32_t clipped) override {
+        if (GRasterizer* r = CurrentRasterizer()) {
+            r->polysUnclipped += static_cast<int32_t>(unclipped);
+            r->polysClipped += static_cast<int32_t>(clipped);
+        }
+    }
+
+private:
+    // A mesh's textures come from the texture table; anything else draws untextured.
+    static GTexture* AsTexture(GResource* texture) {
+        return texture && std::strcmp(texture->TypeName(), "texture") == 0 ? static_cast<GTexture*>(texture) : nullptr;
+    }
+    GRenderContext& context_;
+    GRenderContext& parent_;
+};
+
 } // namespace
+
+GSkinView GSkin::ViewOf(const GRenderContext& context) {
+    const GRenderContext& p = context.parent ? *context.parent : context;
+    GSkinView view;
+    if (p.transform) view.transform = *p.transform;
+    view.eye = p.eye;
+    view.planes = p.planes;
+    view.planeCount = p.planes ? p.planeCount : 0;
+    view.diffuse = p.diffuse;
+    for (int i = 0; i < 3; ++i)
+        view.colourScale[i] = p.colourScale[i];
+    view.mirrored = context.mirrored != 0;
+    const auto* world = dynamic_cast<const GWSolid*>(p.world);
+    view.lightmapsLoaded = world && world->lightmapsLoaded;
+    if (const GRasterizer* r = CurrentRasterizer()) {
+        view.centreX = r->centreX, view.centreY = r->centreY;
+        view.halfWidth = r->halfWidthF, view.halfHeight = r->halfHeightF;
+        view.zScale = r->zScale, view.zOffset = r->zOffset;
+    }
+    return view;
+}
+
+void GSkin::Render(GRenderContext* context, GRenderable**, int32_t) {
+    if (!context) return;
+    GRenderContext& parent = context->parent ? *context->parent : *context;
+    ContextTarget target(*context, parent);
+    if (Draw(ViewOf(*context), target)) DrawDecals(parent);
+}
 
 void GSkin::ProjectVertex(const GSkinView& view, float v[4]) {
     const float rhw = 1.0f / v[2];
     const float sx = view.centreX + view.halfWidth * v[0] * rhw;
     const float sy = view.centreY - view.halfHeight * v[1] * rhw;
-    const float sz = view.zScale + view.zOffset * rhw;
+    // The pipeline's depth, so that skins and faces share one depth scale.
+    const float sz = view.zOffset + view.zScale * rhw;
     v[0] = sx, v[1] = sy, v[2] = sz, v[3] = rhw;
 }
 
-void GSkin::Draw(const GSkinView& view, GSkinDrawTarget& target) {
+bool GSkin::Draw(const GSkinView& view, GSkinDrawTarget& target) {
     Deform(false);
-    if (!IsLoaded()) return;
-    if (target.CullBox(GBounds{boundsMin, boundsMax})) return;
+    if (!IsLoaded()) return false;
+    if (target.CullBox(GBounds{boundsMin, boundsMax})) return false;
     drawTime = GameTime();
     if (frozen) Deform(true);
     if (view.mirrored) {
@@ -95,6 +155,7 @@ void GSkin::Draw(const GSkinView& view, GSkinDrawTarget& target) {
         lastLitFrame = gEngineGlobals->frameNumber;
     }
     DrawGroups(view, target);
+    return true;
 }
 
 void GSkin::DrawGroups(const GSkinView& view, GSkinDrawTarget& target) {

@@ -99,40 +99,50 @@ void GSkin::Light(const GSkinView& view, const GVector* faceNormals) {
     }
 
     const uint32_t n = data->NormalCount();
+    GVector* out = normals.data();
+    const uint16_t* lists = data->normalData.data();
+    const uint32_t* starts = data->normalStart.data();
     for (uint32_t k = 0; k < n; ++k) {
-        uint32_t count;
-        const uint16_t* list = data->NormalFaces(k, count);
+        const uint16_t* list = lists + starts[k];
+        const uint32_t count = *list++;
         // A normal of no face keeps the value it had.
-        if (count > 0) {
-            GVector sum = faceNormals[list[0]];
-            for (uint32_t i = 1; i < count; ++i) {
-                const GVector& f = faceNormals[list[i]];
-                sum = {sum.x + f.x, sum.y + f.y, sum.z + f.z};
-            }
-            if (count > 1) {
-                const float inv = 1.0f / static_cast<float>(count);
-                sum = {sum.x * inv, sum.y * inv, sum.z * inv};
-                skinmath::Normalize(sum);
-            }
-            normals[k] = sum;
-        }
-        if (!lit) {
-            vertexColours[k] = 0xFFFFFFFF;
+        if (count == 0) continue;
+        if (count == 1) {
+            out[k] = faceNormals[list[0]];
             continue;
         }
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        for (uint32_t i = 0; i < count; ++i) {
+            const GVector& f = faceNormals[list[i]];
+            x += f.x, y += f.y, z += f.z;
+        }
+        const float inv = 1.0f / static_cast<float>(count);
+        GVector mean = {x * inv, y * inv, z * inv};
+        skinmath::Normalize(mean);
+        out[k] = mean;
+    }
+
+    uint32_t* colours = vertexColours.data();
+    if (!lit) {
+        std::fill(colours, colours + n, 0xFFFFFFFFu);
+        return;
+    }
+    const GVector* p = positions.data();
+    const uint16_t* carrier = normalPosition_.data();
+    for (uint32_t k = 0; k < n; ++k) {
         Rgb c = ambient;
-        const GVector& nk = normals[k];
+        const GVector& nk = out[k];
         const float facing = nk.x * direction.x + nk.y * direction.y + nk.z * direction.z;
         if (main && facing < 0.0f) {
-            const uint16_t at = normalPosition_[k];
-            const float q = DistanceSquared(at != 0xFFFF ? positions[at] : centre, main->origin);
+            const uint16_t at = carrier[k];
+            const float q = DistanceSquared(at != 0xFFFF ? p[at] : centre, main->origin);
             if (q < main->rangeSquared) {
                 const float s = (1.0f - q * main->inverseRangeSquared) * -facing;
                 c = {std::min(c.r + main->colour[0] * s, 1.0f), std::min(c.g + main->colour[1] * s, 1.0f),
                      std::min(c.b + main->colour[2] * s, 1.0f)};
             }
         }
-        vertexColours[k] =
+        colours[k] =
             0xFF000000 + ColourByte(base.r, c.r) * 0x10000 + ColourByte(base.g, c.g) * 0x100 + ColourByte(base.b, c.b);
     }
 }

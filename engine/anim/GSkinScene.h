@@ -1,6 +1,6 @@
 #pragma once
-// What a skin asks of the world it stands in and of the view that draws it. The scene and the
-// rasteriser implement these; the skin itself includes neither.
+// What a skin asks of the world it stands in and of the view that draws it. A level answers
+// through GSkin::SetWorldScene; GSkin::Render makes the view and the target from its context.
 #include <cstdint>
 
 #include "engine/math/GBounds.h"
@@ -53,7 +53,7 @@ struct GSkinView {
     float zScale = 1.0f, zOffset = 0.0f;
 };
 
-// Where a skin's batches go: the rasteriser's render context.
+// Where a skin's batches go: the render context's parent, in GSkin::Render.
 class GSkinDrawTarget {
 public:
     virtual ~GSkinDrawTarget() = default;

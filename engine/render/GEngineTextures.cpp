@@ -2,9 +2,21 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/2d/GMovie.h"
 #include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
 #include "engine/render/GTexture.h"
+
+void InstallMovieTextureHooks() {
+    MovieTextureHooks& hooks = GetMovieTextureHooks();
+    hooks.firstLevel = [](GResource* resource) -> GSurface* {
+        auto* texture = dynamic_cast<GTexture*>(resource);
+        return texture ? texture->Level(0) : nullptr;
+    };
+    hooks.dropMipLevels = [](GResource* resource) {
+        if (auto* texture = dynamic_cast<GTexture*>(resource)) texture->DropMipLevels();
+    };
+}
 
 ResourceHandle GEngine::FindOrCreateTexture(const char* name, bool load) {
     return FindOrCreateResource(textures, name, load, [](const char* n) { return new GTexture(n); });

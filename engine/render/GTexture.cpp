@@ -34,7 +34,11 @@ std::unique_ptr<GTextureSurface> CreateTextureSurface(int kind) {
     return std::make_unique<GOpaqueTextureSurface>();
 }
 
-GTexture::GTexture(const char* name) : GResource(name) {}
+GTexture::GTexture(const char* name) : GResource(name) {
+    // A movie can only target a texture that exists, so the first one made is early enough.
+    static const bool movieHooks = (InstallMovieTextureHooks(), true);
+    (void)movieHooks;
+}
 
 GTexture::~GTexture() {
     ReleaseForDestruction();

@@ -15,6 +15,9 @@ class GMemStream;
 inline constexpr int kOpaqueTexture = 0;
 inline constexpr int kAlphaTexture = 1;
 
+// Lets movies play into textures (their first level); every texture made installs it.
+void InstallMovieTextureHooks();
+
 // A new texture surface of the kind (opaque for any other value).
 std::unique_ptr<GTextureSurface> CreateTextureSurface(int kind);
 

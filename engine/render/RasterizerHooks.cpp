@@ -5,13 +5,28 @@
 #include "engine/display/Device3DHooks.h"
 #include "engine/display/DisplayHooks.h"
 #include "engine/render/GD3DRasterizer.h"
+#include "engine/render/GSoftRasterizer.h"
 #include "engine/render/GTextureSurface.h"
 #include "engine/render/MultitextureShaders.h"
 #include "platform/device3d.h"
 
 namespace {
 
+GRasterizer* MakeSoftRasterizer() {
+    return new GSoftRasterizer;
+}
+
 SoftRasterizerMaker gSoftMaker = nullptr;
+
+// Every level of an open frame, so that a fatal box shows a finished back buffer.
+void CloseOpenFrame(GEngine& engine) {
+    for (GRasterizer* r = CurrentRasterizer(); r && r->frameDepth > 0; r = CurrentRasterizer()) {
+        const int32_t before = r->frameDepth;
+        engine.EndFrame();
+        // An end that does not lower the count must not hold the report up.
+        if (CurrentRasterizer() == r && r->frameDepth >= before) break;
+    }
+}
 
 void DeleteRasterizer() {
     delete gEngineGlobals->rasterizer;
@@ -40,6 +55,8 @@ bool EngineHasShader() {
 } // namespace
 
 void InstallRasterizerHooks() {
+    gSoftMaker = MakeSoftRasterizer;
+    GEngine::closeOpenFrame = CloseOpenFrame;
     GetDisplayHooks().replaceRasterizer = ReplaceRasterizer;
     Device3DHooks& device = GetDevice3DHooks();
     device.makeShader = MakeMultitextureShader;

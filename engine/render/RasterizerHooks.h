@@ -6,6 +6,6 @@ class GRasterizer;
 
 void InstallRasterizerHooks();
 
-// The software rasteriser's maker; until one is set, the software kind has no rasteriser.
+// The software rasteriser's maker; InstallRasterizerHooks sets the engine's own, tests may replace it.
 using SoftRasterizerMaker = GRasterizer* (*)();
 void SetSoftRasterizerMaker(SoftRasterizerMaker maker);

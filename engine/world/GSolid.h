@@ -15,6 +15,7 @@
 
 class GCell;
 class GCollisionNode;
+class GDecal;
 class GFaceRasterizer;
 struct GFaceView;
 struct GScreenVertex;
@@ -95,6 +96,9 @@ public:
                           int& level, const GFaceRasterizer& rasterizer);
     int BuildLightmapPassVertices(const GFaceView& view, uint32_t face, GScreenVertex* out, bool clip,
                                   const GFaceRasterizer& rasterizer);
+
+    // Clips the decal against one face and keeps the piece on it (GDecalClip.cpp).
+    void ClipDecal(uint32_t face, GDecal& decal);
 
     // The corners of a face into out (room for kMaxFaceCorners); returns their count.
     int FaceCorners(uint32_t face, GVector* out) const;

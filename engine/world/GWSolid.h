@@ -9,6 +9,7 @@
 #include "engine/world/GCell.h"
 #include "engine/world/GSolid.h"
 
+class GDecal;
 class GFaceRasterizer;
 class GRenderContext;
 struct GFaceView;
@@ -57,8 +58,20 @@ public:
     // lighting, tinted red, without objects. The view's light colour is restored.
     void DrawFromTheVoid(GFaceView& view, GFaceRasterizer& rasterizer);
 
+    // Applies the decal to the faces of one cell's collision tree (GDecalClip.cpp).
+    void ApplyDecal(GDecal& decal, const GCollisionNode& node);
+
     // Links the cell's dynamic lights to its faces once per frame and rebuilds its dirty faces.
     void UpdateCellLighting(GCell& cell);
+
+    // The steps of Render: the walk from the camera's cell through open portals
+    // and mirrors, then each reached cell drawn once through the window around its ways in.
+    void RenderFromCell(GCell& cell, GRenderContext& context, GRenderable** renderables, int32_t count);
+    void WalkPortals(GRenderContext& context, GCell& cell);
+    void DrawCell(GCell& cell, GRenderContext* const* contexts, int contextCount, GRenderable** renderables,
+                  int32_t count);
+    void DrawCellObjects(GCell& cell, GRenderContext* const* contexts, int contextCount, GRenderable** renderables,
+                         int32_t count);
 
     uint32_t CellCount() const { return static_cast<uint32_t>(cells.Count()); }
     GCell* Cell(uint32_t index) const { return cells.At(static_cast<int32_t>(index)); }

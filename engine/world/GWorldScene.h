@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class GCell;
+struct DecalRecord;
 class GDynamicLightPool;
 class GRenderable;
 class GResource;
@@ -30,6 +31,8 @@ public:
     virtual bool TextureHasAlpha(GResource* texture) = 0;
     // The sky of a cell by its sky name; null when the scene has none.
     virtual GRenderable* FindOrCreateSkyBox(const char* name) = 0;
+    // The decal registry's record for a handle, or null when it has gone (serial and slot must match).
+    virtual DecalRecord* FindDecal(uint32_t /*handle*/) { return nullptr; }
     // The per-view pools of dynamic light entries and links.
     virtual GDynamicLightPool& DynamicLights() = 0;
     // The open copy of the lightmap section, from which cells read their data on demand; may be null.

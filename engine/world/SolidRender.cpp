@@ -1,16 +1,57 @@
-// Drawing entry points of the solids. Render takes the camera's render
-// context, which the render library provides; until it exists Render draws
-// nothing, and the parts that stand on a face view alone are here.
+// Drawing entry points of the solids: the world from the camera's cell (or
+// from the void), and a movable solid in the full view through its transform.
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
+#include "engine/math/GBounds.h"
+#include "engine/render/GRasterizer.h"
+#include "engine/render/GRenderContext.h"
 #include "engine/world/GDSolid.h"
 #include "engine/world/GWSolid.h"
 #include "engine/world/GWorldScene.h"
 #include "engine/world/SolidDrawing.h"
+#include "engine/world/WorldRender.h"
 
-void GWSolid::Render(GRenderContext*, GRenderable**, int32_t) {}
+namespace {
 
-void GDSolid::Render(GRenderContext*, GRenderable**, int32_t) {}
+// Every program that can draw a world has its hooks in place, as the render layer does with its own.
+const bool kWorldRenderHooksInstalled = (InstallWorldRenderHooks(), true);
+
+float GameTime() {
+    GEngine* game = gEngineGlobals->game;
+    return game ? static_cast<float>(game->GetTime()) : 0.0f;
+}
+
+} // namespace
+
+void GWSolid::Render(GRenderContext* context, GRenderable** renderables, int32_t count) {
+    GRasterizer* r = CurrentRasterizer();
+    drawTime = GameTime();
+    if (!context || !r || !context->transform) return;
+    if (GCell* cell = FindCellAt(context->eye)) return RenderFromCell(*cell, *context, renderables, count);
+    GFaceView view = FaceViewOf(*context);
+    RenderFaceRasterizer faces(*r, *context, context->transform);
+    DrawFromTheVoid(view, faces);
+}
+
+void GDSolid::Render(GRenderContext* context, GRenderable**, int32_t) {
+    GRasterizer* r = CurrentRasterizer();
+    if (!context || !r || !context->parent || !context->parent->transform) return;
+    if (context->CullBox(GBounds{boundsMin, boundsMax}) == 0) return;
+    // The whole view, not the portal's window: the solid may reach through the doorway.
+    GRenderContext& root = *context->parent;
+    const GTransform* kept = root.transform;
+    if (!transform.IsIdentity()) {
+        // Deferred faces keep the placed view until the list is drawn.
+        auto* placed = static_cast<GTransform*>(r->AllocScratch(sizeof(GTransform)));
+        if (!placed) return;
+        *placed = transform;
+        placed->Multiply(*root.transform);
+        kept = placed;
+    }
+    GFaceView view = FaceViewOf(root);
+    RenderFaceRasterizer faces(*r, root, kept);
+    DrawInView(view, faces, GameTime());
+}
 
 void GWSolid::DrawFromTheVoid(GFaceView& view, GFaceRasterizer& rasterizer) {
     GEngine* game = gEngineGlobals->game;

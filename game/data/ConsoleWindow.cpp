@@ -1,12 +1,19 @@
 #include "game/data/ConsoleWindow.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/EngineGlobals.h"
+#include "engine/EngineUtils.h"
+#include "engine/scene/GLightmapBuilder.h"
+#include "engine/scene/GScene.h"
 #include "game/data/UIControlsChars.h"
 #include "game/data/UIElementHost.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace {
@@ -75,6 +82,40 @@ int32_t ConsoleWindow::CmdSaveCon(const char* fileName) {
         ConsolePrint("Error writing %s", fileName);
         return 0;
     }
+    return 1;
+}
+
+int32_t ConsoleWindow::CmdBuildLightmaps(const char* arguments, ResourceHandle sceneHandle) {
+    GEngine* engine = gEngineGlobals->game;
+    GScene* scene = engine && sceneHandle ? engine->GetScene(sceneHandle) : nullptr;
+    if (!scene || !scene->IsLoaded()) {
+        ConsolePrint("Scene not loaded");
+        return 1;
+    }
+    const char* word = SkipSpaces(arguments ? arguments : "");
+    if (*word == '-') ++word;
+    bool fast = true;
+    for (int i = 0; i < 4 && fast; ++i)
+        fast = std::tolower(static_cast<unsigned char>(word[i])) == "fast"[i];
+    if (scene->LightCount() == 0) {
+        ConsolePrint("%s does not contain any lights", scene->name);
+        return 1;
+    }
+    auto builder = std::make_unique<GLightmapBuilder>();
+    const uint32_t start = plat::timeGetTime();
+    if (builder->Build(scene, scene->Lights(), fast ? 0 : 1)) {
+        const uint32_t elapsed = std::max<uint32_t>(plat::timeGetTime() - start, 1000);
+        ConsolePrint("Lightmaps built successfully%s.  %d seconds", fast ? " (fast mode)" : "",
+                     static_cast<int>(elapsed / 1000));
+        engine->SetLightingMode(4);
+    } else {
+        ConsolePrint("Lightmap generation cancelled");
+    }
+    return 1;
+}
+
+int32_t ConsoleWindow::CmdLmaps() {
+    if (GEngine* engine = gEngineGlobals->game) engine->SetLightingMode(4);
     return 1;
 }
 

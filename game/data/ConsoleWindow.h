@@ -40,6 +40,11 @@ public:
     void CmdClearCon();
     // Every line, LF-ended, written through a temporary file; a path leaving the game folder is refused.
     int32_t CmdSaveCon(const char* fileName);
+    // "blmaps" [fast]: builds the lightmaps of the game's loaded scene (0: none) and reports the
+    // outcome; a word beginning with "fast" (case ignored, an optional '-' before it) builds fast. Always 1.
+    int32_t CmdBuildLightmaps(const char* arguments, ResourceHandle scene);
+    // "lmaps": lightmapped lighting.
+    int32_t CmdLmaps();
 
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
     int32_t OnKeyUp(uint32_t key, uint32_t flags) override;

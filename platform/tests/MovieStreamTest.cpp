@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace {
 // bars.avi (made by avimake): 8 frames of 32x24, bars moving 4 pixels a frame,
 // a grey 4x4 marker of level 32 x frame in the top-left corner.
 const std::string kBars = std::string(VESK_TEST_FIXTURES) + "/bars.avi";
+// bars_sound.avi (avimake ... sound): the same frames at 10 a second with a 22050 Hz
+// mono track, a square wave of level 1000 x (frame + 1) during each frame.
+const std::string kBarsSound = std::string(VESK_TEST_FIXTURES) + "/bars_sound.avi";
 constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kYellow = 0xFFE0;
 
 std::string ReadAll(const std::string& path) {
@@ -163,28 +168,109 @@ TEST_F(MovieStreamTest, RefusesFilesThatAreNoAviWithAReason) {
     EXPECT_FALSE(MovieStream::Open(nullptr, kBars, false, &error));
 }
 
-TEST_F(MovieStreamTest, DamagedFrameDataEndsTheMovieWithoutHanging) {
-    const std::string bars = ReadAll(kBars);
-    std::string cut = bars.substr(0, bars.size() / 2);
-    std::string scrambled = bars;
-    for (size_t i = 400; i < scrambled.size(); i += 7)
-        scrambled[i] = static_cast<char>(0xA5);
-    test::TempDir dir;
-    for (const std::string& bytes : {cut, scrambled}) {
-        dir.Write("damaged.avi", bytes);
-        movie = MovieStream::Open(dd, dir / "damaged.avi", false, nullptr);
-        if (!movie) continue; // refused at open: just as good
+// The distinct levels (absolute sample values) of the left channel of what was
+// mixed, silence left out: empty when nothing was heard.
+std::set<int> MixedLevels() {
+    const std::vector<int16_t> mixed = headless::TakeMixedAudio();
+    std::set<int> levels;
+    for (size_t i = 0; i < mixed.size(); i += 2)
+        if (mixed[i] != 0) levels.insert(std::abs(mixed[i]));
+    return levels;
+}
+
+class MovieSoundTest : public MovieStreamTest {
+protected:
+    void SetUp() override {
+        MovieStreamTest::SetUp();
+        headless::SetNoSoundDevice(false);
+        headless::FreezeClock(1000);
+    }
+    void TearDown() override {
+        MovieStreamTest::TearDown();
+        headless::SetNoSoundDevice(false);
+    }
+    void Open(const std::string& path, bool withAudio) {
+        std::string error;
+        movie = MovieStream::Open(dd, path, withAudio, &error);
+        ASSERT_TRUE(movie) << error;
+        headless::TakeMixedAudio();
+    }
+};
+
+TEST_F(MovieSoundTest, TheSoundTrackPlaysOnlyWhenAskedForAndThereIsOne) {
+    struct Case {
+        const char* what;
+        const std::string& file;
+        bool withAudio, noDevice;
+        std::set<int> heard;
+    } cases[] = {
+        {"asked for", kBarsSound, true, false, {1000}},
+        {"not asked for", kBarsSound, false, false, {}},
+        {"no sound device", kBarsSound, true, true, {}},
+        {"a movie without a track", kBars, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::SetNoSoundDevice(c.noDevice);
+        Open(c.file, c.withAudio);
         movie->Run();
-        int frames = 0;
-        MovieResult r = MovieResult::Ok;
-        while ((r = movie->Update()) == MovieResult::Ok && frames < 100)
-            ++frames;
-        EXPECT_LE(frames, 8);
-        EXPECT_NE(r, MovieResult::Ok);
-        movie->Seek(0);
-        movie->Update();
+        ASSERT_EQ(movie->Update(), MovieResult::Ok);
+        headless::AdvanceTime(50); // inside frame 0's tenth of a second
+        EXPECT_EQ(MixedLevels(), c.heard);
         movie.reset();
     }
+}
+
+TEST_F(MovieSoundTest, TheSoundFollowsSeeksAndStopsWithTheStream) {
+    Open(kBarsSound, true);
+    movie->Seek(5);
+    headless::AdvanceTime(20);
+    EXPECT_EQ(MixedLevels(), std::set<int>{}) << "silent until the stream runs";
+    movie->Run();
+    headless::AdvanceTime(50);
+    EXPECT_EQ(MixedLevels(), std::set<int>{6000}) << "from the time of frame 5";
+    movie->Seek(2);
+    headless::AdvanceTime(50);
+    EXPECT_EQ(MixedLevels(), std::set<int>{3000}) << "a seek while running moves the sound too";
+    movie->Stop();
+    headless::AdvanceTime(50);
+    EXPECT_EQ(MixedLevels(), std::set<int>{});
+    movie->Seek(7);
+    movie->Run();
+    headless::AdvanceTime(150); // past the end of the track: it stops by itself
+    EXPECT_EQ(MixedLevels(), std::set<int>{8000});
+    headless::AdvanceTime(50);
+    EXPECT_EQ(MixedLevels(), std::set<int>{});
+    movie->Seek(20);
+    headless::AdvanceTime(50);
+    EXPECT_EQ(MixedLevels(), std::set<int>{}) << "a seek past the end stays silent";
+}
+
+TEST_F(MovieStreamTest, DamagedFrameDataEndsTheMovieWithoutHanging) {
+    test::TempDir dir;
+    for (const std::string& file : {kBars, kBarsSound})
+        for (const bool withAudio : {false, true}) {
+            const std::string bars = ReadAll(file);
+            std::string cut = bars.substr(0, bars.size() / 2);
+            std::string scrambled = bars;
+            for (size_t i = 400; i < scrambled.size(); i += 7)
+                scrambled[i] = static_cast<char>(0xA5);
+            for (const std::string& bytes : {cut, scrambled}) {
+                dir.Write("damaged.avi", bytes);
+                movie = MovieStream::Open(dd, dir / "damaged.avi", withAudio, nullptr);
+                if (!movie) continue; // refused at open: just as good
+                movie->Run();
+                int frames = 0;
+                MovieResult r = MovieResult::Ok;
+                while ((r = movie->Update()) == MovieResult::Ok && frames < 100)
+                    ++frames;
+                EXPECT_LE(frames, 8);
+                EXPECT_NE(r, MovieResult::Ok);
+                movie->Seek(0);
+                movie->Update();
+                movie.reset();
+            }
+        }
 }
 
 } // namespace

@@ -135,6 +135,56 @@ TEST_F(Surfaces, SourceColourKeySkipsKeyedPixelsOnlyWhenAsked) {
     EXPECT_EQ(src->GetColorKey(DDCKEY_SRCBLT, &out), DDERR_NOCOLORKEY);
 }
 
+TEST_F(Surfaces, AFillOfSeveralRowsLeavesTheColumnsBesideIt) {
+    DDSurface* s = Make(4, 3);
+    Rect r{1, 1, 3, 3};
+    ASSERT_EQ(s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, 0x1234), DD_OK);
+    EXPECT_EQ(Get(s),
+              (std::vector<std::vector<uint16_t>>{{0, 0, 0, 0}, {0, 0x1234, 0x1234, 0}, {0, 0x1234, 0x1234, 0}}));
+}
+
+// The word-at-a-time keyed copy against the plain rule, pixel by pixel: every
+// alignment of source and destination, row lengths that leave a tail, keys in
+// every lane, a key range and a key whose lanes differ only in the top bit.
+TEST_F(Surfaces, AnUnscaledKeyedBlitSkipsExactlyTheKeyedPixelsAtAnyAlignment) {
+    struct Case {
+        uint32_t low, high;
+    };
+    const Case keys[] = {{0xF81F, 0xF81F}, {0x0000, 0x0000}, {0x8000, 0x8000}, {0x0010, 0x0013}, {5, 4}};
+    constexpr int kW = 13, kH = 2;
+    for (const Case& key : keys) {
+        for (int sx = 0; sx < 4; ++sx) {
+            for (int width = 1; width <= 9; ++width) {
+                DDSurface* src = Make(kW, kH);
+                DDSurface* dst = Make(kW, kH);
+                std::vector<std::vector<uint16_t>> in(kH, std::vector<uint16_t>(kW)), out = in;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) {
+                        // Keys, near-keys (one bit off, high bit off) and plain colours mixed.
+                        const uint16_t near[] = {static_cast<uint16_t>(key.low), static_cast<uint16_t>(key.low ^ 1),
+                                                 static_cast<uint16_t>(key.low ^ 0x8000), 0x0011, 0x7BEF};
+                        in[y][x] = near[(x * 3 + y) % 5];
+                        out[y][x] = static_cast<uint16_t>(100 + x + y * kW);
+                    }
+                Set(src, in);
+                Set(dst, out);
+                ColorKey k{key.low, key.high};
+                ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &k), DD_OK);
+                const int dx = (sx + 1) % 3;
+                Rect from{sx, 0, sx + width, kH}, to{dx, 0, dx + width, kH};
+                ASSERT_EQ(dst->Blt(&to, src, &from, DDBLT_KEYSRC), DD_OK);
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const uint16_t v = in[y][sx + x];
+                        if (v < key.low || v > key.high) out[y][dx + x] = v;
+                    }
+                EXPECT_EQ(Get(dst), out) << "key " << key.low << "-" << key.high << " from " << sx << " width "
+                                         << width;
+            }
+        }
+    }
+}
+
 TEST_F(Surfaces, StretchBlitTakesTheNearestSourcePixel) {
     DDSurface* small = Make(2, 2);
     DDSurface* big = Make(4, 4);

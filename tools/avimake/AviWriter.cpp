@@ -1,5 +1,6 @@
 #include "tools/avimake/AviWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace avimake {
@@ -53,12 +54,20 @@ std::vector<uint8_t> DibRows(const Picture& p) {
 
 } // namespace
 
-std::vector<uint8_t> BuildAvi(const std::vector<Picture>& frames, uint32_t framesPerSecond) {
+std::vector<uint8_t> BuildAvi(const std::vector<Picture>& frames, uint32_t framesPerSecond, const Sound* sound) {
     const int width = frames.empty() ? 0 : frames[0].width;
     const int height = frames.empty() ? 0 : frames[0].height;
     const auto frameBytes = static_cast<uint32_t>(((width * 3 + 3) & ~3) * height);
     const auto count = static_cast<uint32_t>(frames.size());
     const uint32_t fps = framesPerSecond ? framesPerSecond : 1;
+    const bool audio = sound && !sound->samples.empty() && sound->channels > 0;
+    const uint32_t blockAlign = audio ? 2u * sound->channels : 2u;
+    const uint32_t audioFrames = audio ? static_cast<uint32_t>(sound->samples.size() / sound->channels) : 0;
+    // Sample frames (all channels) up to the end of video frame i, for splitting the track.
+    auto audioUntil = [&](uint32_t i) {
+        if (i >= count) return audioFrames;
+        return static_cast<uint32_t>(std::min<uint64_t>(audioFrames, uint64_t{audioFrames} * i / (count ? count : 1)));
+    };
 
     RiffBuilder b;
     const size_t riff = b.Begin("RIFF", "AVI ");
@@ -70,7 +79,7 @@ std::vector<uint8_t> BuildAvi(const std::vector<Picture>& frames, uint32_t frame
     b.U32(0x10); // AVIF_HASINDEX
     b.U32(count);
     b.U32(0);
-    b.U32(1); // streams
+    b.U32(audio ? 2 : 1); // streams
     b.U32(frameBytes);
     b.U32(width);
     b.U32(height);
@@ -109,24 +118,67 @@ std::vector<uint8_t> BuildAvi(const std::vector<Picture>& frames, uint32_t frame
         b.U32(0);
     b.End(strf);
     b.End(strl);
+    if (audio) {
+        const size_t astrl = b.Begin("LIST", "strl");
+        const size_t astrh = b.Begin("strh");
+        b.Tag("auds");
+        b.U32(0);
+        b.U32(0);
+        b.U16(0);
+        b.U16(0);
+        b.U32(0);
+        b.U32(blockAlign);                           // scale
+        b.U32(sound->samplesPerSecond * blockAlign); // rate: bytes per second
+        b.U32(0);
+        b.U32(audioFrames); // length, in sample frames (scale / rate seconds)
+        b.U32(0);
+        b.U32(0xFFFFFFFF);
+        b.U32(blockAlign); // sample size
+        for (int i = 0; i < 4; ++i)
+            b.U16(0);
+        b.End(astrh);
+        const size_t astrf = b.Begin("strf");
+        b.U16(1); // WAVE_FORMAT_PCM
+        b.U16(sound->channels);
+        b.U32(sound->samplesPerSecond);
+        b.U32(sound->samplesPerSecond * blockAlign);
+        b.U16(blockAlign);
+        b.U16(16);
+        b.End(astrf);
+        b.End(astrl);
+    }
     b.End(hdrl);
 
     const size_t movi = b.Begin("LIST", "movi");
-    std::vector<uint32_t> offsets;
-    for (const Picture& p : frames) {
-        offsets.push_back(static_cast<uint32_t>(b.bytes.size() - movi - 4));
+    struct Entry {
+        const char* tag;
+        uint32_t offset, size;
+    };
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (audio) {
+            // The sound of a frame goes just before it, as players expect it early.
+            const uint32_t from = audioUntil(i), to = audioUntil(i + 1);
+            const uint32_t bytes = (to - from) * blockAlign;
+            entries.push_back({"01wb", static_cast<uint32_t>(b.bytes.size() - movi - 4), bytes});
+            const size_t chunk = b.Begin("01wb");
+            for (size_t k = size_t{from} * sound->channels; k < size_t{to} * sound->channels; ++k)
+                b.U16(static_cast<uint16_t>(sound->samples[k]));
+            b.End(chunk);
+        }
+        entries.push_back({"00db", static_cast<uint32_t>(b.bytes.size() - movi - 4), frameBytes});
         const size_t chunk = b.Begin("00db");
-        const std::vector<uint8_t> rows = DibRows(p);
+        const std::vector<uint8_t> rows = DibRows(frames[i]);
         b.bytes.insert(b.bytes.end(), rows.begin(), rows.end());
         b.End(chunk);
     }
     b.End(movi);
     const size_t idx1 = b.Begin("idx1");
-    for (uint32_t offset : offsets) {
-        b.Tag("00db");
+    for (const Entry& e : entries) {
+        b.Tag(e.tag);
         b.U32(0x10); // key frame
-        b.U32(offset);
-        b.U32(frameBytes);
+        b.U32(e.offset);
+        b.U32(e.size);
     }
     b.End(idx1);
     b.End(riff);
@@ -154,6 +206,20 @@ std::vector<Picture> MovingBars(int width, int height, int frameCount) {
         frames.push_back(std::move(p));
     }
     return frames;
+}
+
+Sound FrameTone(int frameCount, uint32_t framesPerSecond, uint32_t samplesPerSecond) {
+    Sound sound;
+    sound.samplesPerSecond = samplesPerSecond;
+    const uint32_t fps = framesPerSecond ? framesPerSecond : 1;
+    const uint64_t total = uint64_t{samplesPerSecond} * static_cast<uint64_t>(std::max(frameCount, 0)) / fps;
+    sound.samples.resize(total);
+    for (uint64_t i = 0; i < total; ++i) {
+        const auto frame = static_cast<int>(i * fps / samplesPerSecond);
+        const int level = 1000 * (frame + 1);
+        sound.samples[i] = static_cast<int16_t>(i % 10 < 5 ? level : -level);
+    }
+    return sound;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

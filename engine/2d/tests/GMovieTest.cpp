@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -276,6 +278,25 @@ TEST_F(MovieTest, ATextureTargetGetsTheFrameOnItsFirstLevelAndDropsItsMipLevels)
     EXPECT_EQ(texture->level.GetPixel(2, 2), 0x000000u);
     EXPECT_EQ(ScreenPixel(3, 10), 0xF8FCF8u); // not the screen
     hooks = saved;
+}
+
+// bars_sound.avi: the same frames at 10 a second with a mono track of level 1000 x (frame + 1).
+TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixerUnlessTheMovieHasNoSound) {
+    for (const bool noSound : {false, true}) {
+        SCOPED_TRACE(noSound ? "no sound" : "with sound");
+        const std::string name = noSound ? "quiet.avi" : "talk.avi"; // two movies of the one file
+        paths[name] = std::string(VESK_TEST_FIXTURES) + "/bars_sound.avi";
+        const ResourceHandle talk = game->FindOrCreateMovie(name.c_str(), false, noSound);
+        plat::headless::FreezeClock(1000);
+        plat::headless::TakeMixedAudio();
+        game->PlayMovie(talk, 0, {0, 0}, 0, nullptr, 0, 0);
+        plat::headless::AdvanceTime(50);
+        int peak = 0;
+        for (const int16_t v : plat::headless::TakeMixedAudio())
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_EQ(peak, noSound ? 0 : 1000);
+        game->StopMovie(talk, 0);
+    }
 }
 
 TEST_F(MovieTest, BadHandlesDoNothing) {

@@ -1,0 +1,183 @@
+// The software rasteriser's frame: the back buffer and row lists at the start,
+// the row walk at the end, and the colour tint laid over the finished rows.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineGlobals.h"
+#include "engine/GEngine.h"
+#include "engine/math/FloatControl.h"
+#include "engine/render/GSoftRasterizer.h"
+#include "engine/render/GSoftRasterizerPrimitives.h"
+#include "engine/render/PixelFormats.h"
+
+namespace {
+
+GSoftRasterizer* sActive = nullptr;
+
+// Single precision, rounding toward zero, for the walk; restored on every way out.
+struct DrawingPrecision {
+    DrawingPrecision() { PushFPUControl(0xFF, 0xC00); }
+    ~DrawingPrecision() { PopFPUControl(); }
+    DrawingPrecision(const DrawingPrecision&) = delete;
+    DrawingPrecision& operator=(const DrawingPrecision&) = delete;
+};
+
+int32_t Smaller(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+int32_t Larger(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
+
+// Ordered by key; a new record goes after every one whose key is not above its own.
+void Insert(GSoftPrimitive*& head, GSoftPrimitive* p) {
+    GSoftPrimitive* before = nullptr;
+    for (GSoftPrimitive* q = head; q && q->key <= p->key; q = q->nextActive)
+        before = q;
+    p->prevActive = before;
+    p->nextActive = before ? before->nextActive : head;
+    if (p->nextActive) p->nextActive->prevActive = p;
+    (before ? before->nextActive : head) = p;
+}
+
+void Remove(GSoftPrimitive*& head, GSoftPrimitive* p) {
+    (p->prevActive ? p->prevActive->nextActive : head) = p->nextActive;
+    if (p->nextActive) p->nextActive->prevActive = p->prevActive;
+    p->prevActive = p->nextActive = nullptr;
+}
+
+int32_t Intensity(float factor) {
+    const int32_t i = RoundToInt(32.0f * factor);
+    // A negative or unrepresentable factor would index below the ramp.
+    return i < 0 ? 0 : i > 63 ? 63 : i;
+}
+
+} // namespace
+
+GSoftRasterizer::~GSoftRasterizer() {
+    if (sActive == this) sActive = nullptr;
+}
+
+GSoftRasterizer* GSoftRasterizer::Active() {
+    return sActive;
+}
+
+void GSoftRasterizer::BeginFrame() {
+    sActive = this;
+    GRasterizer::BeginFrame();
+    if (frameDepth != 1) return;
+    polygonSerial = 1;
+    currentMode = 0;
+    currentTexture = nullptr;
+    rowStarts = rowEnds = nullptr;
+    frameBuffer = nullptr;
+    GEngine* engine = gEngineGlobals->game;
+    rowOffsets = engine ? engine->rowOffsets : nullptr;
+    if (!engine || !rowOffsets) return;
+    GameSize size;
+    engine->GetSpriteSize(engine->screenSprite, &size);
+    int32_t pitch = 0;
+    uint16_t* pixels = engine->LockSpritePixels(engine->screenSprite, &pitch);
+    if (!pixels) return;
+    frameBuffer = pixels;
+    lockedEngine_ = engine;
+    lockedSprite_ = engine->screenSprite;
+    // Only the part of the viewport on the buffer, the row table and the depth row is walked.
+    const int32_t rows = Smaller(gEngineGlobals->gameHeight, size.height);
+    rowTop = Larger(viewY, 0);
+    rowBottom = Smaller(viewY + viewHeight, rows);
+    columnLeft = Larger(viewX, 0);
+    columnRight = Smaller(Smaller(viewX + viewWidth, size.width), Smaller(pitch / 2, kMaxScreenWidth));
+    if (rows <= 0) return;
+    const uint32_t bytes = static_cast<uint32_t>(rows) * static_cast<uint32_t>(sizeof(GSoftPrimitive*));
+    rowStarts = static_cast<GSoftPrimitive**>(AllocScratch(bytes));
+    rowEnds = static_cast<GSoftPrimitive**>(AllocScratch(bytes));
+    if (!rowStarts || !rowEnds) {
+        rowStarts = rowEnds = nullptr;
+        return;
+    }
+    std::memset(rowStarts, 0, bytes);
+    std::memset(rowEnds, 0, bytes);
+}
+
+void GSoftRasterizer::EndFrame() {
+    if (frameDepth <= 0) return;
+    if (const GEngine* engine = gEngineGlobals->game) UpdateTint(engine->colourScale);
+    RasterizeFrame();
+    GRasterizer::EndFrame();
+    if (frameDepth == 0) {
+        UnlockFrameBuffer();
+        rowStarts = rowEnds = nullptr;
+    }
+}
+
+void GSoftRasterizer::UnlockFrameBuffer() {
+    if (frameBuffer && lockedEngine_ && lockedEngine_ == gEngineGlobals->game)
+        lockedEngine_->UnlockSpritePixels(lockedSprite_);
+    frameBuffer = nullptr;
+    lockedEngine_ = nullptr;
+}
+
+void GSoftRasterizer::RasterizeFrame() {
+    if (!frameBuffer || !rowStarts || !rowEnds) return;
+    const DrawingPrecision precision;
+    const int32_t lineSkip = gEngineGlobals->lineSkip;
+    const size_t columns = columnRight > columnLeft ? static_cast<size_t>(columnRight - columnLeft) : 0;
+    GSoftPrimitive* active = nullptr;
+    for (int32_t y = rowTop; y < rowBottom; ++y) {
+        SoftRow row;
+        row.screen = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(frameBuffer) + rowOffsets[y]);
+        row.depth = depthRow;
+        row.left = columnLeft;
+        row.right = columnRight;
+        std::fill_n(depthRow + columnLeft, columns, uint16_t{0xFFFF});
+        // The lists are emptied as they are taken, so that a second end of the frame draws nothing twice.
+        for (GSoftPrimitive* p = rowStarts[y]; p; p = p->nextStart)
+            Insert(active, p);
+        rowStarts[y] = nullptr;
+        const bool skipped = (y & lineSkip) != 0;
+        for (GSoftPrimitive* p = active; p; p = p->nextActive) {
+            p->StepRow(y);
+            if (!skipped) p->DrawSpan(row);
+        }
+        if (skipped) std::fill_n(row.screen + columnLeft, columns, uint16_t{0});
+        for (GSoftPrimitive* p = rowEnds[y]; p; p = p->nextEnd) {
+            Remove(active, p);
+            p->Release();
+        }
+        rowEnds[y] = nullptr;
+        if (tintOn && !skipped)
+            for (size_t x = 0; x < columns; ++x)
+                row.screen[columnLeft + x] = tintTable[row.screen[columnLeft + x]];
+    }
+}
+
+void GSoftRasterizer::UpdateTint(const float colour[3]) {
+    bool plain = true, moved = false;
+    for (int i = 0; i < 3; ++i) {
+        plain = plain && std::fabs(colour[i] - 1.0f) <= kNoTint;
+        moved = moved || std::fabs(colour[i] - tint[i]) >= kTintStep;
+    }
+    if (plain) {
+        std::memcpy(tint, colour, sizeof tint);
+        tintOn = 0;
+    } else if (moved) {
+        BuildTintTable(colour[0], colour[1], colour[2]);
+        std::memcpy(tint, colour, sizeof tint);
+        tintOn = 1;
+    }
+}
+
+void GSoftRasterizer::BuildTintTable(float r, float g, float b) {
+    const SoftTables& t = SoftRasterTables();
+    const TexelFormat opaque = OpaqueTexelFormat();
+    const uint32_t ri = static_cast<uint32_t>(Intensity(r)) * 64, gi = static_cast<uint32_t>(Intensity(g)) * 64,
+                   bi = static_cast<uint32_t>(Intensity(b)) * 64;
+    for (uint32_t c = 0; c < 65536; ++c) {
+        const Rgba p = UnpackTexel(opaque, static_cast<uint16_t>(c));
+        tintTable[c] = static_cast<uint16_t>(t.channelRamp[0][ri + (p.r >> 2)] | t.channelRamp[1][gi + (p.g >> 2)] |
+                                             t.channelRamp[2][bi + (p.b >> 2)]);
+    }
+}

@@ -1,0 +1,115 @@
+// The demo building, lit by the lightmap builder, drawn by the scene with the
+// Direct3D rasteriser on the reference device from a fixed camera.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "SceneTestSupport.h"
+#include "engine/GCamera.h"
+#include "engine/display/tests/Golden.h"
+#include "engine/render/GTexture.h"
+#include "engine/render/tests/RenderFixture.h"
+#include "engine/scene/GLightmapBuilder.h"
+#include "engine/world/WorldRender.h"
+
+namespace {
+
+const char* const kDemoTextures[] = {"default",     "plaster_cream", "tiles_checker",  "ceiling_panels", "panel_walnut",
+                                     "carpet_blue", "concrete_bare", "concrete_floor", "frame_painted",  "door_oak"};
+
+// Cells keep their faces in the order of their textures' addresses, which depends on what the heap
+// held before; by texture name and face the order is the same in every run, and so are the pages.
+void OrderCellFacesByTextureName(GWSolid& world) {
+    for (uint32_t c = 0; c < world.CellCount(); ++c) {
+        GCell* cell = world.Cell(c);
+        std::sort(cell->faces, cell->faces + cell->faceCount, [&world](uint16_t a, uint16_t b) {
+            const int order = std::strcmp(world.faces[a].texture->name, world.faces[b].texture->name);
+            return order != 0 ? order < 0 : a < b;
+        });
+    }
+}
+
+class SceneGolden : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        InstallWorldRenderHooks();
+        previous = std::filesystem::current_path().string();
+        folder = (std::filesystem::temp_directory_path() / ("vesk-golden-" + std::to_string(std::random_device{}())))
+                     .string();
+        std::filesystem::create_directories(folder);
+        plat::SetCurrentDirectory(folder);
+        list = new FileManagerList;
+        list->Add(new FolderFiles(folder));
+        gEngineGlobals->fileManager = list;
+
+        const std::string source = golden::ReadFile(std::string(VESK_TEST_FIXTURES) + "/../../../../data/src/demo.bld");
+        ASSERT_FALSE(source.empty());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(scenec::CompileBuilding(source, "demo.bld", bytes, error)) << error;
+        std::ofstream(folder + "/demo.scn", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+        // A checkerboard of its own shade for each texture the building names; the rooms' colours tint them.
+        int shade = 0;
+        for (const char* name : kDemoTextures) {
+            GTexture* t = game->GetTexture(game->FindOrCreateTexture(name, false));
+            t->Create(64, 64, kOpaqueTexture);
+            GTextureSurface* s = t->Level(0);
+            uint16_t* p = s->Lock();
+            ASSERT_NE(p, nullptr);
+            const uint16_t light = static_cast<uint16_t>(0xFFFF - 0x0841 * (shade % 4));
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    p[y * s->pitch / 2 + x] = ((x / 16 + y / 16) % 2) ? light : 0x8410;
+            s->Unlock();
+            ++shade;
+        }
+    }
+    void TearDown() override {
+        // The engine and its scenes go first: the scene deletes its copy file in the folder.
+        RenderTest::TearDown();
+        delete list;
+        plat::SetCurrentDirectory(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string previous;
+    std::string folder;
+    FileManagerList* list = nullptr;
+};
+
+TEST_F(SceneGolden, LitDemoLobbyFromItsSouthWestCorner) {
+    const ResourceHandle h = game->FindOrCreateScene("demo", 1, 0);
+    GScene* scene = game->GetScene(h);
+    ASSERT_NE(scene->World(), nullptr);
+    OrderCellFacesByTextureName(*scene->World());
+    {
+        GLightmapBuilder builder;
+        ASSERT_EQ(builder.Build(scene, scene->Lights(), 1), 1);
+    }
+    // Drawn from the file the builder wrote, as a game that loads it again would.
+    game->rendererKind = 2;
+    ASSERT_EQ(game->FindOrCreateScene("demo", 2, 0), h);
+    ASSERT_EQ(scene->World()->lightmapsLoaded, 1u);
+    OrderCellFacesByTextureName(*scene->World());
+    game->lightingMode = 4;
+    game->colourModulation = 1;
+
+    game->camera->SetTarget({330, 40, 250}, false);
+    game->camera->SetEye({24, 100, 24});
+    game->camera->UpdateView();
+    GRenderable* placed[] = {scene->SolidAt(1)};
+    game->BeginFrame();
+    game->ClearViewport(0xFF000000, 1, 1);
+    game->RenderScene(h, placed, 1, nullptr, 0);
+    game->EndFrame();
+    game->GEngine::PresentFrame();
+    golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "scene_demo_lit.png");
+}
+
+} // namespace

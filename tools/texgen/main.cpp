@@ -1,0 +1,51 @@
+// texgen SHEET FOLDER: writes FOLDER/<name>.bmp for every line of the sheet.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/texgen/TextureSheet.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: texgen SHEET FOLDER\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<texgen::TextureSpec> sheet;
+    std::string error;
+    if (!texgen::ParseSheet(text, argv[1], sheet, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::filesystem::path folder = argv[2];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const texgen::TextureSpec& spec : sheet) {
+        const std::vector<uint8_t> bmp = texgen::EncodeBmp(texgen::Texels(spec), spec.size, spec.size);
+        // Written aside and renamed, so a failed run never leaves half a texture behind.
+        const std::filesystem::path target = folder / (spec.name + ".bmp");
+        const std::filesystem::path scratch = target.string() + ".tmp";
+        {
+            std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+            if (!out) {
+                std::fprintf(stderr, "cannot write %s\n", scratch.string().c_str());
+                return 1;
+            }
+        }
+        std::filesystem::rename(scratch, target, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot write %s: %s\n", target.string().c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The texture sheet: what a line must hold, and textures that read back as BMP files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/2d/BmpFile.h"
+#include "tools/texgen/TextureSheet.h"
+
+namespace {
+
+TEST(TextureSheet, ReadsEveryLineWithCommentsAndBlankLines) {
+    std::vector<texgen::TextureSpec> sheet;
+    std::string error;
+    ASSERT_TRUE(texgen::ParseSheet("# textures\n\nwall speckle 64 1 2 3 4 5 6  # cream\r\nfloor checker 8 0 0 0 "
+                                   "255 255 255\n",
+                                   "sheet.txt", sheet, error))
+        << error;
+    ASSERT_EQ(sheet.size(), 2u);
+    EXPECT_EQ(sheet[0].name, "wall");
+    EXPECT_EQ(sheet[0].pattern, texgen::Pattern::Speckle);
+    EXPECT_EQ(sheet[0].size, 64);
+    EXPECT_EQ(sheet[0].base[2], 3);
+    EXPECT_EQ(sheet[0].second[0], 4);
+    EXPECT_EQ(sheet[1].pattern, texgen::Pattern::Checker);
+    EXPECT_EQ(sheet[1].second[2], 255);
+}
+
+TEST(TextureSheet, RefusesABadLineNamingTheFileAndLine) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wall speckle 64 1 2 3 4 5", "sheet.txt(2): expected: name pattern size"},
+        {"wall stripes 64 1 2 3 4 5 6", "sheet.txt(2): unknown pattern stripes"},
+        {"wall plain 48 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two from 8 to 256"},
+        {"wall plain 512 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain 4 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain 64x 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain 64 1 2 256 4 5 6", "sheet.txt(2): colour values run from 0 to 255"},
+        {"wall plain 64 1 2 -1 4 5 6", "sheet.txt(2): colour values"},
+        {"wall plain 64 1 2 99999999999 4 5 6", "sheet.txt(2): colour values"},
+        {"ok plain 8 1 1 1 1 1 1", "sheet.txt(2): texture ok named twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<texgen::TextureSpec> sheet;
+        std::string error;
+        EXPECT_FALSE(texgen::ParseSheet(std::string("ok plain 8 1 1 1 1 1 1\n") + c.line, "sheet.txt", sheet, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// Every pattern, written and read back by the engine's BMP reader, keeps its
+// size, its texels and its top row at the top.
+TEST(TextureSheet, TexturesReadBackThroughTheEnginesBmpReader) {
+    for (texgen::Pattern pattern : {texgen::Pattern::Plain, texgen::Pattern::Checker, texgen::Pattern::Speckle,
+                                    texgen::Pattern::Panels, texgen::Pattern::Planks}) {
+        SCOPED_TRACE(static_cast<int>(pattern));
+        texgen::TextureSpec spec;
+        spec.pattern = pattern;
+        spec.size = 16;
+        spec.base[0] = 200, spec.base[1] = 100, spec.base[2] = 50;
+        spec.second[0] = 10, spec.second[1] = 20, spec.second[2] = 30;
+        const std::vector<uint8_t> rgb = texgen::Texels(spec);
+        ASSERT_EQ(rgb.size(), 16u * 16u * 3u);
+        const std::vector<uint8_t> bmp = texgen::EncodeBmp(rgb, 16, 16);
+        BmpImage image;
+        ASSERT_EQ(ParseBmp(bmp.data(), bmp.size(), &image), nullptr);
+        EXPECT_EQ(image.width, 16);
+        EXPECT_EQ(image.height, 16);
+        EXPECT_EQ(image.bitCount, 24);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* p = &rgb[(y * 16 + x) * 3];
+                ASSERT_EQ(image.Pixel(x, y), static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16)) << x << "," << y;
+            }
+        // Each texel lies between the two colours.
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const uint8_t a = spec.base[i % 3], b = spec.second[i % 3];
+            EXPECT_LE(rgb[i], std::max(a, b));
+            EXPECT_GE(rgb[i], std::min(a, b));
+        }
+    }
+}
+
+} // namespace

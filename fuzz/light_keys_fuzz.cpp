@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
         const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            pairs.Append(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
+        if (equals != std::string::npos) pairs.Append(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
         at = end + 1;
     }
     GLight light(gScene, pairs);

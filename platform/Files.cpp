@@ -106,7 +106,8 @@ bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
 }
 
 std::string UniqueFileName(std::string_view folderName, std::string_view prefix, std::string_view extension) {
-    // Names handed out stay taken for the process, so two callers never share one.
+    // Names handed out stay taken for the process, so two callers never share one;
+    // the process id keeps programs running side by side in one folder apart.
     static std::mutex mutex;
     static std::set<std::string>* given = new std::set<std::string>;
     std::string dir(folderName);
@@ -116,7 +117,7 @@ std::string UniqueFileName(std::string_view folderName, std::string_view prefix,
     if (!ext.empty() && ext[0] != '.') ext.insert(ext.begin(), '.');
     std::lock_guard<std::mutex> lock(mutex);
     for (uint64_t n = 0;; ++n) {
-        std::string candidate = dir + std::string(prefix) + std::to_string(n) + ext;
+        std::string candidate = dir + std::string(prefix) + std::to_string(::getpid()) + "_" + std::to_string(n) + ext;
         std::string resolved = ResolvePath(candidate);
         struct stat st;
         if (::lstat(resolved.c_str(), &st) == 0 || given->count(resolved)) continue;

@@ -38,7 +38,7 @@ bool RenameFile(std::string_view from, std::string_view to);
 bool CreateDirectory(std::string_view name);
 // Writes the bytes to a temporary file in the same folder and renames it over the name.
 bool WriteFileAtomic(std::string_view name, const void* data, size_t size);
-// A name in the folder that no file has yet: prefix, a number, the extension
+// A name in the folder that no file has yet: prefix, the process id, a number, the extension
 // (a '.' is put before an extension without one). The result is the folder's
 // own form joined with the name; a name given out is not given out again.
 std::string UniqueFileName(std::string_view folder, std::string_view prefix, std::string_view extension);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/math/GVector.h"
 #include "engine/ResourceTable.h"
+#include "engine/math/GVector.h"
 
 class GEngine;
 class GRenderable;

@@ -33,12 +33,23 @@ void DriverGame::SpawnSceneEntity(uint32_t, PtrArray* pairs, int tagPlusOne, int
 
 void DriverGame::OnKeyDown(uint32_t key, intptr_t) {
     switch (key) {
-    case plat::VK_ESCAPE: plat::PostMessage(window, plat::WM_CLOSE, 0, 0); break;
-    case plat::VK_LEFT: view_.Turn(*this, -DemoView::kTurnStep); break;
-    case plat::VK_RIGHT: view_.Turn(*this, DemoView::kTurnStep); break;
-    case plat::VK_UP: view_.Walk(*this, DemoView::kWalkStep); break;
-    case plat::VK_DOWN: view_.Walk(*this, -DemoView::kWalkStep); break;
-    default: break;
+    case plat::VK_ESCAPE:
+        plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+        break;
+    case plat::VK_LEFT:
+        view_.Turn(*this, -DemoView::kTurnStep);
+        break;
+    case plat::VK_RIGHT:
+        view_.Turn(*this, DemoView::kTurnStep);
+        break;
+    case plat::VK_UP:
+        view_.Walk(*this, DemoView::kWalkStep);
+        break;
+    case plat::VK_DOWN:
+        view_.Walk(*this, -DemoView::kWalkStep);
+        break;
+    default:
+        break;
     }
 }
 

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     SetFileManager(nullptr);
     delete files;
     // No frame to write means nothing was presented: that is a failure.
-    bool shotFailed = sShotPath && plat::CurrentBackend() == plat::Backend::Headless &&
-                      !plat::headless::SaveLastFramePng(sShotPath);
+    bool shotFailed =
+        sShotPath && plat::CurrentBackend() == plat::Backend::Headless && !plat::headless::SaveLastFramePng(sShotPath);
     plat::Shutdown();
     return shotFailed ? 1 : 0;
 }

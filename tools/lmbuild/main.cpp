@@ -10,15 +10,14 @@
 int main(int argc, char** argv) {
     int quality = 1;
     const char* path = nullptr;
+    int paths = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-fast") == 0)
             quality = 0;
-        else if (!path)
-            path = argv[i];
         else
-            path = nullptr, i = argc;
+            path = argv[i], ++paths;
     }
-    if (!path || argc > 3) {
+    if (paths != 1) {
         std::fprintf(stderr, "usage: lmbuild [-fast] SCENE.scn\n");
         return 2;
     }

@@ -91,9 +91,14 @@ std::vector<uint8_t> Texels(const TextureSpec& spec) {
             // t: how far towards the second colour, 0..256.
             int t = 0;
             switch (spec.pattern) {
-            case Pattern::Plain: break;
-            case Pattern::Checker: t = ((x * 4 / n + y * 4 / n) % 2) ? 256 : 0; break;
-            case Pattern::Speckle: t = static_cast<int>(Noise(x, y) % 97); break;
+            case Pattern::Plain:
+                break;
+            case Pattern::Checker:
+                t = ((x * 4 / n + y * 4 / n) % 2) ? 256 : 0;
+                break;
+            case Pattern::Speckle:
+                t = static_cast<int>(Noise(x, y) % 97);
+                break;
             case Pattern::Panels: {
                 // Four panels each way with a seam, and a faint grain inside.
                 const int px = x % (n / 4), py = y % (n / 4);

@@ -2,6 +2,7 @@
 // with each rasteriser, how the keys move the camera, and a start without content.
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <random>
 
 #include "DriverFixture.h"
@@ -16,6 +17,10 @@ struct RendererCase {
     const char* name;
     bool lit; // the scene's lightmaps are read (the software renderer never reads them)
 };
+
+void PrintTo(const RendererCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DriverView : public DriverTest, public ::testing::WithParamInterface<RendererCase> {};
 
@@ -85,7 +90,8 @@ class DriverWithoutContent : public DriverTest {};
 
 // A folder without the building: the driver runs on, showing its fallback screen.
 TEST_F(DriverWithoutContent, StartsAndPresentsWithoutTheScene) {
-    const auto folder = std::filesystem::temp_directory_path() / ("vesk-empty-" + std::to_string(std::random_device{}()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vesk-empty-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     DriverGame* game = Start(false, folder.string());
     EXPECT_FALSE(game->View().IsOpen());

@@ -2,8 +2,10 @@
 // lightmap section, unloading, the memory step, the decal registry and the
 // engine's scene operations.
 #include "SceneTestSupport.h"
+#include "engine/GCamera.h"
 #include "engine/scene/GLight.h"
 #include "engine/world/tests/SceneFileFixture.h"
+#include "engine/world/tests/WorldRenderFixture.h"
 
 namespace {
 
@@ -334,4 +336,77 @@ TEST_F(GSceneLoad, DecalOperationsByHandle) {
     engine->RemoveSceneDecal(h, decal);
     EXPECT_EQ(engine->GetSceneDecal(h, decal), nullptr);
     engine->SetSceneDecalTexture(h, decal, 0);
+}
+
+namespace {
+
+// An object drawn after the world; notes the context and whether the frame was still open.
+class Overlay : public GRenderable {
+public:
+    Overlay() : GRenderable("overlay") {}
+    const char* TypeName() const override { return "overlay"; }
+    void Render(GRenderContext* context, GRenderable**, int32_t) override {
+        contexts.push_back(context);
+        frameDepths.push_back(CurrentRasterizer()->frameDepth);
+    }
+    void ClearDynamicLights() override { ++clears; }
+    std::vector<GRenderContext*> contexts;
+    std::vector<int32_t> frameDepths;
+    int clears = 0;
+};
+
+} // namespace
+
+class GSceneRender : public GSceneLoad {
+protected:
+    void SetUp() override {
+        GSceneLoad::SetUp();
+        gEngineGlobals->rasterizer = &raster;
+        engine->camera = std::make_unique<GCamera>();
+        engine->camera->SetTarget({300, 64, 128}, false);
+        engine->camera->SetEye({128, 64, 128});
+        engine->camera->UpdateView();
+        h = engine->FindOrCreateScene("rooms", 1, 0);
+    }
+    void TearDown() override {
+        gEngineGlobals->rasterizer = nullptr;
+        GSceneLoad::TearDown();
+    }
+    RecordingRasterizer3D raster;
+    ResourceHandle h = 0;
+};
+
+TEST_F(GSceneRender, AViewDrawsTheWorldThenTheOverlaysAndLeavesTheFrameClean) {
+    GScene* scene = Scene(h);
+    Overlay placed, overlay;
+    GRenderable* placedList[] = {&placed};
+    GRenderable* overlayList[] = {&overlay};
+    scene->TakeDynamicLightEntry();
+    const uint32_t pass = gEngineGlobals->viewPassNumber;
+    for (int kind : {2, 3}) {
+        engine->rendererKind = kind;
+        raster.draws.clear();
+        engine->RenderScene(h, placedList, 1, overlayList, 1);
+        EXPECT_FALSE(raster.draws.empty()) << "the world is drawn";
+        EXPECT_EQ(raster.mapPolys, static_cast<int32_t>(scene->FaceTotal()));
+        EXPECT_EQ(raster.deferredCount, 0);
+        EXPECT_EQ(scene->DynamicLights().EntriesUsed(), 0) << "the pools are emptied after every view";
+        ASSERT_EQ(overlay.contexts.size(), kind == 2 ? 1u : 2u);
+        EXPECT_EQ(overlay.contexts.back()->scene, scene);
+        EXPECT_EQ(overlay.frameDepths.back(), kind == 3 ? 0 : 1) << "the software renderer ends its frame first";
+        EXPECT_EQ(raster.frameDepth, 0);
+    }
+    EXPECT_EQ(placed.clears, 2) << "placed objects drop their dynamic lights";
+    EXPECT_EQ(gEngineGlobals->viewPassNumber, pass + 2);
+}
+
+TEST_F(GSceneRender, WithoutAContextTheWorldIsNotDrawn) {
+    Overlay overlay;
+    GRenderable* overlayList[] = {&overlay};
+    raster.contextCount = GRasterizer::kContextPoolSize;
+    raster.frameDepth = 1; // an open frame keeps its used contexts
+    engine->RenderScene(h, nullptr, 0, overlayList, 1);
+    EXPECT_TRUE(raster.draws.empty());
+    EXPECT_TRUE(overlay.contexts.empty());
+    EXPECT_EQ(raster.frameDepth, 1);
 }

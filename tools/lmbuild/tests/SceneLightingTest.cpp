@@ -10,38 +10,13 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
+#include "engine/scene/tests/SceneTestSupport.h"
 #include "platform/headless.h"
 #include "tools/lmbuild/SceneLighting.h"
 #include "tools/scenec/SceneCompiler.h"
 #include "tools/texgen/TextureSheet.h"
 
 namespace {
-
-// Two rooms joined by a doorway; the light entity is added by the tests that want it.
-const char* const kRooms = R"(
-room west
-    box 0 0 0  256 128 256
-    texture all plaster
-end
-room east
-    box 272 0 0  528 128 256
-    texture all panel
-end
-doorway gap west east
-    box 256 0 96  272 96 160
-    texture all plaster
-end
-entity
-    key classname worldspawn
-end
-)";
-const char* const kLamp = R"(
-entity
-    key classname light
-    key origin "128 100 128"
-    key endrange "300"
-end
-)";
 
 class SceneLighting : public ::testing::Test {
 protected:
@@ -50,7 +25,7 @@ protected:
         ResetEngineGlobals();
         folder = std::filesystem::temp_directory_path() / ("vesk-lmbuild-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        for (const char* name : {"plaster", "panel", "default"}) {
+        for (const char* name : {"plaster", "panel", "frame", "oak", "default"}) {
             texgen::TextureSpec spec;
             spec.name = name;
             Write(spec.name + ".bmp", texgen::EncodeBmp(texgen::Texels(spec), spec.size, spec.size));
@@ -88,13 +63,14 @@ protected:
 };
 
 TEST_F(SceneLighting, LightsTheFileInPlaceAndLeavesNoScratchFiles) {
-    const std::string path = Compile(std::string(kRooms) + kLamp);
+    const std::string path = Compile(kLitTwoRooms);
     const std::vector<uint8_t> unlit = Read("test.scn");
     std::string message;
     ASSERT_EQ(lmbuild::LightSceneFile(path, 1, message), lmbuild::LightResult::Lit) << message;
     EXPECT_NE(Read("test.scn"), unlit);
     EXPECT_GT(Read("test.scn").size(), unlit.size());
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"default.bmp", "panel.bmp", "plaster.bmp", "test.scn"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"default.bmp", "frame.bmp", "oak.bmp", "panel.bmp", "plaster.bmp",
+                                                   "test.scn"}));
     EXPECT_EQ(gEngineGlobals->game, nullptr);
 
     // The file now loads lit: a second run has nothing to do and writes nothing.
@@ -111,9 +87,9 @@ TEST_F(SceneLighting, RefusesWhatItCannotLightAndLeavesTheFileAlone) {
         const char* message;
     };
     const Case cases[] = {
-        {"no lights", kRooms, "test.scn", "test does not contain any lights"},
+        {"no lights", kTwoRooms, "test.scn", "test does not contain any lights"},
         {"no file", nullptr, "absent.scn", "cannot read "},
-        {"not a scene", kRooms, "test.bin", " is not a scene file (.scn)"},
+        {"not a scene", kTwoRooms, "test.bin", " is not a scene file (.scn)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

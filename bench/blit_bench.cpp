@@ -6,8 +6,7 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "engine/2d/GBitmap.h"
 #include "engine/display/NullDisplayGame.h"

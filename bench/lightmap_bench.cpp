@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/GridScene.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
-#include "engine/GMemStream.h"
 #include "engine/NullGame.h"
 #include "engine/math/Intersect.h"
 #include "engine/render/GTexture.h"
@@ -27,7 +27,6 @@
 #include "engine/world/GWSolid.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "tools/scenec/GridBuilding.h"
 #include "tools/scenec/SceneCompiler.h"
 
 namespace {
@@ -49,6 +48,7 @@ struct Fixture {
     int agreeing = 0;
 
     Fixture();
+    void FreshSceneFile() const;
     GScene* FreshScene();
 };
 
@@ -110,15 +110,7 @@ struct GridFixture {
     int agreeing = 0;
 
     GridFixture() {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!scenec::CompileBuilding(scenec::GridBuildingSource(14, 13), "grid.bld", bytes, error)) std::abort();
-        GMemStream stream;
-        void* block = TrackedNew(bytes.size());
-        std::memcpy(block, bytes.data(), bytes.size());
-        stream.OpenOnBuffer(block, static_cast<uint32_t>(bytes.size()), true, GStream::kRead);
-        if (!scene.Load(stream, "grid.scn", "grid")) std::abort();
-        world = scene.World();
+        world = LoadGridScene(scene);
         rays = TexelRays(*world, true, 97);
         agreeing = Agreeing(*world, rays);
     }
@@ -137,8 +129,8 @@ Fixture::Fixture() {
     folder = (std::filesystem::temp_directory_path() / "vesk-lightmap-bench").string();
     std::filesystem::create_directories(folder);
     plat::SetCurrentDirectory(folder);
-    std::ofstream(folder + "/demo.scn", std::ios::binary)
-        .write(reinterpret_cast<const char*>(unlit.data()), static_cast<std::streamsize>(unlit.size()));
+    // The directory index needs the file present; FreshScene writes it anew for every build.
+    FreshSceneFile();
     auto* directory = new GFileSystem;
     directory->IndexDirectory(folder.c_str(), 0, nullptr, 0);
     auto* list = new FileManagerList;
@@ -156,9 +148,13 @@ Fixture::Fixture() {
     agreeing = Agreeing(world, rays);
 }
 
-GScene* Fixture::FreshScene() {
+void Fixture::FreshSceneFile() const {
     std::ofstream(folder + "/demo.scn", std::ios::binary)
         .write(reinterpret_cast<const char*>(unlit.data()), static_cast<std::streamsize>(unlit.size()));
+}
+
+GScene* Fixture::FreshScene() {
+    FreshSceneFile();
     scene = game->FindOrCreateScene("demo", 2, 0);
     return game->GetScene(scene);
 }

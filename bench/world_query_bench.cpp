@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/GMemStream.h"
+#include "bench/GridScene.h"
 #include "engine/math/ClosestPoint.h"
 #include "engine/math/Intersect.h"
 #include "engine/scene/SceneFileContents.h"
 #include "engine/world/GWSolid.h"
-#include "tools/scenec/GridBuilding.h"
-#include "tools/scenec/SceneCompiler.h"
 
 namespace {
 
@@ -47,15 +45,7 @@ float NearestFaceHit(const GWSolid& world, const GVector& a, const GVector& b);
 float NearestFaceContact(const GWSolid& world, const GVector& centre, float radius);
 
 Fixture::Fixture() {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!scenec::CompileBuilding(scenec::GridBuildingSource(14, 13), "grid.bld", bytes, error)) std::abort();
-    GMemStream stream;
-    void* block = TrackedNew(bytes.size());
-    std::memcpy(block, bytes.data(), bytes.size());
-    stream.OpenOnBuffer(block, static_cast<uint32_t>(bytes.size()), true, GStream::kRead);
-    if (!scene.Load(stream, "grid.scn", "grid")) std::abort();
-    world = scene.World();
+    world = LoadGridScene(scene);
     // Starts inside rooms (the grid pitch is 320, rooms start at its corners), in every direction.
     uint32_t seed = 12345;
     const auto next = [&seed] {

@@ -1,5 +1,6 @@
 #include "engine/SortedIndex.h"
 
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -19,10 +20,14 @@ int CompareNoCaseN(const char* a, const char* b, size_t n) {
     if (!a) a = "";
     if (!b) b = "";
     for (size_t i = 0; i < n; ++i) {
+        // Keys mostly share long prefixes; equal bytes need no folding.
+        if (a[i] == b[i]) {
+            if (a[i] == '\0') break;
+            continue;
+        }
         const unsigned char ca = Fold(a[i]);
         const unsigned char cb = Fold(b[i]);
         if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) break;
     }
     return 0;
 }
@@ -105,6 +110,7 @@ void SortedIndex::Clear() {
     }
     nodes_.Clear(true);
     root_ = kIndexNone;
+    prefixes_.clear();
     DropOrder();
 }
 
@@ -143,38 +149,69 @@ bool SortedIndex::Insert(int32_t i) {
     const auto n = static_cast<uint16_t>(i);
     *nodes_.At(i) = IndexNode::Unlinked(n);
     const IndexKey key = keyOf_ ? keyOf_(EntryAt(i)) : IndexKey{};
-    if (orderedInsert_) {
+    if (prefixes_.size() <= n) prefixes_.resize(n + 1u);
+    prefixes_[n] = NamePrefix::Of(key.name);
+    // The walk is cheaper while the tree stays shallow, as it does for keys in no particular order; the
+    // first long walk (keys coming in order make the tree a list) switches to the ordered list for good.
+    if (!orderedInsert_) {
+        LinkWalking(n, key, SIZE_MAX, false);
+    } else if (orderValid_ || !LinkWalking(n, key, kShortWalk, true)) {
         if (!orderValid_) RebuildOrder();
         LinkOrdered(n, key);
-    } else {
-        LinkWalking(n, key);
     }
     return true;
 }
 
-void SortedIndex::LinkWalking(uint16_t n, const IndexKey& key) {
+SortedIndex::NamePrefix SortedIndex::NamePrefix::Of(const char* name) {
+    // Big-endian, so that comparing the words compares the bytes in order; the bytes after the end stay
+    // zero, below every character, as the terminator is.
+    NamePrefix prefix;
+    if (!name) return prefix;
+    for (int i = 0; i < 16 && name[i]; ++i) {
+        uint64_t& word = i < 8 ? prefix.high : prefix.low;
+        word |= uint64_t{Fold(name[i])} << (8 * (7 - i % 8));
+    }
+    return prefix;
+}
+
+bool SortedIndex::LinkWalking(uint16_t n, const IndexKey& key, size_t maxSteps, bool byPrefix) {
     if (IsIndexNone(root_)) {
         root_ = n;
-        return;
+        return true;
     }
+    const NamePrefix mine = prefixes_[n];
     uint16_t current = root_;
-    for (;;) {
+    for (size_t step = 0; step < maxSteps; ++step) {
         IndexNode* node = nodes_.At(current);
-        uint16_t& child = CompareIndexKeys(KeyAtNode(current), key) >= 0 ? node->lesserOrEqual : node->greater;
+        // Differing prefixes order the names, and the names order the keys; equal ones need the keys.
+        const NamePrefix& theirs = prefixes_[current];
+        bool keyIsAfter;
+        if (byPrefix && theirs.high != mine.high) {
+            keyIsAfter = theirs.high < mine.high;
+        } else if (byPrefix && theirs.low != mine.low) {
+            keyIsAfter = theirs.low < mine.low;
+        } else {
+            keyIsAfter = CompareIndexKeys(KeyAtNode(current), key) < 0;
+        }
+        uint16_t& child = keyIsAfter ? node->greater : node->lesserOrEqual;
         if (IsIndexNone(child)) {
             child = n;
             nodes_.At(n)->parent = current;
-            return;
+            return true;
         }
         current = child;
     }
+    return false;
 }
 
 void SortedIndex::LinkOrdered(uint16_t n, const IndexKey& key) {
     // The walk from the root would end at the new key's in-order neighbour
     // whose facing child is empty: the first node at or after the key (new
     // node on its lesser-or-equal side) or else the last node before it.
-    const OrderedNodes::iterator after = ordered_.lower_bound(key);
+    // Keys in order arrive past the last one: one comparison instead of a search.
+    OrderedNodes::iterator after = ordered_.end();
+    if (ordered_.empty() || CompareIndexKeys(KeyAtNode(*ordered_.rbegin()), key) >= 0)
+        after = ordered_.lower_bound(key);
     if (IsIndexNone(root_)) {
         root_ = n;
     } else if (after != ordered_.end() && IsIndexNone(nodes_.At(*after)->lesserOrEqual)) {
@@ -187,7 +224,7 @@ void SortedIndex::LinkOrdered(uint16_t n, const IndexKey& key) {
     } else {
         // Only a key changed in place can get here; the walk still decides.
         DropOrder();
-        LinkWalking(n, key);
+        LinkWalking(n, key, SIZE_MAX, false);
         return;
     }
     // Placed just before the first equal key, where the tree puts it.

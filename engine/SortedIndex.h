@@ -78,8 +78,9 @@ public:
     void SetOwnsEntries(bool owns) { entries_.SetOwnsElements(owns); }
 
     // Insert finds the new node's parent through an ordered list of the linked
-    // nodes instead of walking from the root; the tree comes out the same. Off,
-    // every insert walks (kept to check the two against each other).
+    // nodes instead of walking from the root once a walk grows long; the tree
+    // comes out the same. Off, every insert walks (kept to check the two
+    // against each other).
     void SetOrderedInsert(bool on);
     bool OrderedInsert() const { return orderedInsert_; }
 
@@ -105,9 +106,22 @@ private:
     };
     using OrderedNodes = std::multiset<uint16_t, NodeOrder>;
 
+    // Longest walk an insert takes before it switches to the ordered list; trees of keys in random
+    // order stay well below it.
+    static constexpr size_t kShortWalk = 64;
+
     IndexKey KeyAtNode(uint16_t node) const;
     void DestroyEntry(void* entry);
-    void LinkWalking(uint16_t n, const IndexKey& key);
+    // The first bytes of a node's name, folded, in an order that compares as the names do; kept per
+    // node from its insert so that a walk reads entries only where two prefixes are equal.
+    struct NamePrefix {
+        uint64_t high = 0, low = 0;
+        static NamePrefix Of(const char* name);
+    };
+
+    // False, with nothing linked, when the walk would take more than maxSteps steps. With byPrefix the
+    // nodes' name prefixes settle most steps.
+    bool LinkWalking(uint16_t n, const IndexKey& key, size_t maxSteps, bool byPrefix);
     void LinkOrdered(uint16_t n, const IndexKey& key);
     void RebuildOrder();
     void DropOrder();
@@ -122,6 +136,8 @@ private:
     OrderedNodes ordered_;
     // Where each linked node sits in ordered_, so removal needs no search.
     std::vector<OrderedNodes::iterator> orderSlot_;
+    // Set for every node when it is linked; like ordered_, it holds while a linked entry's key stays as it was.
+    std::vector<NamePrefix> prefixes_;
 };
 
 // A SortedIndex over entries of one type, deleted through delete.

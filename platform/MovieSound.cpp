@@ -23,6 +23,12 @@ int16_t FromFloat(double v) {
     return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
 }
 
+template <typename T> T ValueAt(const uint8_t* base, size_t at) {
+    T v;
+    std::memcpy(&v, base + at * sizeof(T), sizeof(T));
+    return v;
+}
+
 // Sample i of channel c of a decoded frame as 16 bits; false for a format we do not take.
 bool SampleOf(const AVFrame& f, int channels, int i, int c, int16_t* out) {
     const auto format = static_cast<AVSampleFormat>(f.format);
@@ -33,30 +39,18 @@ bool SampleOf(const AVFrame& f, int channels, int i, int c, int16_t* out) {
     case AV_SAMPLE_FMT_U8:
         *out = static_cast<int16_t>((base[at] - 128) * 256);
         return true;
-    case AV_SAMPLE_FMT_S16: {
-        int16_t v;
-        std::memcpy(&v, base + at * 2, 2);
-        *out = v;
+    case AV_SAMPLE_FMT_S16:
+        *out = ValueAt<int16_t>(base, at);
         return true;
-    }
-    case AV_SAMPLE_FMT_S32: {
-        int32_t v;
-        std::memcpy(&v, base + at * 4, 4);
-        *out = static_cast<int16_t>(v >> 16);
+    case AV_SAMPLE_FMT_S32:
+        *out = static_cast<int16_t>(ValueAt<int32_t>(base, at) >> 16);
         return true;
-    }
-    case AV_SAMPLE_FMT_FLT: {
-        float v;
-        std::memcpy(&v, base + at * 4, 4);
-        *out = FromFloat(v);
+    case AV_SAMPLE_FMT_FLT:
+        *out = FromFloat(ValueAt<float>(base, at));
         return true;
-    }
-    case AV_SAMPLE_FMT_DBL: {
-        double v;
-        std::memcpy(&v, base + at * 8, 8);
-        *out = FromFloat(v);
+    case AV_SAMPLE_FMT_DBL:
+        *out = FromFloat(ValueAt<double>(base, at));
         return true;
-    }
     default:
         return false;
     }

@@ -377,13 +377,16 @@ void PostQuitMessage(int exitCode) {
 namespace {
 thread_local bool inIdle = false;
 
-bool TakeFront(Msg* msg, bool remove) {
+bool TakeFirstInRange(Msg* msg, bool remove, uint32_t lo, uint32_t hi) {
     auto& c = core();
     Lock lock(c.mutex);
-    if (c.queue.empty()) return false;
-    if (msg) *msg = c.queue.front();
-    if (remove) c.queue.pop_front();
-    return true;
+    for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
+        if (it->message < lo || it->message > hi) continue;
+        if (msg) *msg = *it;
+        if (remove) c.queue.erase(it);
+        return true;
+    }
+    return false;
 }
 
 bool QueueEmpty() {
@@ -394,15 +397,20 @@ bool QueueEmpty() {
 } // namespace
 
 bool PeekMessage(Msg* msg, bool remove) {
+    return PeekMessage(msg, remove, 0, 0);
+}
+
+bool PeekMessage(Msg* msg, bool remove, uint32_t filterMin, uint32_t filterMax) {
+    if (filterMin == 0 && filterMax == 0) filterMax = 0xFFFFFFFF;
     detail::Service& svc = Svc();
     svc.Pump();
-    if (TakeFront(msg, remove)) return true;
+    if (TakeFirstInRange(msg, remove, filterMin, filterMax)) return true;
     if (!inIdle) {
         inIdle = true;
         svc.Idle();
         inIdle = false;
     }
-    return TakeFront(msg, remove);
+    return TakeFirstInRange(msg, remove, filterMin, filterMax);
 }
 
 void WaitMessage() {

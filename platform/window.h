@@ -61,6 +61,9 @@ bool PostMessage(HWND hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 void PostQuitMessage(int exitCode);
 // remove: take the message off the queue. False when the queue is empty.
 bool PeekMessage(Msg* msg, bool remove);
+// Only messages with filterMin <= code <= filterMax are looked at (both 0: all),
+// the first such one in queue order; the others stay queued in order.
+bool PeekMessage(Msg* msg, bool remove, uint32_t filterMin, uint32_t filterMax);
 // Blocks until a message is queued. The headless backend first asks its idle
 // source for input and never blocks for long (see headless.h).
 void WaitMessage();

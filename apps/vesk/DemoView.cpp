@@ -70,10 +70,16 @@ bool DemoView::Open(GEngine& engine) {
         solid->SetTransform(open);
         placed_.push_back(solid);
     }
+    missingFigureFile_.clear();
+    if (figure_.Open(engine, scene_, missingFigureFile_)) placed_.push_back(figure_.Renderable());
     eye_ = kStartEye;
     yaw_ = kStartYaw;
     PlaceCamera(engine);
     return true;
+}
+
+void DemoView::Advance(uint32_t timeMs) {
+    figure_.Advance(timeMs);
 }
 
 void DemoView::Draw(GEngine& engine) {

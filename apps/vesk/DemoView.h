@@ -1,10 +1,13 @@
 #pragma once
 // The demo building as the driver shows it: the scene loaded, its doors
-// standing open, a camera in the lobby looking through the office door, and
-// one view of it drawn per frame. The driver and its golden-image test share it.
+// standing open, the figure walking in the lobby, a camera in the lobby looking
+// through the office door, and one view of it drawn per frame. The driver and
+// its golden-image test share it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "DemoFigure.h"
 #include "engine/ResourceTable.h"
 #include "engine/math/GVector.h"
 
@@ -29,8 +32,14 @@ public:
     bool Open(GEngine& engine);
     bool IsOpen() const { return scene_ != 0; }
     bool IsLit() const { return lit_; }
+    // The figure stands in the lobby when its files are there; otherwise the file it lacks.
+    const DemoFigure& Figure() const { return figure_; }
+    DemoFigure& Figure() { return figure_; }
+    const std::string& MissingFigureFile() const { return missingFigureFile_; }
 
-    // Clears the viewport and draws one view of the scene.
+    // Moves what moves on its own (the figure) to the engine time.
+    void Advance(uint32_t timeMs);
+    // Clears the viewport and draws one view of the scene, the figure among the placed objects.
     void Draw(GEngine& engine);
 
     // Looking around: turn (radians, positive to the right) and walk along the view.
@@ -51,6 +60,8 @@ private:
     bool lit_ = false;
     std::vector<Door> doors_;
     std::vector<GRenderable*> placed_;
+    DemoFigure figure_;
+    std::string missingFigureFile_;
     GVector eye_ = kStartEye;
     float yaw_ = kStartYaw;
 };

@@ -1,5 +1,6 @@
 #include "DriverGame.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "engine/2d/GSurface.h"
@@ -19,11 +20,40 @@ uint32_t Wave(uint32_t timeMs, uint32_t period) {
 
 DriverGame::DriverGame(int frameLimit, bool software) : frameLimit_(frameLimit), software_(software) {}
 
+void DriverGame::Print(const char* format, ...) {
+    if (!log_ || !format) return;
+    char line[kReportBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log_(line);
+}
+
+int DriverGame::MessageBox(const char* text) {
+    Print("message box: %s", text ? text : "");
+    return GEngine::MessageBox(text);
+}
+
 int DriverGame::OnInit() {
     // As the game does: the renderer, then the first window size, here with a 3-D device.
     SelectRenderer(software_ ? 3 : 0);
-    if (!SetWindowSize(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight, 1, 0)) return 0;
-    view_.Open(*this);
+    if (!SetWindowSize(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight, 1, 0)) {
+        Print("error: no window of %dx%d", gEngineGlobals->gameWidth, gEngineGlobals->gameHeight);
+        return 0;
+    }
+    Print("renderer: %s", software_ ? "software" : "Direct3D");
+    if (!view_.Open(*this)) {
+        Print("error: %s.scn not found; the demo building is not shown", DemoView::kSceneName);
+        return 1;
+    }
+    Print("scene %s loaded%s", DemoView::kSceneName, view_.IsLit() ? ", lightmapped" : "");
+    if (view_.Figure().IsOpen()) {
+        const GVector& at = view_.Figure().Position();
+        Print("figure standing at %.0f %.0f %.0f", at.x, at.y, at.z);
+    } else {
+        Print("error: %s not found; the figure is not shown", view_.MissingFigureFile().c_str());
+    }
     return 1;
 }
 
@@ -32,6 +62,7 @@ void DriverGame::SpawnSceneEntity(uint32_t, PtrArray* pairs, int tagPlusOne, int
 }
 
 void DriverGame::OnKeyDown(uint32_t key, intptr_t) {
+    Print("key 0x%02X after frame %d", static_cast<unsigned>(key), frames_);
     switch (key) {
     case plat::VK_ESCAPE:
         plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
@@ -56,6 +87,7 @@ void DriverGame::OnKeyDown(uint32_t key, intptr_t) {
 void DriverGame::Update(uint32_t timeMs) {
     ++frames_;
     if (view_.IsOpen()) {
+        view_.Advance(timeMs);
         view_.Draw(*this);
     } else {
         // Colours are 0x00BBGGRR.
@@ -64,7 +96,10 @@ void DriverGame::Update(uint32_t timeMs) {
         FillScreenRects(colour, nullptr, 0);
     }
     DrawCaption();
-    if (frameLimit_ > 0 && frames_ == frameLimit_) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    if (frameLimit_ > 0 && frames_ == frameLimit_) {
+        Print("closing after %d frames", frames_);
+        plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    }
 }
 
 void DriverGame::DrawCaption() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DriverGame.h"
+#include "KeyScript.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/Runner.h"
@@ -28,6 +29,7 @@ constexpr int kMaxSide = 16384;
 int sFrameLimit = 0;
 bool sSoftware = false;
 const char* sShotPath = nullptr; // headless: the last presented frame is written there
+std::FILE* sLog = nullptr;       // -log: what the driver loaded, the keys it got, the engine's messages
 
 // A whole decimal number, or -1.
 long ParseCount(const char* text) {
@@ -37,8 +39,36 @@ long ParseCount(const char* text) {
     return (*end == '\0' && value >= 0 && value <= 0x7FFFFFFF) ? value : -1;
 }
 
+void WriteLogLine(const char* line) {
+    if (!sLog) return;
+    std::fprintf(sLog, "%s\n", line);
+    // Flushed line by line: a fatal error ends the process without closing the file.
+    std::fflush(sLog);
+}
+
 GEngine* CreateDriverGame(char**, int) {
-    return new DriverGame(sFrameLimit, sSoftware);
+    auto* game = new DriverGame(sFrameLimit, sSoftware);
+    game->SetLog(WriteLogLine);
+    return game;
+}
+
+// Headless runs are the same every time: the clock moves by one frame's time before each frame,
+// and the script's keys are pressed before the frames they name.
+void DriveHeadless(KeyScript& script) {
+    plat::headless::FreezeClock(0);
+    plat::headless::SetIdleSource([&script, lastFrame = 0]() mutable {
+        auto* game = dynamic_cast<DriverGame*>(gEngineGlobals->game);
+        if (!game) return;
+        // Asked whenever the queue runs dry: once per frame is what counts.
+        const int frame = game->FramesDrawn() + 1;
+        if (frame == lastFrame) return;
+        lastFrame = frame;
+        plat::headless::AdvanceTime(DriverGame::kHeadlessFrameMs);
+        for (uint32_t key : script.TakeDue(frame)) {
+            plat::headless::KeyDown(key);
+            plat::headless::KeyUp(key);
+        }
+    });
 }
 
 // The content folder, walked with its subfolders.
@@ -59,6 +89,9 @@ int main(int argc, char** argv) {
     g.fullScreen = 0;
     // The build's content folder unless -data names another.
     std::string dataFolder = VESK_DATA_DIR;
+    const char* logPath = nullptr;
+    KeyScript script;
+    bool scripted = false;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (!commandLine.empty()) commandLine += ' ';
@@ -87,13 +120,38 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(word, "-frames") == 0 && i + 1 < argc) {
             long frames = ParseCount(argv[++i]);
             if (frames > 0) sFrameLimit = static_cast<int>(frames);
+        } else if (std::strcmp(word, "-log") == 0 && i + 1 < argc) {
+            logPath = argv[++i];
+        } else if (std::strcmp(word, "-keys") == 0 && i + 1 < argc) {
+            std::string error;
+            if (!script.Parse(argv[++i], error)) {
+                std::fprintf(stderr, "vesk: %s\n", error.c_str());
+                plat::Shutdown();
+                return 2;
+            }
+            scripted = true;
         }
     }
+    if (logPath) {
+        sLog = std::fopen(logPath, "w");
+        if (!sLog) {
+            std::fprintf(stderr, "vesk: cannot write the log %s\n", logPath);
+            plat::Shutdown();
+            return 2;
+        }
+    }
+    if (plat::CurrentBackend() == plat::Backend::Headless)
+        DriveHeadless(script);
+    else if (scripted)
+        std::fprintf(stderr, "vesk: -keys is for headless runs; ignored\n");
 
     plat::RegisterResourceString(kTitleStringId, "VESK");
     plat::RegisterIcon(kIconId);
-    if (!plat::DirectoryExists(dataFolder))
+    if (!plat::DirectoryExists(dataFolder)) {
         std::fprintf(stderr, "vesk: no content folder %s; the demo building is not shown\n", dataFolder.c_str());
+        const std::string line = "error: no content folder " + dataFolder;
+        WriteLogLine(line.c_str());
+    }
     FileManagerList* files = MakeFiles(dataFolder);
     SetFileManager(files);
     InstallSoundHooks();
@@ -106,6 +164,9 @@ int main(int argc, char** argv) {
     // No frame to write means nothing was presented: that is a failure.
     bool shotFailed =
         sShotPath && plat::CurrentBackend() == plat::Backend::Headless && !plat::headless::SaveLastFramePng(sShotPath);
+    if (shotFailed) WriteLogLine("error: no frame to write");
+    plat::headless::SetIdleSource(nullptr);
     plat::Shutdown();
+    if (sLog) std::fclose(sLog);
     return shotFailed ? 1 : 0;
 }

@@ -25,7 +25,8 @@ GVector Rotate(const GTransform& m, const GVector& v) {
 
 void GSkin::AddDecal(GDecal& decal) {
     if (!IsLoaded()) return;
-    Deform(true);
+    // Forced only when frozen: an unmoved skin that is merely unseen is not frozen by being hit.
+    Deform(frozen != 0);
     for (const GSkinGroup& group : data->groups) {
         if (!(materials.At(group.material)->flags & GSkinMaterial::kDrawn)) continue;
         const uint32_t end = static_cast<uint32_t>(group.firstFace) + group.faceCount;

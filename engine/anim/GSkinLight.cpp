@@ -1,11 +1,13 @@
 // Vertex normals and lit vertex colours of a skin, from the lights of the room it stands in.
 #include <algorithm>
+#include <vector>
 
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/anim/GSkin.h"
 #include "engine/anim/GSkinRes.h"
 #include "engine/anim/SkinMath.h"
+#include "engine/world/GCollisionNode.h"
 
 namespace {
 
@@ -16,11 +18,6 @@ struct Rgb {
     float r = 0.0f, g = 0.0f, b = 0.0f;
     float Brightness() const { return 0.3f * r + 0.59f * g + 0.11f * b; }
 };
-
-bool BoxesOverlap(const GVector& aMin, const GVector& aMax, const GVector& bMin, const GVector& bMax) {
-    return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y && aMin.z <= bMax.z &&
-           aMax.z >= bMin.z;
-}
 
 float DistanceSquared(const GVector& a, const GVector& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -33,6 +30,17 @@ uint32_t ColourByte(float base, float c) {
     return v >= 255.0f ? 255u : v > 0.0f ? static_cast<uint32_t>(v) : 0u;
 }
 
+// Every light of the cell: lights that are off or out of reach must not use up the 64 that count.
+int32_t RoomLights(GSkinScene& scene, GCell* cell, const GSkinLight*& out) {
+    static std::vector<GSkinLight> sLights(kMaxLights);
+    int32_t count = 0;
+    while ((count = scene.CellLights(cell, sLights.data(), static_cast<int32_t>(sLights.size()))) >=
+           static_cast<int32_t>(sLights.size()))
+        sLights.resize(sLights.size() * 2);
+    out = sLights.data();
+    return std::max(count, 0);
+}
+
 } // namespace
 
 void GSkin::Light(const GSkinView& view, const GVector* faceNormals) {
@@ -42,14 +50,14 @@ void GSkin::Light(const GSkinView& view, const GVector* faceNormals) {
 
     Rgb ambient;
     const GSkinLight* main = nullptr;
-    GSkinLight lights[kMaxLights];
     const GVector centre = {(boundsMin.x + boundsMax.x) * 0.5f, (boundsMin.y + boundsMax.y) * 0.5f,
                             (boundsMin.z + boundsMax.z) * 0.5f};
     Rgb base = {255.0f, 255.0f, 255.0f};
     if (lit) {
         if (view.diffuse != 0xFFFFFFFF)
             base = {view.colourScale[0] * 255.0f, view.colourScale[1] * 255.0f, view.colourScale[2] * 255.0f};
-        const int32_t lightCount = scene ? std::min(scene->CellLights(cells.At(0), lights, kMaxLights), kMaxLights) : 0;
+        const GSkinLight* lights = nullptr;
+        const int32_t lightCount = scene ? RoomLights(*scene, cells.At(0), lights) : 0;
         Rgb collected[kMaxLights];
         int32_t collectedCount = 0;
         int32_t mainEntry = -1;

@@ -5,6 +5,7 @@
 #include "engine/GEngine.h"
 #include "engine/anim/AnimReader.h"
 #include "engine/anim/GSkinRes.h"
+#include "engine/render/GTexture.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ SkinTextureLookup sTextureLookup = nullptr;
 GResource* LookUpTexture(const char* name) {
     if (sTextureLookup) return sTextureLookup(name);
     GEngine* game = gEngineGlobals->game;
-    return game ? game->textures.FindByName(name) : nullptr;
+    // Made (not loaded) when the table lacks it, as the level's faces get theirs.
+    return game ? game->GetTexture(game->FindOrCreateTexture(name, false)) : nullptr;
 }
 
 // A u16 count followed by that many records of recordBytes, refused when the file cannot hold them.

@@ -88,8 +88,9 @@ void DrawMirrorSeal(const GVector* points, int count);
 void DrawScreenQuad(const GScreenVertex* vertices, int count, GTexture* texture);
 GPlane SetPlaneFromNormal(const GVector& normal, float distance);
 
-// The texture of a face of the solid whose cell is being read; the cell reader sets it.
-using FaceTextureLookup = const void* (*)(uint16_t face);
+// The key of a face's texture in the solid whose cell is being read, equal for faces sharing a
+// texture; the cell reader sets it. Keys, not addresses, so a scene sorts the same on every run.
+using FaceTextureLookup = uint32_t (*)(uint16_t face);
 void SetFaceTextureLookup(FaceTextureLookup lookup);
-// -1, 0 or 1 by the faces' texture addresses.
+// -1, 0 or 1 by the faces' texture keys; 0 while no cell is being read.
 int CompareFacesByTexture(uint16_t a, uint16_t b);

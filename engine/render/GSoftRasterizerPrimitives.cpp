@@ -55,8 +55,8 @@ bool GSoftPrimitive::TakeTexture(const SoftSetup& setup) {
     if (spanMode < 0 || !setup.texture) return false;
     const GTextureSurface& t = *setup.texture;
     sizeClass = SizeClassOf(t.width);
-    // The loops address a square of rows of exactly N texels: anything else would be read past its end.
-    if (sizeClass < 0 || t.height != t.width || t.pitch != 2 * t.width) return false;
+    // The loops address a square of rows of exactly N texels: a shorter texture would be read past its end.
+    if (sizeClass < 0 || t.height < t.width || t.pitch != 2 * t.width) return false;
     texture = setup.texture;
     textureWidth = t.width;
     textureHeight = t.height;

@@ -46,8 +46,9 @@ template <int Mode, int N> inline void Pixel(SoftSpan& s, int i) {
             }
         }
     }
-    s.u += s.du;
-    s.v += s.dv;
+    // Coordinates wrap past the 16.16 range, as the texture does.
+    s.u = static_cast<int32_t>(static_cast<uint32_t>(s.u) + static_cast<uint32_t>(s.du));
+    s.v = static_cast<int32_t>(static_cast<uint32_t>(s.v) + static_cast<uint32_t>(s.dv));
     s.z += static_cast<uint32_t>(s.dz);
 }
 

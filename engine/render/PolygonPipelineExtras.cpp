@@ -91,6 +91,6 @@ void SetFaceTextureLookup(FaceTextureLookup lookup) {
 
 int CompareFacesByTexture(uint16_t a, uint16_t b) {
     if (!gFaceTexture) return 0;
-    const auto ta = reinterpret_cast<uintptr_t>(gFaceTexture(a)), tb = reinterpret_cast<uintptr_t>(gFaceTexture(b));
+    const uint32_t ta = gFaceTexture(a), tb = gFaceTexture(b);
     return ta < tb ? -1 : ta > tb ? 1 : 0;
 }

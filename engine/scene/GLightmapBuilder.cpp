@@ -424,8 +424,7 @@ int GLightmapBuilder::Progress(const char* title, bool mayCancel, int done, int 
     }
     if (!mayCancel) return 1;
     plat::Msg msg;
-    if (!plat::PeekMessage(&msg, false) || msg.message != plat::WM_KEYDOWN) return 1;
-    plat::PeekMessage(&msg, true);
+    if (!plat::PeekMessage(&msg, true, plat::WM_KEYDOWN, plat::WM_KEYDOWN)) return 1;
     if (msg.wParam != plat::VK_ESCAPE) return 1;
     const int answer = plat::MessageBox(game ? game->window : nullptr, "Cancel lightmap creation?", kCaption,
                                         plat::MB_YESNO | plat::MB_ICONQUESTION);

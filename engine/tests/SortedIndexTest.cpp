@@ -2,6 +2,8 @@
 
 #include "engine/SortedIndex.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -399,6 +401,9 @@ struct OrderCase {
     int keys;
     int (*keyAt)(int step, std::mt19937& random);
     int changesPerMille;
+    // Names are the stem and the key; with mixedCase every other name made has its stem in capitals.
+    const char* stem = "key_";
+    bool mixedCase = false;
 };
 
 int RandomKey(int, std::mt19937& random) {
@@ -416,6 +421,10 @@ int FewKeys(int, std::mt19937& random) {
 // Runs of ascending keys that restart lower, as several sorted sections would.
 int SortedRuns(int step, std::mt19937&) {
     return (step % 300) * 3 + step / 300;
+}
+// A shuffled start, then keys in order: the tree turns into a list part of the way through.
+int RandomThenSorted(int step, std::mt19937& random) {
+    return step < 1500 ? static_cast<int>(random() % 100000) : 100000 + step;
 }
 
 void ExpectSameTree(const NameIndex& ordered, const NameIndex& walked, const char* name, int step) {
@@ -441,6 +450,11 @@ TEST(SortedIndexOrderedInsertTest, BuildsTheTreeTheWalkBuilds) {
         {"sorted with changes", 3000, &SortedKey, 300},
         {"equal keys with changes", 2000, &FewKeys, 400},
         {"sorted runs with changes", 3000, &SortedRuns, 200},
+        {"random then sorted", 3000, &RandomThenSorted, 0},
+        {"random, names sharing a long stem", 3000, &RandomKey, 0, "a_stem_longer_than_sixteen_"},
+        {"equal keys, names sharing a long stem", 2000, &FewKeys, 400, "a_stem_longer_than_sixteen_"},
+        {"random, names differing in case", 3000, &RandomKey, 300, "Key_", true},
+        {"equal keys, names differing in case", 2000, &FewKeys, 0, "Mixed_Case_Stem_That_Runs_Long_", true},
     };
     for (const OrderCase& c : cases) {
         std::mt19937 random(77);
@@ -448,7 +462,13 @@ TEST(SortedIndexOrderedInsertTest, BuildsTheTreeTheWalkBuilds) {
         NameIndex walked;
         walked.SetOrderedInsert(false);
         ASSERT_TRUE(ordered.OrderedInsert());
-        auto name = [](int key) { return "key_" + std::to_string(key); };
+        int names = 0;
+        auto name = [&c, &names](int key) {
+            std::string stem = c.stem;
+            if (c.mixedCase && ++names % 2)
+                std::transform(stem.begin(), stem.end(), stem.begin(), [](char ch) { return std::toupper(ch); });
+            return stem + std::to_string(key);
+        };
         for (int step = 0; step < c.keys; ++step) {
             const int32_t count = walked.Count();
             const int roll = static_cast<int>(random() % 1000);

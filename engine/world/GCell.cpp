@@ -1,13 +1,45 @@
 #include "engine/world/GCell.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/GStream.h"
-#include "engine/world/RecordCursor.h"
+#include "engine/render/GRenderContext.h"
 #include "engine/world/GWSolid.h"
 #include "engine/world/GWorldLight.h"
 #include "engine/world/GWorldScene.h"
+#include "engine/world/RecordCursor.h"
+
+namespace {
+
+// The cell being sorted: its solid's faces, and a key per texture.
+const GSolidFace* gSortFaces = nullptr;
+const std::unordered_map<const GResource*, uint32_t>* gSortKeys = nullptr;
+
+uint32_t SortKeyOfFace(uint16_t face) {
+    return gSortKeys->at(gSortFaces[face].texture);
+}
+
+void SortFacesByTexture(const GWSolid& world, uint16_t* faces, uint32_t faceCount) {
+    // Each texture is keyed by where the cell's list first shows it, not by its
+    // address, so the order (and the lightmap packing that follows it) is the same on every run.
+    std::unordered_map<const GResource*, uint32_t> keys;
+    for (uint32_t k = 0; k < faceCount; ++k)
+        keys.emplace(world.faces[faces[k]].texture, static_cast<uint32_t>(keys.size()));
+    gSortFaces = world.faces.Data();
+    gSortKeys = &keys;
+    SetFaceTextureLookup(SortKeyOfFace);
+    std::sort(faces, faces + faceCount, [](uint16_t a, uint16_t b) {
+        const int order = CompareFacesByTexture(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    SetFaceTextureLookup(nullptr);
+    gSortKeys = nullptr;
+    gSortFaces = nullptr;
+}
+
+} // namespace
 
 GCell::GCell(uint32_t cellNumber, GWorldScene* owner) : number(cellNumber), scene(owner) {
     portals.SetOwnsElements(true);
@@ -34,11 +66,7 @@ int GCell::Read(GWSolid& world, GStream& stream) {
     if (!ReadLeaves(world, stream, leafCount)) return 0;
 
     // Faces sharing a texture are drawn one after another.
-    std::sort(faces, faces + faceCount, [&world](uint16_t a, uint16_t b) {
-        const auto ta = reinterpret_cast<uintptr_t>(world.faces[a].texture);
-        const auto tb = reinterpret_cast<uintptr_t>(world.faces[b].texture);
-        return ta != tb ? ta < tb : a < b;
-    });
+    SortFacesByTexture(world, faces, faceCount);
 
     if (uint64_t{portalCount} * GPortal::kRecordSize > StreamRemaining(stream))
         return world.Problem("cell %u claims %u portals, more than the file holds", number, portalCount);

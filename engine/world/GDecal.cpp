@@ -27,7 +27,7 @@ uint16_t DecalRecord::FoldKind(int requested) {
         return kKindBlend;
     case 15:
     case 16:
-        return kKindAdditive;
+        return kKindModulate;
     default:
         return kKindPlain;
     }

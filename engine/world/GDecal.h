@@ -17,13 +17,13 @@ class GTextureSurface;
 class GWorldScene;
 struct GSolidFace;
 
-// The look of one decal, kept by the scene's registry (12 bytes in the original layout).
+// The look of one decal, kept by the scene's registry; it reports 12 bytes.
 struct DecalRecord : TrackedObject {
     // Render modes the fragments are drawn with.
     static constexpr uint16_t kKindPlain = 2;
     static constexpr uint16_t kKindAlpha = 11;
     static constexpr uint16_t kKindBlend = 14;
-    static constexpr uint16_t kKindAdditive = 16;
+    static constexpr uint16_t kKindModulate = 16;
 
     // Takes the next serial.
     DecalRecord(GTexture* texture, int kind, int value, int keep);

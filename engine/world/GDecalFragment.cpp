@@ -46,7 +46,7 @@ int GDecalFragment::DrawMultitexture(GDecalFragment& fragment, GRenderContext& c
     const DecalRecord* record = FindDecalRecord(context, fragment.handle);
     if (!record) return 0;
     // Modulating decals take no lightmap stage.
-    if (record->kind == DecalRecord::kKindAdditive) {
+    if (record->kind == DecalRecord::kKindModulate) {
         context.DrawPolygon(fragment.vertices, static_cast<int>(fragment.count), record->texture, 0, record->kind,
                             record->value, clip ? 1 : 0, 1);
         return 1;

@@ -18,7 +18,7 @@ struct GDecalFragment : TrackedObject {
 
     // 1 when drawn, 0 when the fragment's decal has gone (the caller unlinks it).
     static int Draw(GDecalFragment& fragment, GRenderContext& context, bool clip);
-    // The decal texture and the lightmap page (or none) in two stages; additive decals as Draw.
+    // The decal texture and the lightmap page (or none) in two stages; modulating decals as Draw.
     static int DrawMultitexture(GDecalFragment& fragment, GRenderContext& context, GTextureSurface* page, bool clip);
 
     uint32_t handle = 0;

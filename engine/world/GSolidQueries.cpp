@@ -101,21 +101,58 @@ GSolidHit& GSolid::RayCast(GSolidHit& out, const GVector& start, const GVector& 
 }
 
 int GSolid::IsSegmentShadowed(const GVector& start, const GVector& end, uint32_t index, uint32_t ignoredGroup) const {
-    if (index >= nodes.Size()) return 0;
-    const GBspNode& node = nodes[index];
-    if (node.IsLeaf()) {
-        if (!(node.contents & kContentBlocksShadows)) return 0;
-        if (ignoredGroup != 0xFFFFFFFF && ignoredGroup == node.group) return 0;
-        return (node.contents & kContentPassesShadows) ? 0 : 1;
+    // Lightmap building casts millions of these: one loop over the raw arrays, with the far part of
+    // each split kept on a local stack instead of a recursive call.
+    struct FarPart {
+        GVector a, b;
+        uint32_t node;
+    };
+    FarPart pending[kMaxTreeDepth];
+    uint32_t pendingCount = 0;
+    const GBspNode* const tree = nodes.Data();
+    const GPlane* const planeData = planes.Data();
+    const uint32_t treeSize = nodes.Size(), planeCount = planes.Size();
+    GVector a = start, b = end;
+    // In a tree each node is visited at most once and no path is deeper than the load allows; nodes the
+    // load never checked (those the root does not reach) may loop or run deeper, and then the walk stops
+    // with the segment clear.
+    uint32_t visits = 0;
+    for (;;) {
+        // Down from index until a leaf ends this part.
+        while (index < treeSize && visits < treeSize) {
+            ++visits;
+            const GBspNode& node = tree[index];
+            if (node.plane == kLeafMark) {
+                const uint32_t contents = node.contents;
+                if ((contents & (kContentBlocksShadows | kContentPassesShadows)) == kContentBlocksShadows &&
+                    (ignoredGroup == 0xFFFFFFFF || ignoredGroup != node.group))
+                    return 1;
+                break;
+            }
+            if (node.plane >= planeCount) break;
+            const GPlane& p = planeData[node.plane];
+            // The same sums, in the same order, as GPlane::Distance.
+            const float d1 = p.normal.x * a.x + p.normal.y * a.y + p.normal.z * a.z + p.d;
+            const float d2 = p.normal.x * b.x + p.normal.y * b.y + p.normal.z * b.z + p.d;
+            if (d1 >= -kBand && d2 >= -kBand) {
+                index = node.front;
+                continue;
+            }
+            if (d1 < kBand && d2 < kBand) {
+                index = node.back;
+                continue;
+            }
+            const GVector m = Lerp(a, b, d1 / (d1 - d2));
+            const bool frontFirst = d1 >= d2;
+            if (pendingCount == kMaxTreeDepth) return 0;
+            pending[pendingCount++] = {m, b, frontFirst ? node.back : node.front};
+            b = m;
+            index = frontFirst ? node.front : node.back;
+        }
+        if (pendingCount == 0) return 0;
+        const FarPart& far = pending[--pendingCount];
+        a = far.a;
+        b = far.b;
+        index = far.node;
     }
-    if (node.plane >= planes.Size()) return 0;
-    const GPlane& plane = planes[node.plane];
-    const float d1 = plane.Distance(start), d2 = plane.Distance(end);
-    if (d1 >= -kBand && d2 >= -kBand) return IsSegmentShadowed(start, end, node.front, ignoredGroup);
-    if (d1 < kBand && d2 < kBand) return IsSegmentShadowed(start, end, node.back, ignoredGroup);
-    const GVector m = Lerp(start, end, d1 / (d1 - d2));
-    const uint32_t nearSide = d1 >= d2 ? node.front : node.back;
-    const uint32_t farSide = d1 >= d2 ? node.back : node.front;
-    if (IsSegmentShadowed(start, m, nearSide, ignoredGroup)) return 1;
-    return IsSegmentShadowed(m, end, farSide, ignoredGroup);
 }

@@ -1,5 +1,7 @@
 #include "engine/world/GWorldLight.h"
 
+#include <cstdint>
+
 #include "engine/world/GCell.h"
 #include "engine/world/GLightLink.h"
 
@@ -17,7 +19,11 @@ GWorldLight::~GWorldLight() {
 void GWorldLight::UpdateColourBytes() {
     for (int c = 0; c < 3; ++c) {
         // Truncated as the FPU's truncating mode would; then the low 8 bits, as 6 bits.
-        const auto scaled = static_cast<int32_t>(colour[c] * 255.0f);
+        // Out-of-range or NaN colours would make the conversion undefined; they take the nearest bound.
+        const float value = colour[c] * 255.0f;
+        const auto scaled = value >= 2147483520.0f ? INT32_MAX
+                            : value > -2147483520.0f ? static_cast<int32_t>(value)
+                                                      : INT32_MIN;
         colourBytes[c] = static_cast<uint8_t>((scaled & 0xFF) >> 2);
     }
 }

@@ -16,9 +16,10 @@ namespace {
 // Every program that can draw a world has its hooks in place, as the render layer does with its own.
 const bool kWorldRenderHooksInstalled = (InstallWorldRenderHooks(), true);
 
+// In seconds, as every renderable keeps its last draw time (skins freeze on it).
 float GameTime() {
     GEngine* game = gEngineGlobals->game;
-    return game ? static_cast<float>(game->GetTime()) : 0.0f;
+    return game ? static_cast<float>(game->GetTime() * 0.001) : 0.0f;
 }
 
 } // namespace

@@ -209,6 +209,7 @@ std::vector<Picture> MovingBars(int width, int height, int frameCount) {
 }
 
 Sound FrameTone(int frameCount, uint32_t framesPerSecond, uint32_t samplesPerSecond) {
+    constexpr int kTopLevel = 32000;
     Sound sound;
     sound.samplesPerSecond = samplesPerSecond;
     const uint32_t fps = framesPerSecond ? framesPerSecond : 1;
@@ -216,7 +217,8 @@ Sound FrameTone(int frameCount, uint32_t framesPerSecond, uint32_t samplesPerSec
     sound.samples.resize(total);
     for (uint64_t i = 0; i < total; ++i) {
         const auto frame = static_cast<int>(i * fps / samplesPerSecond);
-        const int level = 1000 * (frame + 1);
+        // Past frame 31 the level would not fit 16 bits: it stays at the top.
+        const int level = std::min(1000 * (frame + 1), kTopLevel);
         sound.samples[i] = static_cast<int16_t>(i % 10 < 5 ? level : -level);
     }
     return sound;

@@ -37,8 +37,8 @@ std::vector<uint8_t> BuildAvi(const std::vector<Picture>& frames, uint32_t frame
 std::vector<Picture> MovingBars(int width, int height, int frameCount);
 
 // The test sound track: mono at the rate, a square wave of period 10 samples
-// whose amplitude is 1000 x (frame + 1) during each frame, so the level heard
-// tells which frame the sound has reached.
+// whose amplitude is 1000 x (frame + 1) during each frame (32000 from frame 31
+// on), so the level heard tells which frame the sound has reached.
 Sound FrameTone(int frameCount, uint32_t framesPerSecond, uint32_t samplesPerSecond);
 
 // False when the file cannot be written.

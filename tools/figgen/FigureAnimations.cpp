@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/figgen/Figure.h"
+#include "tools/texgen/TextureSheet.h"
 
 namespace figgen {
 namespace {
@@ -87,27 +88,17 @@ std::vector<uint8_t> FigureTextureBmp() {
     constexpr int kSize = 64;
     // The material swatches in the order of the mesh's texture coordinates (2 x 2, top left first).
     const uint8_t swatch[4][3] = {{220, 171, 130}, {36, 46, 79}, {46, 46, 56}, {20, 20, 20}};
-    constexpr uint32_t kRow = kSize * 3;
-    constexpr uint32_t kPixels = kRow * kSize;
-    std::vector<uint8_t> out;
-    const auto u16 = [&](uint32_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    out.push_back('B'), out.push_back('M');
-    u32(54 + kPixels), u32(0), u32(54);
-    u32(40), u32(kSize), u32(kSize), u16(1), u16(24), u32(0), u32(kPixels), u32(2835), u32(2835), u32(0), u32(0);
-    // Rows are stored bottom up; a faint seam darkens each swatch's border.
-    for (int row = kSize - 1; row >= 0; --row) {
+    // A faint seam darkens each swatch's border.
+    std::vector<uint8_t> rgb;
+    rgb.reserve(kSize * kSize * 3);
+    for (int row = 0; row < kSize; ++row)
         for (int x = 0; x < kSize; ++x) {
             const int s = (row / 32) * 2 + x / 32;
             const bool seam = x % 32 == 0 || x % 32 == 31 || row % 32 == 0 || row % 32 == 31;
-            for (int c = 2; c >= 0; --c)
-                out.push_back(static_cast<uint8_t>(seam ? swatch[s][c] * 3 / 4 : swatch[s][c]));
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(static_cast<uint8_t>(seam ? swatch[s][c] * 3 / 4 : swatch[s][c]));
         }
-    }
-    return out;
+    return texgen::EncodeBmp(rgb, kSize, kSize);
 }
 
 } // namespace figgen

@@ -1,9 +1,13 @@
 #pragma once
 // The driver's game object on a headless 640x480 window over the build's
-// content folder, initialised as the program does it.
+// content folder, initialised as the program does it, with the program's
+// headless clock: frozen, moved by one frame's time before each frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "DriverGame.h"
 #include "engine/EngineGlobals.h"
@@ -14,6 +18,7 @@
 #include "engine/render/RasterizerHooks.h"
 #include "engine/resources/GFileSystem.h"
 #include "engine/world/WorldRender.h"
+#include "platform/clock.h"
 #include "platform/constants.h"
 #include "platform/device3d.h"
 #include "platform/headless.h"
@@ -48,20 +53,53 @@ protected:
         ResetEngineGlobals();
         plat::headless::Reset();
         plat::refdevice::Reset();
+        log.clear();
+        if (!scratch.empty()) std::filesystem::remove_all(scratch);
+        scratch.clear();
     }
-    // The driver on the given content folder (by default the build's).
+    // The driver on the given content folder (by default the build's); its log lines are kept.
     DriverGame* Start(bool software, const std::string& folder = VESK_DATA_DIR) {
+        plat::headless::FreezeClock(0);
         auto* disk = new GFileSystem;
         disk->IndexDirectory(folder.c_str(), 1, nullptr, 0);
         files = new FileManagerList;
         files->Add(disk);
         gEngineGlobals->fileManager = files;
         auto* game = new DriverGame(0, software);
+        game->SetLog([this](const char* line) { log.emplace_back(line); });
         gEngineGlobals->game = game;
         game->Init(window, 0);
         return game;
     }
+    // Frames as the program runs them headless: the clock moved, the frame drawn and presented,
+    // the engine's frame number counted on.
+    static void RunFrames(DriverGame& game, int count) {
+        for (int i = 0; i < count; ++i) {
+            plat::headless::AdvanceTime(DriverGame::kHeadlessFrameMs);
+            FrameTick(&game);
+            NextFrameNumber();
+        }
+    }
+    static void NextFrameNumber() {
+        gEngineGlobals->previousFrameNumber = gEngineGlobals->frameNumber;
+        gEngineGlobals->frameNumber += 1;
+    }
+    // A scratch copy of the build's content folder without the named files; removed at tear-down.
+    std::string ContentWithout(const std::vector<std::string>& left) {
+        scratch = std::filesystem::temp_directory_path() / ("vesk-content-" + std::to_string(std::random_device{}()));
+        std::filesystem::copy(VESK_DATA_DIR, scratch, std::filesystem::copy_options::recursive);
+        for (const std::string& name : left)
+            std::filesystem::remove(scratch / name);
+        return scratch.string();
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : log)
+            if (l == line) return true;
+        return false;
+    }
 
     plat::HWND window = nullptr;
     FileManagerList* files = nullptr;
+    std::vector<std::string> log;
+    std::filesystem::path scratch;
 };

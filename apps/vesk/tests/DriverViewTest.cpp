@@ -7,12 +7,14 @@
 
 #include "DriverFixture.h"
 #include "engine/GEngine.h"
+#include "engine/GRenderable.h"
 #include "engine/display/tests/Golden.h"
 
 namespace {
 
 struct RendererCase {
     bool software;
+    int frames; // drawn as the program draws them headless; the last is compared
     const char* golden;
     const char* name;
     bool lit; // the scene's lightmaps are read (the software renderer never reads them)
@@ -24,24 +26,48 @@ void PrintTo(const RendererCase& c, std::ostream* os) {
 
 class DriverView : public DriverTest, public ::testing::WithParamInterface<RendererCase> {};
 
-// The first frame the program presents, caption included.
-TEST_P(DriverView, FirstFrameShowsTheLobbyThroughTheOpenOfficeDoor) {
+// The lobby through the open office door with the figure in it, caption included: in the first
+// frame the figure stands with its feet together; by the sixth its stride is at its widest.
+TEST_P(DriverView, FrameShowsTheLobbyAndTheFigureWalkingThere) {
     const RendererCase& c = GetParam();
     DriverGame* game = Start(c.software);
     ASSERT_TRUE(game->View().IsOpen());
+    ASSERT_TRUE(game->View().Figure().IsOpen());
     EXPECT_EQ(game->rendererKind == 3, c.software);
     EXPECT_EQ(game->View().IsLit(), c.lit);
     // Lightmapped lighting exactly when there are lightmaps to draw.
     EXPECT_EQ(game->lightingMode == 4, c.lit);
-    game->Update(0);
-    game->PresentFrame();
+    RunFrames(*game, c.frames);
+    // The figure is among what the world drew.
+    EXPECT_NE(game->View().Figure().Renderable()->drawViewPass, 0u);
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, c.golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DriverView,
-                         ::testing::Values(RendererCase{false, "vesk_demo_d3d.png", "Direct3D", true},
-                                           RendererCase{true, "vesk_demo_soft.png", "Software", false}),
+                         ::testing::Values(RendererCase{false, 1, "vesk_demo_d3d.png", "Direct3D", true},
+                                           RendererCase{true, 1, "vesk_demo_soft.png", "Software", false},
+                                           RendererCase{false, 6, "vesk_demo_d3d_stride.png", "Direct3DStride", true},
+                                           RendererCase{true, 6, "vesk_demo_soft_stride.png", "SoftwareStride", false}),
                          [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
+
+class DriverLog : public DriverTest {};
+
+TEST_F(DriverLog, TellsWhatWasLoadedTheKeysAndTheBoxes) {
+    DriverGame* game = Start(false);
+    EXPECT_TRUE(Logged("renderer: Direct3D"));
+    EXPECT_TRUE(Logged("scene demo loaded, lightmapped"));
+    EXPECT_TRUE(Logged("figure standing at 250 0 90"));
+    RunFrames(*game, 2);
+    game->OnKeyDown(plat::VK_LEFT, 0);
+    EXPECT_TRUE(Logged("key 0x25 after frame 2"));
+    // A box is still shown, and what it said is in the log.
+    plat::headless::ClearMessageBoxes();
+    game->MessageBox("GSM file x is more recent than the executable.");
+    EXPECT_TRUE(Logged("message box: GSM file x is more recent than the executable."));
+    ASSERT_EQ(plat::headless::MessageBoxes().size(), 1u);
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("error"), std::string::npos) << line;
+}
 
 class DriverKeys : public DriverTest {};
 

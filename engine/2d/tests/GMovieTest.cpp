@@ -280,6 +280,14 @@ TEST_F(MovieTest, ATextureTargetGetsTheFrameOnItsFirstLevelAndDropsItsMipLevels)
     hooks = saved;
 }
 
+// The loudest sample mixed since the last call.
+int MixedPeak() {
+    int peak = 0;
+    for (const int16_t v : plat::headless::TakeMixedAudio())
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+}
+
 // bars_sound.avi: the same frames at 10 a second with a mono track of level 1000 x (frame + 1).
 TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixerUnlessTheMovieHasNoSound) {
     for (const bool noSound : {false, true}) {
@@ -291,12 +299,26 @@ TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixerUnlessTheMovieHasNoSound) {
         plat::headless::TakeMixedAudio();
         game->PlayMovie(talk, 0, {0, 0}, 0, nullptr, 0, 0);
         plat::headless::AdvanceTime(50);
-        int peak = 0;
-        for (const int16_t v : plat::headless::TakeMixedAudio())
-            peak = std::max(peak, std::abs(static_cast<int>(v)));
-        EXPECT_EQ(peak, noSound ? 0 : 1000);
+        EXPECT_EQ(MixedPeak(), noSound ? 0 : 1000);
         game->StopMovie(talk, 0);
     }
+}
+
+TEST_F(MovieTest, PausingSilencesTheSoundTrackAndResumingPicksItUpAtThePausedFrame) {
+    paths["talk.avi"] = std::string(VESK_TEST_FIXTURES) + "/bars_sound.avi";
+    const ResourceHandle talk = game->FindOrCreateMovie("talk.avi", false, false);
+    plat::headless::FreezeClock(1000);
+    game->PlayMovie(talk, 0, {0, 0}, 0, nullptr, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        game->UpdateMovie(talk);
+    game->PauseAllMovies();
+    MixedPeak();
+    plat::headless::AdvanceTime(50);
+    EXPECT_EQ(MixedPeak(), 0) << "silent while paused";
+    game->ResumeAllMovies();
+    plat::headless::AdvanceTime(50);
+    EXPECT_EQ(MixedPeak(), 4000) << "the sound of frame 3, where the picture stopped";
+    game->StopMovie(talk, 0);
 }
 
 TEST_F(MovieTest, BadHandlesDoNothing) {

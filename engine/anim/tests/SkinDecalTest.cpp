@@ -25,22 +25,33 @@ protected:
     uint32_t handle = 0;
 };
 
-TEST_F(SkinDecalTest, DecalOnAFaceKeepsTheDecalCoordinatesOfItsCorners) {
-    GSkin* skin = MakeSkin(TriangleMesh());
-    GDecal decal = Decal(0.5f, 0.5f);
-    skin->AddDecal(decal);
-    const std::vector<GSkinDecal*> nodes = Nodes(skin);
-    ASSERT_EQ(nodes.size(), 1u);
-    EXPECT_EQ(skin->decalTail, nodes[0]);
-    EXPECT_EQ(nodes[0]->handle, handle);
-    EXPECT_EQ(nodes[0]->face, 0);
-    EXPECT_EQ(nodes[0]->material, 0);
-    // The decal's x runs along world z and its y along world y, both 0.5 below the corner's
-    // coordinates at its centre (0.5, 0.5): u = x / 2, v = 1 - y / 2.
-    const float expected[3][2] = {{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.75f}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(nodes[0]->uv[i][0], expected[i][0], 1e-6f) << i;
-        EXPECT_NEAR(nodes[0]->uv[i][1], expected[i][1], 1e-6f) << i;
+TEST_F(SkinDecalTest, DecalOnAFaceKeepsTheDecalCoordinatesOfItsWholeCorners) {
+    // The decal's x runs along world z and its y along world y, from half its size below its
+    // centre: u = x / size, v = 1 - y / size, also for corners outside the decal.
+    struct Case {
+        const char* what;
+        float size, centre; // square, centred on (y, z) = (centre, centre)
+        float uv[3][2];
+    };
+    const Case cases[] = {
+        {"over the whole face", 2.0f, 0.5f, {{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.75f}}},
+        {"over part of the face", 1.0f, 0.25f, {{0.25f, 0.75f}, {0.25f, -0.25f}, {1.25f, 0.75f}}},
+    };
+    for (const Case& c : cases) {
+        GSkin* skin = MakeSkin(TriangleMesh());
+        handle = decals.Add(nullptr, 2, 0);
+        GDecal decal(handle, {0.0f, c.centre, c.centre}, {-1, 0, 0}, {0, 1, 0}, c.size, c.size, 2.0f, 0.0f, 0);
+        skin->AddDecal(decal);
+        const std::vector<GSkinDecal*> nodes = Nodes(skin);
+        ASSERT_EQ(nodes.size(), 1u) << c.what;
+        EXPECT_EQ(skin->decalTail, nodes[0]);
+        EXPECT_EQ(nodes[0]->handle, handle);
+        EXPECT_EQ(nodes[0]->face, 0);
+        EXPECT_EQ(nodes[0]->material, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(nodes[0]->uv[i][0], c.uv[i][0], 1e-6f) << c.what << " " << i;
+            EXPECT_NEAR(nodes[0]->uv[i][1], c.uv[i][1], 1e-6f) << c.what << " " << i;
+        }
     }
 }
 
@@ -90,6 +101,37 @@ TEST_F(SkinDecalTest, WrapDecalIsOrientedOntoEachFaceWithinItsDepth) {
             EXPECT_NEAR(local.y, 1.0f, 1e-5f);
         }
     }
+}
+
+TEST_F(SkinDecalTest, StampingWakesAFrozenSkinButFreezesNoOther) {
+    plat::headless::SetTime(0);
+    GSkin* skin = MakeSkin(TriangleMesh());
+    GSkeleton* skeleton = skin->skeleton;
+    const auto raise = [&](float y) {
+        NextFrame();
+        skeleton->bones[1].translation = {1.0f, y, 0.0f};
+        skeleton->bones[1].UpdateLocalMatrix();
+        skeleton->dirty = 1;
+    };
+    plat::headless::SetTime(6000);
+    // Unseen for six seconds but unmoved: stamping it does not freeze it.
+    GDecal still = Decal(0.5f, 0.5f);
+    skin->AddDecal(still);
+    EXPECT_EQ(Nodes(skin).size(), 1u);
+    EXPECT_EQ(skin->frozen, 0u);
+
+    raise(2.0f);
+    skin->Deform(false);
+    ASSERT_EQ(skin->frozen, 1u);
+    raise(4.0f);
+    skin->Deform(false);
+    ASSERT_NEAR(skin->positions[0].y, 2.0f, 1e-5f);
+    // Moved while frozen: the stamp lands where the face now is.
+    GDecal moved = Decal(4.5f, 0.5f);
+    skin->AddDecal(moved);
+    EXPECT_NEAR(skin->positions[0].y, 4.0f, 1e-5f);
+    ASSERT_EQ(Nodes(skin).size(), 2u);
+    EXPECT_EQ(skin->decalTail->handle, handle);
 }
 
 TEST_F(SkinDecalTest, DrawnNodeGoesThroughThePipelineWithItsRecord) {

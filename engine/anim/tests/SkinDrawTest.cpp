@@ -312,6 +312,42 @@ TEST_F(SkinLightTest, LightsOutOfReachOrOffAddNothing) {
     EXPECT_EQ(LitColour({ambient}), Pack(0.6, 0.0, 0.0));
 }
 
+TEST_F(SkinLightTest, OnlyLightsThatAddColourCountTowardsTheSixtyFour) {
+    const GSkinLight ambient = RoomLight(GSkinLight::kAmbient, GSkinLight::kOn, {0, 0, 0}, 0.005f, 0, 0, 1.0f);
+    GSkinLight off = ambient;
+    off.flags = 0;
+    const GSkinLight far = Light(GSkinLight::kOn, {400, 0, 0}, 1, 1, 1, 10.0f);
+    struct Case {
+        const char* what;
+        std::vector<GSkinLight> lights;
+        uint32_t colour;
+    };
+    std::vector<GSkinLight> skippedFirst(40, off);
+    skippedFirst.insert(skippedFirst.end(), 40, far);
+    skippedFirst.push_back(ambient);
+    const Case cases[] = {
+        {"after eighty lights that add nothing", skippedFirst, Pack(0.005, 0, 0)},
+        // 64 x 0.005 = 0.32 gives 81; a 65th would give 82.
+        {"sixty-five that add", std::vector<GSkinLight>(65, ambient), 0xFF000000u + 81 * 0x10000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LitColour(c.lights), c.colour) << c.what;
+}
+
+TEST_F(SkinLightTest, AColourScaleAboveOneSaturatesEachByte) {
+    scene.lights = {RoomLight(GSkinLight::kAmbient, GSkinLight::kOn, {0, 0, 0}, 0.6f, 0.6f, 0, 1.0f)};
+    GSkin* skin = MakeSkin(TriangleMesh());
+    GSkinView view;
+    view.lightmapsLoaded = true;
+    view.diffuse = 0xFF808080;
+    view.colourScale[0] = 2.0f, view.colourScale[1] = 0.5f;
+    std::vector<GVector> faceNormals(skin->data->faces.size());
+    skin->ComputeFaceNormals(faceNormals.data());
+    skin->Light(view, faceNormals.data());
+    // Red 2 x 255 x 0.6 stays within its byte; green 0.5 x 255 x 0.6 = 76.
+    EXPECT_EQ(skin->vertexColours[0], 0xFFFF4C00u);
+}
+
 TEST_F(SkinLightTest, SkinInNoCellKeepsItsColours) {
     scene.inCell = false;
     GSkin* skin = MakeSkin(TriangleMesh());

@@ -5,6 +5,7 @@
 
 #include "engine/display/tests/Golden.h"
 #include "engine/render/GTexture.h"
+#include "engine/render/tests/GoldenStrip.h"
 #include "engine/render/tests/RenderFixture.h"
 
 namespace {
@@ -74,22 +75,7 @@ TEST_F(D3DGolden, FansListsAndRenderModes) {
 
     // An indexed strip of textured quads with vertex colours (mode 1, indexed list).
     r->SetTexture(checker.Level(0), 0);
-    std::vector<GScreenVertex> strip;
-    for (int i = 0; i <= 6; ++i) {
-        const float x = 40 + 40.0f * static_cast<float>(i), u = static_cast<float>(i) * 0.5f;
-        const uint32_t c = 0xFF000000 | static_cast<uint32_t>(40 * i) << 16 | 0x8080;
-        strip.push_back(V(x, 250, 0.5f, c, u, 0));
-        strip.push_back(V(x, 300, 0.5f, c, u, 0.75f));
-    }
-    std::vector<uint16_t> indices;
-    for (uint16_t i = 0; i < 6; ++i) {
-        const uint16_t a = static_cast<uint16_t>(2 * i);
-        indices.insert(indices.end(),
-                       {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1),
-                        static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3)});
-    }
-    r->DrawIndexedPrimitive(kTriangleList, kScreenVertexFormat, strip.data(), static_cast<uint32_t>(strip.size()),
-                            indices.data(), static_cast<uint32_t>(indices.size()), kNoClipFlags);
+    golden::DrawStrip(r, 0.5f);
 
     // Fog from the specular alpha, full at the right end.
     r->SetTexture(nullptr, 0);

@@ -63,6 +63,22 @@ TEST_F(SoftFrame, OnlyTheViewportIsDrawnAndLineSkipBlackensItsOddRows) {
     }
 }
 
+TEST_F(SoftFrame, TexelsKeepTheirPlaceWhereTheViewportCutsASpan) {
+    auto texture = softtest::MakeSurface(256, 256, kOpaqueTexture, [](int x, int) { return static_cast<uint16_t>(x); });
+    Viewport(100, 100, 300, 300);
+    for (bool list : {false, true}) {
+        Fill(kBackground);
+        r->BeginFrame();
+        const auto q = Quad(50, 150, 256, 32, 1000);
+        list ? List(q, 1, texture.get()) : Fan(q, 1, texture.get());
+        r->EndFrame();
+        for (int x : {100, 101, 117, 130, 200, 299})
+            EXPECT_EQ(Pixel(x, 160), x - 50) << (list ? "list" : "fan") << " at " << x;
+        EXPECT_EQ(Pixel(99, 160), kBackground);
+        EXPECT_EQ(Pixel(300, 160), kBackground);
+    }
+}
+
 TEST_F(SoftFrame, TintIsLaidOverTheViewportRowsAndSmallChangesKeepTheTable) {
     struct Step {
         float colour[3];

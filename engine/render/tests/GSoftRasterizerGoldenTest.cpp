@@ -3,6 +3,7 @@
 
 #include "engine/display/tests/Golden.h"
 #include "engine/render/tests/GSoftRasterizerTest.h"
+#include "engine/render/tests/GoldenStrip.h"
 
 namespace {
 
@@ -49,21 +50,7 @@ TEST_F(SoftGolden, FansListsAndRenderModes) {
 
     // An indexed strip of textured quads (mode 1).
     r->SetTexture(checker.get(), 0);
-    std::vector<GScreenVertex> strip;
-    for (int i = 0; i <= 6; ++i) {
-        const float x = 40 + 40.0f * static_cast<float>(i), u = static_cast<float>(i) * 0.5f;
-        strip.push_back(V(x, 250, 0.5f * kDepth, u, 0));
-        strip.push_back(V(x, 300, 0.5f * kDepth, u, 0.75f));
-    }
-    std::vector<uint16_t> indices;
-    for (uint16_t i = 0; i < 6; ++i) {
-        const uint16_t a = static_cast<uint16_t>(2 * i);
-        indices.insert(indices.end(),
-                       {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1),
-                        static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3)});
-    }
-    r->DrawIndexedPrimitive(kTriangleList, kScreenVertexFormat, strip.data(), static_cast<uint32_t>(strip.size()),
-                            indices.data(), static_cast<uint32_t>(indices.size()), kNoClipFlags);
+    golden::DrawStrip(r, 0.5f * kDepth);
 
     // No depth write (mode 2) under an opaque quad drawn later behind it.
     Fan(Quad(340, 250, 260, 50, 0.4f * kDepth, 3, 1), 2, light.get());

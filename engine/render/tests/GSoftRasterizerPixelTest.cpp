@@ -47,6 +47,41 @@ TEST_F(SoftPixels, AtEqualDepthTheFirstOpaquePolygonKeepsThePixel) {
     }
 }
 
+TEST_F(SoftPixels, WithoutMirrorsTheLaterOfTwoOpaquePolygonsOnOneRowIsWalkedFirst) {
+    // Without mirrors the opaque modes share one key, so the later of two starting on one row is walked
+    // first; blended modes keep the order they were drawn in.
+    constexpr uint16_t kRedTexel = 0x8F00, kBlueTexel = 0x800F;
+    auto red = Flat(8, kRedTexel, kAlphaTexture), blue = Flat(8, kBlueTexel, kAlphaTexture);
+    auto blendInTurn = [&](GTextureSurface* first, GTextureSurface* second) {
+        Fill(0);
+        Frame([&] { Fan(Quad(100, 100, 20, 20, 1000), 9, first); });
+        Frame([&] { Fan(Quad(100, 100, 20, 20, 1000), 9, second); });
+        return Pixel(110, 110);
+    };
+    const uint16_t redThenBlue = blendInTurn(red.get(), blue.get());
+    ASSERT_NE(redThenBlue, blendInTurn(blue.get(), red.get()));
+    struct Case {
+        int mirrors;
+        int mode;
+        uint16_t expected;
+    };
+    const Case cases[] = {{1, 1, kRedTexel},   // the first keeps the equal depth
+                          {0, 1, kBlueTexel},  // the later is walked first and keeps it
+                          {0, 2, kRedTexel},   // no depth write: the one walked last shows
+                          {0, 9, redThenBlue}, // blends in the order drawn
+                          {1, 9, redThenBlue}};
+    for (const Case& c : cases) {
+        game->mirrorsOn = c.mirrors;
+        Fill(0);
+        Frame([&] {
+            Fan(Quad(100, 100, 20, 20, 1000), c.mode, red.get());
+            Fan(Quad(100, 100, 20, 20, 1000), c.mode, blue.get());
+        });
+        EXPECT_EQ(Pixel(110, 110), c.expected) << "mirrors " << c.mirrors << " mode " << c.mode;
+    }
+    game->mirrorsOn = 1;
+}
+
 TEST_F(SoftPixels, OnlyModes1And10WriteDepth) {
     struct Case {
         int mode;
@@ -157,6 +192,14 @@ TEST_F(SoftPixels, EachTextureSizeMapsTexelsOneToOne) {
             EXPECT_EQ(Pixel(100, 50 + n), kBackground) << "size " << n;
         }
     }
+}
+
+TEST_F(SoftPixels, AListWrapsCoordinatesPastTheFixedPointRange) {
+    // 64.5 texels a pixel: the right end of the row lies beyond 32768 texels, where 16.16 runs out.
+    auto texture = MakeSurface(256, 256, kOpaqueTexture, [](int x, int) { return static_cast<uint16_t>(x); });
+    Frame([&] { List(Quad(0, 100, 512, 64, 1000, 512 * 64.5f / 256, 1), 1, texture.get()); });
+    for (int x : {10, 300, 500})
+        EXPECT_EQ(Pixel(x, 163), static_cast<int>(std::floor(64.5 * x)) % 256) << "x " << x;
 }
 
 TEST_F(SoftPixels, AFanIsDrawnInPerspectiveAndAListAffinely) {

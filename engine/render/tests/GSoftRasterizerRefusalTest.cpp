@@ -34,13 +34,14 @@ protected:
     }
 };
 
-TEST_F(SoftRefusals, OnlySquareTexturesOf8To256AreDrawn) {
+TEST_F(SoftRefusals, OnlyTexturesOf8To256TexelsWideHoldingTheirSquareAreDrawn) {
     struct Case {
         int width, height;
         bool drawn;
     };
+    // A texture shorter than wide would be read past its end; a taller one is drawn from its top square.
     const Case cases[] = {{4, 4, false},    {512, 512, false}, {8, 8, true},
-                          {256, 256, true}, {64, 32, false},   {32, 64, false}};
+                          {256, 256, true}, {64, 32, false},   {32, 64, true}};
     for (const Case& c : cases) {
         auto texture = MakeSurface(c.width, c.height, kOpaqueTexture, [](int, int) { return kWhite; });
         ASSERT_NE(texture, nullptr);

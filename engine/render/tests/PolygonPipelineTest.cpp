@@ -321,8 +321,7 @@ TEST_F(Pipeline, TheMultitextureDrawUsesTheTwoTextureBuffer) {
     EXPECT_EQ(fake->polysClipped, 2);
 }
 
-const void* gFaceTextures[3] = {reinterpret_cast<const void*>(0x300), reinterpret_cast<const void*>(0x100),
-                                reinterpret_cast<const void*>(0x300)};
+const uint32_t gFaceTextures[3] = {3, 1, 3};
 
 TEST_F(Pipeline, FacesCompareByTheirTextures) {
     EXPECT_EQ(CompareFacesByTexture(0, 1), 0); // no cell being read

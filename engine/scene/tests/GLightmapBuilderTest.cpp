@@ -5,6 +5,7 @@
 #include "SceneTestSupport.h"
 #include "engine/scene/GLight.h"
 #include "engine/world/GLightLink.h"
+#include "engine/world/tests/GDecalTestSupport.h"
 #include "platform/constants.h"
 #include "platform/window.h"
 
@@ -323,4 +324,59 @@ TEST_F(LightmapProgress, OnlyAKeyDownIsTakenAndOnlyWhenCancellingIsAllowed) {
     EXPECT_FALSE(plat::PeekMessage(&msg, false)) << "another key is taken and ignored";
     plat::headless::SetMessageBoxHandler(nullptr);
     EXPECT_EQ(plat::headless::MessageBoxes().size(), 1u);
+}
+
+TEST_F(LightmapProgress, AnEscapeBehindOtherMessagesIsFoundAndTheOthersStay) {
+    plat::PostMessage(nullptr, plat::WM_MOUSEMOVE, 0, 0);
+    PushKeyDown(plat::VK_ESCAPE);
+    plat::headless::SetMessageBoxHandler([](const plat::headless::BoxRecord&) { return plat::IDYES; });
+    EXPECT_EQ(builder.Progress("Calculating lightmaps", true, 100, 1000), 0);
+    plat::headless::SetMessageBoxHandler(nullptr);
+    plat::Msg msg;
+    ASSERT_TRUE(plat::PeekMessage(&msg, true));
+    EXPECT_EQ(msg.message, plat::WM_MOUSEMOVE);
+    EXPECT_FALSE(plat::PeekMessage(&msg, true));
+}
+
+TEST_F(LightmapBuild, TexelsThatSeeTheLightWholeCastNoRaysBeyondTheirProbes) {
+    // Inside one bare box every texel sees the light: five probe rays each in the normal build, one in the fast.
+    const std::string source = std::string(kHall) + R"(
+entity
+    key classname light
+    key origin "128 64 128"
+    key endrange "1000"
+end
+)";
+    for (const auto& [quality, raysPerTexel] : {std::pair{1, 5u}, std::pair{0, 1u}}) {
+        LoadRooms(source);
+        uint32_t texels = 0;
+        for (uint32_t f = 0; f < world->faceCount; ++f)
+            texels += uint32_t{world->faces[f].lightmapWidth} * world->faces[f].lightmapHeight;
+        GLightmapBuilder builder;
+        ASSERT_EQ(builder.Build(scene, scene->Lights(), quality), 1);
+        EXPECT_EQ(builder.ShadowRays(), uint64_t{raysPerTexel} * texels) << "quality " << quality;
+        engine->UnloadScene(handle);
+    }
+}
+
+TEST_F(LightmapBuild, TheWorldCastsShadowsInBothBuilds) {
+    // The east ceiling faces the light but sees it only through the wall above the doorway;
+    // the east floor behind the doorway sees it through the gap. The door is no world solid.
+    const std::string source = std::string(kTwoRooms) + R"(
+entity
+    key classname light
+    key origin "128 100 128"
+    key endrange "450"
+end
+)";
+    for (int quality : {1, 0}) {
+        LoadRooms(source);
+        ASSERT_EQ(Build(quality), 1);
+        const std::vector<uint8_t> ceiling = FaceTexels(FaceFacing(1, {0, -1, 0}));
+        EXPECT_TRUE(std::all_of(ceiling.begin(), ceiling.end(), [](uint8_t b) { return b == 0; }))
+            << "quality " << quality;
+        const std::vector<uint8_t> floor = FaceTexels(FaceFacing(1, {0, 1, 0}));
+        EXPECT_GT(*std::max_element(floor.begin(), floor.end()), 0) << "quality " << quality;
+        engine->UnloadScene(handle);
+    }
 }

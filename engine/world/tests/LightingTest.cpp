@@ -1,8 +1,10 @@
 // Lightmap texels of faces: static data, ambient level, light links, dynamic lights, pages.
+#include <limits>
 #include <memory>
 
 #include "SceneFileFixture.h"
 #include "engine/world/GLightmapPage.h"
+#include "engine/world/GWorldLight.h"
 #include "engine/world/LightmapTexels.h"
 
 namespace {
@@ -12,6 +14,21 @@ TEST(LightScalingTest, TableScalesIntensityByColour) {
     EXPECT_EQ(table[63][63], (63 * 63) >> 4);
     EXPECT_EQ(table[16][10], 10);
     EXPECT_EQ(table[0][63], 0);
+}
+
+TEST(LightColourBytesTest, ColoursOutsideTheByteRangeTakeTheNearestBound) {
+    struct Case {
+        float colour;
+        uint8_t bits;
+    };
+    // A game may set any float; the conversion must stay defined.
+    for (const Case& c : {Case{1.0f, 63}, Case{0.5f, 31}, Case{1e20f, 63}, Case{-1e20f, 0},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+        GWorldLight light;
+        light.colour[0] = light.colour[1] = light.colour[2] = c.colour;
+        light.UpdateColourBytes();
+        EXPECT_EQ(light.colourBytes[0], c.bits) << c.colour;
+    }
 }
 
 TEST(LightScalingTest, IntensityMapAddsPerChannelAndSaturates) {

@@ -159,6 +159,40 @@ TEST_F(PortalRenderTest, RoomSeenThroughManyDoorwaysIsDrawnOnceThroughOneWindow)
     }
 }
 
+// Two narrow doorways from west into east; one wide doorway from east on into far.
+const std::string kTwoWaysIn = Doorways(2) + R"(
+room far
+    box 544 0 0  800 128 256
+end
+doorway wide east far
+    box 528 0 8  544 120 248
+end
+)";
+
+TEST_F(PortalRenderTest, DoorwayReachedAlongTwoPathsIsWalkedOnceMoreThroughTheFullView) {
+    SceneFileContents building;
+    ASSERT_TRUE(Load(Compile(kTwoWaysIn), building));
+    world = building.World();
+    GCell* far = CellNamed("far");
+    ASSERT_NE(far, nullptr);
+    ProbeRenderable there(far);
+    GRenderable* objects[] = {&there};
+    const GVector eye{100, 48, 30};
+    GRenderContext& camera = Camera(eye, LookEast(eye));
+    world->Render(&camera, objects, 1);
+    ASSERT_EQ(there.contexts.size(), 1u) << "drawn once";
+    const GRenderContext& window = *there.contexts[0];
+    EXPECT_EQ(window.parent, &camera);
+    // Through the wide doorway at z 150: beside both narrow doorways, inside the full view.
+    EXPECT_TRUE(Sees(window, {600, 48, 30 + (150 - 30) * 500.0f / 436}));
+    EXPECT_FALSE(Sees(window, {600, 48, 300})) << "beside the wide doorway";
+    const GCell* east = CellNamed("east");
+    for (int32_t i = 0; i < east->PortalCount(); ++i)
+        if (east->Portal(i)->neighbour == far) {
+            EXPECT_EQ(east->Portal(i)->viewPassStamp, gEngineGlobals->viewPassNumber) << "stamped: walked no more";
+        }
+}
+
 TEST_F(PortalRenderTest, ExhaustedContextPoolStillDrawsTheCameraRoom) {
     ProbeRenderable here(west), there(east);
     GRenderContext& camera = Camera({100, 48, 128}, LookEast({100, 48, 128}));

@@ -119,3 +119,17 @@ inline LightmapSection EmptySection(const SceneFileContents& scene) {
     section.cells.resize(const_cast<SceneFileContents&>(scene).World()->CellCount());
     return section;
 }
+
+// Gives the first face of cell 0 of the loaded probe a lightmap in page 0, its static texels
+// all 80, appends that section to the probe's file and returns the face.
+inline uint32_t AddOneLightmap(std::vector<uint8_t>& file, SceneFileContents& probe) {
+    LightmapSection section = EmptySection(probe);
+    const GWSolid& world = *probe.World();
+    const uint32_t lit = world.Cell(0)->faces[0];
+    const GSolidFace& f = world.faces[lit];
+    section.cells[0].pages = 1;
+    section.cells[0].data.assign(3 * f.lightmapWidth * f.lightmapHeight, 80);
+    section.solids[0][lit] = {0, 0, 0, 0};
+    section.AppendTo(file);
+    return lit;
+}

@@ -2,7 +2,9 @@
 // lives), skies for cells, and the engine's mirror switch.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "SceneFileFixture.h"
 #include "engine/GResource.h"
@@ -11,7 +13,7 @@ namespace {
 
 class TestTexture : public GResource {
 public:
-    explicit TestTexture(const char* name) : GResource(name) {}
+    explicit TestTexture(const char* name = "texture") : GResource(name) {}
     const char* TypeName() const override { return "texture"; }
 };
 
@@ -41,6 +43,23 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<TestTexture>>& textures_;
+};
+
+// Textures handed out from one array, from its far end when reversed, so that their
+// addresses run with or against the order in which the faces ask for them.
+class PooledTextureScene : public SceneFileContents {
+public:
+    PooledTextureScene(std::vector<TestTexture>& pool, bool reversed) : pool_(pool), reversed_(reversed) {}
+    GResource* FindOrCreateTexture(const char* name) override {
+        auto [slot, added] = given_.emplace(name, nullptr);
+        if (added) slot->second = &pool_.at(reversed_ ? pool_.size() - given_.size() : given_.size() - 1);
+        return slot->second;
+    }
+
+private:
+    std::vector<TestTexture>& pool_;
+    bool reversed_;
+    std::map<std::string, TestTexture*> given_;
 };
 
 const char* const kTextured = R"(
@@ -87,15 +106,36 @@ TEST_F(SceneHooksTest, EveryFaceLocksItsTextureWhileTheSolidLives) {
         EXPECT_EQ(texture->lockCount, 0) << name;
 }
 
-TEST_F(SceneHooksTest, CellFacesAreGroupedByTexture) {
-    TexturedScene scene(textures);
-    ASSERT_TRUE(Load(Compile(kTextured), scene));
-    const GWSolid* world = scene.World();
-    for (uint32_t c = 0; c < world->CellCount(); ++c) {
-        const GCell* cell = world->Cell(c);
-        for (uint32_t k = 1; k < cell->faceCount; ++k)
-            EXPECT_LE(reinterpret_cast<uintptr_t>(world->faces[cell->faces[k - 1]].texture),
-                      reinterpret_cast<uintptr_t>(world->faces[cell->faces[k]].texture));
+TEST_F(SceneHooksTest, CellFacesAreGroupedByTextureInTheSameOrderOnEveryLoad) {
+    std::vector<TestTexture> pool(8); // outlives the scenes
+    PooledTextureScene forward(pool, false), backward(pool, true);
+    const std::vector<uint8_t> file = Compile(kTextured);
+    ASSERT_TRUE(Load(file, forward));
+    ASSERT_TRUE(Load(file, backward));
+    const GWSolid& a = *forward.World();
+    const GWSolid& b = *backward.World();
+    ASSERT_EQ(a.CellCount(), b.CellCount());
+    for (uint32_t c = 0; c < a.CellCount(); ++c) {
+        const GCell& cell = *a.Cell(c);
+        const GCell& again = *b.Cell(c);
+        EXPECT_EQ(std::vector<uint16_t>(cell.faces, cell.faces + cell.faceCount),
+                  std::vector<uint16_t>(again.faces, again.faces + again.faceCount))
+            << cell.name;
+        // One run per texture, in face order: as many changes along the list as textures after the first.
+        std::set<const GResource*> seen;
+        uint32_t changes = 0;
+        for (uint32_t k = 0; k < cell.faceCount; ++k) {
+            const GResource* texture = a.faces[cell.faces[k]].texture;
+            seen.insert(texture);
+            if (k == 0) continue;
+            if (texture == a.faces[cell.faces[k - 1]].texture)
+                EXPECT_LT(cell.faces[k - 1], cell.faces[k]) << cell.name;
+            else
+                ++changes;
+        }
+        if (cell.faceCount) {
+            EXPECT_EQ(changes + 1, seen.size()) << cell.name;
+        }
     }
 }
 

@@ -141,13 +141,7 @@ protected:
         std::vector<uint8_t> file = Compile(kLitRooms);
         SceneFileContents probe;
         ASSERT_TRUE(Load(file, probe));
-        LightmapSection section = EmptySection(probe);
-        const uint32_t lit = probe.World()->Cell(0)->faces[0];
-        const GSolidFace& f = probe.World()->faces[lit];
-        section.cells[0].pages = 1;
-        section.cells[0].data.assign(3 * f.lightmapWidth * f.lightmapHeight, 80);
-        section.solids[0][lit] = {0, 0, 0, 0};
-        section.AppendTo(file);
+        AddOneLightmap(file, probe);
         ASSERT_TRUE(Load(file, scene));
         world = scene.World();
         game->lightingMode = 4;

@@ -3,6 +3,7 @@
 // the sound track, when asked for, plays beside it from the video's position.
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/detail/MovieSound.h"
 #include "platform/files.h"
 #include "platform/movie.h"
@@ -187,6 +188,10 @@ struct MovieStream::Impl {
     int64_t skipUntil = 0; // decoded frames before this one are dropped (after a seek)
     bool flushed = false;  // the decoder was told the stream ended
     bool running = false;
+    // The clock that paces frames: paceStart is when the first frame since the
+    // last run or seek was due, paceShown how many have been shown since.
+    uint32_t paceStart = 0;
+    int64_t paceShown = 0;
     DDSurface* sample = nullptr;               // one reference
     std::unique_ptr<detail::MovieSound> sound; // null: the movie plays silent
 };
@@ -234,6 +239,8 @@ int64_t MovieStream::FrameCount() const {
 void MovieStream::Run() {
     if (impl_->running) return;
     impl_->running = true;
+    impl_->paceStart = timeGetTime();
+    impl_->paceShown = 0;
     if (impl_->sound) impl_->sound->PlayFrom(impl_->next);
 }
 void MovieStream::Stop() {
@@ -246,6 +253,8 @@ bool MovieStream::IsRunning() const {
 
 void MovieStream::Seek(int64_t frame) {
     impl_->SeekTo(std::max<int64_t>(frame, 0));
+    impl_->paceStart = timeGetTime();
+    impl_->paceShown = 0;
     if (impl_->running && impl_->sound) impl_->sound->PlayFrom(impl_->next);
 }
 
@@ -255,7 +264,19 @@ int64_t MovieStream::Position() const {
 
 MovieResult MovieStream::Update() {
     if (!impl_->running) return MovieResult::NotRunning;
-    return impl_->Decode();
+    // Like a synchronous sample update, a frame is not shown before its time,
+    // so the picture keeps to the movie's rate and to its sound track; a late
+    // caller gets the next frame at once.
+    const int64_t ahead = impl_->paceShown;
+    if (ahead > 0 && impl_->frameRate.num > 0) {
+        const int64_t dueMs = ahead * 1000 * impl_->frameRate.den / impl_->frameRate.num;
+        const int64_t waited = static_cast<int32_t>(timeGetTime() - impl_->paceStart);
+        // A wait longer than a second means the clock jumped; it is not waited out.
+        if (dueMs > waited && dueMs - waited <= 1000) Sleep(static_cast<uint32_t>(dueMs - waited));
+    }
+    const MovieResult result = impl_->Decode();
+    if (result == MovieResult::Ok) ++impl_->paceShown;
+    return result;
 }
 
 } // namespace plat

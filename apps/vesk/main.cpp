@@ -168,5 +168,6 @@ int main(int argc, char** argv) {
     plat::headless::SetIdleSource(nullptr);
     plat::Shutdown();
     if (sLog) std::fclose(sLog);
+    sLog = nullptr;
     return shotFailed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/movie.h"
 #include "platform/tests/TempDir.h"
@@ -31,6 +32,8 @@ class MovieStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headless::Reset();
+        // Frames wait for their time on the clock; a frozen clock makes that wait instant.
+        headless::FreezeClock(0);
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd), DD_OK);
     }
     void TearDown() override {
@@ -88,6 +91,36 @@ TEST_F(MovieStreamTest, DecodesEveryFrameInOrderThenEndsForGood) {
     }
     EXPECT_EQ(movie->Update(), MovieResult::EndOfStream);
     EXPECT_EQ(movie->Update(), MovieResult::EndOfStream);
+}
+
+TEST_F(MovieStreamTest, FramesAreNotShownBeforeTheirTime) {
+    // bars_sound.avi runs at 10 frames a second: a frame every 100 ms of the clock.
+    headless::FreezeClock(5000);
+    std::string error;
+    movie = MovieStream::Open(dd, kBarsSound, false, &error);
+    ASSERT_TRUE(movie) << error;
+    movie->Run();
+    ASSERT_EQ(movie->Update(), MovieResult::Ok);
+    EXPECT_EQ(timeGetTime(), 5000u) << "the first frame is due at once";
+    ASSERT_EQ(movie->Update(), MovieResult::Ok);
+    ASSERT_EQ(movie->Update(), MovieResult::Ok);
+    EXPECT_EQ(timeGetTime(), 5200u) << "each further frame waits for its time";
+    EXPECT_EQ(ShownFrame(), 2);
+
+    // A caller that comes late gets the next frame without waiting.
+    headless::AdvanceTime(700);
+    ASSERT_EQ(movie->Update(), MovieResult::Ok);
+    EXPECT_EQ(timeGetTime(), 5900u);
+    EXPECT_EQ(ShownFrame(), 3);
+
+    // After a stop or a seek the pace starts again from the clock of that moment.
+    movie->Stop();
+    headless::AdvanceTime(5000);
+    movie->Run();
+    movie->Seek(6);
+    ASSERT_EQ(movie->Update(), MovieResult::Ok);
+    EXPECT_EQ(timeGetTime(), 10900u);
+    EXPECT_EQ(ShownFrame(), 6);
 }
 
 TEST_F(MovieStreamTest, FramesDecodeToExactRgb565) {

@@ -38,7 +38,7 @@ enum FigureBone : uint16_t {
 };
 
 // The figure's texture as named inside the mesh (with a folder, as exporters write it).
-inline constexpr const char* kFigureTextureName = "textures\\figure.bmp";
+inline constexpr const char* kFigureTextureName = "textures\\figure";
 
 SkeletonDesc FigureSkeleton();
 MeshDesc FigureMesh();

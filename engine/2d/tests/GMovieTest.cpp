@@ -41,6 +41,8 @@ class MovieTest : public SpriteTest {
 protected:
     void SetUp() override {
         SpriteTest::SetUp();
+        // Frames wait for their time on the clock; a frozen clock makes that wait instant.
+        plat::headless::FreezeClock(0);
         gEngineGlobals->fileManager->Add(new PathFiles(paths));
         paths["intro.avi"] = kBars;
         StartGame(640, 480);

@@ -26,7 +26,7 @@ protected:
         RenderTest::SetUp();
         gEngineGlobals->frameNumber = 100;
         bmp = figgen::FigureTextureBmp();
-        texture = game->GetTexture(game->FindOrCreateTexture("figure.bmp", false));
+        texture = game->GetTexture(game->FindOrCreateTexture("figure", false));
         GMemStream bmpStream;
         bmpStream.OpenOnBuffer(bmp.data(), static_cast<uint32_t>(bmp.size()), false, GStream::kRead);
         ASSERT_TRUE(texture->LoadFromStream(bmpStream, kOpaqueTexture, 1));

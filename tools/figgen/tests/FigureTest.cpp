@@ -58,7 +58,7 @@ TEST_F(FigureTest, MeshLoadsWithinTheDrawingLimits) {
     EXPECT_GT(data.blendedCount, 0u);
     EXPECT_EQ(data.NormalCount(), data.corners.size());
     ASSERT_EQ(data.materials.size(), 4u);
-    EXPECT_STREQ(data.materials[0]->texture->name, "figure.bmp");
+    EXPECT_STREQ(data.materials[0]->texture->name, "figure");
     EXPECT_NE(data.FindGrip("grip1"), nullptr);
     EXPECT_NE(data.FindGrip("grip3"), nullptr);
 }

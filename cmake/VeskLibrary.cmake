@@ -11,17 +11,24 @@ function(vesk_library NAME)
     add_library(${NAME} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
     target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-        file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-        if(tsrcs)
-            add_executable(${NAME}_tests ${tsrcs})
-            target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} vesk_testmain GTest::gtest)
-            target_compile_definitions(${NAME}_tests PRIVATE
-                VESK_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-            gtest_discover_tests(${NAME}_tests
-                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                DISCOVERY_TIMEOUT 60
-                PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless")
-        endif()
+    vesk_tests(${NAME}_tests ${NAME} ${ARG_TEST_DEPS})
+endfunction()
+
+# vesk_tests(NAME lib...)
+#
+# The GoogleTest binary NAME of the calling folder from tests/*.cpp, when there
+# are any, linked with the libraries and the headless test main, with
+# VESK_TEST_FIXTURES naming tests/fixtures and every test run headless.
+function(vesk_tests NAME)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(NOT tsrcs)
+        return()
     endif()
+    add_executable(${NAME} ${tsrcs})
+    target_link_libraries(${NAME} PRIVATE ${ARGN} vesk_testmain GTest::gtest)
+    target_compile_definitions(${NAME} PRIVATE VESK_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+    gtest_discover_tests(${NAME}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless")
 endfunction()

@@ -15,14 +15,7 @@ namespace {
 // The display game with the 4-4-4-4 alpha texture format.
 struct Display {
     Display() {
-        plat::PixelFormat f;
-        f.flags = plat::DDPF_RGB | plat::DDPF_ALPHAPIXELS;
-        f.bitCount = 16;
-        f.alphaMask = 0xF000;
-        f.redMask = 0x0F00;
-        f.greenMask = 0x00F0;
-        f.blueMask = 0x000F;
-        SetTextureMasks(f);
+        SetTextureMasks(Format4444());
     }
     NullDisplayGame game;
 };

@@ -40,17 +40,6 @@ bool OnTextureFormat(const plat::PixelFormat& f, void* context) {
     return true;
 }
 
-plat::PixelFormat Format4444() {
-    plat::PixelFormat f;
-    f.flags = plat::DDPF_RGB | plat::DDPF_ALPHAPIXELS;
-    f.bitCount = 16;
-    f.alphaMask = 0xF000;
-    f.redMask = 0x0F00;
-    f.greenMask = 0x00F0;
-    f.blueMask = 0x000F;
-    return f;
-}
-
 template <typename T> void ReleaseAndClear(T*& object) {
     if (object) object->Release();
     object = nullptr;

@@ -43,3 +43,14 @@ uint32_t DisplayPixelToColor(uint16_t v) {
     uint32_t blue = ShiftBy(v & g.blueMask, g.blueShift) & 0xFF;
     return red | (green << 8) | (blue << 16);
 }
+
+plat::PixelFormat Format4444() {
+    plat::PixelFormat f;
+    f.flags = plat::DDPF_RGB | plat::DDPF_ALPHAPIXELS;
+    f.bitCount = 16;
+    f.alphaMask = 0xF000;
+    f.redMask = 0x0F00;
+    f.greenMask = 0x00F0;
+    f.blueMask = 0x000F;
+    return f;
+}

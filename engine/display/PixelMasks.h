@@ -17,6 +17,8 @@ inline uint32_t ShiftBy(uint32_t v, int32_t shift) {
 void SetDisplayMasks(const plat::PixelFormat& format);
 // The alpha texture format's masks and shifts (the texture fields), by the same rules.
 void SetTextureMasks(const plat::PixelFormat& format);
+// The fixed 4-4-4-4 alpha texture layout (alpha in the top four bits).
+plat::PixelFormat Format4444();
 
 // Each channel placed with the display masks and shifts, low bits dropped.
 uint16_t ColorToDisplayPixel(uint32_t colour);

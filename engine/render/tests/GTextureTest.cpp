@@ -50,14 +50,7 @@ protected:
     }
     void Start4444() {
         StartGame();
-        plat::PixelFormat f;
-        f.flags = plat::DDPF_RGB | plat::DDPF_ALPHAPIXELS;
-        f.bitCount = 16;
-        f.alphaMask = 0xF000;
-        f.redMask = 0x0F00;
-        f.greenMask = 0x00F0;
-        f.blueMask = 0x000F;
-        SetTextureMasks(f);
+        SetTextureMasks(Format4444());
     }
     GTexture* Load(const char* name) {
         GTexture* t = game->GetTexture(game->FindOrCreateTexture(name, true));

@@ -14,16 +14,6 @@
 
 namespace {
 
-plat::PixelFormat Format4444() {
-    plat::PixelFormat f;
-    f.flags = plat::DDPF_RGB | plat::DDPF_ALPHAPIXELS;
-    f.bitCount = 16;
-    f.alphaMask = 0xF000;
-    f.redMask = 0x0F00;
-    f.greenMask = 0x00F0;
-    f.blueMask = 0x000F;
-    return f;
-}
 
 // A game with its display object, the 565 display and the 4-4-4-4 alpha texture format.
 class TextureSurface : public DisplayTest {

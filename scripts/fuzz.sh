@@ -19,6 +19,8 @@ fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVESK_FUZZ=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" -- -j"$(nproc)"
 
+# Undefined behaviour counts as a finding, as a crash does.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 failed=()

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/anim/GAnimPlayers.h"
 
@@ -16,7 +17,9 @@ GKeyframePlayer::GKeyframePlayer(GSkeleton* skeleton_, GSkelAnim* animation_, in
         for (int32_t k = 0; k < keyCount; ++k) {
             GVector v;
             animation->GetKeyTranslation(k, 0, v);
-            travel = static_cast<int32_t>(static_cast<float>(travel) + v.Length());
+            // Keys of a damaged file can be huge or not numbers; the sum saturates.
+            const float sum = static_cast<float>(travel) + v.Length();
+            travel = sum < 2147483520.0f ? static_cast<int32_t>(sum) : INT32_MAX;
         }
     }
 }

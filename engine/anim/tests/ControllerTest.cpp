@@ -1,4 +1,7 @@
 #include "AnimTestSupport.h"
+
+#include <limits>
+
 #include "engine/GameMessage.h"
 #include "engine/anim/GAnimController.h"
 #include "engine/anim/GAnimPlayers.h"
@@ -201,6 +204,16 @@ TEST_F(ControllerTest, KeyframePlayerReportsTravelAndNormalDuration) {
     EXPECT_EQ(controller->FirstPlayer()->GetTravel(), 3);
     EXPECT_EQ(controller->FirstPlayer()->GetNormalDuration(), 300u);
     EXPECT_EQ(controller->FirstPlayer()->GetKind(), GAnimPlayer::kKeyframe);
+}
+
+TEST_F(ControllerTest, TravelOfHugeOrNonNumberKeysSaturates) {
+    for (const float x : {1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        figgen::AnimDesc desc = ChainClip(2);
+        desc.keys[1].translations[0] = {x, 0.0f, 0.0f};
+        controller->Play(Clip(desc, "huge"), 0, -1, 0, nullptr);
+        EXPECT_EQ(controller->FirstPlayer()->GetTravel(), INT32_MAX) << x;
+        game->UnloadAllSkelAnims();
+    }
 }
 
 TEST_F(ControllerTest, OddClipsAndSpeedsDoNotBreakPlayback) {

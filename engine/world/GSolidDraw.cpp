@@ -52,8 +52,10 @@ void Project(GScreenVertex* v, int n, const GFaceView& view, const GFaceRasteriz
     for (int i = 0; i < n; ++i) {
         const float z = v[i].z;
         if (depthFog && z > p.fogStart) {
-            const auto fade = static_cast<int32_t>((z - p.fogStart) * p.fogScale);
-            v[i].specular = (view.fogColour & 0xFFFFFF) | (static_cast<uint32_t>(255 - fade) & 0xFF) << 24;
+            // Beyond the fog's end the factor stays at full fog, as the pipeline keeps it, instead of wrapping round.
+            const float k = (z - p.fogStart) * p.fogScale;
+            const uint32_t fade = k >= 255.0f ? 255u : static_cast<uint32_t>(k);
+            v[i].specular = (view.fogColour & 0xFFFFFF) | (255u - fade) << 24;
         } else {
             v[i].specular = view.fogValue;
         }

@@ -182,6 +182,14 @@ TEST_F(DrawingTest, DepthBeyondTheFogStartFadesTheSpecularAlpha) {
     raster = {};
     Draw(Facing(90), look.view);
     EXPECT_EQ(raster.fans[0][0].specular, 0xFF000000u) << "nearer than the fog start: the context's value";
+    // Far beyond the fog's end: full fog, not a factor wrapped round to clear (nor an undefined conversion).
+    for (const float scale : {2.0f, 1e36f}) {
+        raster = {};
+        raster.projection.fogStart = 100;
+        raster.projection.fogScale = scale;
+        Draw(Facing(300), look.view);
+        EXPECT_EQ(raster.fans[0][0].specular, 0x00123456u) << scale;
+    }
 }
 
 TEST_F(DrawingTest, TreeDrawnWholeIsNotDrawnAgainInThePass) {

@@ -19,7 +19,7 @@ class Entries : public UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        plat::headless::SetTime(5000);
+        plat::headless::FreezeClock(5000);
         UseGeneratedFont("Baz_12pt_WHITE");
         entry = std::make_unique<TextEntry>("Baz_12pt_WHITE", plat::Rect{10, 10, 110, 30}, 4, 0xFFFFFF, 0x808080);
     }

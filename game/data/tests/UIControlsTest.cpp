@@ -175,7 +175,7 @@ class TimedLists : public Controls {
 protected:
     void SetUp() override {
         Controls::SetUp();
-        plat::headless::SetTime(1000);
+        plat::headless::FreezeClock(1000);
         UseGeneratedFont("Baz_12pt_WHITE");
         list = std::make_unique<TimedScrollList>("Baz_12pt_WHITE 0 0 255 0 255 0 3 12 2 200");
     }

@@ -269,7 +269,8 @@ MovieResult MovieStream::Update() {
     // caller gets the next frame at once.
     const int64_t ahead = impl_->paceShown;
     if (ahead > 0 && impl_->frameRate.num > 0) {
-        const int64_t dueMs = ahead * 1000 * impl_->frameRate.den / impl_->frameRate.num;
+        const int64_t dueMs =
+            av_rescale_rnd(ahead, int64_t{1000} * impl_->frameRate.den, impl_->frameRate.num, AV_ROUND_DOWN);
         const int64_t waited = static_cast<int32_t>(timeGetTime() - impl_->paceStart);
         // A wait longer than a second means the clock jumped; it is not waited out.
         if (dueMs > waited && dueMs - waited <= 1000) Sleep(static_cast<uint32_t>(dueMs - waited));

@@ -11,18 +11,6 @@
 #include "engine/render/GRenderContext.h"
 #include "engine/world/GDecal.h"
 
-namespace {
-
-// A face turned further than 80 degrees from the projector takes no decal.
-constexpr float kFacingLimit = GDecal::kMaxFacingZ;
-
-GVector Rotate(const GTransform& m, const GVector& v) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
-} // namespace
-
 void GSkin::AddDecal(GDecal& decal) {
     if (!IsLoaded()) return;
     // Forced only when frozen: an unmoved skin that is merely unseen is not frozen by being hit.
@@ -53,7 +41,9 @@ void GSkin::AddDecalToFace(GDecal& decal, uint32_t face, uint16_t material, cons
     for (int i = 0; i < 3; ++i)
         corners[i] = positions[data->corners[f.corners[i]].position];
     const GVector n = plane ? plane->normal : FaceNormal(face);
-    if (Rotate(decal.worldToDecal, n).z > kFacingLimit) return;
+    // The normal's decal-space z: a face turned further than 80 degrees from the projector takes no decal.
+    const GTransform& m = decal.worldToDecal;
+    if (n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2] > GDecal::kMaxFacingZ) return;
 
     GVector local[3];
     GVector lo = {kUnset, kUnset, kUnset}, hi = {-kUnset, -kUnset, -kUnset};

@@ -23,14 +23,6 @@ struct DrawingPrecision {
     DrawingPrecision& operator=(const DrawingPrecision&) = delete;
 };
 
-int32_t Smaller(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
-
-int32_t Larger(int32_t a, int32_t b) {
-    return a > b ? a : b;
-}
-
 // Ordered by key; a new record goes after every one whose key is not above its own.
 void Insert(GSoftPrimitive*& head, GSoftPrimitive* p) {
     GSoftPrimitive* before = nullptr;
@@ -85,11 +77,11 @@ void GSoftRasterizer::BeginFrame() {
     lockedEngine_ = engine;
     lockedSprite_ = engine->screenSprite;
     // Only the part of the viewport on the buffer, the row table and the depth row is walked.
-    const int32_t rows = Smaller(gEngineGlobals->gameHeight, size.height);
-    rowTop = Larger(viewY, 0);
-    rowBottom = Smaller(viewY + viewHeight, rows);
-    columnLeft = Larger(viewX, 0);
-    columnRight = Smaller(Smaller(viewX + viewWidth, size.width), Smaller(pitch / 2, kMaxScreenWidth));
+    const int32_t rows = std::min(gEngineGlobals->gameHeight, size.height);
+    rowTop = std::max(viewY, 0);
+    rowBottom = std::min(viewY + viewHeight, rows);
+    columnLeft = std::max(viewX, 0);
+    columnRight = std::min({viewX + viewWidth, size.width, pitch / 2, int32_t{kMaxScreenWidth}});
     if (rows <= 0) return;
     const uint32_t bytes = static_cast<uint32_t>(rows) * static_cast<uint32_t>(sizeof(GSoftPrimitive*));
     rowStarts = static_cast<GSoftPrimitive**>(AllocScratch(bytes));

@@ -140,11 +140,9 @@ void GLight::AddCell(GCell* cell) {
     cell->AddLight(this);
 }
 
-void GLight::PlaceByNames(const char* names) {
+void GLight::PlaceByNames(char* text) {
     GWSolid* world = scene ? scene->World() : nullptr;
     if (!world) return;
-    char text[kMaxCellsText + 1];
-    SafeStrCopy(text, names, sizeof text);
     char* save = nullptr;
     for (char* name = strtok_r(text, " ,\t", &save); name; name = strtok_r(nullptr, " ,\t", &save))
         for (uint32_t c = 0; c < world->CellCount(); ++c)

@@ -63,7 +63,8 @@ public:
 
 private:
     void ReadKeys(const PtrArray& pairs);
-    void PlaceByNames(const char* names);
+    // text: the cells value, split in place.
+    void PlaceByNames(char* text);
     void PlaceByBox();
     // The dynamic light's cells again: from the cell of its origin through every portal its box reaches.
     void Replace();

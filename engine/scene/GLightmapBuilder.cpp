@@ -102,12 +102,11 @@ int GLightmapBuilder::Build(GScene* scene, const PtrArray& lights, int quality) 
         light_->DropLinks();
         const bool wasOn = light_->IsOn();
         light_->SetEnabled(1);
-        for (solidIndex_ = 0; solidIndex_ < scene->SolidCount(); ++solidIndex_) {
-            solid_ = scene->SolidAt(solidIndex_);
+        for (int32_t s = 0; s < scene->SolidCount(); ++s) {
+            solid_ = scene->SolidAt(s);
             if (solid_ == world_) {
                 for (int32_t c = 0; c < light_->cells.Count(); ++c) {
                     const GCell* cell = light_->cells.At(c);
-                    cellNumber_ = cell->number;
                     for (uint32_t k = 0; k < cell->faceCount; ++k) {
                         if (!CalcFace(cell->faces[k])) return 0;
                         ++done_;
@@ -116,10 +115,8 @@ int GLightmapBuilder::Build(GScene* scene, const PtrArray& lights, int quality) 
                 continue;
             }
             for (uint32_t f = 0; f < solid_->faceCount; ++f) {
-                if (const GCell* cell = solid_->FindFaceCell(f)) {
-                    cellNumber_ = cell->number;
-                    if (cell->lights.IndexOf(light_) >= 0 && !CalcFace(f)) return 0;
-                }
+                const GCell* cell = solid_->FindFaceCell(f);
+                if (cell && cell->lights.IndexOf(light_) >= 0 && !CalcFace(f)) return 0;
                 ++done_;
             }
         }
@@ -139,7 +136,6 @@ void GLightmapBuilder::AssignSurfaces() {
     for (uint32_t k = 0; k < world_->CellCount(); ++k) {
         const GCell* cell = world_->Cell(k);
         solid_ = world_;
-        solidIndex_ = 0;
         for (uint32_t i = 0; i < cell->faceCount; ++i) {
             PlaceFaceLightmap(cell->faces[i], k);
             Progress("Assigning lightmap surfaces", false, ++done_, total_);
@@ -149,7 +145,6 @@ void GLightmapBuilder::AssignSurfaces() {
             const bool here = other->cells.Count() ? other->cells.At(0) == cell : k == 0;
             if (!here) continue;
             solid_ = other;
-            solidIndex_ = j;
             for (uint32_t f = 0; f < other->faceCount; ++f) {
                 other->faces[f].lightmapCell = static_cast<uint16_t>(k);
                 PlaceFaceLightmap(f, k);
@@ -200,8 +195,10 @@ void GLightmapBuilder::PlaceFaceLightmap(uint32_t faceIndex, uint32_t cellNumber
     face.pageIndex = static_cast<int32_t>(map->page);
     face.pageTexelOffset = static_cast<uint16_t>(y * kPage + x);
     const uint32_t bytes = static_cast<uint32_t>(w * h * 3);
-    if (poolUsed_ + bytes > kPoolBytes) GEngine::Error(nullptr, "Max lmap data size exceeded");
-    if (poolUsed_ + bytes > kPoolBytes) return; // only when the error returned
+    if (poolUsed_ + bytes > kPoolBytes) {
+        GEngine::Error(nullptr, "Max lmap data size exceeded");
+        return;
+    }
     face.lightmapDataOffset = poolUsed_;
     poolUsed_ += bytes;
     face.lightmapScaleU = face.lightmapScaleSU / 2048.0f;
@@ -225,9 +222,7 @@ GVector GLightmapBuilder::MappingPoint(float a, float b) const {
 int GLightmapBuilder::CalcFace(uint32_t faceIndex) {
     if (!Progress("Calculating lightmaps", true, done_, total_)) return 0;
     if (faceIndex >= solid_->faceCount) return 1;
-    faceIndex_ = faceIndex;
     face_ = &solid_->faces[faceIndex];
-    polygon_ = &solid_->polygons[faceIndex];
     plane_ = solid_->FacePlane(faceIndex);
     if (face_->flags & kFaceNoLightmap) return 1;
     const bool ownGroup = (face_->flags & kFaceGroupValid) != 0;

@@ -18,7 +18,6 @@ class GScene;
 class GSolid;
 class GWSolid;
 class PtrArray;
-struct GFacePolygon;
 struct GLightmapMapping;
 struct GSolidFace;
 
@@ -77,15 +76,11 @@ private:
     GScene* scene_ = nullptr;
     GWSolid* world_ = nullptr;
     GSolid* solid_ = nullptr;
-    int32_t solidIndex_ = 0;
     GLight* light_ = nullptr;
     GSolidFace* face_ = nullptr;
-    uint32_t faceIndex_ = 0;
-    const GFacePolygon* polygon_ = nullptr;
     GPlane plane_{{0, 0, 0}, 0};
     uint32_t width_ = 0, height_ = 0;
     const GLightmapMapping* mapping_ = nullptr;
-    uint32_t cellNumber_ = 0;
     uint8_t samples_[kSampleBytes] = {};
     int done_ = 0, total_ = 0;
     std::unique_ptr<uint8_t[]> pool_;

@@ -274,11 +274,9 @@ void GWSolid::WalkPortals(GRenderContext& context, GCell& cell) {
                 if (count < 3) continue;
                 window = clipped;
             }
-            GVector points[kClipBufferPoints];
-            std::copy(window, window + count, points);
-            count = DropRepeats(points, count);
+            if (window != clipped) std::copy(window, window + count, clipped);
+            count = DropRepeats(clipped, count);
             if (count < 3) continue;
-            std::copy(points, points + count, clipped);
             window = clipped;
             if (mirror) {
                 portal.viewPassStamp = gEngineGlobals->viewPassNumber;

@@ -50,6 +50,11 @@ bool ParseSheet(const std::string& text, const std::string& fileName, std::vecto
             error = where + "expected: name pattern size red green blue red green blue";
             return false;
         }
+        // The name becomes a file name in the output folder: no folders of its own.
+        if (w[0].find_first_of("/\\:") != std::string::npos || w[0][0] == '.') {
+            error = where + "texture name " + w[0] + " must be a plain file name";
+            return false;
+        }
         TextureSpec spec;
         spec.name = w[0];
         bool known = false;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A game with its display object, the 565 display and the 4-4-4-4 alpha texture format.
 class TextureSurface : public DisplayTest {
 protected:

@@ -42,6 +42,10 @@ TEST(TextureSheet, RefusesABadLineNamingTheFileAndLine) {
         {"wall plain 64 1 2 -1 4 5 6", "sheet.txt(2): colour values"},
         {"wall plain 64 1 2 99999999999 4 5 6", "sheet.txt(2): colour values"},
         {"ok plain 8 1 1 1 1 1 1", "sheet.txt(2): texture ok named twice"},
+        {"../wall plain 8 1 1 1 1 1 1", "sheet.txt(2): texture name ../wall must be a plain file name"},
+        {"/tmp/wall plain 8 1 1 1 1 1 1", "sheet.txt(2): texture name /tmp/wall must be"},
+        {"walls\\wall plain 8 1 1 1 1 1 1", "sheet.txt(2): texture name walls\\wall must be"},
+        {".hidden plain 8 1 1 1 1 1 1", "sheet.txt(2): texture name .hidden must be"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

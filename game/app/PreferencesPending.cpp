@@ -1,4 +1,5 @@
 // Key bindings and officer profiles of the preferences, until their own files land.
+#include "game/app/CustomChatFile.h"
 #include "game/app/Preferences.h"
 
 int32_t Preferences::GetIndexedWord(int32_t button) const {
@@ -21,3 +22,10 @@ void Preferences::SelectOfficerProfile(OfficerProfile*) {}
 void Preferences::SelectOfficerProfileByIndex(int32_t) {}
 void Preferences::SetDefaultProfileNames() {}
 void Preferences::RemoveOfficerProfile(OfficerProfile*) {}
+
+const char* ReadCustomChat(CustomChatLine*, FILE*) {
+    return nullptr;
+}
+void WriteCustomChat(const CustomChatLine*, FILE* file) {
+    std::fputs("{\n}\n", file);
+}

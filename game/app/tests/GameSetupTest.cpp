@@ -27,7 +27,8 @@ TEST_F(GameSetupTest, ResetGivesTheDefaultsAndKeepsTheHostAndWhatTheHostSent) {
     setup.mapName.Assign("lobby");
     AddPlayer("Ann", 1, 0);
     setup.Reset();
-    for (int32_t slot = 0; slot < kRosterSlots; ++slot) EXPECT_EQ(setup.roster[slot], slot < 5 ? kSlotOpen : kSlotClosed);
+    for (int32_t slot = 0; slot < kRosterSlots; ++slot)
+        EXPECT_EQ(setup.roster[slot], slot < 5 ? kSlotOpen : kSlotClosed);
     EXPECT_EQ(setup.GetPlayerListSize(), 0);
     EXPECT_EQ(setup.maxPlayers, 10);
     EXPECT_EQ(setup.suspects, -5);
@@ -96,8 +97,7 @@ TEST_F(GameSetupTest, TimeKillAndRespawnLimits) {
         {"time toggle back is clamped", kGameCoop, &GameSetup::timeLimit, -300, &GameSetup::ToggleRandomTime, 120},
         {"kills stop at 0", kGameFreeForAll, &GameSetup::killLimit, 0, &GameSetup::DecKillLimit, 0},
         {"kills stop at 100", kGameFreeForAll, &GameSetup::killLimit, 100, &GameSetup::IncKillLimit, 100},
-        {"unlimited respawns step to 1", kGameFreeForAll, &GameSetup::respawnLimit, -1, &GameSetup::IncRespawnLimit,
-         1},
+        {"unlimited respawns step to 1", kGameFreeForAll, &GameSetup::respawnLimit, -1, &GameSetup::IncRespawnLimit, 1},
         {"respawns stop at 100", kGameFreeForAll, &GameSetup::respawnLimit, 100, &GameSetup::IncRespawnLimit, 100},
         {"1 down is unlimited", kGameFreeForAll, &GameSetup::respawnLimit, 1, &GameSetup::DecRespawnLimit, -1},
         {"last man standing never unlimited", kGameLastManStanding, &GameSetup::respawnLimit, 1,

@@ -32,9 +32,9 @@ TEST_F(PlayerInfoTest, AmmunitionCountsShareTheGunsTotal) {
         int32_t request, first, second;
     };
     const Case cases[] = {
-        {&PlayerInfo::SetPrimaryAmmo1, 5, 5, 1},  {&PlayerInfo::SetPrimaryAmmo1, 0, 0, 2},
-        {&PlayerInfo::SetPrimaryAmmo1, 9, 6, 0},  {&PlayerInfo::SetPrimaryAmmo1, -3, 0, 2},
-        {&PlayerInfo::SetPrimaryAmmo2, 5, 1, 5},  {&PlayerInfo::SetPrimaryAmmo2, 1, 4, 1},
+        {&PlayerInfo::SetPrimaryAmmo1, 5, 5, 1}, {&PlayerInfo::SetPrimaryAmmo1, 0, 0, 2},
+        {&PlayerInfo::SetPrimaryAmmo1, 9, 6, 0}, {&PlayerInfo::SetPrimaryAmmo1, -3, 0, 2},
+        {&PlayerInfo::SetPrimaryAmmo2, 5, 1, 5}, {&PlayerInfo::SetPrimaryAmmo2, 1, 4, 1},
     };
     for (const Case& c : cases) {
         PlayerInfo& p = Rifleman();

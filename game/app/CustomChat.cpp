@@ -1,11 +1,14 @@
 #include "game/app/CustomChat.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "engine/EngineUtils.h"
+#include "game/app/CustomChatFile.h"
 #include "game/data/StringLookup.h"
 
 namespace {
@@ -70,12 +73,12 @@ const char* ReadCustomChat(CustomChatLine* table, const char* data, size_t size)
         if (line[0] == '{' || line.find_first_not_of(" \t") == std::string::npos) continue;
         const std::vector<std::string> fields = SplitAtTabs(line);
         if (fields.size() < 2) {
-            if (!fault) fault = "Invalid button";
+            fault = "Invalid button";
             continue;
         }
         const int32_t sendTo = fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0;
         if (sendTo < 0 || sendTo > kMaxSendTo) {
-            if (!fault) fault = "Invalid Send Destination";
+            fault = "Invalid Send Destination";
             continue;
         }
         const int32_t page = std::atoi(fields[0].c_str()) - kPageNumberBase;
@@ -107,4 +110,20 @@ std::string WriteCustomChat(const CustomChatLine* table) {
     }
     out += "}\n";
     return out;
+}
+
+const char* ReadCustomChat(CustomChatLine* table, FILE* file) {
+    std::string text;
+    char chunk[4096];
+    for (size_t n; file && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+        // Far beyond 45 lines of 3000 characters: the rest cannot be chat lines.
+        if (text.size() > kCustomChatMaxFileSize) break;
+    }
+    return ReadCustomChat(table, text.data(), text.size());
+}
+
+void WriteCustomChat(const CustomChatLine* table, FILE* file) {
+    const std::string text = WriteCustomChat(table);
+    if (file) std::fwrite(text.data(), 1, text.size(), file);
 }

@@ -106,6 +106,12 @@ void ModManager::Scan(FileManagerList& files, const char* iniFileName, ProgressC
     if (pendingMissionSources_) {
         missionSources_ = pendingMissionSources_.get();
         files.SetAt(kMissionSourcesPlace, pendingMissionSources_.release());
+        // Reading the missions' rows may have loaded the string tables already;
+        // read again, they take the missions' texts.
+        if (GameTables* tables = TheGameTables()) {
+            tables->ResetStringTables();
+            tables->ReleaseOwnTable(GameTable::MenuStrings);
+        }
     }
 
     SortMods();

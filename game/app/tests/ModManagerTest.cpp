@@ -141,6 +141,21 @@ protected:
     ModManager mods;
 };
 
+std::vector<int> gProgress;
+void NoteProgress(int percent) {
+    gProgress.push_back(percent);
+}
+
+TEST_F(ModManagerTest, TheScanReportsItsProgressPerFolder) {
+    for (const char* name : {"a", "b", "c"})
+        folder.Write(std::string("Mods/") + name + "/x.dat", "x");
+    WriteMission("m1", "");
+    gProgress.clear();
+    folder.Write("vesk.ini", "");
+    mods.Scan(*list, "vesk.ini", &NoteProgress);
+    EXPECT_EQ(gProgress, (std::vector<int>{33, 66, 100, 100}));
+}
+
 TEST_F(ModManagerTest, FolderAndArchiveModsAreFoundSortedAndInactive) {
     folder.Write("Mods/zeta/modguns.dat", GunOverride("Zeta"));
     folder.Write("Mods/Alpha/modinfo.dat",

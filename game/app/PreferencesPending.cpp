@@ -8,8 +8,10 @@ int32_t Preferences::GetIndexedWord(int32_t button) const {
 Str Preferences::GetButtonBindingText(int32_t, Str&) const {
     return Str();
 }
-int Preferences::BindCommandKey(int32_t, int32_t, Str&) {
-    return 0;
+int Preferences::BindCommandKey(int32_t key, int32_t button, Str&) {
+    if (key < 1 || key > 255 || button < 0 || button >= kGameButtons) return 0;
+    buttonKeys[button] = static_cast<uint32_t>(key);
+    return 1;
 }
 void Preferences::ResetKeyBindings() {}
 void Preferences::RebuildKeyMap() {}

@@ -16,8 +16,6 @@ namespace {
 // A fixed clock: the real measurement busy-waits half a second.
 class FuzzHost : public PreferencesHost {
 public:
-    int32_t FindGameButton(const char* name) const override { return name[0] == 'b' ? 3 : -1; }
-    const char* GetGameButtonName(int32_t) const override { return "button"; }
     int32_t MeasureCpuMhz() override { return 300; }
 };
 

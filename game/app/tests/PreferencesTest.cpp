@@ -24,21 +24,18 @@ const char kStrings[] = "Strings\n{\nplaceholder held\npref_detail_low Low\npref
                         "pref_detail_high High\npref_adapter_software Software\npref_milliseconds ms\n"
                         "pref_password_lost Password lost\n}\n";
 
+// Game buttons by their built-in numbers.
+constexpr int32_t kFire = 0, kCrouch = 3, kStand = 4;
+
+// Profiles exist, so a read keeps the LAN name it found.
+const char kProfiles[] = "v2\nJo\nJoey\nLee\n20:0\n0\n10:10\n0\n10:10\n10:10:10\n0\n0\n\n";
+
 class FakeHost : public PreferencesHost {
 public:
-    int32_t FindGameButton(const char* name) const override {
-        for (int32_t i = 0; i < 3; ++i)
-            if (std::string(name) == kNames[i]) return i;
-        return -1;
-    }
-    const char* GetGameButtonName(int32_t button) const override {
-        return button >= 0 && button < 3 ? kNames[button] : "??";
-    }
     void ConsoleNotice(const char* text) override { notices.push_back(text); }
     void RefreshLayers() override { ++refreshed; }
     int32_t MeasureCpuMhz() override { return mhz; }
 
-    static constexpr const char* kNames[3] = {"crouch", "stand", "fire"};
     std::vector<std::string> notices;
     int refreshed = 0;
     int32_t mhz = 500;
@@ -57,6 +54,7 @@ protected:
         gEngineGlobals->game = engine;
         StartSound(*engine);
         prefs.host = &host;
+        dir.Write("mpofc.dat", kProfiles);
     }
     void TearDown() override {
         ReleaseSound(*engine);
@@ -139,10 +137,14 @@ TEST_F(PreferencesTest, ADetailLineOrElseTheProcessorClockSetsTheDetail) {
 }
 
 TEST_F(PreferencesTest, KeyCodeLinesBindGameButtons) {
-    Read("32=crouch\n300=crouch\n0=stand\n33=nobutton\nnonsense\n=5\n40=\n");
-    EXPECT_EQ(prefs.GetIndexedWord(0), 32);
-    EXPECT_EQ(prefs.GetIndexedWord(1), 0);
-    EXPECT_EQ(prefs.GetIndexedWord(2), 0);
+    Read("32=CROUCH\n300=fire\n0=stand\n33=nobutton\nnonsense\n=5\n40=\n");
+    EXPECT_EQ(prefs.GetIndexedWord(kCrouch), 32);
+    EXPECT_EQ(prefs.GetIndexedWord(kFire), 0);
+    EXPECT_EQ(prefs.GetIndexedWord(kStand), 0);
+    for (int32_t button = 0; button < kGameButtons; ++button)
+        if (button != kCrouch) {
+            EXPECT_EQ(prefs.GetIndexedWord(button), 0) << button;
+        }
 }
 
 TEST_F(PreferencesTest, AMissingFileChangesNothing) {
@@ -195,8 +197,8 @@ TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
     prefs.onlineProfile.nickName.Assign("not written");
     prefs.onlineProfile.firstName.Assign("Jo\nhacked=1");
     prefs.lanUserName.Assign("lan");
-    prefs.buttonKeys[2] = 70;
-    prefs.buttonKeys[0] = 32;
+    prefs.buttonKeys[kCrouch] = 32;
+    prefs.buttonKeys[kFire] = 70;
     ASSERT_EQ(prefs.Save(), 1);
     EXPECT_EQ(Saved(), "res=640 480\nblood=1\nlightmaps=1\nsound=100\nmusic=100\ndialog=100\ndetail=2\n"
                        "shootgoodguys=1\ndifficulty=1\ninvertmouse=0\nadapter=primary\nbrightness=0\n"
@@ -206,7 +208,7 @@ TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
                        "inetofcammo21=10\ninetofcammo22=10\ninetofcfb=10\ninetofcc2=10\ninetofccs=10\n"
                        "inetofcskin=\ninetofccamo=\ndisplay_mode=640 480 2 1\ndisplay_mode=800 600 1 0\n"
                        "primary_guid=12 0 0 0\nsecondary_guid=0 0 0 ab000000\nLANUsername=lan\n"
-                       "InetUsername=online\nInetPassword=\n32=crouch\n70=fire\n");
+                       "InetUsername=online\nInetPassword=\n70=fire\n32=crouch\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "CustomChat.dat"));
     EXPECT_NE(prefs.customChat, nullptr);
     EXPECT_EQ(host.refreshed, 1);
@@ -214,7 +216,7 @@ TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
     back.host = &host;
     ASSERT_EQ(back.Load("vesk.cfg", false), 1);
     EXPECT_STREQ(back.onlineProfile.nickName.Text(), "online") << "the online nick follows the user name";
-    EXPECT_EQ(back.GetIndexedWord(2), 70);
+    EXPECT_EQ(back.GetIndexedWord(kFire), 70);
 }
 
 TEST_F(PreferencesTest, AFileThatCannotBeWrittenWritesNothingElse) {
@@ -224,7 +226,7 @@ TEST_F(PreferencesTest, AFileThatCannotBeWrittenWritesNothingElse) {
     prefs.fileName.Assign("no/such/folder/vesk.cfg");
     EXPECT_EQ(prefs.Save(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "CustomChat.dat"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "mpofc.dat"));
+    EXPECT_EQ(dir.Read("mpofc.dat"), kProfiles);
     EXPECT_EQ(host.refreshed, 0);
 }
 

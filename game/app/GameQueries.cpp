@@ -204,12 +204,7 @@ ResourceHandle GetTextureFileExists(const char* name, bool* outExists) {
 int32_t CopyTexture(ResourceHandle destination, ResourceHandle source, int32_t x, int32_t y, bool load) {
     GEngine* engine = Engine();
     if (!engine) return 0;
-    if (load) {
-        GTexture* texture = LoadedTexture(source);
-        if (GTextureSurface* level = texture ? texture->Level(0) : nullptr) level->SetColorKeyEnabled(true);
-    }
-    const plat::Point at{x, y};
-    engine->BlitTexture(destination, source, &at, nullptr);
+    engine->CopyTexture(destination, source, x, y, load ? 1 : 0);
     return 1;
 }
 

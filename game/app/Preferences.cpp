@@ -17,6 +17,7 @@
 #include "engine/SortedIndex.h"
 #include "engine/display/DisplayMode.h"
 #include "game/app/CustomChatFile.h"
+#include "game/app/GameButtonTable.h"
 #include "game/data/StringLookup.h"
 #include "platform/files.h"
 #include "platform/secret.h"
@@ -275,7 +276,7 @@ void Preferences::ReadFullLine(const char* key, const char* value, bool& sawDeta
     } else {
         // A key code and the name of the game button it works.
         const int32_t code = ToInt(key);
-        const int32_t button = Host().FindGameButton(value);
+        const int32_t button = FindGameButton(value);
         if (code >= 1 && code <= 255 && button >= 0 && button < kGameButtons) {
             Str dropped;
             BindCommandKey(code, button, dropped);
@@ -324,8 +325,7 @@ std::string Preferences::FormatLines() const {
     }
     out += "InetPassword=" + sealed + "\n";
     for (int32_t button = 0; button < kGameButtons; ++button) {
-        const char* name = buttonKeys[button] ? Host().GetGameButtonName(button) : nullptr;
-        if (name) AppendF(out, "%u=%s\n", buttonKeys[button], name);
+        if (buttonKeys[button]) AppendF(out, "%u=%s\n", buttonKeys[button], GameButtonName(button));
     }
     return out;
 }

@@ -33,16 +33,11 @@ enum PrefOption : int32_t {
     kOptAISuspectTime,
 };
 
-// What the preferences ask of the application: the game buttons' names, the
-// console, the layers and the processor clock. Without a host no button is
-// known and notices go nowhere.
+// What the preferences ask of the application: the console, the layers and
+// the processor clock. Without a host notices go nowhere.
 class PreferencesHost {
 public:
     virtual ~PreferencesHost() = default;
-    // The button of the name (without regard to case), or -1.
-    virtual int32_t FindGameButton(const char* /*name*/) const { return -1; }
-    // Null for a button without a name.
-    virtual const char* GetGameButtonName(int32_t /*button*/) const { return nullptr; }
     virtual void ConsoleNotice(const char* /*text*/) {}
     virtual void RefreshLayers() {}
     // The processor clock in MHz (a measurement of half a second).

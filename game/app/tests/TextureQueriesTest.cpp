@@ -6,6 +6,8 @@
 #include "engine/display/PixelMasks.h"
 #include "engine/render/GTexture.h"
 #include "game/app/GameQueries.h"
+#include "game/data/GameFont.h"
+#include "game/data/tests/TextLayoutTestSupport.h"
 
 namespace {
 
@@ -75,4 +77,46 @@ TEST_F(TextureQueriesTest, CopyingWithLoadSkipsTheKeyColour) {
     EXPECT_EQ(CopyTexture(keyed, src, 4, 2, true), 1);
     EXPECT_EQ(Raw(keyed, 4, 2), empty) << "key colour skipped";
     EXPECT_EQ(Raw(keyed, 19, 9), Raw(src, 15, 7));
+}
+
+namespace {
+
+// Only the font cache matters here.
+class FontSource : public GameStateSource {
+public:
+    const GameSetup& GetQuerySetup() const override { std::abort(); }
+    const Preferences& GetQueryPrefs() const override { std::abort(); }
+    int32_t GetDisplayDevice() const override { return 2; }
+    bool IsChangeTrackingOn() const override { return true; }
+    bool IsCustomCampaignPlaying() const override { return false; }
+    Font* GetQueryFont(const char* name) const override { return std::string(name) == "plain" ? font : nullptr; }
+    Font* font = nullptr;
+};
+
+} // namespace
+
+TEST_F(TextureQueriesTest, TextIsDrawnCentredIntoTheTexture) {
+    files["plain.bmp"] = ui_test::MakeFontFile(ui_test::PlainFont());
+    files["plate.bmp"] = bmptest::Make({.width = 32, .height = 8}, [](int, int) { return kGreen; });
+    Font font("plain");
+    FontSource source;
+    source.font = &font;
+    SetGameStateSource(&source);
+    const ResourceHandle plate = game->FindOrCreateTexture("plate", false);
+    GetTextureSize(plate, nullptr, nullptr);
+    const uint16_t green = Raw(plate, 0, 0);
+    DrawTextOnTexture(plate, "missing", "D", 0);
+    EXPECT_EQ(Raw(plate, 15, 3), green) << "no such font: nothing drawn";
+    DrawTextOnTexture(plate, "plain", "D", 0);
+    SetGameStateSource(nullptr);
+    int drawn = 0, firstX = 99, lastX = -1;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (Raw(plate, x, y) != green) {
+                ++drawn;
+                firstX = std::min(firstX, x);
+                lastX = std::max(lastX, x);
+            }
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(std::abs(firstX + lastX - 31), 1) << "centred: " << firstX << ".." << lastX;
 }

@@ -150,6 +150,8 @@ public:
     void ApplyStringOverrides(StringDataTable& table) override;
     // "modmenustrings.dat", then per mission "MissionInfo" and "shortdesc" + map name.
     void ApplyMenuStringOverrides(StringDataTable& table) override;
+    // What the application's entity-layer slot of the same name forwards here.
+    void ApplyModOverride(DataTable& table, const char* modFileName) { ApplyOverrides(modFileName, table); }
     void ApplyModAmmoOverrides(DataTable& table) { ApplyOverrides("modammodefs.dat", table); }
     void ApplyModCamoOverrides(DataTable& table) { ApplyOverrides("modcamo.dat", table); }
     void ApplyModMPModelOverrides(DataTable& table) { ApplyOverrides("modmpmodels.dat", table); }

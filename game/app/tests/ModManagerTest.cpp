@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
+#include "engine/GResource.h"
 #include "engine/GMemStream.h"
 #include "engine/NullGame.h"
 #include "engine/resources/tests/ZipBuilder.h"
@@ -245,6 +246,30 @@ TEST_F(ModManagerTest, TheLaterModByNameWinsARowBothOverride) {
     EXPECT_EQ(RifleName(), "FromA") << "the tables are read again with the new mods";
     mods.ActivateMods("");
     EXPECT_EQ(RifleName(), "rifle");
+}
+
+// A sound that counts how often it is unloaded.
+class ProbeSound : public GResource {
+public:
+    explicit ProbeSound(int& unloads) : GResource("probe"), unloads_(unloads) {}
+    void Unload() override {
+        ++unloads_;
+        GResource::Unload();
+    }
+    const char* TypeName() const override { return "sound"; }
+
+private:
+    int& unloads_;
+};
+
+TEST_F(ModManagerTest, ActivatingModsUnloadsTheSounds) {
+    folder.Write("Mods/moda/x.dat", "x");
+    Scan();
+    int unloads = 0;
+    game->sounds.Append(new ProbeSound(unloads));
+    mods.ActivateMods("moda");
+    EXPECT_EQ(unloads, 1);
+    game->sounds.Clear();
 }
 
 TEST_F(ModManagerTest, AnActiveModsFileReplacesTheGamesOwn) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,11 @@
 #include "AppTestSupport.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
-#include "engine/GResource.h"
 #include "engine/GMemStream.h"
+#include "engine/GResource.h"
 #include "engine/NullGame.h"
 #include "engine/resources/tests/ZipBuilder.h"
+#include "game/app/ModItems.h"
 #include "game/app/ModManager.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/MapDataTable.h"
@@ -392,6 +394,44 @@ TEST_F(ModManagerTest, MissionNamesGoOutAsFixedFields) {
     const char* bytes = reinterpret_cast<const char*>(message.payload.Data());
     EXPECT_EQ(std::string(bytes, 32), std::string("alley") + std::string(27, '\0'));
     EXPECT_EQ(std::string(bytes + 32, 32), std::string("dockjob") + std::string(25, '\0'));
+}
+
+struct ItemRow : TrackedObject {
+    int16_t key = 0;
+    std::string text;
+};
+IndexKey ItemRowKey(const ItemRow& row) {
+    return IndexKey{nullptr, nullptr, row.key};
+}
+// "<key> <text>"; a line without a number is no row.
+std::unique_ptr<ItemRow> ParseItemRow(const char* line, uint32_t) {
+    char* end = nullptr;
+    const long key = std::strtol(line, &end, 10);
+    if (end == line) return nullptr;
+    auto row = std::make_unique<ItemRow>();
+    row->key = static_cast<int16_t>(key);
+    row->text = end;
+    return row;
+}
+
+TEST_F(ModManagerTest, ModItemRowsReplaceTheirKeysInPlaceAndNewKeysAreAppended) {
+    folder.Write("Mods/moda/moditems.dat", "Other\n{\n9 skipped\n}\nITEMS\n{\n2 from a\n7 new in a\n}\n");
+    folder.Write("Mods/modb/moditems.dat", "Items\n{\n7 from b\nnot a row\n8 after the bad line\n}\n");
+    Scan("moda,modb");
+    EntryIndex<ItemRow, &ItemRowKey> items;
+    for (int16_t key : {1, 2, 3}) {
+        auto* row = new ItemRow;
+        row->key = key;
+        row->text = " base";
+        items.Add(row);
+    }
+    ApplyModItemOverrides(mods, items, &ParseItemRow, 0);
+    ASSERT_EQ(items.Count(), 4);
+    EXPECT_EQ(items.Find(IndexKey{nullptr, nullptr, 2}), 1) << "a known key keeps its place";
+    EXPECT_EQ(items.EntryAt(1)->text, " from a");
+    EXPECT_EQ(items.EntryAt(3)->text, " from b") << "the later mod wins";
+    EXPECT_EQ(items.FindByShortKey(9), -1);
+    EXPECT_EQ(items.FindByShortKey(8), -1) << "a bad line ends the file";
 }
 
 TEST(ModFilesTest, AModInfoReadsOnlyItsOwnSectionAndStopsAtABadEntry) {

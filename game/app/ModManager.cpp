@@ -11,6 +11,7 @@
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GMemStream.h"
+#include "engine/IniFilePath.h"
 #include "engine/resources/GFileSystem.h"
 #include "engine/resources/GZipArchive.h"
 #include "game/app/GameSetup.h"
@@ -98,8 +99,9 @@ void ModManager::Scan(FileManagerList& files, const char* iniFileName, ProgressC
     ScanFolder(modsFolder, &ModManager::ReadModInfo, progress, true);
 
     char list[kModListChars] = {};
-    plat::GetPrivateProfileString(gEngineGlobals->appName, "Mods", "", list, sizeof list,
-                                  iniFileName ? iniFileName : "");
+    // The INI file is found as the resource paths find it.
+    const IniFilePath iniPath(iniFileName);
+    plat::GetPrivateProfileString(gEngineGlobals->appName, "Mods", "", list, sizeof list, iniPath.Path());
     if (list[0]) ActivateMods(list);
 
     ScanFolder(missionsFolder, &ModManager::ReadMissionInfo, progress, true);

@@ -106,7 +106,6 @@ void ModManager::Scan(FileManagerList& files, const char* iniFileName, ProgressC
 
     ScanFolder(missionsFolder, &ModManager::ReadMissionInfo, progress, true);
     if (pendingMissionSources_) {
-        missionSources_ = pendingMissionSources_.get();
         files.SetAt(kMissionSourcesPlace, pendingMissionSources_.release());
         // Reading the missions' rows may have loaded the string tables already;
         // read again, they take the missions' texts.
@@ -283,13 +282,11 @@ void ModManager::SelectMission(const char* mapName) {
         ClearMission();
         return;
     }
-    selected_ = mission;
     if (setup_) setup_->dropInMission = mission;
     if (files_) files_->SetAt(kSelectedMissionPlace, new BorrowedSource(*mission->source));
 }
 
 void ModManager::ClearMission() {
-    selected_ = nullptr;
     if (setup_) setup_->dropInMission = nullptr;
     if (files_ && files_->At(kSelectedMissionPlace)) files_->SetAt(kSelectedMissionPlace, nullptr);
 }

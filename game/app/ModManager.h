@@ -199,9 +199,8 @@ private:
     std::vector<std::unique_ptr<ModRecord>> mods_;
     // The mods' sources while a scan runs, in mod order once sorted.
     std::vector<std::unique_ptr<FileManager>> scanSources_;
-    FileManagerList* missionSources_ = nullptr; // owned by the engine's list once installed
+    // The missions' sources until the scan installs them at place 2.
     std::unique_ptr<FileManagerList> pendingMissionSources_;
     FileManagerList* files_ = nullptr;
     GameSetup* setup_ = nullptr;
-    DropInMission* selected_ = nullptr;
 };

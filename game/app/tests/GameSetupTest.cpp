@@ -265,3 +265,20 @@ TEST_F(GameSetupTest, TheRosterListShowsThePlayersBySlotLeavingOutThoseWhoLeft) 
     EXPECT_STREQ(roster.GetPlayer(2).name, "");
     EXPECT_STREQ(roster.GetPlayer(-1).name, "");
 }
+
+TEST_F(GameSetupTest, AnOnlineHostRepublishesWhenTheOpenSlotsChange) {
+    setup.host = setup.multiplayer = 1;
+    links.room = true;
+    AddPlayer("Ann", 1, 0);
+    EXPECT_EQ(setup.maxPlayers, 5) << "the reset's 10 counted down to the first side's slots";
+    EXPECT_EQ(links.published, 1);
+    AddPlayer("Cid", 2, 2);
+    EXPECT_EQ(links.published, 1) << "a human on an open slot leaves the count at 5";
+    PlayerInfo* bot = AddPlayer("Bot", -1, 1);
+    EXPECT_EQ(setup.maxPlayers, 4);
+    EXPECT_EQ(links.published, 2);
+    setup.lan = 1;
+    setup.RemovePlayer(bot);
+    delete bot;
+    EXPECT_EQ(links.published, 2) << "LAN games publish nothing";
+}

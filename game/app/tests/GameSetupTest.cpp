@@ -2,6 +2,8 @@
 // steppers, the game type and map, and the player list behind the roster.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "game/data/MapDataTable.h"
 
@@ -74,7 +76,7 @@ TEST_F(GameSetupTest, OptionSteppers) {
     for (const Case& c : cases) {
         setup.suspects = c.suspects;
         setup.civilians = c.civilians;
-        (setup.*c.step)();
+        std::invoke(c.step, setup);
         EXPECT_EQ(setup.suspects, c.wantSuspects) << c.what;
         EXPECT_EQ(setup.civilians, c.wantCivilians) << c.what;
     }
@@ -107,7 +109,7 @@ TEST_F(GameSetupTest, TimeKillAndRespawnLimits) {
     for (const Case& c : cases) {
         setup.gameType = c.type;
         setup.*c.field = c.before;
-        (setup.*c.step)();
+        std::invoke(c.step, setup);
         EXPECT_EQ(setup.*c.field, c.after) << c.what;
     }
 }

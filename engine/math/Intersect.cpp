@@ -160,7 +160,6 @@ int SegmentBoxTest(const GVector& start, const GVector& end, const float box[6],
     return 1;
 }
 
-
 int SegmentSphereIntersect(const GVector& p0, const GVector& p1, const GVector& centre, float radiusSquared,
                            float* outTIn, float* outTOut) {
     GVector d, m;

@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::SetSecretKeyFolder(FuzzScratchFolder() + "/keys");
     std::string sealed;
     plat::ProtectSecret("seed", sealed); // so that marked values meet a real key
+    // With a profile on file the full read writes nothing back.
+    const char profiles[] = "v2\nJo\nJoey\nLee\n20:0\n0\n10:10\n0\n10:10\n10:10:10\n0\n0\n\n";
+    WriteFuzzFile("mpofc.dat", profiles, sizeof profiles - 1);
     gEngine = new NullGame;
     gEngineGlobals->game = gEngine;
     return 0;

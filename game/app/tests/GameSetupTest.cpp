@@ -2,6 +2,8 @@
 // steppers, the game type and map, and the player list behind the roster.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "game/data/MapDataTable.h"
 
@@ -74,7 +76,7 @@ TEST_F(GameSetupTest, OptionSteppers) {
     for (const Case& c : cases) {
         setup.suspects = c.suspects;
         setup.civilians = c.civilians;
-        (setup.*c.step)();
+        std::invoke(c.step, setup);
         EXPECT_EQ(setup.suspects, c.wantSuspects) << c.what;
         EXPECT_EQ(setup.civilians, c.wantCivilians) << c.what;
     }
@@ -107,7 +109,7 @@ TEST_F(GameSetupTest, TimeKillAndRespawnLimits) {
     for (const Case& c : cases) {
         setup.gameType = c.type;
         setup.*c.field = c.before;
-        (setup.*c.step)();
+        std::invoke(c.step, setup);
         EXPECT_EQ(setup.*c.field, c.after) << c.what;
     }
 }
@@ -264,4 +266,21 @@ TEST_F(GameSetupTest, TheRosterListShowsThePlayersBySlotLeavingOutThoseWhoLeft) 
     EXPECT_STREQ(roster.GetPlayer(1).name, "Cid");
     EXPECT_STREQ(roster.GetPlayer(2).name, "");
     EXPECT_STREQ(roster.GetPlayer(-1).name, "");
+}
+
+TEST_F(GameSetupTest, AnOnlineHostRepublishesWhenTheOpenSlotsChange) {
+    setup.host = setup.multiplayer = 1;
+    links.room = true;
+    AddPlayer("Ann", 1, 0);
+    EXPECT_EQ(setup.maxPlayers, 5) << "the reset's 10 counted down to the first side's slots";
+    EXPECT_EQ(links.published, 1);
+    AddPlayer("Cid", 2, 2);
+    EXPECT_EQ(links.published, 1) << "a human on an open slot leaves the count at 5";
+    PlayerInfo* bot = AddPlayer("Bot", -1, 1);
+    EXPECT_EQ(setup.maxPlayers, 4);
+    EXPECT_EQ(links.published, 2);
+    setup.lan = 1;
+    setup.RemovePlayer(bot);
+    delete bot;
+    EXPECT_EQ(links.published, 2) << "LAN games publish nothing";
 }

@@ -417,3 +417,18 @@ TEST_F(PreferencesTest, CustomChatLinesBySlot) {
         EXPECT_EQ(prefs.GetCustomChatSendTo(page, slot), 0);
     }
 }
+
+TEST_F(PreferencesTest, TheSaveWritesTheCustomChatAndReadsItBack) {
+    prefs.fileName.Assign("vesk.cfg");
+    prefs.LoadCustomChat("absent.dat");
+    prefs.SetCustomChatName(1, 2, "Go");
+    prefs.SetCustomChatText(1, 2, "Moving in");
+    prefs.SetCustomChatSendTo(1, 2, 3);
+    ASSERT_EQ(prefs.Save(), 1);
+    EXPECT_NE(dir.Read("CustomChat.dat").find("Moving in"), std::string::npos);
+    EXPECT_STREQ(prefs.GetCustomChatText(1, 2), "") << "the table was read back from the file";
+    EXPECT_STREQ(prefs.GetCustomChatText(1, 1), "Moving in") << "renumbered from 1 within its page";
+    EXPECT_EQ(prefs.GetCustomChatSendTo(1, 1), 3);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a scratch file left behind";
+}

@@ -101,6 +101,10 @@ void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
 void LoseSurfaces();
 int LostSurfaceCount();
 
+// How many times this process brought its window forward because a later copy
+// of the game asked it to (instance.h); Reset leaves the count.
+int RaisesForOtherCopies();
+
 // Sound (sound.h). The mixer's play cursors follow the clock; this takes what
 // it mixed since the last call, in the output format (the primary buffer's,
 // 22050 Hz stereo until set): interleaved 16-bit samples, at most the last 60 s.

@@ -183,9 +183,9 @@ bool RaiseOtherInstance(const std::string& name) {
     if (!FillAddress(socketPath, address)) return false;
     const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return false;
-    const bool sent = ::sendto(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&address), sizeof address) ==
-                      static_cast<ssize_t>(sizeof kRaiseRequest - 1);
+    const bool sent =
+        ::sendto(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
+                 sizeof address) == static_cast<ssize_t>(sizeof kRaiseRequest - 1);
     ::close(sock);
     return sent;
 }

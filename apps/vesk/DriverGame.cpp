@@ -40,8 +40,7 @@ int DriverGame::OnInit() {
     SelectRenderer(software_ ? 3 : 0);
     // Without the mode there is nothing to draw into: that ends the program, with exit code 1.
     if (!SetWindowSize(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight, 1, 0)) {
-        Error(this, "Unable to set %s video mode (%dx%d)", "3D", gEngineGlobals->gameWidth,
-              gEngineGlobals->gameHeight);
+        Error(this, "Unable to set %s video mode (%dx%d)", "3D", gEngineGlobals->gameWidth, gEngineGlobals->gameHeight);
         return 0;
     }
     Print("renderer: %s", software_ ? "software" : "Direct3D");

@@ -16,6 +16,7 @@
 #include "engine/GMemStream.h"
 #include "engine/NullGame.h"
 #include "engine/resources/ResourcePathList.h"
+#include "engine/sound/GSoundRes.h"
 #include "game/data/GameTables.h"
 #include "game/data/StringDataTable.h"
 #include "platform/files.h"
@@ -251,4 +252,15 @@ TEST_F(StartupContent, TheMoviesAndTheDefaultFilesOpen) {
     dd->Release();
     EXPECT_EQ(Content("default.wav").rfind("RIFF", 0), 0u);
     EXPECT_EQ(Content("default.bmp").rfind("BM", 0), 0u);
+}
+
+// With the game's missing-file rule on, a sound that is not there plays the default one.
+TEST_F(StartupContent, AMissingSoundIsTheDefaultSound) {
+    GEngine& game = *gEngineGlobals->game;
+    game.textureOptionFlags |= GEngine::kDefaultFileFallback;
+    const ResourceHandle sound = game.FindOrCreateSoundRes("no_such_sound.wav", true);
+    GSoundRes* data = game.GetSoundRes(sound);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->GetLength(), 0.1f);
+    EXPECT_LT(data->GetLength(), 1.0f);
 }

@@ -74,7 +74,8 @@ void ComputeClient(WindowObject& w) {
 }
 
 void WakeQueue() {
-    Svc().Wake();
+    // From another thread: a backend that has not started yet has nothing to wake.
+    if (Service* svc = SvcIfStarted()) svc->Wake();
 }
 
 HWND InputWindow() {

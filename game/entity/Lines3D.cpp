@@ -6,18 +6,6 @@
 #include "engine/render/GRenderContext.h"
 #include "game/entity/VarServices.h"
 
-bool AcceptForDrawing(GRenderable& object, GRenderContext& context) {
-    const GBounds box{object.boundsMin, object.boundsMax};
-    if (!context.CullBox(box)) return false;
-    if (context.parent && context.parent != &context && !context.parent->CullBox(box)) return false;
-    if (context.mirrored)
-        object.drawMirrorPass = gEngineGlobals->mirrorPassNumber;
-    else
-        object.drawViewPass = gEngineGlobals->viewPassNumber;
-    object.drawTime = gEngineGlobals->gameTime;
-    return true;
-}
-
 void Lines3D::SetPoints(const GVector* points, int32_t count, const GVector& offset) {
     offset_ = offset;
     count = std::max(count, 0);

@@ -31,7 +31,3 @@ private:
     std::vector<GVector> points_;
     GVector offset_{0, 0, 0};
 };
-
-// Stamps the object as drawn in this context, when its bounds pass the
-// context's clip test and its parent's; false when they do not.
-bool AcceptForDrawing(GRenderable& object, GRenderContext& context);

@@ -5,6 +5,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/GRenderable.h"
+#include "engine/render/GRenderContext.h"
 #include "engine/world/RenderableCells.h"
 
 namespace {
@@ -46,4 +47,16 @@ void UpdateCellsInScene(GRenderable& object) {
     GEngine* engine = gEngineGlobals->game;
     const ResourceHandle scene = TheVarServices().CurrentScene();
     UpdateRenderableCells(object, engine && scene ? engine->GetSceneWorld(scene) : nullptr);
+}
+
+bool AcceptForDrawing(GRenderable& object, GRenderContext& context) {
+    const GBounds box{object.boundsMin, object.boundsMax};
+    if (!context.CullBox(box)) return false;
+    if (context.parent && context.parent != &context && !context.parent->CullBox(box)) return false;
+    if (context.mirrored)
+        object.drawMirrorPass = gEngineGlobals->mirrorPassNumber;
+    else
+        object.drawViewPass = gEngineGlobals->viewPassNumber;
+    object.drawTime = gEngineGlobals->gameTime;
+    return true;
 }

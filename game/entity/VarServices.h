@@ -10,6 +10,7 @@
 #include "engine/math/GVector.h"
 
 class Font;
+class GRenderContext;
 class GameEntity;
 class GRenderable;
 class NetVarSkin;
@@ -57,3 +58,7 @@ void SetVarServices(VarServices* services);
 
 // The object's cells in the current scene's world recomputed (bounds first).
 void UpdateCellsInScene(GRenderable& object);
+
+// Stamps the object as drawn in this context, when its bounds pass the
+// context's clip test and its parent's; false when they do not.
+bool AcceptForDrawing(GRenderable& object, GRenderContext& context);

@@ -129,8 +129,8 @@ GVector sprite3d::Viewer(const GRenderContext& context) {
 
 GTransform sprite3d::BuildSpriteQuad(const GVector& direction, const GVector& origin, float spin) {
     GVector z = direction;
-    GVector y{0, 1, 0};
-    y.Subtract(z.Scale(y.Dot(z), y), y);
+    GVector y{0, 1, 0}, along;
+    y.Subtract(z.Scale(y.Dot(z), along), y);
     // Looking straight up or down: any horizontal up will do.
     if (y.Normalize() < 1e-6f) y = {0, 0, 1};
     GVector x;

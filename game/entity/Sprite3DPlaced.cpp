@@ -82,8 +82,8 @@ void sprite3dShadow::SetPosition(const GVector& point) {
         if (up.Normalize() < 1e-6f) up = {0, 1, 0};
     }
     // Y along the surface normal; X the world's x made perpendicular to it.
-    GVector x{1, 0, 0};
-    x.Subtract(up.Scale(x.Dot(up), x), x);
+    GVector x{1, 0, 0}, along;
+    x.Subtract(up.Scale(x.Dot(up), along), x);
     if (x.Normalize() < 1e-6f) x = {0, 0, 1};
     GVector z;
     GVector::Cross(z, x, up);

@@ -70,7 +70,7 @@ protected:
         MakeTexture("label", 128, 32, [](int, int) { return PackTexel(OpaqueTexelFormat(), 30, 30, 60); });
         installed->files->files["sprites.dat"] = "Sprites\n{\n"
                                                  "none glow 0 facing 0 0 2 2 1 255 normal\n"
-                                                 "glow glow 0 facing 0 0 4 4 1 255 normal\n"
+                                                 "glow glow 0 facing 0 0 4 4 1 255 add\n"
                                                  "corona glow 0 corona 0 0 2 2 1 255 corona\n"
                                                  "panel panel 0 xform 0 0 4 2 0.5 255 normal\n"
                                                  "label label 0 text 0 0 8 2 1 255 normal\n"

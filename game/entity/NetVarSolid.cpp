@@ -11,11 +11,7 @@
 #include "game/entity/VarText.h"
 
 GDSolid* NetVarSolid::Solid() const {
-    GEngine* engine = gEngineGlobals->game;
-    if (!handle_ || !engine) return nullptr;
-    const ResourceHandle scene = TheVarServices().CurrentScene();
-    if (!scene) return nullptr;
-    return dynamic_cast<GDSolid*>(engine->GetSceneSolid(scene, static_cast<int32_t>(handle_)));
+    return handle_ ? TheVarServices().SceneSolid(handle_) : nullptr;
 }
 
 bool NetVarSolid::Save(GStream& stream) {
@@ -92,7 +88,7 @@ void NetVarSolid::GetBounds(GVector& outMin, GVector& outMax) const {
         outMax = {-kUnset, -kUnset, -kUnset};
         return;
     }
-    solid->ComputeBounds();
+    // The solid's placement keeps its world bounds current.
     outMin = solid->boundsMin;
     outMax = solid->boundsMax;
 }
@@ -129,7 +125,7 @@ void NetVarSolid::RayTest(const GVector& start, const GVector& end, uint32_t fla
 void NetVarSolid::SetCells(uint32_t first, uint32_t second) {
     GDSolid* solid = Solid();
     GEngine* engine = gEngineGlobals->game;
-    if (!solid || !first || !second) return;
+    if (!solid || !engine || !first || !second) return;
     const ResourceHandle scene = TheVarServices().CurrentScene();
     GCell* cells[2] = {engine->GetSceneCellObject(scene, first), engine->GetSceneCellObject(scene, second)};
     solid->flags &= ~(GRenderable::kPlaceByCentre | GRenderable::kPlaceByFlood);

@@ -6,6 +6,7 @@
 #include "engine/GEngine.h"
 #include "engine/GRenderable.h"
 #include "engine/render/GRenderContext.h"
+#include "engine/world/GDSolid.h"
 #include "engine/world/RenderableCells.h"
 
 namespace {
@@ -33,6 +34,13 @@ void VarServices::PlaySoundInstance(ResourceHandle sound, const GVector* positio
     }
     if (volume > -1.0f) engine->SetSoundVolume(sound, static_cast<int>(std::lround(volume)));
     engine->PlaySound(sound, loop, nullptr);
+}
+
+GDSolid* VarServices::SceneSolid(uint32_t number) {
+    GEngine* engine = gEngineGlobals->game;
+    const ResourceHandle scene = CurrentScene();
+    if (!engine || !scene || !number) return nullptr;
+    return dynamic_cast<GDSolid*>(engine->GetSceneSolid(scene, static_cast<int32_t>(number)));
 }
 
 VarServices& TheVarServices() {

@@ -12,6 +12,7 @@
 class Font;
 class GRenderContext;
 class GameEntity;
+class GDSolid;
 class GRenderable;
 class NetVarSkin;
 class NetVarSolid;
@@ -44,10 +45,14 @@ public:
                                    float volume, int noEnvironment);
     // The scene the game plays in; 0 for none.
     virtual ResourceHandle CurrentScene() { return 0; }
+    // The movable solid of that number (from 1) in the current scene; null for none.
+    virtual GDSolid* SceneSolid(uint32_t number);
     // 1 skin, 2 solid, anything else neither.
     virtual int32_t RenderKindOf(GameEntity&) { return 0; }
     virtual NetVarSkin* SkinOf(GameEntity&) { return nullptr; }
     virtual NetVarSolid* SolidOf(GameEntity&) { return nullptr; }
+    // The game's detail level; below 1 is low.
+    virtual int32_t DetailLevel() { return 2; }
     // The application's font of that name; null when it has none.
     virtual Font* GetFont(const char*) { return nullptr; }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/render/GTexture.h"
@@ -151,7 +152,7 @@ void NetVarDecal::ApplyToTarget(const EntityHandle* target, int32_t index, const
     const std::vector<DecalTarget> targets = CollectTargets(target, point, normal, up, depth, refused);
     GEngine* engine = gEngineGlobals->game;
     if (refused) {
-        if (engine) engine->Print("Cannot apply decal -- target is not a solid or skin");
+        DebugPrintLine("Cannot apply decal -- target is not a solid or skin");
         decal = 0;
         return;
     }

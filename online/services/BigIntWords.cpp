@@ -1,0 +1,159 @@
+#include "online/services/BigIntWords.h"
+
+#include <cstring>
+
+namespace QenAPI::bigint {
+
+namespace {
+constexpr size_t kKaratsubaFrom = 17;
+} // namespace
+
+int CompareWords(const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
+    if (na != nb) return na < nb ? -1 : 1;
+    for (size_t i = na; i-- > 0;)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+uint32_t AddWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
+    uint64_t carry = 0;
+    size_t i = 0;
+    for (; i < nb; ++i) {
+        carry += uint64_t(a[i]) + b[i];
+        r[i] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+    for (; i < na; ++i) {
+        carry += a[i];
+        r[i] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+    return static_cast<uint32_t>(carry);
+}
+
+uint32_t SubWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
+    uint64_t borrow = 0;
+    size_t i = 0;
+    for (; i < nb; ++i) {
+        const uint64_t d = uint64_t(a[i]) - b[i] - borrow;
+        r[i] = static_cast<uint32_t>(d);
+        borrow = (d >> 63) & 1;
+    }
+    for (; i < na; ++i) {
+        const uint64_t d = uint64_t(a[i]) - borrow;
+        r[i] = static_cast<uint32_t>(d);
+        borrow = (d >> 63) & 1;
+    }
+    return static_cast<uint32_t>(borrow);
+}
+
+void MulWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
+    std::memset(r, 0, (na + nb) * sizeof(uint32_t));
+    for (size_t i = 0; i < na; ++i) {
+        const uint64_t ai = a[i];
+        if (ai == 0) continue;
+        uint64_t carry = 0;
+        uint32_t* ri = r + i;
+        for (size_t j = 0; j < nb; ++j) {
+            carry += ai * b[j] + ri[j];
+            ri[j] = static_cast<uint32_t>(carry);
+            carry >>= 32;
+        }
+        ri[nb] = static_cast<uint32_t>(carry);
+    }
+}
+
+size_t WorkWords(size_t n) {
+    // Each level keeps the product of the two differences and the differences
+    // (2n words), two spare words, and recurses on half the size.
+    if (n < kKaratsubaFrom) return 0;
+    if (n & 1) return WorkWords(n - 1);
+    return 2 * n + 2 + WorkWords(n / 2);
+}
+
+namespace {
+
+// r[at ..) += a[0 .. n); the carry runs up to the end of r (rn words).
+void AddAt(uint32_t* r, size_t rn, size_t at, const uint32_t* a, size_t n) {
+    uint64_t carry = 0;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        carry += uint64_t(r[at + i]) + a[i];
+        r[at + i] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+    for (size_t k = at + i; carry && k < rn; ++k) {
+        carry += r[k];
+        r[k] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+}
+
+// r[at ..) += a[0 .. n) * w.
+void AddMulWordAt(uint32_t* r, size_t rn, size_t at, const uint32_t* a, size_t n, uint32_t w) {
+    if (w == 0) return;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        carry += uint64_t(a[i]) * w + r[at + i];
+        r[at + i] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+    for (size_t k = at + n; carry && k < rn; ++k) {
+        carry += r[k];
+        r[k] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+    }
+}
+
+// d = |x - y| over n words; true when x < y.
+bool AbsDiff(uint32_t* d, const uint32_t* x, const uint32_t* y, size_t n) {
+    if (CompareWords(x, n, y, n) >= 0) {
+        SubWords(d, x, n, y, n);
+        return false;
+    }
+    SubWords(d, y, n, x, n);
+    return true;
+}
+
+} // namespace
+
+void KaratsubaWords(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n, uint32_t* work) {
+    if (n < kKaratsubaFrom) {
+        MulWords(r, a, n, b, n);
+        return;
+    }
+    if (n & 1) {
+        // The even part first, then the top words added in.
+        const size_t m = n - 1;
+        KaratsubaWords(r, a, b, m, work);
+        r[2 * m] = 0;
+        r[2 * m + 1] = 0;
+        AddMulWordAt(r, 2 * n, m, a, m, b[m]);
+        AddMulWordAt(r, 2 * n, m, b, m, a[m]);
+        const uint64_t top = uint64_t(a[m]) * b[m];
+        const uint32_t topWords[2] = {static_cast<uint32_t>(top), static_cast<uint32_t>(top >> 32)};
+        AddAt(r, 2 * n, 2 * m, topWords, 2);
+        return;
+    }
+    const size_t h = n / 2;
+    uint32_t* mid = work; // 2h words
+    uint32_t* da = work + 2 * h;
+    uint32_t* db = work + 3 * h;
+    uint32_t* rest = work + 4 * h + 2;
+    const bool negA = AbsDiff(da, a, a + h, h);
+    const bool negB = AbsDiff(db, b + h, b, h);
+    KaratsubaWords(mid, da, db, h, rest);
+    KaratsubaWords(r, a, b, h, rest);                 // low halves
+    KaratsubaWords(r + 2 * h, a + h, b + h, h, rest); // high halves
+    // middle = low + high + (a0 - a1)(b1 - b0), at word h.
+    uint32_t* sum = da; // 2h + 1 words over the differences, no longer needed
+    sum[2 * h] = AddWords(sum, r, 2 * h, r + 2 * h, 2 * h);
+    if (negA == negB) {
+        AddAt(sum, 2 * h + 1, 0, mid, 2 * h);
+    } else {
+        SubWords(sum, sum, 2 * h + 1, mid, 2 * h);
+    }
+    AddAt(r, 2 * n, h, sum, 2 * h + 1);
+}
+
+} // namespace QenAPI::bigint

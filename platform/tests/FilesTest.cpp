@@ -115,7 +115,7 @@ TEST_F(Files, ExistenceAndSize) {
 
 TEST_F(Files, FileTimeSetAndReadByGameName) {
     dir.Write("Sub/t.bin", "x");
-    EXPECT_TRUE(SetFileTime("sub\T.BIN", 784111777));
+    EXPECT_TRUE(SetFileTime("sub\\T.BIN", 784111777));
     int64_t seconds = 0;
     ASSERT_TRUE(GetFileTime("SUB/t.bin", &seconds));
     EXPECT_EQ(seconds, 784111777);

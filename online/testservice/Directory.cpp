@@ -1,6 +1,7 @@
 #include "online/testservice/Directory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -212,12 +213,29 @@ Bytes StatusOnly(int16_t status) {
     return w.Take();
 }
 
+// "a.b.c.d:port" names a server outside this service.
+bool LiteralAddress(const std::string& text, uint32_t& addr, uint16_t& port) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    addr = plat::ntohl(plat::inet_addr(text.substr(0, colon).c_str()));
+    char* end = nullptr;
+    const unsigned long p = std::strtoul(text.c_str() + colon + 1, &end, 10);
+    if (addr == plat::INADDR_NONE || *end || p == 0 || p > 0xFFFF) return false;
+    port = static_cast<uint16_t>(p);
+    return true;
+}
+
 Bytes NetAddress(TestService& service, const std::string& instanceName) {
     const int instance = service.FindInstance(instanceName);
-    if (instance < 0) return {};
+    uint16_t port = 0;
+    uint32_t addr = 0;
+    if (instance >= 0) {
+        port = service.Port(instance);
+        addr = service.PublicAddress(instance);
+    } else if (!LiteralAddress(instanceName, addr, port)) {
+        return {};
+    }
     ByteWriter w;
-    const uint16_t port = service.Port(instance);
-    const uint32_t addr = service.PublicAddress(instance);
     w.U8(static_cast<uint8_t>(port >> 8)).U8(static_cast<uint8_t>(port));
     for (int shift = 24; shift >= 0; shift -= 8) w.U8(static_cast<uint8_t>(addr >> shift));
     return w.Take();

@@ -3,7 +3,8 @@
 //
 // Text form, one entry a line ('#' starts a comment line):
 //   dir PATH [DISPLAY NAME...]
-//   service PATH NAME INSTANCE [DISPLAY NAME...]   a server of the named instance
+//   service PATH NAME INSTANCE [DISPLAY NAME...]   a server of the named instance, or of
+//                                                  "a.b.c.d:port" outside this service
 //   object PATH TYPE [TEXT...]                     a data object of the entity at PATH
 // An entity's path is its directory's path, "/", its name. A query of a
 // directory lists what it holds: its sub-directories and its services.

@@ -17,6 +17,12 @@ inline Bytes B(std::initializer_list<int> bytes) {
     return out;
 }
 
+inline Bytes Cat(const Bytes& a, const Bytes& b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
 // Frames a body with a length field of `field` bytes that counts itself.
 inline Bytes Frame(const Bytes& body, int field = 4) {
     Bytes out;

@@ -1,0 +1,137 @@
+// qenservice: runs the loopback online service until SIGTERM or SIGINT.
+//
+//   -port N     the directory's port (default 15104; 0 picks free ports for every instance);
+//               the other instances take the ports after it
+//   -bind ADDR  the address every instance listens on (default 127.0.0.1)
+//   -public ADDR the address the directory hands out for the instances (default: the bound one)
+//   -data DIR   keys, "users.txt" and "directory.txt" (default: the checked-in test set)
+//   -web DIR    the web server's folder (default DIR/web when it exists)
+//   -register   open registration: an unknown user is created at the first login
+//   -verbose    the service's log on stderr (connections and message types only)
+//
+// Its first line of output names every instance and its port, for scripts and tests.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "online/testservice/Directory.h"
+#include "online/testservice/Service.h"
+#include "online/testservice/State.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/sockets.h"
+
+namespace {
+
+using namespace testservice;
+
+volatile std::sig_atomic_t sStop = 0;
+
+void OnSignal(int) {
+    sStop = 1;
+}
+
+bool ReadText(const std::string& path, std::string& out) {
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) return false;
+    out.clear();
+    char buffer[16384];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qenservice: %s\n", message.c_str());
+    return 1;
+}
+
+bool ParseAddress(const char* text, uint32_t& hostOrder) {
+    const uint32_t net = plat::inet_addr(text);
+    if (net == plat::INADDR_NONE && std::strcmp(text, "255.255.255.255") != 0) return false;
+    hostOrder = plat::ntohl(net);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::Initialise();
+    long port = 15104;
+    uint32_t bind = plat::INADDR_LOOPBACK, publicAddress = 0;
+    std::string data = VESK_TESTSERVICE_DATA, web;
+    bool openRegistration = false, verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "-port" && hasValue) {
+            char* end = nullptr;
+            port = std::strtol(argv[++i], &end, 10);
+            if (*end || port < 0 || port > 65535 - 8) return Fail("bad port " + std::string(argv[i]));
+        } else if (arg == "-bind" && hasValue) {
+            if (!ParseAddress(argv[++i], bind)) return Fail("bad address " + std::string(argv[i]));
+        } else if (arg == "-public" && hasValue) {
+            if (!ParseAddress(argv[++i], publicAddress)) return Fail("bad address " + std::string(argv[i]));
+        } else if (arg == "-data" && hasValue) {
+            data = argv[++i];
+        } else if (arg == "-web" && hasValue) {
+            web = argv[++i];
+        } else if (arg == "-register") {
+            openRegistration = true;
+        } else if (arg == "-verbose") {
+            verbose = true;
+        } else {
+            return Fail("unknown option " + arg);
+        }
+    }
+    if (web.empty() && plat::DirectoryExists(data + "/web")) web = data + "/web";
+
+    TestService service;
+    if (verbose) service.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    if (publicAddress) service.SetPublicAddress(publicAddress);
+    SharedState& state = service.State();
+    std::string text, error;
+    DLKeyPair userDomain;
+    if (ReadText(data + "/users.key", text)) userDomain.ReadPrivate(Bytes(text.begin(), text.end()));
+    state.users.SetKeyDomain(userDomain);
+    state.users.SetOpenRegistration(openRegistration);
+    if (ReadText(data + "/users.txt", text) && !state.users.Load(text, error)) return Fail(data + "/" + error);
+    if (!ReadText(data + "/directory.txt", text)) return Fail("cannot read " + data + "/directory.txt");
+    if (!state.directory.Load(text, error)) return Fail(data + "/" + error);
+
+    struct Planned {
+        const char* name;
+        Role role;
+    };
+    const Planned planned[] = {{"dir", Role::Request},  {"auth", Role::Request},  {"profile", Role::Request},
+                               {"chat", Role::Routing}, {"game", Role::Routing},  {"web", Role::Http},
+                               {"ping", Role::Udp}};
+    std::string ports = "qenservice";
+    for (size_t k = 0; k < std::size(planned); ++k) {
+        if (planned[k].role == Role::Http && web.empty()) continue;
+        InstanceConfig config;
+        config.name = planned[k].name;
+        config.role = planned[k].role;
+        config.bindAddress = bind;
+        config.port = port ? static_cast<uint16_t>(port + static_cast<long>(k)) : 0;
+        config.httpRoot = web;
+        const int instance = service.AddInstance(config);
+        if (instance < 0) return Fail("cannot listen for " + config.name + " on port " + std::to_string(config.port));
+        if (config.name == std::string("dir")) RegisterDirectory(service, instance);
+        ports += " " + config.name + "=" + std::to_string(service.Port(instance));
+    }
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    if (!service.Start()) return Fail("cannot start the service thread");
+    std::printf("%s\n", ports.c_str());
+    std::fflush(stdout);
+    while (!sStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    service.Stop();
+    return 0;
+}

@@ -534,3 +534,13 @@ Bytes TestService::TakeOutput(uint32_t connection) {
 }
 
 } // namespace testservice
+
+namespace testservice {
+
+void TestService::CloseVirtual(uint32_t connection) {
+    auto lock = Lock();
+    auto it = connections_.find(connection);
+    if (it != connections_.end() && it->second->isVirtual) connections_.erase(it);
+}
+
+} // namespace testservice

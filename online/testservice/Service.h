@@ -149,6 +149,7 @@ public:
     void FeedVirtual(uint32_t connection, const uint8_t* data, size_t size);
     bool IsOpen(uint32_t connection) const;
     Bytes TakeOutput(uint32_t connection);
+    void CloseVirtual(uint32_t connection);
     size_t OpenConnections() const;
 
 private:

@@ -22,6 +22,7 @@
 #include "online/testservice/Directory.h"
 #include "online/testservice/Service.h"
 #include "online/testservice/State.h"
+#include "online/testservice/TextFile.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -34,17 +35,6 @@ volatile std::sig_atomic_t sStop = 0;
 
 void OnSignal(int) {
     sStop = 1;
-}
-
-bool ReadText(const std::string& path, std::string& out) {
-    FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return false;
-    out.clear();
-    char buffer[16384];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-    return true;
 }
 
 int Fail(const std::string& message) {
@@ -98,19 +88,19 @@ int main(int argc, char** argv) {
     SharedState& state = service.State();
     std::string text, error;
     DLKeyPair userDomain;
-    if (ReadText(data + "/users.key", text)) userDomain.ReadPrivate(Bytes(text.begin(), text.end()));
+    if (ReadWholeFile(data + "/users.key", text)) userDomain.ReadPrivate(Bytes(text.begin(), text.end()));
     state.users.SetKeyDomain(userDomain);
     state.users.SetOpenRegistration(openRegistration);
-    if (ReadText(data + "/users.txt", text) && !state.users.Load(text, error)) return Fail(data + "/" + error);
-    if (!ReadText(data + "/directory.txt", text)) return Fail("cannot read " + data + "/directory.txt");
+    if (ReadWholeFile(data + "/users.txt", text) && !state.users.Load(text, error)) return Fail(data + "/" + error);
+    if (!ReadWholeFile(data + "/directory.txt", text)) return Fail("cannot read " + data + "/directory.txt");
     if (!state.directory.Load(text, error)) return Fail(data + "/" + error);
 
     struct Planned {
         const char* name;
         Role role;
     };
-    const Planned planned[] = {{"dir", Role::Request},  {"auth", Role::Request},  {"profile", Role::Request},
-                               {"chat", Role::Routing}, {"game", Role::Routing},  {"web", Role::Http},
+    const Planned planned[] = {{"dir", Role::Request},  {"auth", Role::Request}, {"profile", Role::Request},
+                               {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http},
                                {"ping", Role::Udp}};
     std::string ports = "qenservice";
     for (size_t k = 0; k < std::size(planned); ++k) {
@@ -131,7 +121,8 @@ int main(int argc, char** argv) {
     if (!service.Start()) return Fail("cannot start the service thread");
     std::printf("%s\n", ports.c_str());
     std::fflush(stdout);
-    while (!sStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!sStop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.Stop();
     return 0;
 }

@@ -28,7 +28,8 @@ Bytes PackCertificate(const Certificate2& cert) {
     ByteWriter identity;
     identity.U32(cert.userId).Blob16(cert.publicKey).Wide16(cert.userName);
     identity.U8(static_cast<uint8_t>(cert.trusts.size()));
-    for (const auto& [community, trust] : cert.trusts) identity.U32(community).U16(trust);
+    for (const auto& [community, trust] : cert.trusts)
+        identity.U32(community).U16(trust);
     Section(w, 0, identity.Data());
     for (const auto& [key, data] : cert.dataItems) {
         ByteWriter item;
@@ -47,7 +48,8 @@ Bytes PackKeyBlock(const PubKeyBlock& block) {
     ByteWriter w;
     Header(w, block.header);
     w.U16(block.blockId).U16(static_cast<uint16_t>(block.publicKeys.size()));
-    for (const Bytes& key : block.publicKeys) w.Blob16(key);
+    for (const Bytes& key : block.publicKeys)
+        w.Blob16(key);
     return w.Take();
 }
 

@@ -31,8 +31,8 @@ struct Certificate2 {
     uint32_t userId = 0;
     Bytes publicKey;
     std::u16string userName;
-    std::vector<std::pair<uint32_t, uint16_t>> trusts; // community id, trust
-    std::map<uint32_t, Bytes> dataItems;              // sections of type 1
+    std::vector<std::pair<uint32_t, uint16_t>> trusts;   // community id, trust
+    std::map<uint32_t, Bytes> dataItems;                 // sections of type 1
     std::map<std::u16string, std::u16string> attributes; // sections of type 2
 };
 

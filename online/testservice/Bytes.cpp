@@ -17,7 +17,8 @@ ByteWriter& ByteWriter::U16(uint16_t v) {
 }
 
 ByteWriter& ByteWriter::U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) data_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        data_.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return *this;
 }
 
@@ -30,7 +31,8 @@ ByteWriter& ByteWriter::Raw(const void* data, size_t size) {
 ByteWriter& ByteWriter::Wide16(std::u16string_view text) {
     const size_t n = std::min<size_t>(text.size(), 0xFFFF);
     U16(static_cast<uint16_t>(n));
-    for (size_t i = 0; i < n; ++i) U16(text[i]);
+    for (size_t i = 0; i < n; ++i)
+        U16(text[i]);
     return *this;
 }
 
@@ -96,7 +98,8 @@ bool ByteReader::Wide16(std::u16string& out) {
     const uint8_t* p;
     if (!U16(n) || !Take(size_t(n) * 2, p)) return false;
     out.resize(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
     return true;
 }
 
@@ -125,14 +128,16 @@ bool ByteReader::Blob16(Bytes& out) {
 std::u16string Widen(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (unsigned char c : text) out.push_back(c);
+    for (unsigned char c : text)
+        out.push_back(c);
     return out;
 }
 
 std::string Narrow(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char16_t c : text) out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    for (char16_t c : text)
+        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
     return out;
 }
 

@@ -66,7 +66,8 @@ bool BlowfishMessage::Decrypt(const uint8_t* data, size_t size, Bytes& out) cons
     unsigned char iv[8];
     std::memset(iv, 0xFF, sizeof iv);
     BF_cbc_encrypt(data, plain.data(), static_cast<long>(size), &schedule_->key, iv, BF_DECRYPT);
-    const int32_t n = static_cast<int32_t>(plain[0] | plain[1] << 8 | plain[2] << 16 | static_cast<uint32_t>(plain[3]) << 24);
+    const int32_t n =
+        static_cast<int32_t>(plain[0] | plain[1] << 8 | plain[2] << 16 | static_cast<uint32_t>(plain[3]) << 24);
     if (n < 0 || static_cast<size_t>(n) > size - 4 || (size >= 13 && static_cast<size_t>(n) < size - 12)) return false;
     out.assign(plain.begin() + 4, plain.begin() + 4 + n);
     return true;

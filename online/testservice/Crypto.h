@@ -13,7 +13,9 @@ struct bignum_st;
 namespace testservice {
 
 Bytes Md5(const uint8_t* data, size_t size);
-inline Bytes Md5(const Bytes& data) { return Md5(data.data(), data.size()); }
+inline Bytes Md5(const Bytes& data) {
+    return Md5(data.data(), data.size());
+}
 Bytes RandomBytes(size_t n);
 
 // Blowfish with big-endian block halves, CBC from eight 0xFF bytes, over a

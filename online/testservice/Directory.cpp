@@ -7,6 +7,7 @@
 
 #include "online/testservice/Service.h"
 #include "online/testservice/State.h"
+#include "online/testservice/TextFile.h"
 #include "platform/sockets.h"
 
 namespace testservice {
@@ -116,13 +117,10 @@ std::vector<DirObject> DirectoryTree::ObjectsOf(std::u16string_view entityPath, 
 }
 
 bool DirectoryTree::Load(const std::string& text, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return ForEachLine(text, [&](int number, const std::string& line) {
         std::istringstream in(line);
         std::string word, path;
-        if (!(in >> word) || word[0] == '#') continue;
+        in >> word;
         const auto bad = [&](const char* what) {
             error = "directory line " + std::to_string(number) + ": " + what;
             return false;
@@ -148,8 +146,8 @@ bool DirectoryTree::Load(const std::string& text, std::string& error) {
         } else {
             return bad("expected dir, service or object");
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 void EncodeEntity(ByteWriter& w, const DirNode& node, uint32_t f, const Bytes& address,
@@ -237,7 +235,8 @@ Bytes NetAddress(TestService& service, const std::string& instanceName) {
     }
     ByteWriter w;
     w.U8(static_cast<uint8_t>(port >> 8)).U8(static_cast<uint8_t>(port));
-    for (int shift = 24; shift >= 0; shift -= 8) w.U8(static_cast<uint8_t>(addr >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        w.U8(static_cast<uint8_t>(addr >> shift));
     return w.Take();
 }
 
@@ -267,8 +266,7 @@ void Answer(Exchange& ex, const Query& q, int32_t perReply) {
             std::vector<DirObject> objects;
             for (auto& o : tree.ObjectsOf(path, node))
                 if (q.types.count(o.type)) objects.push_back(std::move(o));
-            EncodeEntity(w, node, flags, node.kind == 'S' ? NetAddress(ex.Service(), node.instance) : Bytes{},
-                         objects);
+            EncodeEntity(w, node, flags, node.kind == 'S' ? NetAddress(ex.Service(), node.instance) : Bytes{}, objects);
         }
         ex.Reply(w.Data());
     }
@@ -298,7 +296,8 @@ void RegisterDirectory(TestService& service, int instance) {
         for (auto& q : queries)
             if (!ReadQuery(r, true, q)) return ex.Close();
         const int32_t split = SplitOf(ex);
-        for (const auto& q : queries) Answer(ex, q, split);
+        for (const auto& q : queries)
+            Answer(ex, q, split);
     });
 }
 

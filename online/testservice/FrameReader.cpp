@@ -31,7 +31,8 @@ FrameReader::Result FrameReader::Next(Bytes& frame) {
     if (have < fieldSize_) return Result::NeedMore;
     const uint8_t* at = buffer_.data() + start_;
     uint32_t length = 0;
-    for (int i = 0; i < fieldSize_; ++i) length |= static_cast<uint32_t>(at[i]) << (8 * i);
+    for (int i = 0; i < fieldSize_; ++i)
+        length |= static_cast<uint32_t>(at[i]) << (8 * i);
     const bool sane = fieldSize_ == 4 ? (length > 4 && length < kMaxFrame4) : length > fieldSize_;
     if (!sane) {
         bad_ = true;

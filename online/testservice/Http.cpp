@@ -7,6 +7,7 @@
 
 #include "online/testservice/HttpDate.h"
 #include "online/testservice/ServiceInternals.h"
+#include "online/testservice/TextFile.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -15,7 +16,8 @@ namespace testservice {
 namespace {
 
 std::string LowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : s)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return s;
 }
 
@@ -28,17 +30,6 @@ std::string Header(const std::vector<std::string>& lines, const std::string& nam
         return start == std::string::npos ? std::string() : lines[i].substr(start);
     }
     return {};
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-    FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return false;
-    out.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-    return true;
 }
 
 } // namespace
@@ -88,7 +79,8 @@ void TestService::ServeHttp(Connection& c, const std::string&) {
     if (status.rfind("404", 0) == 0) {
         const std::string relative = target.substr(1);
         const std::string path = inst.config.httpRoot + "/" + relative;
-        if (!relative.empty() && plat::IsContainedPath(relative) && plat::FileExists(path) && ReadFile(path, body)) {
+        if (!relative.empty() && plat::IsContainedPath(relative) && plat::FileExists(path) &&
+            ReadWholeFile(path, body)) {
             isFile = true;
             status = "200 OK";
             plat::GetFileTime(path, &fileTime);

@@ -26,16 +26,16 @@ std::string FormatHttpDate(int64_t seconds, HttpDateForm form) {
     const std::string shortDay = std::string(kDays[weekday]).substr(0, 3);
     switch (form) {
     case HttpDateForm::Rfc1123:
-        std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", shortDay.c_str(), day,
-                      kMonths[month - 1], year, h, m, s);
+        std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", shortDay.c_str(), day, kMonths[month - 1],
+                      year, h, m, s);
         break;
     case HttpDateForm::Rfc850:
         std::snprintf(out, sizeof out, "%s, %02d-%s-%02d %02d:%02d:%02d GMT", kDays[weekday], day, kMonths[month - 1],
                       year % 100, h, m, s);
         break;
     case HttpDateForm::Asctime:
-        std::snprintf(out, sizeof out, "%s %s %2d %02d:%02d:%02d %04d", shortDay.c_str(), kMonths[month - 1], day, h,
-                      m, s, year);
+        std::snprintf(out, sizeof out, "%s %s %2d %02d:%02d:%02d %04d", shortDay.c_str(), kMonths[month - 1], day, h, m,
+                      s, year);
         break;
     }
     return out;

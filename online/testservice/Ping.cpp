@@ -30,9 +30,8 @@ void RegisterPing(TestService& service, int instance) {
         }
         ex.Reply(w.Data());
     });
-    service.Register(instance, Form::Small, 1, 7, [](Exchange& ex) {
-        ++ex.Service().instances_[static_cast<size_t>(ex.Instance())]->keepAlives;
-    });
+    service.Register(instance, Form::Small, 1, 7,
+                     [](Exchange& ex) { ++ex.Service().instances_[static_cast<size_t>(ex.Instance())]->keepAlives; });
 }
 
 bool AnswerDatagram(const Bytes& d, Bytes& answer) {

@@ -24,7 +24,8 @@ std::string KeyName(const MessageKey& key) {
 
 void PutLength(Bytes& frame, uint8_t fieldSize) {
     const size_t n = frame.size();
-    for (int i = 0; i < fieldSize; ++i) frame[i] = static_cast<uint8_t>(n >> (8 * i));
+    for (int i = 0; i < fieldSize; ++i)
+        frame[i] = static_cast<uint8_t>(n >> (8 * i));
 }
 
 // The message's key, or none when it is too short for its header or of no known form.
@@ -179,7 +180,8 @@ void TestService::Stop() {
 }
 
 void TestService::Loop() {
-    while (thread_->running) PollOnce(10);
+    while (thread_->running)
+        PollOnce(10);
 }
 
 void TestService::PollOnce(uint32_t waitMs) {
@@ -225,7 +227,8 @@ void TestService::PollOnce(uint32_t waitMs) {
             Accept(*inst);
     }
     std::vector<uint32_t> ids;
-    for (auto& [id, c] : connections_) ids.push_back(id);
+    for (auto& [id, c] : connections_)
+        ids.push_back(id);
     for (uint32_t id : ids) {
         Connection* c = FindConnection(id);
         if (!c || c->isVirtual || c->closed) continue;
@@ -240,7 +243,8 @@ void TestService::PollOnce(uint32_t waitMs) {
 size_t TestService::OpenConnections() const {
     auto lock = Lock();
     size_t n = 0;
-    for (auto& [id, c] : connections_) n += !c->closed;
+    for (auto& [id, c] : connections_)
+        n += !c->closed;
     return n;
 }
 
@@ -382,7 +386,8 @@ void TestService::SendAnswer(Connection& c, Exchange& ex, const Bytes& given) {
         plat::Sleep(static_cast<uint32_t>(sw->value));
         note = "delay " + std::to_string(sw->value);
     }
-    if (ex.forcedStatus_) note += (note.empty() ? "" : ", ") + std::string("status ") + std::to_string(*ex.forcedStatus_);
+    if (ex.forcedStatus_)
+        note += (note.empty() ? "" : ", ") + std::string("status ") + std::to_string(*ex.forcedStatus_);
     Bytes plain = given;
     bool clear = false;
     if (TakeSwitch(inst, Action::Notice, key)) {
@@ -479,7 +484,8 @@ std::shared_ptr<Session> TestService::AddSession(int instance, const Bytes& key)
     auto lock = Lock();
     auto& sessions = instances_.at(static_cast<size_t>(instance))->sessions;
     uint16_t id = 1;
-    while (sessions.count(id) && id != 0xFFFF) ++id;
+    while (sessions.count(id) && id != 0xFFFF)
+        ++id;
     if (sessions.count(id)) return nullptr;
     InjectSession(instance, id, key, 1);
     return sessions[id];

@@ -51,8 +51,8 @@ struct TranscriptEntry {
     uint32_t tick = 0; // platform clock when it was read or sent
     uint32_t connection = 0;
     bool incoming = true;
-    Bytes bytes;     // as on the wire, length field included
-    Bytes plain;     // the decrypted message (in) or the one before encryption (out); empty when in the clear
+    Bytes bytes;      // as on the wire, length field included
+    Bytes plain;      // the decrypted message (in) or the one before encryption (out); empty when in the clear
     std::string note; // what a switch did: "delay 200", "cut 5", "notice", "status -19", "close"
 };
 

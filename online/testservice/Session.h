@@ -14,8 +14,8 @@ struct Session {
     uint32_t type = 1;
     uint16_t id = 0;
     BlowfishMessage key;
-    uint16_t inSeq = 0;  // the last number received
-    uint16_t outSeq = 0; // the last number sent
+    uint16_t inSeq = 0;   // the last number received
+    uint16_t outSeq = 0;  // the last number sent
     uint32_t lastUse = 0; // platform clock
 };
 

@@ -26,13 +26,13 @@ enum class Action : uint8_t {
     AcceptClose, // accepted, then closed at once
     AcceptMute,  // accepted, read and recorded, never answered
     // Per message, on its answer.
-    Delay,       // value: milliseconds slept (plat::Sleep) before answering
-    Cut,         // value: bytes of the framed answer sent before the close
-    WrongHeader, // the answer's message type is one more than it should be
-    Status,      // value: the status the answer carries in place of its content
-    Notice,      // the session-expired notice is sent in place of the answer
-    ReplyHeader, // value: 2, 4, 6, 8 or 12, the header of an encrypted answer
-    Split,       // value: directory entities per reply
+    Delay,             // value: milliseconds slept (plat::Sleep) before answering
+    Cut,               // value: bytes of the framed answer sent before the close
+    WrongHeader,       // the answer's message type is one more than it should be
+    Status,            // value: the status the answer carries in place of its content
+    Notice,            // the session-expired notice is sent in place of the answer
+    ReplyHeader,       // value: 2, 4, 6, 8 or 12, the header of an encrypted answer
+    Split,             // value: directory entities per reply
     PingNoGroups,      // the extended information is left out
     PingNoSecondGroup, // the extended information stops after its flag
     // Per HTTP request.
@@ -47,7 +47,7 @@ enum class Action : uint8_t {
 struct Switch {
     Action action = Action::Delay;
     int32_t value = 0;
-    int32_t count = -1; // the next N times; -1: every time
+    int32_t count = -1;            // the next N times; -1: every time
     std::optional<MessageKey> key; // only messages of this kind; none: any
 };
 

@@ -1,5 +1,7 @@
 #include "online/testservice/Users.h"
 
+#include "online/testservice/TextFile.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -12,7 +14,8 @@ namespace testservice {
 namespace {
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : s)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return s;
 }
 
@@ -47,13 +50,10 @@ Bytes PasswordDigest(const Bytes& salt, const std::string& password) {
 }
 
 bool UserTable::Load(const std::string& text, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return ForEachLine(text, [&](int number, const std::string& line) {
         std::istringstream words(line);
         std::string name, id, secret, extra;
-        if (!(words >> name) || name[0] == '#') continue;
+        words >> name;
         char* end = nullptr;
         const unsigned long value = (words >> id) ? std::strtoul(id.c_str(), &end, 10) : 0;
         if (!(words >> secret) || !end || *end || value == 0 || value > 0xFFFFFFFFul || (words >> extra)) {
@@ -76,8 +76,8 @@ bool UserTable::Load(const std::string& text, std::string& error) {
             Add(name, secret, static_cast<uint32_t>(value));
         }
         nextId_ = std::max(nextId_, static_cast<uint32_t>(value) + 1);
-    }
-    return true;
+        return true;
+    });
 }
 
 User& UserTable::Add(const std::string& name, const std::string& password, uint32_t id) {

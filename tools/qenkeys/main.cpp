@@ -25,7 +25,8 @@ using namespace testservice;
 std::string HexOf(const Bytes& b) {
     std::string out;
     char two[3];
-    for (uint8_t v : b) std::snprintf(two, sizeof two, "%02x", v), out += two;
+    for (uint8_t v : b)
+        std::snprintf(two, sizeof two, "%02x", v), out += two;
     return out;
 }
 
@@ -56,8 +57,8 @@ bool OpenSslDomain(int pBits, int qBits, Bytes& p, Bytes& q, Bytes& g) {
 // q prime; p = k * 2q + 1 prime of pBits bits; g = h^((p-1)/q) mod p, not 1.
 bool SmallDomain(int pBits, int qBits, Bytes& pOut, Bytes& qOut, Bytes& gOut) {
     BN_CTX* ctx = BN_CTX_new();
-    BIGNUM *q = BN_new(), *p = BN_new(), *x = BN_new(), *c = BN_new(), *q2 = BN_new(), *e = BN_new(),
-           *h = BN_new(), *g = BN_new();
+    BIGNUM *q = BN_new(), *p = BN_new(), *x = BN_new(), *c = BN_new(), *q2 = BN_new(), *e = BN_new(), *h = BN_new(),
+           *g = BN_new();
     bool ok = BN_generate_prime_ex(q, qBits, 0, nullptr, nullptr, nullptr) == 1;
     BN_lshift1(q2, q);
     for (int tries = 0; ok && tries < 100000; ++tries) {
@@ -78,7 +79,8 @@ bool SmallDomain(int pBits, int qBits, Bytes& pOut, Bytes& qOut, Bytes& gOut) {
             break;
         }
     }
-    for (BIGNUM* bn : {q, p, x, c, q2, e, h, g}) BN_free(bn);
+    for (BIGNUM* bn : {q, p, x, c, q2, e, h, g})
+        BN_free(bn);
     BN_CTX_free(ctx);
     return ok && !pOut.empty();
 }

@@ -51,7 +51,8 @@ std::vector<Bytes> Integers(const Bytes& der) {
         if (n == 0x81) n = der[at + 2], head = 3;
         if (n == 0x82) n = static_cast<size_t>(der[at + 2]) << 8 | der[at + 3], head = 4;
         if (at + head + n > der.size()) return {};
-        out.emplace_back(der.begin() + static_cast<ptrdiff_t>(at + head), der.begin() + static_cast<ptrdiff_t>(at + head + n));
+        out.emplace_back(der.begin() + static_cast<ptrdiff_t>(at + head),
+                         der.begin() + static_cast<ptrdiff_t>(at + head + n));
         at += head + n;
     }
     return out;
@@ -96,7 +97,8 @@ bool GmpVerify(const GmpKey& k, const Bytes& data, const Bytes& signature) {
     return mpz_cmp(v.v, r.v) == 0;
 }
 
-const char* const kKeyNames[] = {"kver", "kblock1", "kblock2", "dir", "auth", "profile", "chat", "game", "users", "test128"};
+const char* const kKeyNames[] = {"kver",    "kblock1", "kblock2", "dir",   "auth",
+                                 "profile", "chat",    "game",    "users", "test128"};
 
 TEST(Keys, EveryCheckedInPairIsSound) {
     for (const char* name : kKeyNames) {
@@ -146,7 +148,8 @@ TEST(ElGamal, ServiceBlocksDecryptWithGmpAndBack) {
     const size_t L = gmp.Half();
     ASSERT_EQ(L, key.BlockHalf());
     Bytes data(2 * (L - 3) + 5);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 37);
     data[0] = 0; // leading zero bytes survive
 
     const Bytes enc = key.Encrypt(data);
@@ -227,9 +230,28 @@ TEST(Blobs, SignedFormsHaveTheirLayoutAndVerify) {
     c1.publicKey = holder;
     const Bytes raw1 = PackCertificate(c1);
     ASSERT_EQ(raw1.size(), 22 + holder.size());
-    EXPECT_EQ(Bytes(raw1.begin(), raw1.begin() + 22),
-              B({0x07, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01, 0x09, 0x00, 0x00,
-                 0x00, 0x05, 0x00, static_cast<int>(holder.size() & 0xFF), static_cast<int>(holder.size() >> 8)}));
+    EXPECT_EQ(Bytes(raw1.begin(), raw1.begin() + 22), B({0x07,
+                                                         0x00,
+                                                         0x64,
+                                                         0x00,
+                                                         0x00,
+                                                         0x00,
+                                                         0xC8,
+                                                         0x00,
+                                                         0x00,
+                                                         0x00,
+                                                         0x04,
+                                                         0x03,
+                                                         0x02,
+                                                         0x01,
+                                                         0x09,
+                                                         0x00,
+                                                         0x00,
+                                                         0x00,
+                                                         0x05,
+                                                         0x00,
+                                                         static_cast<int>(holder.size() & 0xFF),
+                                                         static_cast<int>(holder.size() >> 8)}));
 
     Certificate2 c2;
     c2.userId = 42;
@@ -243,7 +265,8 @@ TEST(Blobs, SignedFormsHaveTheirLayoutAndVerify) {
     EXPECT_EQ(raw2[12], 0);
     const size_t identity = static_cast<size_t>(raw2[14] | raw2[15] << 8);
     EXPECT_EQ(identity, 4 + 2 + holder.size() + 2 + 4 + 1 + 6);
-    EXPECT_EQ(Bytes(raw2.end() - 12, raw2.end()), B({0x02, 0x00, 0x08, 0x00, 0x01, 0x00, 'k', 0x00, 0x01, 0x00, 'v', 0x00}));
+    EXPECT_EQ(Bytes(raw2.end() - 12, raw2.end()),
+              B({0x02, 0x00, 0x08, 0x00, 0x01, 0x00, 'k', 0x00, 0x01, 0x00, 'v', 0x00}));
 
     PubKeyBlock block;
     block.blockId = 3;

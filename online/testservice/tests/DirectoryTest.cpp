@@ -20,20 +20,23 @@ dir /Three/c
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 // u16 count, then UTF-16LE.
 Bytes Wide(const std::string& text) {
     Bytes out = B({static_cast<int>(text.size()), 0});
-    for (char c : text) out.push_back(static_cast<uint8_t>(c)), out.push_back(0);
+    for (char c : text)
+        out.push_back(static_cast<uint8_t>(c)), out.push_back(0);
     return out;
 }
 
 Bytes Query103(uint32_t flags, const std::string& path, std::initializer_list<std::string> types = {}) {
     Bytes q = B({0x05, 0x02, 0x00, 0x67, 0x00});
-    for (int i = 0; i < 4; ++i) q.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        q.push_back(static_cast<uint8_t>(flags >> (8 * i)));
     q = Cat({q, B({0x00, 0x00}), Wide(path), B({static_cast<int>(types.size()), 0})});
     for (const auto& t : types) {
         q.push_back(static_cast<uint8_t>(t.size()));
@@ -70,8 +73,8 @@ TEST_F(DirectoryService, KindFlagGivesEachEntityItsKindByte) {
     Start();
     Client client(Port(dir));
     client.Send(Query103(0x16, "/Vesk3/Vesk3"));
-    EXPECT_EQ(client.ReceiveFrame(), Frame(B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x16, 0x00, 0x00, 0x00,
-                                               0x02, 0x00, 'S', 'D'})));
+    EXPECT_EQ(client.ReceiveFrame(),
+              Frame(B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x16, 0x00, 0x00, 0x00, 0x02, 0x00, 'S', 'D'})));
 }
 
 TEST_F(DirectoryService, UnknownPathGetsOnlyTheStatus) {
@@ -120,12 +123,13 @@ TEST_F(DirectoryService, OnlyTheRequestedObjectTypesComeBackAndNewOnesShow) {
     const Bytes head = B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x04, 0x0E, 0x02, 0x00, 0x01, 0x00});
     const Bytes motd = Cat({B({0x0C}), Bytes{'V', 'E', 'S', 'K', '3', '-', '1', '-', 'M', 'O', 'T', 'D'}});
     client.Send(Query103(flags, "/Vesk3/Vesk3", {"VESK3-1-MOTD"}));
-    EXPECT_EQ(client.ReceiveFrame(),
-              Frame(Cat({head, Wide("Settings"), B({0x01, 0x00}), motd, B({0x05, 0x00}), Bytes{'H', 'e', 'l', 'l', 'o'}})));
+    EXPECT_EQ(client.ReceiveFrame(), Frame(Cat({head, Wide("Settings"), B({0x01, 0x00}), motd, B({0x05, 0x00}),
+                                                Bytes{'H', 'e', 'l', 'l', 'o'}})));
 
     {
         auto lock = service.Lock();
-        ASSERT_TRUE(service.State().directory.SetObject(u"/Vesk3/Vesk3/Settings", "VESK3-1-MOTD", Bytes{'N', 'e', 'w'}));
+        ASSERT_TRUE(
+            service.State().directory.SetObject(u"/Vesk3/Vesk3/Settings", "VESK3-1-MOTD", Bytes{'N', 'e', 'w'}));
         service.State().directory.SetProvider(u"/Vesk3/Vesk3/Settings", "_G", [] { return Bytes{'G'}; });
     }
     client.Send(Query103(flags, "/Vesk3/Vesk3", {"VESK3-1-MOTD", "_G"}));
@@ -134,8 +138,7 @@ TEST_F(DirectoryService, OnlyTheRequestedObjectTypesComeBackAndNewOnesShow) {
 }
 
 TEST(DirectoryTree, BadLinesNameTheirLine) {
-    const char* const cases[] = {"dir Vesk3", "service /A", "object /Nope T x", "folder /A",
-                                 "dir"};
+    const char* const cases[] = {"dir Vesk3", "service /A", "object /Nope T x", "folder /A", "dir"};
     for (const char* text : cases) {
         DirectoryTree tree;
         std::string error;

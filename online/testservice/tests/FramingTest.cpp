@@ -24,7 +24,8 @@ TEST_P(FrameLengths, ReaderAcceptsOnlySaneLengths) {
     const auto c = GetParam();
     FrameReader reader(static_cast<uint8_t>(c.field));
     Bytes head;
-    for (int i = 0; i < c.field; ++i) head.push_back(static_cast<uint8_t>(c.length >> (8 * i)));
+    for (int i = 0; i < c.field; ++i)
+        head.push_back(static_cast<uint8_t>(c.length >> (8 * i)));
     ASSERT_TRUE(reader.Feed(head.data(), head.size()));
     Bytes frame;
     EXPECT_EQ(reader.Next(frame), c.good ? FrameReader::Result::NeedMore : FrameReader::Result::Bad);
@@ -94,7 +95,8 @@ TEST_F(Framing, FrameFedOneByteAtATimeIsAnswered) {
     const int dir = Add("dir");
     Start();
     Client client(Port(dir));
-    for (uint8_t b : Frame(kPing)) client.Send(Bytes{b});
+    for (uint8_t b : Frame(kPing))
+        client.Send(Bytes{b});
     EXPECT_EQ(client.ReceiveFrame(), kPong);
 }
 
@@ -108,18 +110,19 @@ TEST_F(Framing, ThreeFramesInOneSendGetThreeAnswers) {
         three.insert(three.end(), f.begin(), f.end());
     }
     client.Send(three);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.ReceiveFrame(), kPong) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client.ReceiveFrame(), kPong) << i;
 }
 
 TEST_F(Framing, UnknownFormsAndUnhandledTypesClose) {
     const int dir = Add("dir");
     Start();
     const Bytes cases[] = {
-        B({0x09, 0x01, 0x02}),       // no such header form
-        B({0x05, 0x02, 0x00}),       // a request too short for its type
+        B({0x09, 0x01, 0x02}),             // no such header form
+        B({0x05, 0x02, 0x00}),             // a request too short for its type
         B({0x05, 0x63, 0x00, 0x01, 0x00}), // a service nobody registered
-        B({0x0C}),                   // a session message without an id
-        B({0x0C, 0x07, 0x00, 0x01}), // a session nobody has
+        B({0x0C}),                         // a session message without an id
+        B({0x0C, 0x07, 0x00, 0x01}),       // a session nobody has
     };
     for (const Bytes& c : cases) {
         SCOPED_TRACE(Hex(c));

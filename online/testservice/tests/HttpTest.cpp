@@ -19,10 +19,13 @@ std::string Text(const Bytes& b) {
 class Web : public ServiceTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("qenservice-web-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("qenservice-web-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root / "a");
         std::string body;
-        for (int i = 0; i < 1500; ++i) body.push_back(static_cast<char>('a' + i % 26));
+        for (int i = 0; i < 1500; ++i)
+            body.push_back(static_cast<char>('a' + i % 26));
         std::ofstream(root / "x", std::ios::binary) << body;
         std::ofstream(root / "a" / "b.txt", std::ios::binary) << "inner";
         ASSERT_TRUE(plat::SetFileTime((root / "x").string(), kFileTime));
@@ -111,7 +114,8 @@ TEST_F(Web, PathsOutsideTheFolderAreNotFound) {
 }
 
 TEST_F(Web, ProxyFormIsServedByItsPath) {
-    const std::string answer = Get("GET http://files.example:8080/a/b.txt HTTP/1.1\r\nHost: files.example:8080\r\n\r\n");
+    const std::string answer =
+        Get("GET http://files.example:8080/a/b.txt HTTP/1.1\r\nHost: files.example:8080\r\n\r\n");
     EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
     EXPECT_EQ(Body(answer), "inner");
 }
@@ -144,7 +148,8 @@ TEST_F(Web, OverlongLinesAndTooManyHeadersClose) {
     EXPECT_TRUE(longLine.ClosedByPeer());
     Client headers(Port(web));
     std::string many = "GET /x HTTP/1.1\r\n";
-    for (int i = 0; i < 101; ++i) many += "X-H: 1\r\n";
+    for (int i = 0; i < 101; ++i)
+        many += "X-H: 1\r\n";
     headers.Send(many);
     EXPECT_TRUE(headers.ClosedByPeer());
 }

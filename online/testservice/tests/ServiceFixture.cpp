@@ -47,7 +47,8 @@ Bytes Client::ReceiveFrame(int field, uint32_t waitMs) {
     Bytes head = Receive(static_cast<size_t>(field), waitMs);
     if (head.size() != static_cast<size_t>(field)) return {};
     size_t length = 0;
-    for (int i = 0; i < field; ++i) length |= static_cast<size_t>(head[i]) << (8 * i);
+    for (int i = 0; i < field; ++i)
+        length |= static_cast<size_t>(head[i]) << (8 * i);
     if (length < static_cast<size_t>(field)) return head;
     Bytes rest = Receive(length - static_cast<size_t>(field), waitMs);
     head.insert(head.end(), rest.begin(), rest.end());

@@ -13,7 +13,8 @@ namespace testservice::test {
 
 inline Bytes B(std::initializer_list<int> bytes) {
     Bytes out;
-    for (int b : bytes) out.push_back(static_cast<uint8_t>(b));
+    for (int b : bytes)
+        out.push_back(static_cast<uint8_t>(b));
     return out;
 }
 
@@ -27,7 +28,8 @@ inline Bytes Cat(const Bytes& a, const Bytes& b) {
 inline Bytes Frame(const Bytes& body, int field = 4) {
     Bytes out;
     const size_t n = body.size() + static_cast<size_t>(field);
-    for (int i = 0; i < field; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    for (int i = 0; i < field; ++i)
+        out.push_back(static_cast<uint8_t>(n >> (8 * i)));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

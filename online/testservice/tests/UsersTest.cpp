@@ -45,7 +45,7 @@ TEST(Users, LoginCreatesUnknownUsersOnlyWithOpenRegistration) {
     User* made = users.Login("new", "pw");
     ASSERT_NE(made, nullptr);
     EXPECT_GT(made->id, 5u);
-    EXPECT_TRUE(made->key.HasPrivate()); // every user has a key pair of the domain
+    EXPECT_TRUE(made->key.HasPrivate());             // every user has a key pair of the domain
     EXPECT_EQ(users.Login("new", "other"), nullptr); // now known: the password holds
     EXPECT_EQ(users.Login("", "pw"), nullptr);
 }

@@ -44,7 +44,8 @@ bool Start(Child& child, const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -104,13 +105,37 @@ TEST(ServiceProcess, AnswersADirectoryQueryAndEndsCleanlyOnSigterm) {
     ASSERT_GT(auth, 0) << line;
 
     // 103 for "/MorixServers/Auth", services with their net address only.
-    Bytes request = {0x00, 0x00, 0x00, 0x00, 0x05, 0x02, 0x00, 0x67, 0x00, 0x02, 0x00, 0x00, 0x04, 0x00, 0x00, 18, 0x00};
-    for (char c : std::string("/MorixServers/Auth")) request.push_back(static_cast<uint8_t>(c)), request.push_back(0);
+    Bytes request = {0x00, 0x00, 0x00, 0x00, 0x05, 0x02, 0x00, 0x67, 0x00,
+                     0x02, 0x00, 0x00, 0x04, 0x00, 0x00, 18,   0x00};
+    for (char c : std::string("/MorixServers/Auth"))
+        request.push_back(static_cast<uint8_t>(c)), request.push_back(0);
     request.push_back(0), request.push_back(0);
     request[0] = static_cast<uint8_t>(request.size());
-    const Bytes expected = {0x19, 0x00, 0x00, 0x00, 0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x02,
-                            0x00, 0x00, 0x04, 0x01, 0x00, 0x06, static_cast<uint8_t>(auth >> 8),
-                            static_cast<uint8_t>(auth), 0x7F, 0x00, 0x00, 0x01};
+    const Bytes expected = {0x19,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x05,
+                            0x02,
+                            0x00,
+                            0x03,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x80,
+                            0x02,
+                            0x00,
+                            0x00,
+                            0x04,
+                            0x01,
+                            0x00,
+                            0x06,
+                            static_cast<uint8_t>(auth >> 8),
+                            static_cast<uint8_t>(auth),
+                            0x7F,
+                            0x00,
+                            0x00,
+                            0x01};
     EXPECT_EQ(Query(static_cast<uint16_t>(dir), request, expected.size()), expected);
 
     ASSERT_EQ(kill(child.pid, SIGTERM), 0);

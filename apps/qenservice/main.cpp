@@ -87,9 +87,8 @@ int main(int argc, char** argv) {
     if (publicAddress) service.SetPublicAddress(publicAddress);
     SharedState& state = service.State();
     std::string text, error;
-    DLKeyPair userDomain;
-    if (ReadWholeFile(data + "/users.key", text)) userDomain.ReadPrivate(Bytes(text.begin(), text.end()));
-    state.users.SetKeyDomain(userDomain);
+    if (!state.keys.Load(data, {"dir", "auth", "profile", "chat", "game"}, error)) return Fail(error);
+    state.users.SetKeyDomain(state.keys.userDomain);
     state.users.SetOpenRegistration(openRegistration);
     if (ReadWholeFile(data + "/users.txt", text) && !state.users.Load(text, error)) return Fail(data + "/" + error);
     if (!ReadWholeFile(data + "/directory.txt", text)) return Fail("cannot read " + data + "/directory.txt");

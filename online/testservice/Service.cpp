@@ -312,6 +312,7 @@ TestService::Connection* TestService::FindConnection(uint32_t id) const {
 
 void TestService::Received(Connection& c, const uint8_t* data, size_t size) {
     Instance& inst = *instances_[static_cast<size_t>(c.instance)];
+    if (c.closing) return; // answered and closing: nothing more is read
     if (inst.config.role == Role::Http) {
         if (!c.lines.Feed(data, size)) return CloseConnection(c, "request too long");
         c.httpText.append(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,7 @@
 #pragma once
 // What every instance of one service shares.
 #include "online/testservice/Directory.h"
+#include "online/testservice/Keys.h"
 #include "online/testservice/Users.h"
 
 namespace testservice {
@@ -8,6 +9,7 @@ namespace testservice {
 struct SharedState {
     UserTable users;
     DirectoryTree directory;
+    KeySet keys;
 };
 
 } // namespace testservice

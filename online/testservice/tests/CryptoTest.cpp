@@ -9,6 +9,7 @@
 
 #include "online/testservice/Blobs.h"
 #include "online/testservice/Crypto.h"
+#include "online/testservice/Keys.h"
 #include "online/testservice/tests/ServiceFixture.h"
 
 namespace testservice::test {
@@ -279,6 +280,23 @@ TEST(Blobs, SignedFormsHaveTheirLayoutAndVerify) {
         ASSERT_EQ(blob.size(), raw->size() + 40);
         EXPECT_TRUE(GmpVerify(gmp, *raw, Bytes(blob.begin() + static_cast<ptrdiff_t>(raw->size()), blob.end())));
     }
+}
+
+} // namespace
+} // namespace testservice::test
+
+namespace testservice::test {
+namespace {
+
+TEST(KeySet, LoadsTheCheckedInSetAndNamesAMissingKey) {
+    KeySet keys;
+    std::string error;
+    ASSERT_TRUE(keys.Load(VESK_TESTSERVICE_DATA, {"dir", "auth"}, error)) << error;
+    EXPECT_TRUE(keys.verifier.HasPrivate());
+    ASSERT_EQ(keys.block.size(), 2u);
+    EXPECT_TRUE(keys.servers.at("auth").HasPrivate());
+    EXPECT_FALSE(keys.Load(VESK_TESTSERVICE_DATA, {"nosuch"}, error));
+    EXPECT_NE(error.find("nosuch.key"), std::string::npos);
 }
 
 } // namespace

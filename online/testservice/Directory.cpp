@@ -247,7 +247,9 @@ void Answer(Exchange& ex, const Query& q, int32_t perReply) {
     DirNode* dir = tree.Find(q.path);
     if (!dir || dir->kind != 'D') return ex.Reply(StatusOnly(kDirNotFound));
     // Data objects come when types are asked for: the reply's flags then say so.
-    const uint32_t flags = q.types.empty() ? q.flags : (q.flags | 0x800);
+    uint32_t flags = q.types.empty() ? q.flags : (q.flags | 0x800);
+    // With both kinds asked for, only the kind byte tells them apart.
+    if ((flags & kBitServices) && (flags & kBitDirs)) flags |= kBitKind;
     std::vector<const DirNode*> listed;
     for (const auto& child : dir->children) {
         if (child->kind == 'D' ? (q.flags & kBitDirs) : (q.flags & kBitServices)) listed.push_back(child.get());

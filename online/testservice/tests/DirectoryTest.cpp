@@ -72,9 +72,13 @@ TEST_F(DirectoryService, AuthQueryGetsTheExactServiceAddress) {
 TEST_F(DirectoryService, KindFlagGivesEachEntityItsKindByte) {
     Start();
     Client client(Port(dir));
-    client.Send(Query103(0x16, "/Vesk3/Vesk3"));
-    EXPECT_EQ(client.ReceiveFrame(),
-              Frame(B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x16, 0x00, 0x00, 0x00, 0x02, 0x00, 'S', 'D'})));
+    // Both kinds asked for: the kind byte comes whether or not the query set bit 4.
+    for (uint32_t flags : {0x16u, 0x6u}) {
+        client.Send(Query103(flags, "/Vesk3/Vesk3"));
+        EXPECT_EQ(client.ReceiveFrame(), Frame(B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x16, 0x00, 0x00,
+                                                   0x00, 0x02, 0x00, 'S', 'D'})))
+            << flags;
+    }
 }
 
 TEST_F(DirectoryService, UnknownPathGetsOnlyTheStatus) {

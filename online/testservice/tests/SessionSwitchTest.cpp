@@ -72,12 +72,28 @@ TEST_F(Sessions, ReplayedFrameClosesTheConnection) {
     EXPECT_TRUE(client.ClosedByPeer());
 }
 
-TEST_F(Sessions, ReplyHeaderSwitchDropsTheRestoredByte) {
+TEST_F(Sessions, ReplyHeaderSwitchDropsTheByteTheClientRestores) {
     Start();
-    service.SetSwitch(dir, {Action::ReplyHeader, 4, 1, {}});
-    Client client(Port(dir));
-    client.Send(kSessionPing);
-    EXPECT_EQ(OpenAnswer(client.ReceiveFrame(), 4, 1), B({0x01, 0x06, 0xE8, 0x03, 0x00, 0x00}));
+    const Bytes pong = B({0x03, 0x01, 0x06, 0xE8, 0x03, 0x00, 0x00});
+    struct Case {
+        int asked, sent;
+        Bytes inside;
+    };
+    const Case cases[] = {
+        {12, 12, pong},
+        {2, 2, pong},
+        {4, 4, Bytes(pong.begin() + 1, pong.end())}, // 4 restores the 3
+        {6, 12, pong},                               // 6 restores a 5, which this answer does not start with
+        {8, 12, pong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        service.InjectSession(dir, 7, kZeroKey, 1); // numbers from the start again
+        service.SetSwitch(dir, {Action::ReplyHeader, c.asked, 1, {}});
+        Client client(Port(dir));
+        client.Send(kSessionPing);
+        EXPECT_EQ(OpenAnswer(client.ReceiveFrame(), static_cast<uint8_t>(c.sent), 1), c.inside);
+    }
 }
 
 TEST_F(Sessions, ConnectionSessionDecryptsWithoutIdOrNumber) {

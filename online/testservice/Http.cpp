@@ -3,6 +3,7 @@
 // "/r/0/rest" serves "/rest". Absolute-form targets are served as a proxy
 // would, by their path. Every answer closes the connection.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "online/testservice/HttpDate.h"
@@ -56,8 +57,13 @@ void TestService::ServeHttp(Connection& c, const std::string&) {
         const size_t slash = target.find('/', 7);
         target = slash == std::string::npos ? "/" : target.substr(slash);
     }
+    // The client's Host goes back in a Location only when it is a plain host[:port].
     std::string host = Header(lines, "Host");
-    if (host.empty()) host = "127.0.0.1:" + std::to_string(inst.port);
+    const bool plainHost = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == ':' || ch == '[' ||
+               ch == ']';
+    });
+    if (!plainHost) host = "127.0.0.1:" + std::to_string(inst.port);
 
     if (method != "GET" || target.empty() || target[0] != '/') {
         status = "400 Bad Request", body = "bad request\n";

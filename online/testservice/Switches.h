@@ -22,7 +22,7 @@ struct MessageKey {
 
 enum class Action : uint8_t {
     // Per connection, at accept.
-    Refuse,      // no listener: connects are refused while set
+    Refuse,      // no listener: connects are refused until the switches are cleared (count unused)
     AcceptClose, // accepted, then closed at once
     AcceptMute,  // accepted, read and recorded, never answered
     // Per message, on its answer.

@@ -106,6 +106,12 @@ TEST_F(Web, RedirectionChainCountsDown) {
     EXPECT_EQ(redirects, 7);
 }
 
+TEST_F(Web, HostWithOtherCharactersIsNotEchoedInALocation) {
+    const std::string answer = Get("GET /r/1/x HTTP/1.1\r\nHost: a\nX-Other: 1\r\n\r\n");
+    EXPECT_NE(answer.find("Location: http://127.0.0.1:" + std::to_string(Port(web)) + "/r/0/x\r\n"), std::string::npos);
+    EXPECT_EQ(answer.find("X-Other"), std::string::npos);
+}
+
 TEST_F(Web, PathsOutsideTheFolderAreNotFound) {
     for (const char* target : {"/../x", "/a/../../x", "/a/../x", "/missing", "/a", "/"}) {
         EXPECT_EQ(StatusLine(Simple(target)), "HTTP/1.1 404 Not Found") << target;

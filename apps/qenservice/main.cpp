@@ -19,10 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "online/testservice/Directory.h"
 #include "online/testservice/Service.h"
-#include "online/testservice/State.h"
-#include "online/testservice/TextFile.h"
+#include "online/testservice/Standard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -84,41 +82,19 @@ int main(int argc, char** argv) {
 
     TestService service;
     if (verbose) service.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    if (publicAddress) service.SetPublicAddress(publicAddress);
-    SharedState& state = service.State();
-    std::string text, error;
-    if (!state.keys.Load(data, {"dir", "auth", "profile", "chat", "game"}, error)) return Fail(error);
-    state.users.SetKeyDomain(state.keys.userDomain);
-    state.users.SetOpenRegistration(openRegistration);
-    if (ReadWholeFile(data + "/users.txt", text) && !state.users.Load(text, error)) return Fail(data + "/" + error);
-    if (!ReadWholeFile(data + "/directory.txt", text)) return Fail("cannot read " + data + "/directory.txt");
-    if (!state.directory.Load(text, error)) return Fail(data + "/" + error);
-
-    struct Planned {
-        const char* name;
-        Role role;
-    };
-    const Planned planned[] = {{"dir", Role::Request},  {"auth", Role::Request}, {"profile", Role::Request},
-                               {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http},
-                               {"ping", Role::Udp}};
-    std::string ports = "qenservice";
-    for (size_t k = 0; k < std::size(planned); ++k) {
-        if (planned[k].role == Role::Http && web.empty()) continue;
-        InstanceConfig config;
-        config.name = planned[k].name;
-        config.role = planned[k].role;
-        config.bindAddress = bind;
-        config.port = port ? static_cast<uint16_t>(port + static_cast<long>(k)) : 0;
-        config.httpRoot = web;
-        const int instance = service.AddInstance(config);
-        if (instance < 0) return Fail("cannot listen for " + config.name + " on port " + std::to_string(config.port));
-        if (config.name == std::string("dir")) RegisterDirectory(service, instance);
-        ports += " " + config.name + "=" + std::to_string(service.Port(instance));
-    }
+    StandardOptions options;
+    options.dataDir = data;
+    options.basePort = static_cast<uint16_t>(port);
+    options.bind = bind;
+    options.publicAddress = publicAddress;
+    options.webRoot = web;
+    options.openRegistration = openRegistration;
+    std::string error;
+    if (!SetUpStandard(service, options, error)) return Fail(error);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     if (!service.Start()) return Fail("cannot start the service thread");
-    std::printf("%s\n", ports.c_str());
+    std::printf("qenservice%s\n", DescribePorts(service).c_str());
     std::fflush(stdout);
     while (!sStop)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -76,7 +76,7 @@ TEST_F(DirectoryService, KindFlagGivesEachEntityItsKindByte) {
     for (uint32_t flags : {0x16u, 0x6u}) {
         client.Send(Query103(flags, "/Vesk3/Vesk3"));
         EXPECT_EQ(client.ReceiveFrame(), Frame(B({0x05, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x80, 0x16, 0x00, 0x00,
-                                                   0x00, 0x02, 0x00, 'S', 'D'})))
+                                                  0x00, 0x02, 0x00, 'S', 'D'})))
             << flags;
     }
 }

@@ -80,10 +80,8 @@ TEST_F(Sessions, ReplyHeaderSwitchDropsTheByteTheClientRestores) {
         Bytes inside;
     };
     const Case cases[] = {
-        {12, 12, pong},
-        {2, 2, pong},
-        {4, 4, Bytes(pong.begin() + 1, pong.end())}, // 4 restores the 3
-        {6, 12, pong},                               // 6 restores a 5, which this answer does not start with
+        {12, 12, pong}, {2, 2, pong}, {4, 4, Bytes(pong.begin() + 1, pong.end())}, // 4 restores the 3
+        {6, 12, pong}, // 6 restores a 5, which this answer does not start with
         {8, 12, pong},
     };
     for (const Case& c : cases) {

@@ -16,12 +16,6 @@ namespace testservice {
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-}
-
 std::string Header(const std::vector<std::string>& lines, const std::string& name) {
     const std::string want = LowerAscii(name);
     for (size_t i = 1; i < lines.size(); ++i) {

@@ -34,4 +34,10 @@ bool ForEachLine(const std::string& text, const std::function<bool(int number, c
     return true;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return text;
+}
+
 } // namespace testservice

@@ -13,4 +13,7 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // returns, the first false.
 bool ForEachLine(const std::string& text, const std::function<bool(int number, const std::string& line)>& entry);
 
+// ASCII letters made small; names of users and headers compare this way.
+std::string LowerAscii(std::string text);
+
 } // namespace testservice

@@ -13,12 +13,6 @@ namespace testservice {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-}
-
 bool FromHex(const std::string& hex, Bytes& out) {
     if (hex.size() % 2) return false;
     out.clear();
@@ -71,7 +65,7 @@ bool UserTable::Load(const std::string& text, std::string& error) {
             user.name = name;
             user.id = static_cast<uint32_t>(value);
             if (domain_.HasPublic()) user.key = domain_.NewKeyInDomain();
-            users_[Lower(name)] = std::move(user);
+            users_[LowerAscii(name)] = std::move(user);
         } else {
             Add(name, secret, static_cast<uint32_t>(value));
         }
@@ -88,11 +82,11 @@ User& UserTable::Add(const std::string& name, const std::string& password, uint3
     user.digest = PasswordDigest(user.salt, password);
     if (domain_.HasPublic()) user.key = domain_.NewKeyInDomain();
     nextId_ = std::max(nextId_, id + 1);
-    return users_[Lower(name)] = std::move(user);
+    return users_[LowerAscii(name)] = std::move(user);
 }
 
 User* UserTable::Find(const std::string& name) {
-    auto it = users_.find(Lower(name));
+    auto it = users_.find(LowerAscii(name));
     return it == users_.end() ? nullptr : &it->second;
 }
 

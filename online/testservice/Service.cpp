@@ -71,7 +71,7 @@ SharedState& Exchange::State() const {
 
 void Exchange::Reply(const Bytes& plain) {
     TestService::Connection* c = service_.FindConnection(connection_);
-    if (c && !c->closed) service_.SendAnswer(*c, *this, plain);
+    if (c && !c->closed) service_.SendAnswer(*c, key_, session_, forcedStatus_, plain);
 }
 
 void Exchange::Close() {
@@ -294,6 +294,19 @@ void TestService::WriteTo(Connection& c) {
     c.out.erase(c.out.begin(), c.out.begin() + n);
 }
 
+bool TestService::Push(uint32_t connection, const Bytes& plain) {
+    auto lock = Lock();
+    Connection* c = FindConnection(connection);
+    if (!c || c->closed || c->closing) return false;
+    SendAnswer(*c, std::nullopt, c->session ? c->session : c->lastSession, std::nullopt, plain);
+    return true;
+}
+
+void TestService::AddCloseObserver(CloseObserver observer) {
+    auto lock = Lock();
+    closeObservers_.push_back(std::move(observer));
+}
+
 void TestService::CloseConnection(Connection& c, const char* why) {
     if (c.closed) return;
     Log("connection " + std::to_string(c.id) + ": " + why);
@@ -303,6 +316,8 @@ void TestService::CloseConnection(Connection& c, const char* why) {
         c.socket = plat::INVALID_SOCKET;
     }
     c.closed = true;
+    for (const auto& observer : closeObservers_)
+        observer(c.instance, c.id);
 }
 
 TestService::Connection* TestService::FindConnection(uint32_t id) const {
@@ -372,23 +387,24 @@ void TestService::DispatchPlain(Connection& c, const Bytes&, Bytes message, std:
     auto handler = inst.handlers.find(*key);
     if (handler == inst.handlers.end()) return CloseConnection(c, ("no handler for " + KeyName(*key)).c_str());
     Log("connection " + std::to_string(c.id) + ": " + KeyName(*key) + (session ? " (session)" : ""));
+    if (session && session->type == 1) c.lastSession = session;
     Exchange ex(*this, c.instance, c.id, *key, std::move(message));
     ex.session_ = std::move(session);
     if (auto sw = TakeSwitch(inst, Action::Status, key)) ex.forcedStatus_ = static_cast<int16_t>(sw->value);
     handler->second(ex);
 }
 
-void TestService::SendAnswer(Connection& c, Exchange& ex, const Bytes& given) {
+void TestService::SendAnswer(Connection& c, const std::optional<MessageKey>& key,
+                             const std::shared_ptr<Session>& session, std::optional<int16_t> forcedStatus,
+                             const Bytes& given) {
     Instance& inst = *instances_[static_cast<size_t>(c.instance)];
     if (c.muted) return;
-    const auto key = std::optional<MessageKey>(ex.Key());
-    std::string note;
+    std::string note = key ? "" : "push";
     if (auto sw = TakeSwitch(inst, Action::Delay, key)) {
         plat::Sleep(static_cast<uint32_t>(sw->value));
-        note = "delay " + std::to_string(sw->value);
+        note += (note.empty() ? "" : ", ") + std::string("delay ") + std::to_string(sw->value);
     }
-    if (ex.forcedStatus_)
-        note += (note.empty() ? "" : ", ") + std::string("status ") + std::to_string(*ex.forcedStatus_);
+    if (forcedStatus) note += (note.empty() ? "" : ", ") + std::string("status ") + std::to_string(*forcedStatus);
     Bytes plain = given;
     bool clear = false;
     if (TakeSwitch(inst, Action::Notice, key)) {
@@ -401,10 +417,10 @@ void TestService::SendAnswer(Connection& c, Exchange& ex, const Bytes& given) {
     }
     const uint8_t field = c.frames.FieldSize();
     Bytes body = plain;
-    if (ex.session_ && !clear) {
+    if (session && !clear) {
         uint8_t header = 12;
         if (auto sw = TakeSwitch(inst, Action::ReplyHeader, key)) header = static_cast<uint8_t>(sw->value);
-        body = EncryptOutgoing(*ex.session_, plain, header);
+        body = EncryptOutgoing(*session, plain, header);
     }
     if (body.size() + field > (field == 2 ? 0xFFFFu : kMaxFrame4 - 1)) {
         Log("connection " + std::to_string(c.id) + ": answer too long, not sent");
@@ -418,7 +434,7 @@ void TestService::SendAnswer(Connection& c, Exchange& ex, const Bytes& given) {
         note += (note.empty() ? "" : ", ") + std::string("cut ") + std::to_string(sw->value);
         c.closing = true;
     }
-    Record(inst, {plat::timeGetTime(), c.id, false, frame, (ex.session_ && !clear) ? plain : Bytes{}, note});
+    Record(inst, {plat::timeGetTime(), c.id, false, frame, (session && !clear) ? plain : Bytes{}, note});
     if (c.out.size() + frame.size() > kMaxBufferedOut) return CloseConnection(c, "peer does not read");
     c.out.insert(c.out.end(), frame.begin(), frame.end());
 }

@@ -91,6 +91,8 @@ private:
 };
 
 using Handler = std::function<void(Exchange&)>;
+// Told of every connection that closes, whoever closed it (routing drops the member).
+using CloseObserver = std::function<void(int instance, uint32_t connection)>;
 using LogSink = std::function<void(const std::string&)>;
 
 class TestService {
@@ -139,6 +141,13 @@ public:
     std::shared_ptr<Session> AddSession(int instance, const Bytes& key);
     std::shared_ptr<Session> FindSession(int instance, uint16_t id) const;
 
+    // A message the service sends unasked (a notification): framed, encrypted
+    // with the connection's session (its type 2 one, else the last type 1 one
+    // it spoke in) and queued. Switches without a message kind apply to it.
+    // False when the connection is gone or closing.
+    bool Push(uint32_t connection, const Bytes& plain);
+    void AddCloseObserver(CloseObserver observer);
+
     // Names connections and message types; never keys, passwords or secrets.
     void SetLog(LogSink sink);
     void Log(const std::string& line) const;
@@ -166,7 +175,8 @@ private:
     void DispatchFrame(Connection& c, const Bytes& frame);
     void DispatchPlain(Connection& c, const Bytes& frame, Bytes message, std::shared_ptr<Session> session);
     void ServeDatagram(Instance& inst);
-    void SendAnswer(Connection& c, Exchange& ex, const Bytes& plain);
+    void SendAnswer(Connection& c, const std::optional<MessageKey>& key, const std::shared_ptr<Session>& session,
+                    std::optional<int16_t> forcedStatus, const Bytes& plain);
     void CloseConnection(Connection& c, const char* why);
     void Record(Instance& inst, TranscriptEntry entry);
     // The first switch for the key that is left, taken (its count goes down).
@@ -184,6 +194,7 @@ private:
     uint32_t nextConnection_ = 1;
     uint32_t publicAddress_ = 0;
     LogSink log_;
+    std::vector<CloseObserver> closeObservers_;
     struct ThreadState;
     std::unique_ptr<ThreadState> thread_;
 };

@@ -35,7 +35,8 @@ struct TestService::Connection {
     bool closing = false; // close once `out` has gone
     bool closed = false;
     bool muted = false;
-    std::shared_ptr<Session> session; // a type 2 session of this connection
+    std::shared_ptr<Session> session;     // a type 2 session of this connection
+    std::shared_ptr<Session> lastSession; // the type 1 session it last spoke in
 };
 
 } // namespace testservice

@@ -17,7 +17,7 @@ constexpr size_t kKaratsubaFrom = 17;
 void MulSplit(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb, uint32_t* work) {
     const size_t n = na;
     if (n < kKaratsubaFrom) {
-        MulWords(r, a, na, b, nb);
+        MulWordsFast(r, a, na, b, nb);
         return;
     }
     const size_t h = n / 2;

@@ -117,9 +117,60 @@ bool AbsDiff(uint32_t* d, const uint32_t* x, const uint32_t* y, size_t n) {
 
 } // namespace
 
+namespace {
+
+// Operand scanning over a fixed limb count, which the compiler unrolls.
+template <size_t N> void LimbProduct(uint64_t* z, const uint64_t* x, const uint64_t* y) {
+    for (size_t i = 0; i < N; ++i) {
+        const unsigned __int128 xi = x[i];
+        unsigned __int128 carry = 0;
+        uint64_t* zi = z + i;
+        for (size_t j = 0; j < N; ++j) {
+            carry += xi * y[j] + zi[j];
+            zi[j] = static_cast<uint64_t>(carry);
+            carry >>= 64;
+        }
+        zi[N] = static_cast<uint64_t>(carry);
+    }
+}
+
+} // namespace
+
+void MulWordsFast(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
+    // Pairs of words as 64-bit limbs (the words are little-endian), each
+    // product 128 bits wide: the same schoolbook product in a quarter of the
+    // multiplications.
+    constexpr size_t kMaxLimbs = (kKaratsubaFrom - 1) / 2; // 16 words
+    if (na > 2 * kMaxLimbs || nb > 2 * kMaxLimbs || na < 2 || nb < 2) {
+        MulWords(r, a, na, b, nb);
+        return;
+    }
+    const size_t la = (na + 1) / 2, lb = (nb + 1) / 2;
+    uint64_t x[kMaxLimbs] = {}, y[kMaxLimbs] = {}, z[2 * kMaxLimbs] = {};
+    std::memcpy(x, a, na * sizeof(uint32_t));
+    std::memcpy(y, b, nb * sizeof(uint32_t));
+    if (la == kMaxLimbs && lb == kMaxLimbs) {
+        LimbProduct<kMaxLimbs>(z, x, y);
+        std::memcpy(r, z, (na + nb) * sizeof(uint32_t));
+        return;
+    }
+    for (size_t i = 0; i < la; ++i) {
+        const unsigned __int128 xi = x[i];
+        unsigned __int128 carry = 0;
+        uint64_t* zi = z + i;
+        for (size_t j = 0; j < lb; ++j) {
+            carry += xi * y[j] + zi[j];
+            zi[j] = static_cast<uint64_t>(carry);
+            carry >>= 64;
+        }
+        zi[lb] = static_cast<uint64_t>(carry);
+    }
+    std::memcpy(r, z, (na + nb) * sizeof(uint32_t));
+}
+
 void KaratsubaWords(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n, uint32_t* work) {
     if (n < kKaratsubaFrom) {
-        MulWords(r, a, n, b, n);
+        MulWordsFast(r, a, n, b, n);
         return;
     }
     if (n & 1) {

@@ -14,6 +14,8 @@ uint32_t AddWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, 
 uint32_t SubWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb);
 // r[0 .. na + nb) = a * b, the schoolbook way; r is neither a nor b.
 void MulWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb);
+// The same product with 64-bit limbs, for operands below the Karatsuba size.
+void MulWordsFast(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb);
 // r[0 .. 2n) = a * b for n-word operands, Karatsuba's way from 17 words;
 // work holds WorkWords(n) words.
 void KaratsubaWords(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n, uint32_t* work);

@@ -218,6 +218,21 @@ TEST_F(AuthSessionTest, MirroredSessionsRoundTrip) {
     }
 }
 
+TEST_F(AuthSessionTest, StatusCodesHaveTheirNames) {
+    const std::pair<WSStatus, const char*> names[] = {
+        {WS_AuthSession_EncryptFailure, "WS_AuthSession_EncryptFailure"},
+        {WS_AuthSession_DecryptSessionIdMismatch, "WS_AuthSession_DecryptSessionIdMismatch"},
+        {WS_AuthSession_DecryptFailure, "WS_AuthSession_DecryptFailure"},
+        {WS_AuthSession_DecryptBadLen, "WS_AuthSession_DecryptBadLen"},
+        {WS_AuthSession_DecryptInvalidSequenceNum, "WS_AuthSession_DecryptInvalidSequenceNum"},
+        {WS_AuthSession_DecryptUnpackFailure, "WS_AuthSession_DecryptUnpackFailure"},
+    };
+    for (const auto& [status, name] : names)
+        EXPECT_STREQ(WSStatusToString(status), name);
+    EXPECT_EQ(WS_AuthSession_EncryptFailure, 100080);
+    EXPECT_EQ(WS_AuthSession_DecryptUnpackFailure, 100085);
+}
+
 // Our socket with a CryptTransform on one end; the service's session code on the other.
 class CryptTransformTest : public ::testing::Test {
 protected:

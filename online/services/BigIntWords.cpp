@@ -15,35 +15,64 @@ int CompareWords(const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
     return 0;
 }
 
+namespace {
+inline uint64_t Load64(const uint32_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void Store64(uint32_t* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+} // namespace
+
+// Both run two words at a time (the words are little-endian); each pair is
+// read before it is written, so r may be a.
 uint32_t AddWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
     uint64_t carry = 0;
     size_t i = 0;
+    for (; i + 2 <= nb; i += 2) {
+        const unsigned __int128 sum = static_cast<unsigned __int128>(Load64(a + i)) + Load64(b + i) + carry;
+        Store64(r + i, static_cast<uint64_t>(sum));
+        carry = static_cast<uint64_t>(sum >> 64);
+    }
     for (; i < nb; ++i) {
         carry += uint64_t(a[i]) + b[i];
         r[i] = static_cast<uint32_t>(carry);
         carry >>= 32;
     }
-    for (; i < na; ++i) {
+    for (; i < na && carry; ++i) {
         carry += a[i];
         r[i] = static_cast<uint32_t>(carry);
         carry >>= 32;
     }
+    if (r != a)
+        for (; i < na; ++i)
+            r[i] = a[i];
     return static_cast<uint32_t>(carry);
 }
 
 uint32_t SubWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
     uint64_t borrow = 0;
     size_t i = 0;
+    for (; i + 2 <= nb; i += 2) {
+        const unsigned __int128 d = static_cast<unsigned __int128>(Load64(a + i)) - Load64(b + i) - borrow;
+        Store64(r + i, static_cast<uint64_t>(d));
+        borrow = static_cast<uint64_t>(d >> 64) & 1;
+    }
     for (; i < nb; ++i) {
         const uint64_t d = uint64_t(a[i]) - b[i] - borrow;
         r[i] = static_cast<uint32_t>(d);
         borrow = (d >> 63) & 1;
     }
-    for (; i < na; ++i) {
+    for (; i < na && borrow; ++i) {
         const uint64_t d = uint64_t(a[i]) - borrow;
         r[i] = static_cast<uint32_t>(d);
         borrow = (d >> 63) & 1;
     }
+    if (r != a)
+        for (; i < na; ++i)
+            r[i] = a[i];
     return static_cast<uint32_t>(borrow);
 }
 
@@ -75,17 +104,11 @@ namespace {
 
 // r[at ..) += a[0 .. n); the carry runs up to the end of r (rn words).
 void AddAt(uint32_t* r, size_t rn, size_t at, const uint32_t* a, size_t n) {
-    uint64_t carry = 0;
-    size_t i = 0;
-    for (; i < n; ++i) {
-        carry += uint64_t(r[at + i]) + a[i];
-        r[at + i] = static_cast<uint32_t>(carry);
-        carry >>= 32;
-    }
-    for (size_t k = at + i; carry && k < rn; ++k) {
-        carry += r[k];
-        r[k] = static_cast<uint32_t>(carry);
-        carry >>= 32;
+    uint32_t carry = AddWords(r + at, r + at, n, a, n);
+    for (size_t k = at + n; carry && k < rn; ++k) {
+        const uint64_t sum = uint64_t(r[k]) + carry;
+        r[k] = static_cast<uint32_t>(sum);
+        carry = static_cast<uint32_t>(sum >> 32);
     }
 }
 
@@ -119,18 +142,32 @@ bool AbsDiff(uint32_t* d, const uint32_t* x, const uint32_t* y, size_t n) {
 
 namespace {
 
-// Operand scanning over a fixed limb count, which the compiler unrolls.
+// Operand scanning over a fixed limb count, unrolled whole; the first row
+// sets the product instead of adding to zeros.
 template <size_t N> void LimbProduct(uint64_t* z, const uint64_t* x, const uint64_t* y) {
-    for (size_t i = 0; i < N; ++i) {
-        const unsigned __int128 xi = x[i];
-        unsigned __int128 carry = 0;
-        uint64_t* zi = z + i;
+    {
+        const unsigned __int128 x0 = x[0];
+        uint64_t carry = 0;
+#pragma GCC unroll 16
         for (size_t j = 0; j < N; ++j) {
-            carry += xi * y[j] + zi[j];
-            zi[j] = static_cast<uint64_t>(carry);
-            carry >>= 64;
+            const unsigned __int128 t = x0 * y[j] + carry;
+            z[j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
         }
-        zi[N] = static_cast<uint64_t>(carry);
+        z[N] = carry;
+    }
+#pragma GCC unroll 16
+    for (size_t i = 1; i < N; ++i) {
+        const unsigned __int128 xi = x[i];
+        uint64_t carry = 0;
+        uint64_t* zi = z + i;
+#pragma GCC unroll 16
+        for (size_t j = 0; j < N; ++j) {
+            const unsigned __int128 t = xi * y[j] + zi[j] + carry;
+            zi[j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        zi[N] = carry;
     }
 }
 
@@ -146,14 +183,17 @@ void MulWordsFast(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, 
         return;
     }
     const size_t la = (na + 1) / 2, lb = (nb + 1) / 2;
+    if (na == 2 * kMaxLimbs && nb == 2 * kMaxLimbs) {
+        uint64_t x[kMaxLimbs], y[kMaxLimbs], z[2 * kMaxLimbs];
+        std::memcpy(x, a, sizeof x);
+        std::memcpy(y, b, sizeof y);
+        LimbProduct<kMaxLimbs>(z, x, y);
+        std::memcpy(r, z, sizeof z);
+        return;
+    }
     uint64_t x[kMaxLimbs] = {}, y[kMaxLimbs] = {}, z[2 * kMaxLimbs] = {};
     std::memcpy(x, a, na * sizeof(uint32_t));
     std::memcpy(y, b, nb * sizeof(uint32_t));
-    if (la == kMaxLimbs && lb == kMaxLimbs) {
-        LimbProduct<kMaxLimbs>(z, x, y);
-        std::memcpy(r, z, (na + nb) * sizeof(uint32_t));
-        return;
-    }
     for (size_t i = 0; i < la; ++i) {
         const unsigned __int128 xi = x[i];
         unsigned __int128 carry = 0;

@@ -1,6 +1,9 @@
 #include "online/services/BigIntWords.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace QenAPI::bigint {
 
@@ -31,11 +34,21 @@ inline void Store64(uint32_t* p, uint64_t v) {
 uint32_t AddWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
     uint64_t carry = 0;
     size_t i = 0;
+#if defined(__x86_64__)
+    unsigned char c = 0;
+    for (; i + 2 <= nb; i += 2) {
+        unsigned long long sum;
+        c = _addcarry_u64(c, Load64(a + i), Load64(b + i), &sum);
+        Store64(r + i, sum);
+    }
+    carry = c;
+#else
     for (; i + 2 <= nb; i += 2) {
         const unsigned __int128 sum = static_cast<unsigned __int128>(Load64(a + i)) + Load64(b + i) + carry;
         Store64(r + i, static_cast<uint64_t>(sum));
         carry = static_cast<uint64_t>(sum >> 64);
     }
+#endif
     for (; i < nb; ++i) {
         carry += uint64_t(a[i]) + b[i];
         r[i] = static_cast<uint32_t>(carry);
@@ -55,11 +68,21 @@ uint32_t AddWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, 
 uint32_t SubWords(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
     uint64_t borrow = 0;
     size_t i = 0;
+#if defined(__x86_64__)
+    unsigned char c = 0;
+    for (; i + 2 <= nb; i += 2) {
+        unsigned long long d;
+        c = _subborrow_u64(c, Load64(a + i), Load64(b + i), &d);
+        Store64(r + i, d);
+    }
+    borrow = c;
+#else
     for (; i + 2 <= nb; i += 2) {
         const unsigned __int128 d = static_cast<unsigned __int128>(Load64(a + i)) - Load64(b + i) - borrow;
         Store64(r + i, static_cast<uint64_t>(d));
         borrow = static_cast<uint64_t>(d >> 64) & 1;
     }
+#endif
     for (; i < nb; ++i) {
         const uint64_t d = uint64_t(a[i]) - b[i] - borrow;
         r[i] = static_cast<uint32_t>(d);
@@ -171,6 +194,41 @@ template <size_t N> void LimbProduct(uint64_t* z, const uint64_t* x, const uint6
     }
 }
 
+// The square: each cross product once, doubled, then the diagonal added.
+template <size_t N> void LimbSquare(uint64_t* z, const uint64_t* x) {
+    for (size_t k = 0; k < 2 * N; ++k)
+        z[k] = 0;
+#pragma GCC unroll 16
+    for (size_t i = 0; i + 1 < N; ++i) {
+        const unsigned __int128 xi = x[i];
+        uint64_t carry = 0;
+#pragma GCC unroll 16
+        for (size_t j = i + 1; j < N; ++j) {
+            const unsigned __int128 t = xi * x[j] + z[i + j] + carry;
+            z[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        z[i + N] = carry;
+    }
+    uint64_t top = 0;
+    for (size_t k = 0; k < 2 * N; ++k) {
+        const uint64_t v = z[k];
+        z[k] = v << 1 | top;
+        top = v >> 63;
+    }
+    uint64_t carry = 0;
+#pragma GCC unroll 16
+    for (size_t i = 0; i < N; ++i) {
+        const unsigned __int128 square = static_cast<unsigned __int128>(x[i]) * x[i];
+        const unsigned __int128 low = static_cast<unsigned __int128>(z[2 * i]) + static_cast<uint64_t>(square) + carry;
+        z[2 * i] = static_cast<uint64_t>(low);
+        const unsigned __int128 high = static_cast<unsigned __int128>(z[2 * i + 1]) +
+                                       static_cast<uint64_t>(square >> 64) + static_cast<uint64_t>(low >> 64);
+        z[2 * i + 1] = static_cast<uint64_t>(high);
+        carry = static_cast<uint64_t>(high >> 64);
+    }
+}
+
 } // namespace
 
 void MulWordsFast(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb) {
@@ -186,8 +244,12 @@ void MulWordsFast(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, 
     if (na == 2 * kMaxLimbs && nb == 2 * kMaxLimbs) {
         uint64_t x[kMaxLimbs], y[kMaxLimbs], z[2 * kMaxLimbs];
         std::memcpy(x, a, sizeof x);
-        std::memcpy(y, b, sizeof y);
-        LimbProduct<kMaxLimbs>(z, x, y);
+        if (a == b) {
+            LimbSquare<kMaxLimbs>(z, x);
+        } else {
+            std::memcpy(y, b, sizeof y);
+            LimbProduct<kMaxLimbs>(z, x, y);
+        }
         std::memcpy(r, z, sizeof z);
         return;
     }
@@ -231,9 +293,12 @@ void KaratsubaWords(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n,
     uint32_t* da = work + 2 * h;
     uint32_t* db = work + 3 * h;
     uint32_t* rest = work + 4 * h + 2;
+    // A square keeps squaring: both differences are |a0 - a1|, and their
+    // product is always taken away.
+    const bool square = a == b;
     const bool negA = AbsDiff(da, a, a + h, h);
-    const bool negB = AbsDiff(db, b + h, b, h);
-    KaratsubaWords(mid, da, db, h, rest);
+    const bool negB = square ? !negA : AbsDiff(db, b + h, b, h);
+    KaratsubaWords(mid, da, square ? da : db, h, rest);
     KaratsubaWords(r, a, b, h, rest);                 // low halves
     KaratsubaWords(r + 2 * h, a + h, b + h, h, rest); // high halves
     // middle = low + high + (a0 - a1)(b1 - b0), at word h.

@@ -39,6 +39,10 @@ TEST_F(BigIntegerGmpTest, Products) {
         Mpz expected;
         mpz_mul(expected.v, Mpz(a).v, Mpz(b).v);
         ExpectSame(r, expected);
+        // A value times itself takes the squaring path.
+        BigIntMul(r, a, a, nullptr);
+        mpz_mul(expected.v, Mpz(a).v, Mpz(a).v);
+        ExpectSame(r, expected);
     }
 }
 

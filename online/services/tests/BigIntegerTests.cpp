@@ -271,6 +271,9 @@ TEST(BigIntegerTest, KaratsubaEqualsSchoolbook) {
         BigIntMulPlain(plain, a, b);
         EXPECT_TRUE(fast.Equals(plain));
         EXPECT_EQ(fast.Used(), c.a + c.b);
+        BigIntMul(fast, a, a, nullptr); // the squaring path
+        BigIntMulPlain(plain, a, a);
+        EXPECT_TRUE(fast.Equals(plain));
     }
 }
 

@@ -170,7 +170,7 @@ private:
     struct Connection;
 
     void Loop();
-    void Accept(Instance& inst);
+    bool Accept(Instance& inst); // false when nobody waits
     void ReadFrom(Connection& c);
     void WriteTo(Connection& c);
     void Received(Connection& c, const uint8_t* data, size_t size);

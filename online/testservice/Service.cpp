@@ -215,7 +215,7 @@ void TestService::PollOnce(uint32_t waitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         return;
     }
-    plat::timeval timeout{0, static_cast<int32_t>(waitMs * 1000)};
+    plat::timeval timeout{static_cast<int32_t>(waitMs / 1000), static_cast<int32_t>(waitMs % 1000 * 1000)};
     if (plat::select(0, &readable, &writable, nullptr, &timeout) <= 0) return;
 
     auto lock = Lock();

@@ -1,11 +1,10 @@
-// The program's entry point until the game application takes its place.
+// The engine's demo driver: the demo building and the figure, without the game.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "DriverGame.h"
-#include "KeyScript.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/Runner.h"
@@ -15,6 +14,7 @@
 #include "engine/world/WorldRender.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/keyscript.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -54,7 +54,7 @@ GEngine* CreateDriverGame(char**, int) {
 
 // Headless runs are the same every time: the clock moves by one frame's time before each frame,
 // and the script's keys are pressed before the frames they name.
-void DriveHeadless(KeyScript& script) {
+void DriveHeadless(plat::KeyScript& script) {
     plat::headless::FreezeClock(0);
     plat::headless::SetIdleSource([&script, lastFrame = 0]() mutable {
         auto* game = dynamic_cast<DriverGame*>(gEngineGlobals->game);
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     // The build's content folder unless -data names another.
     std::string dataFolder = VESK_DATA_DIR;
     const char* logPath = nullptr;
-    KeyScript script;
+    plat::KeyScript script;
     bool scripted = false;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(word, "-keys") == 0 && i + 1 < argc) {
             std::string error;
             if (!script.Parse(argv[++i], error)) {
-                std::fprintf(stderr, "vesk: %s\n", error.c_str());
+                std::fprintf(stderr, "vesk_engine_demo: %s\n", error.c_str());
                 plat::Shutdown();
                 return 2;
             }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     if (logPath) {
         sLog = std::fopen(logPath, "w");
         if (!sLog) {
-            std::fprintf(stderr, "vesk: cannot write the log %s\n", logPath);
+            std::fprintf(stderr, "vesk_engine_demo: cannot write the log %s\n", logPath);
             plat::Shutdown();
             return 2;
         }
@@ -143,12 +143,12 @@ int main(int argc, char** argv) {
     if (plat::CurrentBackend() == plat::Backend::Headless)
         DriveHeadless(script);
     else if (scripted)
-        std::fprintf(stderr, "vesk: -keys is for headless runs; ignored\n");
+        std::fprintf(stderr, "vesk_engine_demo: -keys is for headless runs; ignored\n");
 
     plat::RegisterResourceString(kTitleStringId, "VESK");
     plat::RegisterIcon(kIconId);
     if (!plat::DirectoryExists(dataFolder)) {
-        std::fprintf(stderr, "vesk: no content folder %s; the demo building is not shown\n", dataFolder.c_str());
+        std::fprintf(stderr, "vesk_engine_demo: no content folder %s; the demo building is not shown\n", dataFolder.c_str());
         const std::string line = "error: no content folder " + dataFolder;
         WriteLogLine(line.c_str());
     }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "KeyScript.h"
+#include "platform/keyscript.h"
 #include "platform/constants.h"
 
 namespace {
+
+using plat::KeyScript;
 
 TEST(KeyScript, ReadsFramesAndKeyNames) {
     struct Case {

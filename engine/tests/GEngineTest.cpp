@@ -33,7 +33,10 @@ protected:
 
 TEST_F(GEngineTest, AFatalErrorShowsItsTextDeletesTheGameAndExitsWith1) {
     RecordingGame* game = MakeReadyGame();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([&] { GEngine::Error(game, "bad %s %d", "thing", 5); }), 1);
+    // The terminal gets the text too, since a box can go unseen.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad thing 5\n");
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"bad thing 5"}));
     EXPECT_TRUE(journal.Has("destroyed"));
     EXPECT_EQ(gEngineGlobals->game, nullptr);
@@ -47,7 +50,9 @@ TEST_F(GEngineTest, AFatalErrorWhileTheFatalBoxIsUpShowsNoSecondBox) {
         innerReturned = true;
         return plat::IDOK;
     });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([&] { GEngine::Error(game, "first"); }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "first\n");
     EXPECT_TRUE(innerReturned);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"first"}));
     EXPECT_EQ(journal.CountOf("destroyed"), 1);
@@ -161,6 +166,17 @@ TEST_F(GEngineTest, SetDebugLinesKeepsAnOwnedCopy) {
     EXPECT_EQ(game->debugLines, nullptr);
     EXPECT_EQ(game->debugLineCount, 0);
     EXPECT_EQ(GetAllocatedBytes(), before);
+}
+
+TEST_F(GEngineTest, SetErrorFileNameKeepsAtMost300Characters) {
+    RecordingGame* game = MakeGame();
+    game->SetErrorFileName("missions\\bank.ccm");
+    EXPECT_STREQ(game->ErrorFileName(), "missions\\bank.ccm");
+    const std::string longName(400, 'x');
+    game->SetErrorFileName(longName.c_str());
+    EXPECT_EQ(std::string(game->ErrorFileName()), longName.substr(0, 300));
+    game->SetErrorFileName(nullptr);
+    EXPECT_STREQ(game->ErrorFileName(), "");
 }
 
 TEST_F(GEngineTest, ReportNotFoundSetsTheMissingFlag) {

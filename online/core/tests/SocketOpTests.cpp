@@ -10,7 +10,9 @@
 #include "online/core/RecvBytesOp.h"
 #include "online/core/SendOps.h"
 #include "online/core/tests/SocketTestUtil.h"
+#include "engine/Memory.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 #include "platform/tests/TempDir.h"
 
 namespace QenAPI {
@@ -69,6 +71,25 @@ TEST(SocketOpTest, RecvWithoutACountTakesEverythingUntilThePeerCloses) {
     op->RunBlock(kLongWaitMs);
     EXPECT_EQ(op->GetStatus(), WS_Success);
     EXPECT_EQ(Text(op->GetBytes()), bytes);
+    socket->Close();
+}
+
+TEST(SocketOpTest, RecvWithoutACountKeepsAtMostTheCapInMemory) {
+    StreamPair pair;
+    SmartPtr<AsyncSocket> socket = pair.Connect();
+    plat::Thread writer;
+    writer.Start([&] {
+        test::SendAllRaw(pair.peer(), std::string(RecvBytesOp::kMaxUntilClose + 4096, 'z'));
+        pair.ClosePeer();
+    });
+    const size_t before = GetAllocatedBytes();
+    SmartPtr<RecvBytesOp> op(new RecvBytesOp(0, socket));
+    op->RunBlock(kLongWaitMs);
+    writer.Join();
+    EXPECT_EQ(op->GetStatus(), WS_RecvMsg_InvalidMessageLength);
+    EXPECT_EQ(op->GetBytes(), nullptr);
+    EXPECT_LT(GetAllocatedBytes(), before + (1u << 20)) << "what it had received is freed";
+    EXPECT_LE(op->GetBytesReceived(), RecvBytesOp::kMaxUntilClose + 1024);
     socket->Close();
 }
 

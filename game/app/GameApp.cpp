@@ -16,6 +16,7 @@
 #include "game/app/CampaignList.h"
 #include "game/app/CommandLine.h"
 #include "game/app/GameSetup.h"
+#include "game/app/GameTableAssets.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
 #include "game/app/MenuDialog.h"
@@ -81,7 +82,7 @@ void GameApp::DeleteFont(void* entry) {
 }
 
 GEngine* GameApp::Create(char** words, int count) {
-    return new (std::nothrow) GameApp(words, count);
+    return new GameApp(words, count);
 }
 
 GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFont) {
@@ -149,6 +150,7 @@ GameApp::~GameApp() {
     SetEntityApp(nullptr);
     SetGameTables(nullptr);
     tables.Registry().Clear();
+    SetTableAssets(nullptr);
     currentMap = Str();
     if (files_ && gEngineGlobals->fileManager == files_.get()) SetFileManager(nullptr);
     files_.reset();
@@ -178,9 +180,6 @@ bool GameApp::IsChecksummedFile(const char* fileName) {
         if (std::strstr(fileName, core)) return false;
     return true;
 }
-
-// Debug text goes nowhere unless the debug log is asked for.
-void GameApp::Print(const char*, ...) {}
 
 void GameApp::OutOfMemory() {
     Error(this, "out of memory");

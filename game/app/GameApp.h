@@ -27,6 +27,7 @@ class CampaignList;
 class Career;
 class ConsoleWindow;
 class FileManagerList;
+class GameTableAssets;
 class Font;
 class GameClient;
 class GameServer;
@@ -104,7 +105,6 @@ public:
     void HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) override;
     uint32_t GetTime() override;
     bool IsChecksummedFile(const char* fileName) override;
-    void Print(const char* format, ...) override VESK_PRINTF_LIKE(2, 3);
     int OnInit() override;
     void OnChar(uint32_t character, intptr_t keyData) override;
     void OnKeyDown(uint32_t key, intptr_t keyData) override;
@@ -296,6 +296,7 @@ private:
 
     // The file manager list Init builds from the INI file; the engine's while it lives.
     std::unique_ptr<FileManagerList> files_;
+    std::unique_ptr<GameTableAssets> tableAssets_;
     int32_t pointerHides_ = 0;
     bool winsockUser_ = false;
 };

@@ -15,6 +15,7 @@
 #include "game/app/ConsoleCommandTable.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/GameTableAssets.h"
 #include "game/app/LogObject.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -72,6 +73,8 @@ int GameApp::OnInit() {
     files_ = std::move(files);
     SetFileManager(files_.get());
     dataChecksum = checksum;
+    tableAssets_ = std::make_unique<GameTableAssets>(*this);
+    SetTableAssets(tableAssets_.get());
     // A missing texture, sound or movie loads the "default" file of its kind.
     textureOptionFlags |= kDefaultFileFallback;
 

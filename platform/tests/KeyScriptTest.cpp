@@ -9,6 +9,7 @@
 
 namespace {
 
+using plat::KeyPress;
 using plat::KeyScript;
 
 TEST(KeyScript, ReadsFramesAndKeyNames) {

@@ -1,0 +1,17 @@
+// The game's program: the command line as one text, as the entry expects it.
+#include <string>
+
+#include "game/app/GameApp.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    plat::Initialise();
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    const int result = WinMain(1, 0, commandLine.c_str(), 1);
+    plat::Shutdown();
+    return result;
+}

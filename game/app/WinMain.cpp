@@ -7,6 +7,7 @@
 #include "engine/world/WorldRender.h"
 #include "game/app/CommandLine.h"
 #include "game/app/GameApp.h"
+#include "platform/instance.h"
 #include "platform/window.h"
 
 namespace {
@@ -27,6 +28,11 @@ void RegisterProgramResources() {
 } // namespace
 
 int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandLine, int showMode) {
+    // Only one copy runs in a game folder: a later one brings the first forward and leaves.
+    if (!plat::ClaimSingleInstance(kWindowClass)) {
+        plat::RaiseOtherInstance(kWindowClass);
+        return 0;
+    }
     EngineGlobals& g = *gEngineGlobals;
     g.gameWidth = menuModeSize.width;
     g.gameHeight = menuModeSize.height;
@@ -45,5 +51,6 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
         result = 0;
     }
     ShutdownApplication();
+    plat::ReleaseSingleInstance();
     return result;
 }

@@ -19,6 +19,7 @@
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
 #include "engine/render/RasterizerHooks.h"
+#include "engine/sound/SoundStartup.h"
 #include "engine/world/WorldRender.h"
 #include "game/app/GameApp.h"
 #include "platform/constants.h"
@@ -68,6 +69,7 @@ protected:
         CreateEngineServices();
         InstallRasterizerHooks();
         InstallWorldRenderHooks();
+        InstallSoundHooks();
         SafeStrCopy(gEngineGlobals->appName, "VESK", sizeof gEngineGlobals->appName);
         plat::headless::SetScreenSize(2048, 1536);
         plat::headless::SetDisplayModes({{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}, {1920, 1080, 16}});

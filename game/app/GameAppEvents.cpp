@@ -213,7 +213,8 @@ void GameApp::LeaveScreen(int32_t next) {
         if (next < kScreenDebrief || next > kScreenCareerWon) CloseMenuScreen();
         break;
     case kScreenGame:
-        StopGame();
+        // Asking for the game screen again keeps the game and only puts its layers back.
+        if (next != kScreenGame) StopGame();
         break;
     case kScreenLoading:
         if (missionLoader) {
@@ -244,8 +245,9 @@ void GameApp::OpenScreen(int32_t screen) {
         appScreen = kScreenMenus;
         return;
     case kScreenGame:
-        if (server) AddLayer(server);
-        if (client) AddLayer(client);
+        // A layer is never listed twice: a second slot would outlive the layer's removal.
+        if (server && layers.IndexOf(server) < 0) AddLayer(server);
+        if (client && layers.IndexOf(client) < 0) AddLayer(client);
         setup->timeLimitStart = gEngineGlobals->gameTime;
         return;
     default:

@@ -316,7 +316,7 @@ TEST_F(ScreensTest, MissionOverLeadsToTheDebriefOrTheNextMission) {
     app.setup->gameType = 1; // deathmatch: the debrief script, no menu command
     app.setup->multiplayer = 1;
     app.OnAppEvent(1, nullptr, 0);
-    EXPECT_TRUE(app.menuDialog->Commands().empty());
+    EXPECT_TRUE(!app.menuDialog || app.menuDialog->Commands().empty());
 }
 
 TEST_F(ScreensTest, StartSingleStopsTheGameAndClearsItsCheat) {

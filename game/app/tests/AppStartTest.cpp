@@ -10,6 +10,9 @@
 #include "game/data/GameTables.h"
 #include "game/data/TableAssets.h"
 #include "game/data/TextLabel.h"
+#include "game/data/UIElementHost.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/NetSetup.h"
 
 namespace {
 
@@ -227,6 +230,36 @@ TEST_F(AppTest, SequenceCounterWraps) {
     app.messageSequence = 65535;
     EXPECT_EQ(app.NextMessageSequence(), 65535);
     EXPECT_EQ(app.messageSequence, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, InstallsItselfBehindTheWaitingInterfacesAndLeavesThemEmpty) {
+    RecordingApp& app = Start();
+    EXPECT_EQ(GetUIElementHost(), &app);
+    EXPECT_EQ(GetGameStateSource(), &app);
+    EXPECT_EQ(&TheNetSetup(), static_cast<NetSetup*>(&app));
+    gEngineGlobals->gameTime = 3.5f;
+    EXPECT_FLOAT_EQ(TheEntityApp().GameTime(), 3.5f);
+    TheEntityApp().ConsoleText("from an entity");
+    EXPECT_STREQ(app.console->Line(app.console->LineCount() - 1), "from an entity");
+    app.prefs.CheatFlags = 6;
+    EXPECT_TRUE(IsCheatOn(2));
+    EXPECT_FALSE(IsCheatOn(1));
+    EXPECT_TRUE(TheEntityApp().AreCheatsOn());
+    app.prefs.netPort = 17000;
+    EXPECT_EQ(TheNetSetup().GamePort(), 17000);
+    app.setup->host = 1;
+    EXPECT_TRUE(TheNetSetup().IsHost());
+
+    delete &app;
+    gEngineGlobals->game = nullptr;
+    EXPECT_EQ(TheGameApp(), nullptr);
+    EXPECT_EQ(GetUIElementHost(), nullptr);
+    EXPECT_EQ(GetGameStateSource(), nullptr);
+    EXPECT_FALSE(TheEntityApp().AreCheatsOn());
 }
 
 } // namespace

@@ -263,3 +263,15 @@ TEST_F(AppTest, InstallsItselfBehindTheWaitingInterfacesAndLeavesThemEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppTest, MissingFilesLoadTheDefaultsInsteadOfEndingTheGame) {
+    RecordingApp& app = Start();
+    EXPECT_NE(app.GetTexture(app.FindOrCreateTexture("no_such_texture", true)), nullptr);
+    EXPECT_NE(app.GetSoundRes(app.FindOrCreateSoundRes("no_such_sound.wav", true)), nullptr);
+    EXPECT_NE(app.GetMovie(app.FindOrCreateMovie("no_such_movie.avi", true, true)), nullptr);
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty());
+}
+
+} // namespace

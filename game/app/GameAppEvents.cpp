@@ -27,6 +27,13 @@ std::string DataText(const void* data, uint32_t size) {
     return std::string(text, strnlen(text, size));
 }
 
+// The first word of an event's data record; 0 without one.
+int32_t FirstWord(const void* data, uint32_t size) {
+    int32_t word = 0;
+    if (data && size >= sizeof word) std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
 bool Named(const char* name, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (std::strcmp(name, n) == 0) return true;
@@ -104,7 +111,7 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
             setup->lan = 0;
         } else {
             setup->multiplayer = 1;
-            setup->lan = data && size >= 4 ? *static_cast<const int32_t*>(data) : 0;
+            setup->lan = FirstWord(data, size);
         }
         currentMap = setup->mapName;
         StartGame();
@@ -113,7 +120,7 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         ShowScreen(kScreenNone);
         setup->multiplayer = 1;
         setup->host = 0;
-        setup->lan = data && size >= 4 ? *static_cast<const int32_t*>(data) : 0;
+        setup->lan = FirstWord(data, size);
         StartGame();
         break;
     case 19:

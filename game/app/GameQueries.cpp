@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/render/GTexture.h"
+#include "engine/render/PixelFormats.h"
 #include "engine/world/GCell.h"
 #include "engine/world/GWSolid.h"
 #include "game/app/GameSetup.h"
@@ -201,12 +204,7 @@ ResourceHandle GetTextureFileExists(const char* name, bool* outExists) {
 int32_t CopyTexture(ResourceHandle destination, ResourceHandle source, int32_t x, int32_t y, bool load) {
     GEngine* engine = Engine();
     if (!engine) return 0;
-    if (load) {
-        GTexture* texture = LoadedTexture(source);
-        if (GTextureSurface* level = texture ? texture->Level(0) : nullptr) level->SetColorKeyEnabled(true);
-    }
-    const plat::Point at{x, y};
-    engine->BlitTexture(destination, source, &at, nullptr);
+    engine->CopyTexture(destination, source, x, y, load ? 1 : 0);
     return 1;
 }
 
@@ -229,4 +227,35 @@ ResourceHandle DuplicateTexture(ResourceHandle texture) {
     return copy;
 }
 
-void DrawTextOnTexture(ResourceHandle, const char*, const char*, uint32_t) {}
+void DrawTextOnTexture(ResourceHandle texture, const char* fontName, const char* text, uint32_t /*colour*/) {
+    // The font sprite carries the colour of its glyphs.
+    GEngine* engine = Engine();
+    GTexture* object = LoadedTexture(texture);
+    GTextureSurface* level = object ? object->Level(0) : nullptr;
+    Font* font = gSource && fontName ? gSource->GetQueryFont(fontName) : nullptr;
+    if (!engine || !level || !font || !text) return;
+    const int32_t width = level->width, height = level->height;
+    // Fonts draw on sprites: the text goes onto a key-coloured sprite of the
+    // texture's size, and its drawn pixels into the texture. One scratch
+    // sprite per size serves every call.
+    static std::map<std::pair<int32_t, int32_t>, ResourceHandle> scratch;
+    ResourceHandle& sprite = scratch[{width, height}];
+    GameSize size;
+    if (!sprite || !engine->GetSprite(sprite) || engine->GetSpriteSize(sprite, &size) != height || size.width != width)
+        sprite = engine->CreateSprite("(TextOnTexture)", width, height);
+    engine->FillSprite(sprite, Font::kColorKey, nullptr, 1.0f);
+    const plat::Rect box{0, 0, width, height};
+    font->DrawTextBox(text, sprite, nullptr, &box, Font::kCentre, 0, Font::kWordWrap, nullptr);
+    const bool alpha = (level->flags & GTextureSurface::kAlphaKind) != 0;
+    const TexelFormat& format = alpha ? AlphaTexelFormat() : OpaqueTexelFormat();
+    uint16_t* texels = level->Lock();
+    if (!texels) return;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = engine->GetSpritePixel(sprite, x, y);
+            if (pixel == Font::kColorKey) continue;
+            texels[y * (level->pitch / 2) + x] =
+                PackTexel(format, pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF, 255);
+        }
+    level->Unlock();
+}

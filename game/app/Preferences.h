@@ -33,6 +33,17 @@ enum PrefOption : int32_t {
     kOptAISuspectTime,
 };
 
+// What the preferences ask of the application: the console, the layers and
+// the processor clock. Without a host notices go nowhere.
+class PreferencesHost {
+public:
+    virtual ~PreferencesHost() = default;
+    virtual void ConsoleNotice(const char* /*text*/) {}
+    virtual void RefreshLayers() {}
+    // The processor clock in MHz (a measurement of half a second).
+    virtual int32_t MeasureCpuMhz();
+};
+
 class Preferences {
 public:
     Preferences();
@@ -88,9 +99,8 @@ public:
     void SetDefaultProfileNames();
     void RemoveOfficerProfile(OfficerProfile* profile);
 
-    // The processor clock in MHz for the detail guess of a file without a
-    // detail line; tests replace it.
-    static inline int32_t (*measureCpuMhz)() = nullptr;
+    // Set by the application; may stay null.
+    PreferencesHost* host = nullptr;
 
     int32_t resWidth = 640, resHeight = 480;
     int32_t blood = 1;
@@ -119,7 +129,8 @@ public:
     OfficerProfile onlineProfile;
 
 private:
-    void ReadFullLine(const char* key, const char* value, const char* line, bool& sawDetail);
+    PreferencesHost& Host() const;
+    void ReadFullLine(const char* key, const char* value, bool& sawDetail);
     void ReadAdapterLine(const char* key, const char* value);
     // A fresh table of empty lines, the old one freed.
     void ReplaceCustomChat();

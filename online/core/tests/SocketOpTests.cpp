@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Memory.h"
 #include "online/core/ConnectOp.h"
 #include "online/core/RecvBytesFromOp.h"
 #include "online/core/RecvBytesOp.h"
 #include "online/core/SendOps.h"
 #include "online/core/tests/SocketTestUtil.h"
-#include "engine/Memory.h"
 #include "platform/files.h"
-#include "platform/threads.h"
 #include "platform/tests/TempDir.h"
+#include "platform/threads.h"
 
 namespace QenAPI {
 namespace {

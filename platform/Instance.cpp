@@ -107,7 +107,7 @@ void Listen(Holder& h, int socketFd, int stopFd) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents) return;
+        if (fds[1].revents || (fds[0].revents & (POLLERR | POLLNVAL))) return;
         if (!(fds[0].revents & POLLIN)) continue;
         char request[16];
         const ssize_t n = ::recv(socketFd, request, sizeof request, 0);
@@ -155,18 +155,16 @@ bool ClaimSingleInstance(const std::string& name) {
     h.name = name;
     // Ours now: a socket left by a copy that crashed is stale.
     ::unlink(socketPath.c_str());
+    // Without the socket this is still the one copy; it only cannot be raised by a later one.
     sockaddr_un address;
     const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sock >= 0 && FillAddress(socketPath, address) &&
-        ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::pipe2(h.stopPipe, O_CLOEXEC) == 0) {
-        h.socketFd = sock;
-        h.socketPath = socketPath;
-        h.listener = std::thread(Listen, std::ref(h), sock, h.stopPipe[0]);
-    } else if (sock >= 0) {
-        // Still the one copy; it only cannot be raised by a later one.
-        ::close(sock);
-    }
+    if (sock < 0) return true;
+    h.socketFd = sock;
+    if (!FillAddress(socketPath, address) || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return true;
+    h.socketPath = socketPath;
+    if (::pipe2(h.stopPipe, O_CLOEXEC) != 0) return true;
+    h.listener = std::thread(Listen, std::ref(h), sock, h.stopPipe[0]);
     return true;
 }
 
@@ -183,9 +181,9 @@ bool RaiseOtherInstance(const std::string& name) {
     if (!FillAddress(socketPath, address)) return false;
     const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return false;
-    const bool sent = ::sendto(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&address), sizeof address) ==
-                      static_cast<ssize_t>(sizeof kRaiseRequest - 1);
+    const bool sent =
+        ::sendto(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
+                 sizeof address) == static_cast<ssize_t>(sizeof kRaiseRequest - 1);
     ::close(sock);
     return sent;
 }

@@ -74,7 +74,12 @@ void ComputeClient(WindowObject& w) {
 }
 
 void WakeQueue() {
-    Svc().Wake();
+    // From another thread: a backend that has not started yet has no pump to wake.
+    Service* svc = SvcIfStarted();
+    if (!svc) return;
+    // A pump that waits returns only for a message: a null one, which nobody handles.
+    Queue(nullptr, WM_NULL, 0, 0);
+    svc->Wake();
 }
 
 HWND InputWindow() {

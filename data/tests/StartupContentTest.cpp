@@ -16,6 +16,7 @@
 #include "engine/GMemStream.h"
 #include "engine/NullGame.h"
 #include "engine/resources/ResourcePathList.h"
+#include "engine/sound/GSoundRes.h"
 #include "game/data/GameTables.h"
 #include "game/data/StringDataTable.h"
 #include "platform/files.h"
@@ -81,12 +82,13 @@ TEST_F(StartupContent, TheIniFilesPathsFindTheDataFolder) {
 TEST_F(StartupContent, TheStringTableNamesEveryKeyAndGameButton) {
     StringDataTable* strings = tables.GetStringTable();
     ASSERT_NE(strings, nullptr);
-    std::vector<std::string> keys = {"LMOUSE", "RMOUSE", "CANCEL", "MMOUSE", "XMOUSE", "YMOUSE", "BACKSPACE", "TAB",
-                                     "CLEAR", "RETURN", "SHIFT", "CTRL", "MENU", "PAUSE", "CAPSLOCK", "ESC", "SPACE",
-                                     "PRIOR", "NEXT", "END", "HOME", "LEFT", "UP", "RIGHT", "DOWN", "SELECT",
-                                     "EXECUTE", "PRTSCN", "INS", "DEL", "HELP", "LWIN", "RWIN", "APPS", "*", "PLUS",
-                                     "SEPARATOR", "MINUS", "DIVIDE", "NUMLOCK", "SCRLOCK", ";", "+", "-", ".", "/",
-                                     "~", "[", "BSLASH", "]", "'"};
+    std::vector<std::string> keys = {
+        "LMOUSE",    "RMOUSE", "CANCEL", "MMOUSE",  "XMOUSE",  "YMOUSE",   "BACKSPACE", "TAB",    "CLEAR",
+        "RETURN",    "SHIFT",  "CTRL",   "MENU",    "PAUSE",   "CAPSLOCK", "ESC",       "SPACE",  "PRIOR",
+        "NEXT",      "END",    "HOME",   "LEFT",    "UP",      "RIGHT",    "DOWN",      "SELECT", "EXECUTE",
+        "PRTSCN",    "INS",    "DEL",    "HELP",    "LWIN",    "RWIN",     "APPS",      "*",      "PLUS",
+        "SEPARATOR", "MINUS",  "DIVIDE", "NUMLOCK", "SCRLOCK", ";",        "+",         "-",      ".",
+        "/",         "~",      "[",      "BSLASH",  "]",       "'"};
     for (char c = '0'; c <= '9'; ++c)
         keys.push_back(std::string(1, c));
     for (char c = 'A'; c <= 'Z'; ++c)
@@ -102,24 +104,78 @@ TEST_F(StartupContent, TheStringTableNamesEveryKeyAndGameButton) {
     EXPECT_STREQ(strings->Lookup("skey_1")->Text(), "!");
     EXPECT_STREQ(strings->Lookup("key_/")->Text(), "/");
 
-    const char* const buttons[] = {
-        "fire",        "movefast",      "usegeneric",  "crouch",      "stand",       "crsttoggle",  "mstatusprompt",
-        "llean",       "rlean",         "nolean",      "templeanleft", "templeanright", "up",        "down",
-        "right",       "left",          "dynamic",     "stealth",     "reload",      "comply",      "flashlight",
-        "gun1",        "gun2",          "ammo1",       "ammo2",       "flashbang",   "csgas",       "chemlite",
-        "semtex",      "toolkit",       "handcuffs",   "optiwand",    "weaponstatus", "cmdmenu",    "remoteview",
-        "remote1",     "remote2",       "remote3",     "remote4",     "remote5",     "incviewsize", "decviewsize",
-        "chat",        "path",          "switchreticle", "toggledialog", "tempcrouch", "remotecommand", "halfthrow",
-        "fullthrow",   "quitprompt",    "zoom",        "dmrespawn",   "collapsecmdmenu", "console", "uicommand0",
-        "uicommand1",  "uicommand2",    "uicommand3",  "uicommand4",  "uicommand5",  "uicommand6",  "uicommand7",
-        "uicommand8",  "uicommand9"};
+    const char* const buttons[] = {"fire",
+                                   "movefast",
+                                   "usegeneric",
+                                   "crouch",
+                                   "stand",
+                                   "crsttoggle",
+                                   "mstatusprompt",
+                                   "llean",
+                                   "rlean",
+                                   "nolean",
+                                   "templeanleft",
+                                   "templeanright",
+                                   "up",
+                                   "down",
+                                   "right",
+                                   "left",
+                                   "dynamic",
+                                   "stealth",
+                                   "reload",
+                                   "comply",
+                                   "flashlight",
+                                   "gun1",
+                                   "gun2",
+                                   "ammo1",
+                                   "ammo2",
+                                   "flashbang",
+                                   "csgas",
+                                   "chemlite",
+                                   "semtex",
+                                   "toolkit",
+                                   "handcuffs",
+                                   "optiwand",
+                                   "weaponstatus",
+                                   "cmdmenu",
+                                   "remoteview",
+                                   "remote1",
+                                   "remote2",
+                                   "remote3",
+                                   "remote4",
+                                   "remote5",
+                                   "incviewsize",
+                                   "decviewsize",
+                                   "chat",
+                                   "path",
+                                   "switchreticle",
+                                   "toggledialog",
+                                   "tempcrouch",
+                                   "remotecommand",
+                                   "halfthrow",
+                                   "fullthrow",
+                                   "quitprompt",
+                                   "zoom",
+                                   "dmrespawn",
+                                   "collapsecmdmenu",
+                                   "console",
+                                   "uicommand0",
+                                   "uicommand1",
+                                   "uicommand2",
+                                   "uicommand3",
+                                   "uicommand4",
+                                   "uicommand5",
+                                   "uicommand6",
+                                   "uicommand7",
+                                   "uicommand8",
+                                   "uicommand9"};
     static_assert(std::size(buttons) == 65);
     for (const char* button : buttons)
         EXPECT_TRUE(Has(*strings, std::string("btn_") + button)) << button;
 
-    for (const char* key : {"prompt_nosound", "prompt_keymap_invalid", "prompt_keymap_lost", "LostGameConn", "BOOTED",
-                            "LostServerConn", "CouldntConnect", "OPS_GAMESUBTYPE_STANDARD", "OPS_GAMESUBTYPE_SCENARIO",
-                            "OPS_SLOT_OPEN", "OPS_SLOT_CLOSED"})
+    for (const char* key :
+         {"prompt_nosound", "prompt_keymap_invalid", "prompt_keymap_lost", "LostGameConn", "BOOTED", "LostServerConn",
+          "CouldntConnect", "OPS_GAMESUBTYPE_STANDARD", "OPS_GAMESUBTYPE_SCENARIO", "OPS_SLOT_OPEN", "OPS_SLOT_CLOSED"})
         EXPECT_TRUE(Has(*strings, key)) << key;
 }
 
@@ -165,8 +221,8 @@ TEST_F(StartupContent, TheMenuFileNamesFontsAndTextsThatExist) {
     }
     EXPECT_EQ(depth, 0);
     EXPECT_GE(textBoxes, 8);
-    for (const char* screen : {"Main", "Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead",
-                               "CareerLoseDebrief"})
+    for (const char* screen :
+         {"Main", "Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead", "CareerLoseDebrief"})
         EXPECT_EQ(definitions.count(screen), 1u) << screen;
 }
 
@@ -196,4 +252,15 @@ TEST_F(StartupContent, TheMoviesAndTheDefaultFilesOpen) {
     dd->Release();
     EXPECT_EQ(Content("default.wav").rfind("RIFF", 0), 0u);
     EXPECT_EQ(Content("default.bmp").rfind("BM", 0), 0u);
+}
+
+// With the game's missing-file rule on, a sound that is not there plays the default one.
+TEST_F(StartupContent, AMissingSoundIsTheDefaultSound) {
+    GEngine& game = *gEngineGlobals->game;
+    game.textureOptionFlags |= GEngine::kDefaultFileFallback;
+    const ResourceHandle sound = game.FindOrCreateSoundRes("no_such_sound.wav", true);
+    GSoundRes* data = game.GetSoundRes(sound);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->GetLength(), 0.1f);
+    EXPECT_LT(data->GetLength(), 1.0f);
 }

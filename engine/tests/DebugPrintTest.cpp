@@ -16,8 +16,9 @@ namespace {
 class DebugPrintTest : public testing::Test {
 protected:
     void SetUp() override {
-        path_ = (std::filesystem::temp_directory_path() / ("vesk-debug-" + std::to_string(std::random_device{}()) + ".txt"))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() / ("vesk-debug-" + std::to_string(std::random_device{}()) + ".txt"))
+                .string();
     }
     void TearDown() override {
         SetDebugSink(nullptr);

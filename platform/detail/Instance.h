@@ -6,7 +6,7 @@ namespace plat::detail {
 void ServeRaiseRequests();
 // How many such raises this process made.
 int RaisesServed();
-// Wakes a pump that waits for messages (Window.cpp).
+// Wakes a pump that waits for messages, from any thread (Window.cpp).
 void WakeQueue();
 
 } // namespace plat::detail

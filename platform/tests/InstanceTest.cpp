@@ -104,12 +104,16 @@ TEST_F(Instance, ALaterCopyBringsTheFirstCopysWindowForward) {
     ASSERT_TRUE(ClaimSingleInstance(kName));
     const int before = headless::RaisesForOtherCopies();
     EXPECT_EQ(RunOtherCopy(folder_.path(), "raise"), kRaised);
-    // The request is served on the holder's own message pump.
+    // The request is served on the holder's own message pump, which a message wakes
+    // should it be waiting for one (as an inactive game does).
     Msg msg;
-    for (int i = 0; i < 200 && headless::RaisesForOtherCopies() == before; ++i) {
-        PeekMessage(&msg, true);
+    bool woken = false;
+    for (int i = 0; i < 200 && !woken; ++i) {
         WaitMessage();
+        while (PeekMessage(&msg, true))
+            woken |= msg.message == WM_NULL && msg.hwnd == nullptr;
     }
+    EXPECT_TRUE(woken);
     EXPECT_EQ(headless::RaisesForOtherCopies(), before + 1);
     EXPECT_TRUE(headless::IsShown(window));
     EXPECT_EQ(headless::ShowCommand(window), SW_SHOWDEFAULT);

@@ -2,9 +2,12 @@
 // code here names a table class, so whatever is registered came through the link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/DebugPrint.h"
 #include "game/data/DataTable.h"
 #include "game/data/PluginRegistry.h"
 
@@ -32,4 +35,18 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
         ASSERT_NE(table, nullptr);
         EXPECT_STREQ(table->GetClassName(), c.name);
     }
+}
+
+// What the start-up's ListPlugins writes reaches the debug print, where
+// VESK_DEBUG_LOG lets a person read it.
+TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
+    std::vector<std::string> lines;
+    SetDebugSink([&](const char* line) { lines.push_back(line); });
+    ListPlugins();
+    SetDebugSink(nullptr);
+    ASSERT_GE(lines.size(), 26u);
+    EXPECT_EQ(lines.front(), "Loaded plugins:");
+    EXPECT_EQ(lines.back(), std::to_string(ThePluginRegistry().Count()) + " plugins total");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
+              lines.end());
 }

@@ -16,7 +16,10 @@
 #include "game/app/CampaignList.h"
 #include "game/app/CommandLine.h"
 #include "game/app/GameSetup.h"
+#include "game/app/GameButtonTable.h"
 #include "game/app/GameTableAssets.h"
+#include "game/app/KeyNameTable.h"
+#include "game/app/ModManager.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
 #include "game/app/MenuDialog.h"
@@ -103,7 +106,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     consoleAllowed = scan.consoleAllowed;
     aiEnabled = scan.aiEnabled;
     // The adapter must be known before the engine sets up the display.
-    if (rendererChoice == 0) prefs.Load(nullptr, true);
+    if (rendererChoice == 0) prefs.Load(PreferencesFileName().c_str(), true);
     SetGameTables(&tables);
     SetEntityApp(this);
     SetNetSetup(this);
@@ -115,6 +118,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
 GameApp::~GameApp() {
     delete onlineCore;
     onlineCore = nullptr;
+    if (mods) mods->ClearMission();
     prefs.Save();
     auto removeAndDelete = [this](auto*& element) {
         if (!element) return;
@@ -133,11 +137,20 @@ GameApp::~GameApp() {
     log = nullptr;
     delete career;
     career = nullptr;
+    SetKeyNameTable(nullptr);
+    SetGameButtonTable(nullptr);
+    delete keyNames;
+    keyNames = nullptr;
+    delete buttonNames;
+    buttonNames = nullptr;
     removeAndDelete(missionLoader);
     delete setup;
     setup = nullptr;
     if (winsockUser_) DropWinsockUser();
     winsockUser_ = false;
+    tables.SetOverrides(nullptr);
+    delete mods;
+    mods = nullptr;
     delete scenarios;
     scenarios = nullptr;
     delete campaigns;
@@ -270,8 +283,8 @@ int32_t GameApp::FindSceneCell(const GVector& point) {
     return sceneHandle ? static_cast<int32_t>(GEngine::FindSceneCell(sceneHandle, point)) : 0;
 }
 
-void GameApp::ApplyModOverride(DataTable&, const char*) {
-    // No mod is active until the mod manager scans the mods.
+void GameApp::ApplyModOverride(DataTable& table, const char* modFileName) {
+    if (mods && modFileName) mods->ApplyOverrides(modFileName, table);
 }
 
 void GameApp::PlayUISound(const char*) {

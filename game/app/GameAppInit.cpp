@@ -15,7 +15,10 @@
 #include "game/app/ConsoleCommandTable.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/GameButtonTable.h"
 #include "game/app/GameTableAssets.h"
+#include "game/app/KeyNameTable.h"
+#include "game/app/ModManager.h"
 #include "game/app/LogObject.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -78,10 +81,20 @@ int GameApp::OnInit() {
     // A missing texture, sound or movie loads the "default" file of its kind.
     textureOptionFlags |= kDefaultFileFallback;
 
+    keyNames = new KeyNameTable;
+    SetKeyNameTable(keyNames);
+    buttonNames = new GameButtonTable;
+    SetGameButtonTable(buttonNames);
+
     const plat::Rect area{0, g.gameHeight - kConsoleHeight, g.gameWidth, g.gameHeight};
-    console = new ConsoleWindow(area, *this, GetStandardKeyNames(), kConsoleCommandTable);
+    console = new ConsoleWindow(area, *this, *keyNames, kConsoleCommandTable);
     console->ConsolePrint("*** Welcome to VESK3:JX build %s ***", kBuildDate);
     log = new LogObject("c:\\vesklog.txt");
+
+    mods = new ModManager;
+    mods->SetGameSetup(setup);
+    mods->Scan(*files_, kIniFile, StartupProgress);
+    tables.SetOverrides(mods);
 
     scenarios = new ScenarioList;
     scenarios->Scan(StartupProgress);

@@ -13,8 +13,9 @@ struct NamedKey {
     const char* name;
     uint32_t key;
 };
-constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT}, {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
-                                   {"down", plat::VK_DOWN}, {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE}, {"enter", plat::VK_RETURN}};
+constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
+                                   {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
+                                   {"enter", plat::VK_RETURN}};
 
 std::string Trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");

@@ -103,17 +103,14 @@ struct NamedArgumentOption {
     const char* usage;
 };
 constexpr NamedArgumentOption kNamedArgumentOptions[] = {
-    {"-script", "run %s", "Usage: -script <script name>"},
-    {"-ptfile", "ptfile %s", "Usage: -ptfile <file name>"},
-    {"-primarygun", nullptr, "Usage: -primarygun <name>"},
-    {"-skinname", nullptr, "Usage: -skinname <name>"},
-    {"-officername", nullptr, "Usage: -officername <name>"},
-    {"-camoname", nullptr, "Usage: -camoname <name>"},
+    {"-script", "run %s", "Usage: -script <script name>"},   {"-ptfile", "ptfile %s", "Usage: -ptfile <file name>"},
+    {"-primarygun", nullptr, "Usage: -primarygun <name>"},   {"-skinname", nullptr, "Usage: -skinname <name>"},
+    {"-officername", nullptr, "Usage: -officername <name>"}, {"-camoname", nullptr, "Usage: -camoname <name>"},
 };
 
 // Words taken by the entry or the constructor, silent here.
-constexpr const char* kEarlierOptions[] = {"-window",     "-fullscreen", "-secondary", "-primary",
-                                           "-software",   "-nomultitex", "-nointro"};
+constexpr const char* kEarlierOptions[] = {"-window",   "-fullscreen", "-secondary", "-primary",
+                                           "-software", "-nomultitex", "-nointro"};
 
 void RunFormatted(InitOptionSink& sink, const char* format, const char* argument) {
     std::string line = format;

@@ -8,21 +8,21 @@
 #include <strings.h>
 
 #include "engine/EngineGlobals.h"
-#include "engine/GameMessage.h"
 #include "engine/FileManager.h"
+#include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
-#include "game/app/Career.h"
 #include "game/app/CampaignList.h"
+#include "game/app/Career.h"
 #include "game/app/CommandLine.h"
-#include "game/app/GameSetup.h"
 #include "game/app/GameButtonTable.h"
+#include "game/app/GameSetup.h"
 #include "game/app/GameTableAssets.h"
 #include "game/app/KeyNameTable.h"
-#include "game/app/ModManager.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
 #include "game/app/MenuDialog.h"
+#include "game/app/ModManager.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/app/ScenarioList.h"
@@ -56,10 +56,10 @@ void DropWinsockUser() {
 }
 
 constexpr const char* kCoreDataFiles[] = {
-    "m3nu.dat",         "strings.dat",     "menustrings.dat", "dialog.dat",      "customchat.dat",
-    "mpofc.dat",        "sounds.dat",      "sprites.dat",     "credits.dat",     "default_ammo.dat",
-    "solidammo.dat",    "vsk_ammo.dat",    "maps.dat",        "objectives.dat",  "officers.dat",
-    "tac_ammo.dat",     "lang.dat",        "os.dat",          "missioninfo.dat", "missionobjectives.dat",
+    "m3nu.dat",      "strings.dat",  "menustrings.dat", "dialog.dat",      "customchat.dat",
+    "mpofc.dat",     "sounds.dat",   "sprites.dat",     "credits.dat",     "default_ammo.dat",
+    "solidammo.dat", "vsk_ammo.dat", "maps.dat",        "objectives.dat",  "officers.dat",
+    "tac_ammo.dat",  "lang.dat",     "os.dat",          "missioninfo.dat", "missionobjectives.dat",
 };
 
 } // namespace

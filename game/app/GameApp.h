@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "engine/GEngine.h"
+#include "engine/SortedIndex.h"
 #include "game/app/AppSwitches.h"
+#include "game/app/GameQueries.h"
 #include "game/app/LayerList.h"
 #include "game/app/Preferences.h"
 #include "game/data/ConsoleGame.h"
 #include "game/data/GameTables.h"
 #include "game/data/KeyNames.h"
-#include "engine/SortedIndex.h"
 #include "game/data/Str.h"
 #include "game/data/UIElementHost.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/NetSetup.h"
-#include "game/app/GameQueries.h"
 
 class CampaignList;
 class Career;

@@ -48,9 +48,8 @@ struct MovieScreen {
     bool menuMode; // switches to 640 by 480 in 2-D first
 };
 constexpr MovieScreen kMovieScreens[] = {
-    {8, "tavlin.avi", 8, 10, false},        {9, "vesk_intro.avi", 9, 11, false},
-    {10, "explosion.avi", 12, 12, true},    {11, "career_lost.avi", 13, 13, true},
-    {12, "plane.avi", 14, 14, true},        {13, "career_won.avi", 15, 15, true},
+    {8, "tavlin.avi", 8, 10, false},       {9, "vesk_intro.avi", 9, 11, false}, {10, "explosion.avi", 12, 12, true},
+    {11, "career_lost.avi", 13, 13, true}, {12, "plane.avi", 14, 14, true},     {13, "career_won.avi", 15, 15, true},
     {14, "career_lost.avi", 16, 16, true},
 };
 
@@ -247,8 +246,9 @@ void GameApp::OpenScreen(int32_t screen) {
     case kScreenCareerLost:
     case kScreenCareerWon:
         OpenMenuScreen();
-        SendMenuCommand(screen == kScreenNextMission ? "Mission" : screen == kScreenCareerLost ? "CareerLost"
-                                                                                              : "CareerWon");
+        SendMenuCommand(screen == kScreenNextMission  ? "Mission"
+                        : screen == kScreenCareerLost ? "CareerLost"
+                                                      : "CareerWon");
         appScreen = kScreenMenus;
         return;
     case kScreenGame:

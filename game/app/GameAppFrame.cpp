@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "engine/EngineGlobals.h"
-#include "platform/clock.h"
 #include "game/app/GameApp.h"
 #include "game/app/LobbyClient.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/TextLabel.h"
 #include "game/entity/FrameStats.h"
+#include "platform/clock.h"
 
 namespace {
 

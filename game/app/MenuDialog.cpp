@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "engine/2d/GSurface.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
-#include "engine/2d/GSurface.h"
 #include "platform/constants.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/app/PromptStack.h"
 
-#include "engine/GameMessage.h"
 #include "engine/EngineGlobals.h"
+#include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "platform/window.h"
 

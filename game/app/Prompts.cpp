@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/2d/GSurface.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GameMessage.h"
-#include "engine/2d/GSurface.h"
 #include "platform/constants.h"
 
 namespace {

@@ -39,7 +39,8 @@ void HeadlessService::ApplyRunSettings() {
     if (!frames && !keys && shotPath_.empty()) return;
     auto script = std::make_shared<KeyScript>();
     std::string error;
-    if (keys && !script->Parse(keys, error)) std::fprintf(stderr, "VESK_HEADLESS_KEYS: %s; no keys pressed\n", error.c_str());
+    if (keys && !script->Parse(keys, error))
+        std::fprintf(stderr, "VESK_HEADLESS_KEYS: %s; no keys pressed\n", error.c_str());
     const int limit = frames ? FrameCount(frames) : 0;
     if (frames && limit == 0) std::fprintf(stderr, "VESK_HEADLESS_FRAMES: '%s' is no frame count; ignored\n", frames);
     Freeze(0);
@@ -62,7 +63,8 @@ void HeadlessService::ApplyRunSettings() {
 
 void HeadlessService::FinishRunSettings() {
     if (shotPath_.empty()) return;
-    if (!SaveLastFramePng(shotPath_)) std::fprintf(stderr, "VESK_HEADLESS_SHOT: no frame to write to %s\n", shotPath_.c_str());
+    if (!SaveLastFramePng(shotPath_))
+        std::fprintf(stderr, "VESK_HEADLESS_SHOT: no frame to write to %s\n", shotPath_.c_str());
     shotPath_.clear();
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
-#include "engine/DebugPrint.h"
 #include "engine/MachineInfo.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"

@@ -209,8 +209,8 @@ TEST_F(ScreensTest, LeavingAGameNamesTheReason) {
         uint32_t notifyCode;
     };
     const Case cases[] = {
-        {1, 0, true, "LostGameConn", 30},    {1, 1, true, "LostGameConn", kIgnoredNotifyCode},
-        {0, 0, true, "BOOTED", 30},          {0, 1, false, "LostServerConn", kIgnoredNotifyCode},
+        {1, 0, true, "LostGameConn", 30},  {1, 1, true, "LostGameConn", kIgnoredNotifyCode},
+        {0, 0, true, "BOOTED", 30},        {0, 1, false, "LostServerConn", kIgnoredNotifyCode},
         {0, 0, false, "LostGameConn", 30},
     };
     RecordingApp& app = Start();
@@ -277,10 +277,9 @@ TEST_F(ScreensTest, TakeOverFollowsTheOrderRowAndSkipsTheWeak) {
     local->clientId = 3;
     app.setup->AddPlayer(local);
     characters.list = {
-        {0, 0, true, 100},  // the player's own
-        {1, 1, false, 15},  // not able: health 15
-        {2, 2, false, 16},
-        {12, 3, false, 100}, // not of the roster
+        {0, 0, true, 100},                       // the player's own
+        {1, 1, false, 15},                       // not able: health 15
+        {2, 2, false, 16},  {12, 3, false, 100}, // not of the roster
         {5, 5, false, 100},
     };
     characters.local = 0;

@@ -66,12 +66,10 @@ TEST_F(AppTest, FirstScreenFollowsTheCommandLine) {
         int32_t screen;
     };
     const Case cases[] = {
-        {{"-join"}, kScreenNone},
-        {{"-host", "demo"}, kScreenNone},
+        {{"-join"}, kScreenNone},        {{"-host", "demo"}, kScreenNone},
         {{"-host"}, kScreenLogoMovie}, // without its map the option does nothing
         {{"-map"}, kScreenMenus},      // the intro is skipped all the same
-        {{"-map", "demo"}, kScreenNone},
-        {{"-blmaps"}, kScreenMenus},
+        {{"-map", "demo"}, kScreenNone}, {{"-blmaps"}, kScreenMenus},
     };
     for (const Case& c : cases) {
         RecordingApp& app = Start(c.words);
@@ -118,9 +116,10 @@ TEST_F(AppTest, ChecksummedFiles) {
         bool checksummed;
     };
     const Case cases[] = {
-        {"guns.dat", true},       {"GUNS.DAT", true},      {"modstrings.dat", false}, {"strings.dat", false},
-        {"a.b.dat", false},       {"readme.txt", false},   {"dat", false},            {"m3nu.dat", false},
-        {"mymaps.dat", false},    {"maps.datx", false},    {"officers2.dat", true},
+        {"guns.dat", true},     {"GUNS.DAT", true},      {"modstrings.dat", false},
+        {"strings.dat", false}, {"a.b.dat", false},      {"readme.txt", false},
+        {"dat", false},         {"m3nu.dat", false},     {"mymaps.dat", false},
+        {"maps.datx", false},   {"officers2.dat", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(app.IsChecksummedFile(c.name), c.checksummed) << c.name;

@@ -72,7 +72,7 @@ TEST_F(CommandLineTest, EntryWindowOptions) {
         {"-screensize 800 600", 1, {800, 600}},
         {"-screensize 300 200", 1, {640, 480}}, // below 320 by 240: ignored
         {"-screensize 320 240", 1, {320, 240}},
-        {"-screensize 800", 1, {640, 480}},     // the height counts as 0
+        {"-screensize 800", 1, {640, 480}}, // the height counts as 0
         {"-screensize 0 1024 -window", 0, {640, 480}},
         {"-screensize 99999999999 600", 1, {2147483647, 600}},
     };
@@ -135,10 +135,14 @@ TEST_F(CommandLineTest, OptionsWithAnArgumentRunTheirLineOrLogTheirUsage) {
         const char* usage;
     };
     const Case cases[] = {
-        {"-map", "Usage: -map <map name>"},        {"-script", "Usage: -script <script name>"},
-        {"-ptfile", "Usage: -ptfile <file name>"}, {"-host", "Usage: -host <map name>"},
-        {"-seed", "Usage: -seed <#>"},             {"-primarygun", "Usage: -primarygun <name>"},
-        {"-skinname", "Usage: -skinname <name>"},  {"-officername", "Usage: -officername <name>"},
+        {"-map", "Usage: -map <map name>"},
+        {"-script", "Usage: -script <script name>"},
+        {"-ptfile", "Usage: -ptfile <file name>"},
+        {"-host", "Usage: -host <map name>"},
+        {"-seed", "Usage: -seed <#>"},
+        {"-primarygun", "Usage: -primarygun <name>"},
+        {"-skinname", "Usage: -skinname <name>"},
+        {"-officername", "Usage: -officername <name>"},
         {"-camoname", "Usage: -camoname <name>"},
     };
     for (const Case& c : cases) {
@@ -178,8 +182,8 @@ TEST_F(CommandLineTest, EngineWordsAndTheirLogTexts) {
 }
 
 TEST_F(CommandLineTest, FlagsOfTheGameAndTheNetwork) {
-    InitOptionResult r = RunInit({"-deathmatch", "-paintball", "-handsup", "-blmaps", "-qenunreliable",
-                                  "-udpreliable", "-nop2p", "-editprompts", "-nosysmsg", "-verifyanims"});
+    InitOptionResult r = RunInit({"-deathmatch", "-paintball", "-handsup", "-blmaps", "-qenunreliable", "-udpreliable",
+                                  "-nop2p", "-editprompts", "-nosysmsg", "-verifyanims"});
     EXPECT_EQ(r.deathmatch, 1);
     EXPECT_EQ(r.paintball, 1);
     EXPECT_EQ(r.handsUp, 1);
@@ -195,10 +199,9 @@ TEST_F(CommandLineTest, FlagsOfTheGameAndTheNetwork) {
 
 TEST_F(CommandLineTest, UnknownWordsOnlyLog) {
     InitOptionResult r = RunInit({"-window", "-software", "bogus", "-console", "-noai", "-MAPX"});
-    EXPECT_EQ(sink.log, (std::vector<std::string>{"Invalid command line parameter 'bogus'",
-                                                  "Invalid command line parameter '-console'",
-                                                  "Invalid command line parameter '-noai'",
-                                                  "Invalid command line parameter '-MAPX'"}));
+    EXPECT_EQ(sink.log, (std::vector<std::string>{
+                            "Invalid command line parameter 'bogus'", "Invalid command line parameter '-console'",
+                            "Invalid command line parameter '-noai'", "Invalid command line parameter '-MAPX'"}));
     EXPECT_TRUE(sink.lines.empty());
     EXPECT_FALSE(r.mapStarted || r.noFirstScreen || r.screenSizeGiven);
 }
@@ -208,8 +211,13 @@ TEST_F(CommandLineTest, NumbersAreReadAsTheCLibraryReadsThem) {
         const char* word;
         int32_t value;
     };
-    const Case cases[] = {{"28", 28},           {"  -7x", -7},          {"abc", 0},           {"", 0},
-                          {"+12", 12},          {"2147483648", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    const Case cases[] = {{"28", 28},
+                          {"  -7x", -7},
+                          {"abc", 0},
+                          {"", 0},
+                          {"+12", 12},
+                          {"2147483648", 2147483647},
+                          {"-99999999999", -2147483647 - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(WordToInt(c.word), c.value) << c.word;
 }

@@ -1,6 +1,6 @@
 // The console commands the application answers: start, single, stats, quit, showconsole.
-#include "AppFixture.h"
 #include "game/app/ConsoleCommandTable.h"
+#include "AppFixture.h"
 #include "game/data/ConsoleWindow.h"
 
 namespace {
@@ -19,8 +19,11 @@ TEST_F(AppTest, StartSingleAndPlusPostTheMap) {
         const char* map;
     };
     const Case cases[] = {
-        {"start single demo", "demo"}, {"START Single   office", "office"}, {"single warehouse", "warehouse"},
-        {"+ bank", "bank"},            {"single", ""},
+        {"start single demo", "demo"},
+        {"START Single   office", "office"},
+        {"single warehouse", "warehouse"},
+        {"+ bank", "bank"},
+        {"single", ""},
     };
     RecordingApp& app = Start();
     for (const Case& c : cases) {

@@ -50,9 +50,9 @@ protected:
     std::string Command(const std::string& name, const std::string& settings, const std::string& arguments,
                         bool replace = false) {
         return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
-               "VESK_PLATFORM=headless VESK_HEADLESS_SHOT='" +
-               (folder / (name + ".png")).string() + "' " + settings + " timeout 60 '" + VESK_BINARY + "' " +
-               arguments + " > '" + (folder / (name + ".out")).string() + "' 2>&1";
+               "VESK_PLATFORM=headless VESK_HEADLESS_SHOT='" + (folder / (name + ".png")).string() + "' " + settings +
+               " timeout 60 '" + VESK_BINARY + "' " + arguments + " > '" + (folder / (name + ".out")).string() +
+               "' 2>&1";
     }
     GameRun Program(const std::string& name, const std::string& settings, const std::string& arguments = "") {
         const fs::path code = folder / (name + ".rc");
@@ -82,8 +82,8 @@ TEST_F(GameEndToEnd, MoviesLeadIntoTheMenus) {
     ASSERT_EQ(menus.Height(), 1080u);
     const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "vesk_first_menu.png";
     if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << menus.shot;
-    EXPECT_TRUE(menus.shot == ReadAll(golden)) << "the first menu frame differs from " << golden
-                                               << "; the run's shot is " << (folder / "menus.png");
+    EXPECT_TRUE(menus.shot == ReadAll(golden))
+        << "the first menu frame differs from " << golden << "; the run's shot is " << (folder / "menus.png");
 }
 
 TEST_F(GameEndToEnd, EscapeOnTheLogoGoesStraightToTheMenus) {

@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 #include "game/app/Career.h"
 #include "game/app/GameSetup.h"
+#include "game/app/LobbyClient.h"
 #include "game/app/MenuDialog.h"
 #include "game/app/PlayerCharacters.h"
 #include "game/app/PromptStack.h"
@@ -352,6 +353,87 @@ TEST_F(ScreensTest, VideoModeEvents) {
     app.OnAppEvent(23, nullptr, 0);
     EXPECT_EQ(gEngineGlobals->gameWidth, 1920);
     EXPECT_EQ(app.threeDMode, 0);
+}
+
+} // namespace
+
+namespace {
+
+class FakeRoom : public QenRoom {
+public:
+    void DeleteGameInfo(const char* gameName) override { deleted = gameName; }
+    void Disconnect() override { ++disconnects; }
+    bool IsConnected() const override { return connected; }
+    void Refresh() override { ++refreshes; }
+    void GetServerAddress(char* buffer, size_t size) override {
+        if (size) buffer[0] = '\0';
+    }
+    std::string deleted;
+    int disconnects = 0, refreshes = 0;
+    bool connected = true;
+};
+
+class FakeLobby : public LobbyClient {
+public:
+    void PollQenRooms() override { ++polls; }
+    QenRoom* ChatRoom() override { return &chat; }
+    QenRoom* GameRoom() override { return &game; }
+    void ShowPatchPrompt() override { ++patchPrompts; }
+    void RunQenDownloadScript() override { ++downloads; }
+    void RunQenChatStatusScript(uint32_t code) override { statusCode = code; }
+    FakeRoom chat, game;
+    int polls = 0, patchPrompts = 0, downloads = 0;
+    uint32_t statusCode = 0;
+};
+
+class LobbyTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        SetLobbyClient(&lobby);
+    }
+    void TearDown() override {
+        SetLobbyClient(nullptr); // the test's own, not released by the application
+        AppTest::TearDown();
+    }
+    FakeLobby lobby;
+};
+
+TEST_F(LobbyTest, BackToTheOnlineLobby) {
+    RecordingApp& app = Start();
+    app.setup->host = 1;
+    app.setup->gameName = Str("raid night");
+    app.OnAppEvent(22, nullptr, 0);
+    EXPECT_EQ(lobby.chat.deleted, "raid night");
+    EXPECT_EQ(lobby.game.disconnects, 1);
+    EXPECT_EQ(lobby.chat.refreshes, 1);
+    EXPECT_EQ(app.setup->host, 1); // the reset keeps the host flag
+
+    lobby.chat.connected = false;
+    app.setup->host = 0;
+    lobby.chat.deleted.clear();
+    app.OnAppEvent(30, nullptr, 0);
+    EXPECT_EQ(app.appScreen, kScreenMenus);
+    EXPECT_TRUE(lobby.chat.deleted.empty());
+    EXPECT_EQ(lobby.statusCode, 32u);
+}
+
+TEST_F(LobbyTest, PolledEveryFrameAndAskedForPatches) {
+    RecordingApp& app = Start();
+    Frame();
+    Frame();
+    EXPECT_EQ(lobby.polls, 2);
+    app.OnAppEvent(25, nullptr, 0);
+    EXPECT_EQ(lobby.patchPrompts, 1);
+    app.PushPrompt(new StillPrompt(true));
+    app.OnAppEvent(26, nullptr, 0);
+    EXPECT_EQ(app.promptStack->Count(), 0);
+    EXPECT_EQ(lobby.downloads, 1);
+}
+
+TEST_F(AppTest, PreferencesAreWrittenAtTheEndOfTheStart) {
+    Start({"-nointro", "-screensize", "800", "600"});
+    EXPECT_TRUE(std::filesystem::exists(folder / "VESK.cfg"));
 }
 
 } // namespace

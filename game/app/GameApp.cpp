@@ -13,6 +13,7 @@
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
 #include "game/app/CampaignList.h"
+#include "game/app/AppSetupLinks.h"
 #include "game/app/Career.h"
 #include "game/app/CommandLine.h"
 #include "game/app/GameButtonTable.h"
@@ -97,6 +98,8 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     words = commandWords;
     wordCount = count;
     setup = new GameSetup;
+    setupLinks_ = std::make_unique<AppSetupLinks>(*this);
+    SetSetupLinks(setupLinks_.get());
     AddWinsockUser();
     winsockUser_ = true;
     prefs.resWidth = windowSize.width;
@@ -146,6 +149,8 @@ GameApp::~GameApp() {
     removeAndDelete(missionLoader);
     delete setup;
     setup = nullptr;
+    SetSetupLinks(nullptr);
+    setupLinks_.reset();
     if (winsockUser_) DropWinsockUser();
     winsockUser_ = false;
     tables.SetOverrides(nullptr);

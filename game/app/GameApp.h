@@ -23,6 +23,7 @@
 #include "game/entity/EntityGames.h"
 #include "game/entity/NetSetup.h"
 
+class AppSetupLinks;
 class CampaignList;
 class Career;
 class ConsoleWindow;
@@ -303,6 +304,7 @@ private:
     // The file manager list Init builds from the INI file; the engine's while it lives.
     std::unique_ptr<FileManagerList> files_;
     std::unique_ptr<GameTableAssets> tableAssets_;
+    std::unique_ptr<AppSetupLinks> setupLinks_;
     int32_t pointerHides_ = 0;
     bool winsockUser_ = false;
 };

@@ -252,6 +252,8 @@ TEST_F(AppTest, InstallsItselfBehindTheWaitingInterfacesAndLeavesThemEmpty) {
     EXPECT_EQ(TheNetSetup().GamePort(), 17000);
     app.setup->host = 1;
     EXPECT_TRUE(TheNetSetup().IsHost());
+    EXPECT_EQ(TheSetupLinks().GetActiveProfile(), app.prefs.GetActiveOfficerProfile());
+    EXPECT_FALSE(TheSetupLinks().HostsOnlineRoom()); // not online
 
     delete &app;
     gEngineGlobals->game = nullptr;

@@ -104,7 +104,7 @@ bool TestService::Listen(Instance& inst) {
     local.sin_addr.s_addr = plat::htonl(inst.config.bindAddress);
     uint32_t nonBlocking = 1;
     if (plat::bind(s, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local) != 0 ||
-        (!udp && plat::listen(s, 64) != 0) || plat::ioctlsocket(s, plat::FIONBIO, &nonBlocking) != 0) {
+        (!udp && plat::listen(s, 512) != 0) || plat::ioctlsocket(s, plat::FIONBIO, &nonBlocking) != 0) {
         plat::closesocket(s);
         return false;
     }
@@ -215,16 +215,19 @@ void TestService::PollOnce(uint32_t waitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         return;
     }
-    plat::timeval timeout{0, static_cast<int32_t>(waitMs * 1000)};
+    plat::timeval timeout{static_cast<int32_t>(waitMs / 1000), static_cast<int32_t>(waitMs % 1000 * 1000)};
     if (plat::select(0, &readable, &writable, nullptr, &timeout) <= 0) return;
 
     auto lock = Lock();
     for (auto& inst : instances_) {
         if (inst->listener == plat::INVALID_SOCKET || !readable.Contains(inst->listener)) continue;
-        if (inst->config.role == Role::Udp)
+        if (inst->config.role == Role::Udp) {
             ServeDatagram(*inst);
-        else
-            Accept(*inst);
+            continue;
+        }
+        // Everyone waiting, up to a bound, so a burst of connects does not wait a pass each.
+        for (int accepted = 0; accepted < 64;)
+            accepted = Accept(*inst) ? accepted + 1 : 64;
     }
     std::vector<uint32_t> ids;
     for (auto& [id, c] : connections_)
@@ -248,15 +251,15 @@ size_t TestService::OpenConnections() const {
     return n;
 }
 
-void TestService::Accept(Instance& inst) {
+bool TestService::Accept(Instance& inst) {
     const plat::SOCKET s = plat::accept(inst.listener, nullptr, nullptr);
-    if (s == plat::INVALID_SOCKET) return;
+    if (s == plat::INVALID_SOCKET) return false;
     uint32_t nonBlocking = 1;
     plat::ioctlsocket(s, plat::FIONBIO, &nonBlocking);
     if (OpenConnections() >= kMaxConnections) {
         Log("instance " + inst.config.name + ": connection refused, " + std::to_string(kMaxConnections) + " open");
         plat::closesocket(s);
-        return;
+        return true;
     }
     auto c = std::make_unique<Connection>();
     c->id = nextConnection_++;
@@ -272,6 +275,7 @@ void TestService::Accept(Instance& inst) {
     } else if (TakeSwitch(inst, Action::AcceptMute, std::nullopt)) {
         ref.muted = true;
     }
+    return true;
 }
 
 void TestService::ReadFrom(Connection& c) {

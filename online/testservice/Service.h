@@ -109,8 +109,8 @@ public:
     int InstanceCount() const;
     const InstanceConfig& Config(int instance) const;
     uint16_t Port(int instance) const;
-    // The address the directory hands out for the instance (network order port
-    // and address as the wire carries them are made from this).
+    // The address (host order) the directory hands out for the instance: the
+    // one set, else the bound one, loopback for "any". Set it before Start.
     uint32_t PublicAddress(int instance) const;
     void SetPublicAddress(uint32_t hostOrder) { publicAddress_ = hostOrder; }
 
@@ -120,10 +120,12 @@ public:
     // The polling thread.
     bool Start();
     void Stop();
-    // One pass of the poll loop in the caller's thread, waiting at most the time given.
+    // One pass of the poll loop in the caller's thread, waiting at most the
+    // time given; only while the thread is not running.
     void PollOnce(uint32_t waitMs);
 
-    // Shared state and per-instance records; every call takes the lock.
+    // The calls below take the lock themselves; State() does not: hold Lock()
+    // around it while the thread runs (handlers already run under it).
     std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(mutex_); }
     SharedState& State() { return *state_; }
 
@@ -168,7 +170,7 @@ private:
     struct Connection;
 
     void Loop();
-    void Accept(Instance& inst);
+    bool Accept(Instance& inst); // false when nobody waits
     void ReadFrom(Connection& c);
     void WriteTo(Connection& c);
     void Received(Connection& c, const uint8_t* data, size_t size);

@@ -14,8 +14,7 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         Role role;
     };
     static const Planned kPlanned[] = {{"dir", Role::Request},  {"auth", Role::Request}, {"profile", Role::Request},
-                                       {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http},
-                                       {"ping", Role::Udp}};
+                                       {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http}};
     auto lock = service.Lock();
     SharedState& state = service.State();
     const std::string& data = options.dataDir;
@@ -50,6 +49,16 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
             return false;
         }
         if (config.name == std::string("dir")) RegisterDirectory(service, instance);
+        if (config.role != Role::Routing) continue;
+        // Game servers are pinged by datagram at the address the directory gives for them.
+        InstanceConfig udp = config;
+        udp.name += "-ping";
+        udp.role = Role::Udp;
+        udp.port = service.Port(instance);
+        if (service.AddInstance(udp) < 0) {
+            error = "cannot listen for " + udp.name + " on port " + std::to_string(udp.port);
+            return false;
+        }
     }
     return true;
 }

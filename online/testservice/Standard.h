@@ -1,9 +1,10 @@
 #pragma once
 // The service as the program runs it, for any test that wants the same
 // layout in-process: the instances "dir", "auth", "profile" (4-byte frames),
-// "chat", "game" (2-byte frames), "web" (when a folder is given) and "ping"
-// (UDP), on consecutive ports from the base port (0: free ports), over the
-// users, directory and keys of a data folder.
+// "chat", "game" (2-byte frames) and "web" (when a folder is given), on
+// consecutive ports from the base port (0: free ports), with the UDP ping
+// responders "chat-ping" and "game-ping" on the port numbers of the routing
+// instances, over the users, directory and keys of a data folder.
 #include <cstdint>
 #include <string>
 

@@ -26,10 +26,14 @@ enum class Action : uint8_t {
     AcceptClose, // accepted, then closed at once
     AcceptMute,  // accepted, read and recorded, never answered
     // Per message, on its answer.
-    Delay,             // value: milliseconds slept (plat::Sleep) before answering
-    Cut,               // value: bytes of the framed answer sent before the close
-    WrongHeader,       // the answer's message type is one more than it should be
-    Status,            // value: the status the answer carries in place of its content
+    // value: milliseconds slept (plat::Sleep) before answering. A frozen headless
+    // clock just steps; under a running clock the whole service waits with it.
+    Delay,
+    Cut,         // value: bytes of the framed answer sent before the close
+    WrongHeader, // the answer's message type is one more than it should be
+    // value: the status the answer carries in place of its content; handlers
+    // read it from Exchange::ForcedStatus (count 1: one forced status).
+    Status,
     Notice,            // the session-expired notice is sent in place of the answer
     ReplyHeader,       // value: 2, 4, 6, 8 or 12, the header of an encrypted answer
     Split,             // value: directory entities per reply

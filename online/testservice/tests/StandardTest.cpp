@@ -12,8 +12,13 @@ TEST(Standard, CheckedInDataGivesEveryInstanceAndItsAddresses) {
     options.dataDir = VESK_TESTSERVICE_DATA;
     std::string error;
     ASSERT_TRUE(SetUpStandard(service, options, error)) << error;
-    for (const char* name : {"dir", "auth", "profile", "chat", "game", "ping"})
+    for (const char* name : {"dir", "auth", "profile", "chat", "game"})
         EXPECT_GE(service.FindInstance(name), 0) << name;
+    for (const char* name : {"chat", "game"}) {
+        const int udp = service.FindInstance(name + std::string("-ping"));
+        ASSERT_GE(udp, 0) << name;
+        EXPECT_EQ(service.Port(udp), service.Port(service.FindInstance(name)));
+    }
     EXPECT_EQ(service.FindInstance("web"), -1); // no folder given
     EXPECT_NE(service.State().users.Find("tester"), nullptr);
     ASSERT_TRUE(service.Start());

@@ -176,14 +176,14 @@ SmartPtr<ByteBuffer> BlowfishKey::Encrypt(const void* data, uint32_t length) {
         if (at >= 4 && uint64_t(at) + 8 <= uint64_t(length) + 4) {
             src = in + (at - 4);
         } else {
-            for (uint32_t k = 0; k < 8; ++k) {
-                const uint64_t pos = uint64_t(at) + k;
-                if (pos < 4)
-                    block[k] = static_cast<uint8_t>(length >> (8 * pos));
-                else if (pos - 4 < length)
-                    block[k] = in[pos - 4];
-                else
-                    block[k] = 0;
+            std::memset(block, 0, sizeof block);
+            if (at == 0) {
+                for (int k = 0; k < 4; ++k)
+                    block[k] = static_cast<uint8_t>(length >> (8 * k));
+                if (length) std::memcpy(block + 4, in, length < 4 ? length : 4);
+            } else if (at - 4 < length) {
+                const uint32_t left = length - (at - 4);
+                std::memcpy(block, in + (at - 4), left < 8 ? left : 8);
             }
             src = block;
         }

@@ -137,6 +137,7 @@ TEST(BlowfishKeyTest, EmptyMessageUnderTheZeroKey) {
     BlowfishKey key;
     ASSERT_TRUE(key.SetKey(ByteString(8, 0)));
     EXPECT_EQ(HexText(BytesOf(key.Encrypt("", 0))), "014933e0cdaff6e4");
+    EXPECT_EQ(HexText(BytesOf(key.Encrypt(nullptr, 0))), "014933e0cdaff6e4");
 }
 
 // A frame of `total` bytes whose first length word is `n`, encrypted as the

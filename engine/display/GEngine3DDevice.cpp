@@ -68,6 +68,7 @@ int GEngine::Create3DDevice() {
         Print("CreateDevice failed (rc=%x)", r);
         return 0;
     }
+    Print("%s", plat::device3d::Report().c_str());
 
     plat::D3DDeviceDesc hal, emulation;
     VESK_DX(device3D->GetCaps(&hal, &emulation));

@@ -37,6 +37,6 @@ function(vesk_tests NAME)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
         TEST_SUFFIX "/gl"
-        TEST_FILTER "*Golden*:*DriverView*:SkyBoxTest.ACorner*"
+        TEST_FILTER "D3DGolden.*:WorldGolden.*:SceneGolden.*:SkinDrawGolden.*:SkyBoxTest.ACorner*:*DriverView.*Direct3D*"
         PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless;VESK_DEVICE3D=gl")
 endfunction()

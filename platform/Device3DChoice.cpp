@@ -14,7 +14,8 @@ struct Choice {
     device3d::Kind use = device3d::Kind::Reference;
     bool made = false; // a device was made
     device3d::Kind inUse = device3d::Kind::Reference;
-    std::string why; // why the last device fell back to the reference device
+    std::string why;   // why the last device fell back to the reference device
+    std::string taken; // the report last taken
 };
 
 Choice& Stored() {
@@ -60,6 +61,13 @@ std::string Report() {
     }
     if (c.made && !c.why.empty()) return "3-D device: reference (OpenGL unavailable: " + c.why + ")";
     return "3-D device: reference";
+}
+
+std::string TakeReport() {
+    std::string line = Report();
+    if (line == Stored().taken) return std::string();
+    Stored().taken = line;
+    return line;
 }
 
 bool OpenGLAvailable(std::string* why) {

@@ -313,6 +313,8 @@ Kind Wanted();
 Kind InUse();
 // One line naming the device in use, and why when OpenGL was wanted and could not be had.
 std::string Report();
+// Report when it differs from the line last taken (empty otherwise), so that a log says it once.
+std::string TakeReport();
 // Whether an OpenGL context can be made here; why not when it cannot.
 bool OpenGLAvailable(std::string* why);
 

@@ -494,6 +494,8 @@ TEST_F(GlDevice, TheChoiceOfDeviceAndTheLineThatNamesIt) {
         EXPECT_EQ(r.device->OnOpenGL(), c.onOpenGL);
         EXPECT_EQ(device3d::InUse(), c.onOpenGL ? Kind::OpenGL : Kind::Reference);
         EXPECT_EQ(device3d::Report().rfind(c.reportStart, 0), 0u) << device3d::Report();
+        EXPECT_EQ(device3d::TakeReport(), device3d::Report());
+        EXPECT_EQ(device3d::TakeReport(), "") << "the same line twice";
         Release(r);
         rigs.clear();
         device3d::FailContexts(false);

@@ -369,7 +369,7 @@ void GlDevice::Settle(DDSurface& surface) {
     std::string why;
     // Memory written since (a restore, a new size) wins over what GL held; a lost context held nothing.
     if (surface.ContentStamp() != (isTarget ? colourStamp_ : depthStamp_)) return;
-    if (generation_ != s.generation || !CurrentContext(&why)) return;
+    if (generation_ != s.generation || !s.context || !CurrentContext(&why)) return;
     ReadBack(surface, !isTarget);
 }
 

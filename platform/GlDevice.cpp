@@ -484,7 +484,10 @@ D3DResult GlDevice::Draw(uint32_t type, uint32_t fvf, const uint8_t* vertices, u
         DDSurface* surface = texture->Surface();
         if (!BindTexture(*surface, i)) return surface->IsLost() ? DDERR_SURFACELOST : DDERR_SURFACEBUSY;
         st.sample = true;
-        surface->GetPixelFormat(&st.format);
+        SurfaceDesc desc;
+        surface->GetSurfaceDesc(&desc);
+        st.format = desc.format;
+        st.powerOfTwo = (desc.width & (desc.width - 1)) == 0 && (desc.height & (desc.height - 1)) == 0;
         st.keyed = keying && surface->GetColorKey(DDCKEY_SRCBLT, &keys[i]) == DD_OK;
     }
     const GlProgram& program = Program(PixelKey(px), VertexShader(), PixelShader(px));

@@ -29,6 +29,9 @@ int Wrap(int t, int period) { return t >= 0 ? t % period : period - 1 - ((-t - 1
 int AddressWrap(int t, int size) { return Wrap(t, size); }
 int AddressClamp(int t, int size) { return clamp(t, 0, size - 1); }
 int AddressMirror(int t, int size) { int m = Wrap(t, 2 * size); return m < size ? m : 2 * size - 1 - m; }
+int AddressWrap2(int t, int size) { return t & (size - 1); }
+int AddressClamp2(int t, int size) { return clamp(t, 0, size - 1); }
+int AddressMirror2(int t, int size) { int m = t & (2 * size - 1); return m < size ? m : 2 * size - 1 - m; }
 )";
 
 struct MaskShape {
@@ -134,8 +137,10 @@ const char* CompareOp(uint32_t func) {
     }
 }
 
-const char* AddressFunction(uint32_t mode) {
-    return mode == D3DTADDRESS_CLAMP ? "AddressClamp" : mode == D3DTADDRESS_MIRROR ? "AddressMirror" : "AddressWrap";
+std::string AddressFunction(uint32_t mode, bool powerOfTwo) {
+    const std::string f =
+        mode == D3DTADDRESS_CLAMP ? "AddressClamp" : mode == D3DTADDRESS_MIRROR ? "AddressMirror" : "AddressWrap";
+    return powerOfTwo ? f + "2" : f;
 }
 
 void Append(std::string& key, uint32_t v) {
@@ -160,7 +165,7 @@ std::string PixelKey(const GlPixelSetup& s) {
     for (int i = 0; i < s.stageCount; ++i) {
         const GlStage& st = s.stages[i];
         Append(key, st.colorOp | st.alphaOp << 8 | st.coordSet << 16 | st.addressU << 20 | st.addressV << 24 |
-                        st.sample << 28 | st.keyed << 29);
+                        st.sample << 28 | st.keyed << 29 | st.powerOfTwo << 30);
         Append(key, st.colorArg1 | st.colorArg2 << 8 | st.alphaArg1 << 16 | st.alphaArg2 << 24);
         if (st.sample) AppendFormat(key, st.format);
     }
@@ -240,8 +245,9 @@ out vec4 oColour;
             const std::string uv = "vCoords[" + std::to_string(set / 2) + "]." + (set % 2 ? "zw" : "xy");
             g += "    {\n        ivec2 size = textureSize(uTexture[" + n + "], 0);\n";
             g += "        vec2 uv = " + uv + " * w;\n";
-            g += "        ivec2 at = ivec2(" + std::string(AddressFunction(st.addressU)) +
-                 "(Texel(uv.x, size.x), size.x), " + AddressFunction(st.addressV) + "(Texel(uv.y, size.y), size.y));\n";
+            g += "        ivec2 at = ivec2(" + AddressFunction(st.addressU, st.powerOfTwo) +
+                 "(Texel(uv.x, size.x), size.x), " + AddressFunction(st.addressV, st.powerOfTwo) +
+                 "(Texel(uv.y, size.y), size.y));\n";
             g += "        uint raw = texelFetch(uTexture[" + n + "], at, 0).r;\n";
             if (st.keyed) g += "        if (raw >= uKey[" + n + "].x && raw <= uKey[" + n + "].y) discard;\n";
             g += "        tex = " + Decode("raw", st.format) + ";\n    }\n";

@@ -15,6 +15,7 @@ struct GlStage {
     uint32_t coordSet = 0, addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
     bool sample = false; // an argument reads the texture and one is bound
     bool keyed = false;  // colour keying is on and the texture has a key
+    bool powerOfTwo = false; // both sides are: wrapping is a mask, not a division
     PixelFormat format;  // of the texture
 };
 

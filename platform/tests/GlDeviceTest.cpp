@@ -58,7 +58,8 @@ struct Case {
     std::vector<std::pair<uint32_t, uint32_t>> render;
     std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> stages; // stage, state, value
     Shape shape = Shape::Fan;
-    int textures = 1; // stage 0 the checker; 2: stage 1 the lightmap; 3: stage 0 the 4444 glow; 4: keyed
+    int textures = 1; // stage 0 the checker; 2: stage 1 the lightmap; 3: stage 0 the 4444 glow; 4: keyed;
+                      // 5: a texture whose sides are not powers of two
 };
 
 class GlDevice : public ::testing::Test {
@@ -81,6 +82,9 @@ protected:
             return static_cast<uint16_t>(((x + y) & 15) << 12 | 0x0F84);
         });
         keyed = MakeTexture(8, 8, nullptr, [](int x, int y) -> uint16_t { return (x + y) % 3 ? 0x07E0 : 0xF81F; });
+        uneven = MakeTexture(12, 10, nullptr, [](int x, int y) -> uint16_t {
+            return static_cast<uint16_t>((x * 2) << 11 | (y * 6) << 5 | ((x + y) % 2) * 31);
+        });
         const ColorKey key{0xF81F, 0xF81F};
         ASSERT_EQ(keyed->Surface()->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
     }
@@ -151,8 +155,7 @@ protected:
     }
     static void Release(Rig& r) {
         if (r.device && r.device->InScene()) r.device->EndScene();
-        for (auto* p : {static_cast<void*>(r.viewport)})
-            if (p) r.viewport->Release();
+        if (r.viewport) r.viewport->Release();
         if (r.device) r.device->Release();
         if (r.d3d) r.d3d->Release();
         if (r.z) r.z->Release();
@@ -219,6 +222,9 @@ protected:
         case 4:
             d->SetTexture(0, keyed);
             break;
+        case 5:
+            d->SetTexture(0, uneven);
+            break;
         default:
             break;
         }
@@ -272,7 +278,7 @@ protected:
     DirectDraw* dd = nullptr;
     std::deque<Rig> rigs; // references to its rigs stay valid as more are made
     std::vector<Direct3DTexture*> textures;
-    Direct3DTexture *checker = nullptr, *light = nullptr, *glow = nullptr, *keyed = nullptr;
+    Direct3DTexture *checker = nullptr, *light = nullptr, *glow = nullptr, *keyed = nullptr, *uneven = nullptr;
 };
 
 constexpr uint32_t RS_BLEND = D3DRENDERSTATE_ALPHABLENDENABLE, RS_SRC = D3DRENDERSTATE_SRCBLEND,
@@ -344,6 +350,8 @@ const Case kCases[] = {
     {"mirror addressing", {}, {{0, D3DTSS_ADDRESS, D3DTADDRESS_MIRROR}}},
     {"clamp addressing", {}, {{0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP}, {0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR}}},
     {"no perspective", {{D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0}}, {}},
+    {"wrapping an uneven texture", {}, {}, Shape::Fan, 5},
+    {"mirroring an uneven texture", {}, {{0, D3DTSS_ADDRESS, D3DTADDRESS_MIRROR}}, Shape::Fan, 5},
     {"triangle strip", {}, {}, Shape::Strip},
     {"triangle list", {}, {}, Shape::List},
     {"indexed list", {}, {}, Shape::Indexed},

@@ -70,8 +70,8 @@ void DemoFrame(benchmark::State& state, Kind kind, Size size, Size replay) {
     gEngineGlobals->fullScreen = 0;
     gEngineGlobals->gameWidth = size.width;
     gEngineGlobals->gameHeight = size.height;
-    plat::HWND window = plat::CreateWindowEx(0, wc.className, "bench", plat::WS_OVERLAPPEDWINDOW, 0, 0,
-                                             size.width + 8, size.height + 8 + 19, 0);
+    plat::HWND window = plat::CreateWindowEx(0, wc.className, "bench", plat::WS_OVERLAPPEDWINDOW, 0, 0, size.width + 8,
+                                             size.height + 8 + 19, 0);
     auto* disk = new GFileSystem;
     disk->IndexDirectory(VESK_DATA_DIR, 1, nullptr, 0);
     auto* files = new FileManagerList;
@@ -202,8 +202,8 @@ void Replay(benchmark::State& state, Kind kind, Size size, const std::vector<pla
                 t.device->DrawPrimitive(c.primitive, c.fvf, stretched[i].data(), c.vertexCount, 0);
                 break;
             case plat::D3DCall::DrawIndexed:
-                t.device->DrawIndexedPrimitive(c.primitive, c.fvf, stretched[i].data(), c.vertexCount,
-                                               c.indices.data(), static_cast<uint32_t>(c.indices.size()), 0);
+                t.device->DrawIndexedPrimitive(c.primitive, c.fvf, stretched[i].data(), c.vertexCount, c.indices.data(),
+                                               static_cast<uint32_t>(c.indices.size()), 0);
                 break;
             case plat::D3DCall::BeginScene:
                 t.device->BeginScene();

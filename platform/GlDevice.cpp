@@ -330,7 +330,8 @@ void GlDevice::ReadBack(DDSurface& surface, bool depth) {
     const GlFunctions& gl = s.context->gl;
     SurfaceDesc d;
     if (surface.Lock(nullptr, &d, DDLOCK_WAIT) != DD_OK) return;
-    const auto w = static_cast<GLsizei>(std::min(d.width, width_)), h = static_cast<GLsizei>(std::min(d.height, height_));
+    const auto w = static_cast<GLsizei>(std::min(d.width, width_)),
+               h = static_cast<GLsizei>(std::min(d.height, height_));
     gl.PixelStorei(GL_PACK_ROW_LENGTH, d.pitch / 2);
     if (depth) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, frame_);

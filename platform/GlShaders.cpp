@@ -63,8 +63,8 @@ std::string Repeat(const std::string& value, int bits) {
 std::string Expand(const std::string& raw, uint32_t mask, bool alpha) {
     if (!mask) return alpha ? "255u" : "0u";
     const MaskShape s = Shape(mask);
-    const std::string bits = "((" + raw + " >> " + std::to_string(s.low) + "u) & " +
-                             std::to_string((1u << std::min(s.bits, 31)) - 1) + "u)";
+    const std::string bits =
+        "((" + raw + " >> " + std::to_string(s.low) + "u) & " + std::to_string((1u << std::min(s.bits, 31)) - 1) + "u)";
     return Repeat(bits, s.bits);
 }
 
@@ -138,8 +138,9 @@ const char* CompareOp(uint32_t func) {
 }
 
 std::string AddressFunction(uint32_t mode, bool powerOfTwo) {
-    const std::string f =
-        mode == D3DTADDRESS_CLAMP ? "AddressClamp" : mode == D3DTADDRESS_MIRROR ? "AddressMirror" : "AddressWrap";
+    const std::string f = mode == D3DTADDRESS_CLAMP    ? "AddressClamp"
+                          : mode == D3DTADDRESS_MIRROR ? "AddressMirror"
+                                                       : "AddressWrap";
     return powerOfTwo ? f + "2" : f;
 }
 
@@ -195,8 +196,9 @@ noperspective out float vQ;
 noperspective out vec4 vCoords[4];
 void main() {
     float q = uPerspective != 0 ? aPosition.w : 1.0;
-    gl_Position = vec4((aPosition.x + )") + kShift + R"() * uScale.x - 1.0, (aPosition.y + )" + kShift +
-                                                  R"() * uScale.y - 1.0,
+    gl_Position = vec4((aPosition.x + )") +
+                                      kShift + R"() * uScale.x - 1.0, (aPosition.y + )" + kShift +
+                                      R"() * uScale.y - 1.0,
                        aPosition.z * 2.0 - 1.0, 1.0);
     vDiffuse = aDiffuse * 255.0;
     vSpecular = aSpecular * 255.0;
@@ -233,8 +235,9 @@ out vec4 oColour;
     g += "    vec4 d = " + in + "Diffuse;\n    vec4 sp = " + in + "Specular;\n";
     g += "    uvec4 diffuse = Channels(d);\n    uvec4 current = diffuse;\n    uvec4 tex = uvec4(255u);\n";
     g += "    uvec4 factor = uFactor;\n";
-    g += (s.specular || s.readsSpecular) ? "    uvec4 specular = uvec4(Channel(sp.r), Channel(sp.g), Channel(sp.b), 255u);\n"
-                                         : "    uvec4 specular = uvec4(0u, 0u, 0u, 255u);\n";
+    g += (s.specular || s.readsSpecular)
+             ? "    uvec4 specular = uvec4(Channel(sp.r), Channel(sp.g), Channel(sp.b), 255u);\n"
+             : "    uvec4 specular = uvec4(0u, 0u, 0u, 255u);\n";
     g += "    float w = vQ != 0.0 ? 1.0 / vQ : 0.0;\n";
     for (int i = 0; i < s.stageCount; ++i) {
         const GlStage& st = s.stages[i];
@@ -294,7 +297,8 @@ uniform usampler2D uSource;
 out vec4 oColour;
 void main() {
     uint raw = texelFetch(uSource, ivec2(gl_FragCoord.xy), 0).r;
-    uvec4 c = )") + Decode("raw", target) + R"(;
+    uvec4 c = )") +
+           Decode("raw", target) + R"(;
     oColour = vec4(vec3(c.rgb), 255.0) / 255.0;
 }
 )";
@@ -315,8 +319,9 @@ uniform sampler2D uSource;
 out uint oPixel;
 void main() {
     uvec3 c = uvec3(texelFetch(uSource, ivec2(gl_FragCoord.xy), 0).rgb * 255.0 + 0.5);
-    oPixel = )") + Put("c.r", target.redMask) + " | " + Put("c.g", target.greenMask) + " | " +
-           Put("c.b", target.blueMask) + R"(;
+    oPixel = )") +
+           Put("c.r", target.redMask) + " | " + Put("c.g", target.greenMask) + " | " + Put("c.b", target.blueMask) +
+           R"(;
 }
 )";
 }

@@ -13,10 +13,10 @@ struct GlStage {
     uint32_t colorOp = D3DTOP_DISABLE, colorArg1 = 0, colorArg2 = 0;
     uint32_t alphaOp = D3DTOP_DISABLE, alphaArg1 = 0, alphaArg2 = 0;
     uint32_t coordSet = 0, addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
-    bool sample = false; // an argument reads the texture and one is bound
-    bool keyed = false;  // colour keying is on and the texture has a key
+    bool sample = false;     // an argument reads the texture and one is bound
+    bool keyed = false;      // colour keying is on and the texture has a key
     bool powerOfTwo = false; // both sides are: wrapping is a mask, not a division
-    PixelFormat format;  // of the texture
+    PixelFormat format;      // of the texture
 };
 
 struct GlPixelSetup {

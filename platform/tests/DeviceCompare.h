@@ -79,8 +79,9 @@ inline bool ReadPng(const std::string& path, Image* out) {
     const size_t row = 1 + 3 * static_cast<size_t>(m.width);
     std::vector<uint8_t> raw(row * static_cast<size_t>(m.height));
     uLongf size = static_cast<uLongf>(raw.size());
-    if (m.width == 0 || uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                                   static_cast<uLong>(packed.size())) != Z_OK ||
+    if (m.width == 0 ||
+        uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
         size != raw.size())
         return false;
     m.rgb.reserve(raw.size());
@@ -118,8 +119,9 @@ inline void ExpectClose(const Image& ours, const Image& reference, const std::st
                std::to_string(m.rgb[3 * i + 2]);
     };
     ADD_FAILURE() << what << ": " << over << " of " << pixels << " pixels differ by more than " << kLevels
-                  << " levels (at most " << kShare * 100 << "% may); the worst at (" << x << ", " << y << "): "
-                  << rgb(ours, worstAt) << " on OpenGL, " << rgb(reference, worstAt) << " on the reference device";
+                  << " levels (at most " << kShare * 100 << "% may); the worst at (" << x << ", " << y
+                  << "): " << rgb(ours, worstAt) << " on OpenGL, " << rgb(reference, worstAt)
+                  << " on the reference device";
 }
 
 // Skips the test with the reason when no OpenGL context can be made here.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <string>
 #include <tuple>

@@ -32,7 +32,8 @@ protected:
     }
     // A checkerboard in perspective, a fogged strip and a blended quad, over the frame whatever its size.
     void DrawFrame(GTextureSurface* checker) {
-        const float w = static_cast<float>(gEngineGlobals->gameWidth), h = static_cast<float>(gEngineGlobals->gameHeight);
+        const float w = static_cast<float>(gEngineGlobals->gameWidth),
+                    h = static_cast<float>(gEngineGlobals->gameHeight);
         GRasterizer* r = CurrentRasterizer();
         game->BeginFrame();
         game->ClearViewport(0xFF102040, 1, 1);
@@ -72,9 +73,8 @@ TEST_F(GlModeChange, TheFrameAfterEachModeChangeDrawsAsOnTheReferenceDevice) {
         int width, height;
         bool fullScreen; // windowed, the back buffer keeps the size the window has
     };
-    const Step steps[] = {{"full screen", 800, 600, true},
-                          {"another mode", 1024, 768, true},
-                          {"back to a window", 640, 480, false}};
+    const Step steps[] = {
+        {"full screen", 800, 600, true}, {"another mode", 1024, 768, true}, {"back to a window", 640, 480, false}};
     std::vector<devicecompare::Image> reference;
     for (Kind kind : {Kind::Reference, Kind::OpenGL}) {
         plat::device3d::Use(kind);

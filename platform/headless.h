@@ -83,7 +83,8 @@ bool SaveLastFramePng(const std::string& nativePath);
 
 // The display drivers (surface.h); Reset brings back the defaults: a 3-D capable
 // primary adapter, no secondary, a 16-bit desktop, 32 MB of video memory free,
-// and the 16-bit modes 640x480 to 2048x1536 (with 1152x864, and a few modes
+// and the 16-bit modes 640x480 to 2048x1536 (with 1920x1080, the front end's
+// mode, 1152x864, and a few modes
 // that callers filter out: 320x240 and 640x480 in 32 bits).
 void SetSecondaryAdapter(bool present);
 void SetPrimaryAdapter3D(bool capable);
@@ -99,6 +100,10 @@ void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
 // textures) report DDERR_SURFACELOST until restored, which clears them.
 void LoseSurfaces();
 int LostSurfaceCount();
+
+// How many times this process brought its window forward because a later copy
+// of the game asked it to (instance.h); Reset leaves the count.
+int RaisesForOtherCopies();
 
 // Sound (sound.h). The mixer's play cursors follow the clock; this takes what
 // it mixed since the last call, in the output format (the primary buffer's,

@@ -38,8 +38,9 @@ int DriverGame::MessageBox(const char* text) {
 int DriverGame::OnInit() {
     // As the game does: the renderer, then the first window size, here with a 3-D device.
     SelectRenderer(software_ ? 3 : 0);
+    // Without the mode there is nothing to draw into: that ends the program, with exit code 1.
     if (!SetWindowSize(gEngineGlobals->gameWidth, gEngineGlobals->gameHeight, 1, 0)) {
-        Print("error: no window of %dx%d", gEngineGlobals->gameWidth, gEngineGlobals->gameHeight);
+        Error(this, "Unable to set %s video mode (%dx%d)", "3D", gEngineGlobals->gameWidth, gEngineGlobals->gameHeight);
         return 0;
     }
     Print("renderer: %s", software_ ? "software" : "Direct3D");

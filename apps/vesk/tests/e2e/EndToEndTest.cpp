@@ -211,4 +211,13 @@ TEST_F(EndToEnd, BadKeyScriptEndsTheProgramBeforeItStarts) {
     EXPECT_EQ(ReadAll(folder / "badscript.out"), "vesk: key script item '2:sideways' names no known key\n");
 }
 
+// A mode the display does not offer leaves nothing to draw into: the text reaches the
+// terminal and the exit code says it failed.
+TEST_F(EndToEnd, AModeThatCannotBeSetEndsTheProgramWithItsTextAndExitCode1) {
+    const ProgramRun& run = Program("nomode", "-frames 3 -screensize 1000 700");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.png.empty());
+    EXPECT_NE(ReadAll(folder / "nomode.out").find("Unable to set 3D video mode (1000x700)\n"), std::string::npos);
+}
+
 } // namespace

@@ -77,9 +77,12 @@ TEST_F(ProgressTest, StepsOfOneDialogAreRecordedWithTheBarKeptInRange) {
         const char* caption;
         int position;
     } expected[] = {
-        {Step::Open, "Loading Files...", 0},   {Step::Caption, "Loading Game Files...", 0},
-        {Step::Position, "Loading Game Files...", 40}, {Step::Position, "Loading Game Files...", 100},
-        {Step::Position, "Loading Game Files...", 0},  {Step::Caption, "", 0},
+        {Step::Open, "Loading Files...", 0},
+        {Step::Caption, "Loading Game Files...", 0},
+        {Step::Position, "Loading Game Files...", 40},
+        {Step::Position, "Loading Game Files...", 100},
+        {Step::Position, "Loading Game Files...", 0},
+        {Step::Caption, "", 0},
         {Step::Close, "", 0},
     };
     ASSERT_EQ(steps.size(), std::size(expected));

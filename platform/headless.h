@@ -9,6 +9,12 @@
 
 namespace plat::headless {
 
+// A whole program runs scripted when the environment asks for it (read when the
+// backend starts): VESK_HEADLESS_FRAMES=N quits after N frames, VESK_HEADLESS_KEYS
+// presses keys before numbered frames (the form of platform/keyscript.h), and
+// VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend stops.
+// Any of them freezes the clock at 0 and moves it 40 ms before each frame.
+
 // Back to the state of a fresh process: no windows or classes, empty queue,
 // the clock following real time from 0, no recorded boxes, screen 1024x768,
 // layout 0x0409, cursor at (0, 0) and shown (count 0), no key down, no display

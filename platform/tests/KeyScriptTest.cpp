@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "KeyScript.h"
+#include "platform/keyscript.h"
 #include "platform/constants.h"
 
 namespace {
+
+using plat::KeyPress;
+using plat::KeyScript;
 
 TEST(KeyScript, ReadsFramesAndKeyNames) {
     struct Case {

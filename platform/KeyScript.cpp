@@ -1,9 +1,11 @@
-#include "KeyScript.h"
+#include "platform/keyscript.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/constants.h"
+
+namespace plat {
 
 namespace {
 
@@ -11,8 +13,9 @@ struct NamedKey {
     const char* name;
     uint32_t key;
 };
-constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT}, {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
-                                   {"down", plat::VK_DOWN}, {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE}};
+constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
+                                   {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
+                                   {"enter", plat::VK_RETURN}};
 
 std::string Trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
@@ -94,3 +97,5 @@ std::vector<uint32_t> KeyScript::TakeDue(int frame) {
         due.push_back(presses_[next_].key);
     return due;
 }
+
+} // namespace plat

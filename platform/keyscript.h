@@ -1,11 +1,13 @@
 #pragma once
 // Scripted key presses for headless runs: items "FRAME:KEY" separated by commas, as in
 // "3:right,4:right,12:up". Each key is pressed and released before frame FRAME (counted from 1)
-// is drawn. KEY is left, right, up, down, escape, space, or one letter or digit.
+// is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace plat {
 
 struct KeyPress {
     int frame = 0;
@@ -29,3 +31,5 @@ private:
     std::vector<KeyPress> presses_;
     size_t next_ = 0;
 };
+
+} // namespace plat

@@ -208,7 +208,7 @@ TEST_F(EndToEnd, BadKeyScriptEndsTheProgramBeforeItStarts) {
     const ProgramRun& bad = Program("badscript", "-frames 3 -keys 2:sideways");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.png.empty());
-    EXPECT_EQ(ReadAll(folder / "badscript.out"), "vesk: key script item '2:sideways' names no known key\n");
+    EXPECT_EQ(ReadAll(folder / "badscript.out"), "vesk_engine_demo: key script item '2:sideways' names no known key\n");
 }
 
 // A mode the display does not offer leaves nothing to draw into: the text reaches the

@@ -23,9 +23,7 @@ public:
     DiscardingRasterizer() : GRasterizer(kDirect3DScratchBytes, 1.0f) {}
     void SetMode(int) override {}
     void SetTexture(GTextureSurface*, int) override {}
-    void DrawPrimitive(uint32_t, uint32_t, const void* v, uint32_t, uint32_t) override {
-        benchmark::DoNotOptimize(v);
-    }
+    void DrawPrimitive(uint32_t, uint32_t, const void* v, uint32_t, uint32_t) override { benchmark::DoNotOptimize(v); }
     void DrawIndexedPrimitive(uint32_t, uint32_t, const void* v, uint32_t, const uint16_t*, uint32_t,
                               uint32_t) override {
         benchmark::DoNotOptimize(v);
@@ -89,9 +87,9 @@ void BM_FacingSprites_Prebuilt(benchmark::State& state) {
         const float corners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int k = 0; k < 4; ++k)
-            quads.push_back({p.x + x.x * corners[k][0] + y.x * corners[k][1], p.y + x.y * corners[k][0] + y.y * corners[k][1],
-                             p.z + x.z * corners[k][0] + y.z * corners[k][1], 1.0f, 0xFFFFFFFF, 0xFF000000, uv[k][0],
-                             uv[k][1]});
+            quads.push_back(
+                {p.x + x.x * corners[k][0] + y.x * corners[k][1], p.y + x.y * corners[k][0] + y.y * corners[k][1],
+                 p.z + x.z * corners[k][0] + y.z * corners[k][1], 1.0f, 0xFFFFFFFF, 0xFF000000, uv[k][0], uv[k][1]});
     }
     for (auto _ : state) {
         GRenderContext& context = frame.Begin();

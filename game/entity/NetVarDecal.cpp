@@ -51,8 +51,8 @@ int NetVarDecal::ToText(char* buffer, size_t size) {
     return FormatVarText(buffer, size, "sprite index=%d", spriteIndex);
 }
 
-void NetVarDecal::Apply(const EntityHandle* target, const char* spriteName, const GVector& point,
-                        const GVector& normal, const GVector& up, float depth, float bank, int locked, uint32_t mat) {
+void NetVarDecal::Apply(const EntityHandle* target, const char* spriteName, const GVector& point, const GVector& normal,
+                        const GVector& up, float depth, float bank, int locked, uint32_t mat) {
     int32_t index = 0;
     GetSpriteData(spriteName, &index);
     ApplyToTarget(target, index, point, normal, up, depth, bank, locked, mat);
@@ -140,9 +140,8 @@ std::vector<DecalTarget> NetVarDecal::CollectTargets(const EntityHandle* target,
     return targets;
 }
 
-void NetVarDecal::ApplyToTarget(const EntityHandle* target, int32_t index, const GVector& point,
-                                const GVector& normal, const GVector& up, float depth, float bank, int locked,
-                                uint32_t mat) {
+void NetVarDecal::ApplyToTarget(const EntityHandle* target, int32_t index, const GVector& point, const GVector& normal,
+                                const GVector& up, float depth, float bank, int locked, uint32_t mat) {
     row = GetSpriteDataByIndex(index);
     spriteIndex = index;
     frame = 0;
@@ -174,7 +173,8 @@ void NetVarDecal::ApplyToTarget(const EntityHandle* target, int32_t index, const
                 if (const ResourceHandle skin = t.skin->GetSkinHandle(slot)) engine->AddSkinDecal(skin, projected);
         } else if (t.cell && world && client) {
             const auto number = static_cast<uint32_t>(client->CellNumberOf(*t.cell));
-            if (GCell* cell = engine->GetSceneCellObject(scene, number)) world->ApplyDecal(projected, cell->CollisionTree());
+            if (GCell* cell = engine->GetSceneCellObject(scene, number))
+                world->ApplyDecal(projected, cell->CollisionTree());
         }
     }
 }

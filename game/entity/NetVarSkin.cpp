@@ -368,7 +368,8 @@ void NetVarSkin::ApplyCamo(const char* camo) {
     if (!entry || !table || !engine || !skin) return;
     std::vector<ResourceHandle> textures;
     for (int32_t k = 0; k < skin->materials.Count(); ++k)
-        if (GResource* t = skin->materials.At(k)->texture) textures.push_back(engine->FindOrCreateTexture(t->name, false));
+        if (GResource* t = skin->materials.At(k)->texture)
+            textures.push_back(engine->FindOrCreateTexture(t->name, false));
     SkinMaterials both(Skin(0), Skin(1));
     table->ApplyToSkin(entry->name.Text(), camo, both, textures.data(), static_cast<int32_t>(textures.size()));
 }

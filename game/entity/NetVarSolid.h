@@ -45,6 +45,5 @@ public:
     void SetCellMode(int32_t mode);
 
 private:
-
     uint32_t handle_ = 0;
 };

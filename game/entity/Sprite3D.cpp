@@ -244,8 +244,7 @@ void sprite3dCorona::Draw(GRenderContext& context) {
     const GTransform placement = BuildSpriteQuad(toward, position, std::fabs((1.0f - (1.0f - s) * f) * spin));
     const float a = static_cast<float>(RowAlpha()) * alpha * (1.0f - s) * f;
     const auto channel = [](float c) { return static_cast<uint32_t>(std::clamp(std::nearbyint(c), 0.0f, 255.0f)); };
-    const uint32_t argb =
-        channel(a) << 24 | channel(a * red) << 16 | channel(a * green) << 8 | channel(a * blue);
+    const uint32_t argb = channel(a) << 24 | channel(a * red) << 16 | channel(a * green) << 8 | channel(a * blue);
     DrawSpriteQuad(context, placement, scale * 2.0f * s, argb, FrameTexture());
 }
 
@@ -266,14 +265,23 @@ void sprite3dCorona::UpdateFrame(float elapsed) {
 
 sprite3d* MakeSprite3D(const SpriteData* row, int32_t index) {
     switch (row ? row->type : kSpriteFacing) {
-    case kSpriteUpright: return new sprite3dUpright(row, index);
-    case kSpriteCorona: return new sprite3dCorona(row, index);
-    case kSpriteXform: return new sprite3dXform(row, index);
-    case kSpriteShadow: return new sprite3dShadow(row, index);
-    case kSpriteVolume: return new sprite3dVolume(row, index);
-    case kSpriteText: return new sprite3dText(row, index);
-    case kSpriteVolumeC2: return new sprite3dVolumeC(row, index, 2);
-    case kSpriteVolumeC3: return new sprite3dVolumeC(row, index, 3);
-    default: return new sprite3dFacing(row, index);
+    case kSpriteUpright:
+        return new sprite3dUpright(row, index);
+    case kSpriteCorona:
+        return new sprite3dCorona(row, index);
+    case kSpriteXform:
+        return new sprite3dXform(row, index);
+    case kSpriteShadow:
+        return new sprite3dShadow(row, index);
+    case kSpriteVolume:
+        return new sprite3dVolume(row, index);
+    case kSpriteText:
+        return new sprite3dText(row, index);
+    case kSpriteVolumeC2:
+        return new sprite3dVolumeC(row, index, 2);
+    case kSpriteVolumeC3:
+        return new sprite3dVolumeC(row, index, 3);
+    default:
+        return new sprite3dFacing(row, index);
     }
 }

@@ -102,7 +102,8 @@ void sprite3dShadow::Draw(GRenderContext& context) {
     if (planeNormal.Dot(context.eye) + planeDistance <= 0.01f) return;
     GScreenVertex vertices[4];
     for (int i = 0; i < 4; ++i)
-        vertices[i] = GScreenVertex{corners[i].x, corners[i].y, corners[i].z, 1.0f, 0xFFFFFFFF, 0xFF000000, kU[i], kV[i]};
+        vertices[i] =
+            GScreenVertex{corners[i].x, corners[i].y, corners[i].z, 1.0f, 0xFFFFFFFF, 0xFF000000, kU[i], kV[i]};
     context.DrawPolygon(vertices, 4, FrameTexture(), 0, AlphaMode(), static_cast<int>(alphaByte), 1, 0);
 }
 

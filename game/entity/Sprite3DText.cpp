@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/2d/GSprite.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
-#include "engine/2d/GSprite.h"
 #include "engine/render/GTexture.h"
 #include "engine/render/GTextureSurface.h"
 #include "engine/render/PixelFormats.h"
@@ -101,8 +101,10 @@ void sprite3dText::BuildSurface() {
         if (top + lineHeight > height) break;
         if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
         const int32_t last = font->GetLineBreak(line.c_str(), width - 4, Font::kCutLine);
-        if (last < 0) line.clear();
-        else if (static_cast<size_t>(last + 1) < line.size()) line.resize(static_cast<size_t>(last + 1));
+        if (last < 0)
+            line.clear();
+        else if (static_cast<size_t>(last + 1) < line.size())
+            line.resize(static_cast<size_t>(last + 1));
         const plat::Point at{8, top + lineHeight};
         font->DrawString(line.c_str(), scratch, &at, nullptr);
         top += lineHeight;

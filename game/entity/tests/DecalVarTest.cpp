@@ -100,7 +100,7 @@ TEST_F(DecalVarTest, AGivenSolidTargetIsTheOnlyOne) {
 }
 
 TEST_F(DecalVarTest, AZeroNormalDecalAlsoLandsOnADoorWhoseBoundsTouchItsCube) {
-    GameEntity* near = Door(3, {2, -1, -1}, {3, 1, 1});    // touches the cube of half size 2
+    GameEntity* near = Door(3, {2, -1, -1}, {3, 1, 1});   // touches the cube of half size 2
     GameEntity* far = Door(4, {2.5f, -1, -1}, {3, 1, 1}); // clear of it
     NetVarDecal decal;
     decal.row = &row;
@@ -135,9 +135,7 @@ TEST_F(DecalVarTest, FramesAdvanceByRoundedStepsAndStopAtTheLast) {
         decal.AdvanceFrame();
         EXPECT_EQ(decal.frame, c.frame) << c.elapsed << " s";
     }
-    const struct {
-        int32_t asked, frame;
-    } frames[] = {{99, 3}, {4, 3}, {2, 2}, {-5, 0}};
+    const struct { int32_t asked, frame; } frames[] = {{99, 3}, {4, 3}, {2, 2}, {-5, 0}};
     for (const auto& f : frames) {
         decal.SetFrame(f.asked);
         EXPECT_EQ(decal.frame, f.frame) << f.asked;

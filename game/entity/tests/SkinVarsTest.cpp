@@ -3,16 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "MemoryFiles.h"
+#include "VarRenderSupport.h"
 #include "engine/GMemStream.h"
 #include "engine/anim/GSkeleton.h"
 #include "engine/anim/GSkin.h"
 #include "engine/anim/GSkinRes.h"
-#include "MemoryFiles.h"
-#include "VarRenderSupport.h"
-#include "platform/process.h"
 #include "game/data/GameTables.h"
 #include "game/entity/NetVarSkin.h"
 #include "game/entity/VarServices.h"
+#include "platform/process.h"
 #include "tools/figgen/Figure.h"
 #include "tools/figgen/FigureFiles.h"
 
@@ -131,7 +131,8 @@ TEST_F(SkinVarTest, TheSameCellModeTwiceTouchesTheInstanceOnce) {
     skin.SetSkinIndex(1, 0);
     skin.SetCellMode(1);
     GSkin* instance = skin.Skin();
-    EXPECT_EQ(instance->flags & (GRenderable::kPlaceByCentre | GRenderable::kPlaceByFlood), GRenderable::kPlaceByCentre);
+    EXPECT_EQ(instance->flags & (GRenderable::kPlaceByCentre | GRenderable::kPlaceByFlood),
+              GRenderable::kPlaceByCentre);
     instance->flags = 0x123;
     skin.SetCellMode(1);
     EXPECT_EQ(instance->flags, 0x123u) << "nothing recomputed";

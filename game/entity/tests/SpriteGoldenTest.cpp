@@ -45,4 +45,3 @@ TEST_F(SpriteVarTest, FourSpriteKindsDrawnTogether) {
     game->GEngine::PresentFrame();
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "sprite_kinds.png");
 }
-

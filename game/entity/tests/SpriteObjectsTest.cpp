@@ -228,3 +228,53 @@ TEST_F(SpriteVarTest, PlacedKindsDrawTheirQuadsAndHonourTheirCone) {
     edge.Object()->Render(&Context(), nullptr, 0);
     EXPECT_EQ(Quads(*fake), 0);
 }
+
+TEST_F(SpriteVarTest, AShadowLiesOnTheSurfaceBelowAndShowsOnlyFromAbove) {
+    NetVarSprite var;
+    var.SetSprite(Row("shadow"));
+    auto* shadow = dynamic_cast<sprite3dShadow*>(var.Object());
+    ASSERT_NE(shadow, nullptr);
+    const struct {
+        bool blocked;
+        float height; // of the sprite
+        float y;      // of the plane it lies in
+        int drawn;    // seen from the eye at height 0
+    } cases[] = {{true, 50.0f, -10.0f, 1}, {false, 5.0f, 5.0f, 0}};
+    float x = 0.0f;
+    for (const auto& c : cases) {
+        services.blocked = c.blocked;
+        var.SetPosition({x += 1.0f, c.height, 20});
+        EXPECT_EQ(services.lastFlags, sprite3dShadow::kTraceFlags);
+        EXPECT_NEAR(shadow->planeNormal.y, 1.0f, 1e-5f);
+        for (const GVector& corner : shadow->corners)
+            EXPECT_NEAR(corner.y, c.y, 1e-4f);
+        FakeRasterizer* fake = UseFake();
+        var.Object()->Render(&Context(), nullptr, 0);
+        EXPECT_EQ(static_cast<int>(fake->draws.size()) + fake->deferredCount, c.drawn) << c.y;
+    }
+    const int traces = services.traces;
+    var.SetPosition({x + 0.0005f, 5.0f, 20});
+    EXPECT_EQ(services.traces, traces) << "a tiny move keeps its place";
+}
+
+TEST_F(SpriteVarTest, AMirrorOnlyCoronaShowsOnlyInAMirrorView) {
+    NetVarSprite var;
+    var.SetSprite(Row("corona"));
+    var.SetMirrorOnly(true);
+    var.SetPosition({0, 0, 10});
+    auto* c = dynamic_cast<sprite3dCorona*>(var.Object());
+    c->fade = 1.0f;
+    FakeRasterizer* fake = UseFake();
+    GRenderContext& main = Context();
+    c->Render(&main, nullptr, 0);
+    EXPECT_EQ(fake->deferredCount, 0);
+    EXPECT_EQ(services.traces, 0) << "a mirror-only corona never traces in the main view";
+    GRenderContext& mirror = Context();
+    mirror.mirrored = 1;
+    c->Render(&mirror, nullptr, 0);
+    EXPECT_EQ(c->visible, 1);
+    EXPECT_EQ(fake->deferredCount, 1);
+    var.SetMirrorOnly(false);
+    c->Render(&mirror, nullptr, 0);
+    EXPECT_EQ(fake->deferredCount, 1) << "an ordinary corona stays out of mirrors";
+}

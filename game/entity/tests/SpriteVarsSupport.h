@@ -40,6 +40,7 @@ public:
         out = SurfaceTrace{};
         if (!blocked) return false;
         out.point = end;
+        out.normal = hitNormal;
         out.distanceSquared = 1.0f;
         return true;
     }
@@ -48,6 +49,7 @@ public:
     int traces = 0;
     uint32_t lastFlags = 0;
     bool blocked = false;
+    GVector hitNormal{0, 1, 0};
     std::unique_ptr<Font> font;
 };
 
@@ -77,6 +79,7 @@ protected:
                                                  "vol2 glow 0 volume_c2 0 0 2 2 1 255 normal\n"
                                                  "vol3 glow 0 volume_c3 0 0 2 2 1 255 normal\n"
                                                  "anim glow 4 facing 0.1 1 2 2 1 255 normal\n"
+                                                 "shadow panel 0 shadow 0 0 2 2 1 128 normal\n"
                                                  "}\n";
         tables = std::make_unique<GameTables>();
         SetGameTables(tables.get());

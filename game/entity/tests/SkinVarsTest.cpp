@@ -214,3 +214,30 @@ TEST_F(SkinVarTest, AnimationsReportNameAndDurationOfPlainPlayersOnly) {
     EXPECT_EQ(anim.GetCurrentDuration(), 0u);
     EXPECT_EQ(anim.GetCurrentDistance(), 0u);
 }
+
+TEST_F(SkinVarTest, AMissingGripperIsFatalAndNamesTheOtherMesh) {
+    NetVarSkin figure, plain;
+    figure.SetSkinIndex(1, 0);
+    plain.SetSkinIndex(4, 1);
+    EXPECT_EQ(FatalText([&] { figure.AttachToGrip(plain, "grip1"); }), "Gripper grip1 not found in figure");
+}
+
+TEST_F(SkinVarTest, ABoneTurnsOnlyBeyondTheThreshold) {
+    NetVarSkin skin;
+    skin.SetSkinIndex(1, 0);
+    GSkeleton* bones = skin.Skeleton();
+    ASSERT_NE(bones, nullptr);
+    const int32_t bone = skin.FindBone(bones->bones[1].name);
+    ASSERT_EQ(bone, 2);
+    bones->dirty = 0;
+    skin.RotateBone(bone, {0.0005f, 0, -0.0005f}, true);
+    EXPECT_EQ(bones->dirty, 0u);
+    const GTransform before = bones->bones[1].localMatrix;
+    skin.RotateBone(bone, {0, 0.5f, 0}, false);
+    EXPECT_EQ(bones->dirty, 1u);
+    EXPECT_NE(bones->bones[1].localMatrix.m[0][0], before.m[0][0]);
+    EXPECT_EQ(skin.SetBoneValue(bones->bones[1].name, 9), 1);
+    EXPECT_EQ(bones->bones[1].region, 9);
+    skin.SetAllBonesValue(4);
+    EXPECT_EQ(bones->bones[0].region, 4);
+}

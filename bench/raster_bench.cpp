@@ -7,12 +7,14 @@
 //   refdevice the reference 3-D device in the states the device set-up leaves
 //             (render mode 0: depth test, alpha test, fog, texture times vertex colour);
 //   memcpy    the same pixel bytes copied, the limit.
+// RASTER_BENCH_SPANS=plain or sse2 makes ours use that path of its span loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/EngineGlobals.h"
@@ -21,6 +23,7 @@
 #include "engine/NullGame.h"
 #include "engine/Runner.h"
 #include "engine/render/GSoftRasterizer.h"
+#include "engine/render/GSoftRasterizerSpans.h"
 #include "engine/render/GTexture.h"
 #include "engine/render/RasterizerHooks.h"
 #include "platform/constants.h"
@@ -160,6 +163,11 @@ public:
 };
 
 void FillSoftware(benchmark::State& state) {
+    // RASTER_BENCH_SPANS=plain or sse2 runs that path of the span loops instead of the fastest.
+    if (const char* path = std::getenv("RASTER_BENCH_SPANS"))
+        ForceSpanPath(std::string(path) == "plain" ? SpanPath::Plain
+                      : std::string(path) == "sse2" ? SpanPath::Sse2
+                                                   : SpanPath::Avx2);
     plat::Initialise(plat::Backend::Headless);
     CreateEngineServices();
     InstallRasterizerHooks();

@@ -22,10 +22,18 @@ inline uint32_t Mul(uint32_t a, uint32_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Held to 0..255 first, which also takes NaN to 0, then rounded: no branches.
 inline uint32_t Channel(float v) {
-    if (!(v > 0.0f)) return 0; // NaN too
-    if (v >= 255.0f) return 255;
-    return static_cast<uint32_t>(v + 0.5f);
+    float c = v > 0.0f ? v : 0.0f;
+    c = c < 255.0f ? c : 255.0f;
+    return static_cast<uint32_t>(c + 0.5f);
+}
+
+// Depth 0..1 to 16 bits, rounded, the same way.
+inline uint16_t Depth16(float z) {
+    float c = z > 0.0f ? z : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
+    return static_cast<uint16_t>(c * 65535.0f + 0.5f);
 }
 
 inline Colour FromArgb(uint32_t argb) {
@@ -161,8 +169,7 @@ inline __attribute__((always_inline)) void Shade(const RasterSetup& s, const flo
     uint16_t depth = 0;
     if (s.z) {
         zp = reinterpret_cast<uint16_t*>(s.z + static_cast<size_t>(y) * s.zPitch) + x;
-        const float z = a[kAttrZ];
-        depth = !(z > 0.0f) ? 0 : z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f);
+        depth = Depth16(a[kAttrZ]);
         if (s.zTest && !Compare(s.zFunc, depth, *zp)) return;
     }
     Colour in[kInputs];
@@ -225,6 +232,175 @@ inline __attribute__((always_inline)) void Shade(const RasterSetup& s, const flo
     if (zp && s.zWrite) *zp = depth;
 }
 
+// ---- One textured stage modulated by the diffuse colour ----
+//
+// Every world and figure draw uses this pipeline: the depth test, one stage
+// that multiplies a wrapped power-of-two texture by the diffuse colour, fog,
+// the alpha test and, for the lightmap pass, a blend. Its span is drawn by a
+// loop generated for the state's depth and alpha functions, fog, blend and
+// depth write, so that no state is looked at per pixel; the arithmetic is
+// Shade's, step for step, and so are the pixels.
+
+constexpr uint32_t kAnyFunc = 0;  // the function read from the state per pixel
+constexpr uint32_t kNoTest = 100; // no alpha test
+
+template <uint32_t Func> inline bool Passes(uint32_t func, uint32_t value, uint32_t reference) {
+    if constexpr (Func == kNoTest)
+        return true;
+    else if constexpr (Func == D3DCMP_LESSEQUAL)
+        return value <= reference;
+    else if constexpr (Func == D3DCMP_EQUAL)
+        return value == reference;
+    else if constexpr (Func == D3DCMP_GREATEREQUAL)
+        return value >= reference;
+    else
+        return Compare(func, value, reference);
+}
+
+using SpanRoutine = void (*)(const RasterSetup& s, float* a, const float* ddx, int n, int32_t x, int32_t end,
+                             int32_t y);
+
+// How the result meets the target: written, blended by the state's factors, or
+// multiplied into it (factors zero and source colour: the lightmap pass).
+enum class Meet { Write, Blend, Multiply };
+
+// The attributes stepped per pixel: one coordinate set, or the draw's own count.
+constexpr int kOneSet = kAttrCoords + 2, kAnyCount = 0;
+
+template <uint32_t ZFunc, uint32_t AlphaFunc, bool ZWrite, bool Fog, Meet Blend, int Count>
+void ModulateSpan(const RasterSetup& s, float* attrs, const float* ddx, int n, int32_t x, int32_t end, int32_t y) {
+    const RasterStage& st = s.stages[0];
+    const RasterTexture& t = st.texture;
+    auto* const zRow = reinterpret_cast<uint16_t*>(s.z + static_cast<size_t>(y) * s.zPitch);
+    auto* const row = reinterpret_cast<uint16_t*>(s.target + static_cast<size_t>(y) * s.targetPitch);
+    const int c = kAttrCoords + 2 * static_cast<int>(st.coordSet);
+    const bool keyTest = s.colourKey && t.keyed;
+    const Colour fog = FromArgb(s.fogColour);
+    // The attributes in locals, which the compiler keeps in registers and steps side by side.
+    constexpr int kHeld = Count == kAnyCount ? kMaxAttrs : Count;
+    const int stepped = Count == kAnyCount ? n : Count;
+    float held[kHeld], step[kHeld];
+    for (int i = 0; i < kHeld; ++i) {
+        held[i] = attrs[i];
+        step[i] = ddx[i];
+    }
+    for (; x < end; ++x) {
+        // Stepped on every way out of the pixel below.
+        struct Next {
+            float* held;
+            const float* step;
+            int count;
+            ~Next() {
+                for (int i = 0; i < (Count == kAnyCount ? count : Count); ++i)
+                    held[i] += step[i];
+            }
+        } next{held, step, stepped};
+        const float* const a = held;
+        const uint16_t depth = Depth16(a[kAttrZ]);
+        if (!Passes<ZFunc>(s.zFunc, depth, zRow[x])) continue;
+        const uint32_t dr = Channel(a[kAttrDiffuse]), dg = Channel(a[kAttrDiffuse + 1]),
+                       db = Channel(a[kAttrDiffuse + 2]), da = Channel(a[kAttrDiffuse + 3]);
+        const float q = a[kAttrQ];
+        const float w = q != 0.0f ? 1.0f / q : 0.0f;
+        const int32_t tx = TexelIndex(a[c] * w, t.width) & t.wrapMaskU;
+        const int32_t ty = TexelIndex(a[c + 1] * w, t.height) & t.wrapMaskV;
+        const uint16_t raw = reinterpret_cast<const uint16_t*>(t.pixels + static_cast<size_t>(ty) * t.pitch)[tx];
+        if (keyTest && raw >= t.keyLow && raw <= t.keyHigh) continue;
+        const uint32_t texel = t.decode[raw];
+        uint32_t r = Mul((texel >> 16) & 0xFF, dr), g = Mul((texel >> 8) & 0xFF, dg), b = Mul(texel & 0xFF, db);
+        const uint32_t alpha = Mul(texel >> 24, da);
+        if constexpr (Fog) {
+            const uint32_t f = Channel(a[kAttrFog]);
+            if (f != 255) {
+                r = Mul(r, f) + Mul(fog.r, 255 - f);
+                g = Mul(g, f) + Mul(fog.g, 255 - f);
+                b = Mul(b, f) + Mul(fog.b, 255 - f);
+            }
+        }
+        if (!Passes<AlphaFunc>(s.alphaFunc, alpha, s.alphaRef)) continue;
+        uint16_t* const px = row + x;
+        if constexpr (Blend == Meet::Blend) {
+            const Colour d = FromArgb(s.targetDecode[*px]);
+            r = BlendChannel(s, r, alpha, d.r);
+            g = BlendChannel(s, g, alpha, d.g);
+            b = BlendChannel(s, b, alpha, d.b);
+        } else if constexpr (Blend == Meet::Multiply) {
+            // BlendChannel with those factors: min(255, Mul(src, 0) + Mul(dst, src)), and Mul(src, 0) is 0.
+            const Colour d = FromArgb(s.targetDecode[*px]);
+            r = Mul(d.r, r);
+            g = Mul(d.g, g);
+            b = Mul(d.b, b);
+        }
+        *px = static_cast<uint16_t>(s.red.Put(r) | s.green.Put(g) | s.blue.Put(b));
+        if constexpr (ZWrite) zRow[x] = depth;
+    }
+}
+
+// Every other state: Shade, pixel by pixel.
+void ShadedSpan(const RasterSetup& s, float* a, const float* ddx, int n, int32_t x, int32_t end, int32_t y) {
+    for (; x < end; ++x) {
+        Shade(s, a, x, y);
+        for (int i = 0; i < n; ++i)
+            a[i] += ddx[i];
+    }
+}
+
+template <uint32_t ZFunc, uint32_t AlphaFunc, bool ZWrite, bool Fog, Meet Blend>
+SpanRoutine PickCount(const RasterSetup& s) {
+    if (s.attrCount == kOneSet) return ModulateSpan<ZFunc, AlphaFunc, ZWrite, Fog, Blend, kOneSet>;
+    return ModulateSpan<ZFunc, AlphaFunc, ZWrite, Fog, Blend, kAnyCount>;
+}
+
+template <uint32_t ZFunc, uint32_t AlphaFunc, bool ZWrite, bool Fog> SpanRoutine PickBlend(const RasterSetup& s) {
+    if (!s.blend) return PickCount<ZFunc, AlphaFunc, ZWrite, Fog, Meet::Write>(s);
+    if (s.srcBlend == D3DBLEND_ZERO && s.destBlend == D3DBLEND_SRCCOLOR)
+        return PickCount<ZFunc, AlphaFunc, ZWrite, Fog, Meet::Multiply>(s);
+    return PickCount<ZFunc, AlphaFunc, ZWrite, Fog, Meet::Blend>(s);
+}
+
+template <uint32_t ZFunc, uint32_t AlphaFunc> SpanRoutine PickWrites(const RasterSetup& s) {
+    if (s.zWrite)
+        return s.fog ? PickBlend<ZFunc, AlphaFunc, true, true>(s) : PickBlend<ZFunc, AlphaFunc, true, false>(s);
+    return s.fog ? PickBlend<ZFunc, AlphaFunc, false, true>(s) : PickBlend<ZFunc, AlphaFunc, false, false>(s);
+}
+
+template <uint32_t ZFunc> SpanRoutine PickAlpha(const RasterSetup& s) {
+    if (!s.alphaTest) return PickWrites<ZFunc, kNoTest>(s);
+    return s.alphaFunc == D3DCMP_GREATEREQUAL ? PickWrites<ZFunc, D3DCMP_GREATEREQUAL>(s)
+                                              : PickWrites<ZFunc, kAnyFunc>(s);
+}
+
+bool Reads(uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t a, uint32_t b) {
+    return op == D3DTOP_MODULATE && ((arg1 == a && arg2 == b) || (arg1 == b && arg2 == a));
+}
+
+SpanRoutine PickSpan(const RasterSetup& s) {
+    if (!s.z || !s.zTest || s.specular || s.stageCount != 1) return ShadedSpan;
+    const RasterStage& st = s.stages[0];
+    const RasterTexture& t = st.texture;
+    // In the first stage the current colour is the diffuse one.
+    for (uint32_t other : {D3DTA_DIFFUSE, D3DTA_CURRENT}) {
+        if (!Reads(st.colorOp, st.colorArg1, st.colorArg2, D3DTA_TEXTURE, other)) continue;
+        for (uint32_t otherAlpha : {D3DTA_DIFFUSE, D3DTA_CURRENT}) {
+            if (!Reads(st.alphaOp, st.alphaArg1, st.alphaArg2, D3DTA_TEXTURE, otherAlpha)) continue;
+            const bool wraps = st.addressU != D3DTADDRESS_CLAMP && st.addressU != D3DTADDRESS_MIRROR &&
+                               st.addressV != D3DTADDRESS_CLAMP && st.addressV != D3DTADDRESS_MIRROR &&
+                               t.wrapMaskU != 0 && t.wrapMaskV != 0;
+            const bool coords = kAttrCoords + 2 * static_cast<int>(st.coordSet) + 1 < s.attrCount;
+            if (!st.samples || !t.pixels || !wraps || !coords) return ShadedSpan;
+            switch (s.zFunc) {
+            case D3DCMP_LESSEQUAL:
+                return PickAlpha<D3DCMP_LESSEQUAL>(s);
+            case D3DCMP_EQUAL:
+                return PickAlpha<D3DCMP_EQUAL>(s);
+            default:
+                return PickAlpha<kAnyFunc>(s);
+            }
+        }
+    }
+    return ShadedSpan;
+}
+
 } // namespace
 
 ChannelPlace PlaceOf(uint32_t mask) {
@@ -278,7 +454,6 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
     if ((s.cull == D3DCULL_CW && area > 0) || (s.cull == D3DCULL_CCW && area < 0)) return;
 
     const int n = s.attrCount;
-    // Unused attributes stay 0, so that the per-pixel step can run over a fixed count.
     float base[kMaxAttrs] = {}, ddx[kMaxAttrs] = {}, ddy[kMaxAttrs] = {};
     for (int i = 0; i < n; ++i) {
         const bool flatColour = s.flat && i >= kAttrDiffuse && i < kAttrCoords;
@@ -294,6 +469,7 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
     const float top = std::max(std::ceil(minY), static_cast<float>(s.clip.top));
     const float bottom = std::min(std::ceil(maxY), static_cast<float>(s.clip.bottom));
     float attrs[kMaxAttrs] = {};
+    const SpanRoutine span = PickSpan(s);
     for (int32_t y = static_cast<int32_t>(top); static_cast<float>(y) < bottom; ++y) {
         const float fy = static_cast<float>(y);
         float left = 0, right = 0;
@@ -319,12 +495,23 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
         if (!(xs < xe)) continue;
         for (int i = 0; i < n; ++i)
             attrs[i] = base[i] + ddx[i] * (xs - v0.x) + ddy[i] * (fy - v0.y);
-        for (int32_t x = static_cast<int32_t>(xs); static_cast<float>(x) < xe; ++x) {
-            Shade(s, attrs, x, y);
-            for (int i = 0; i < kMaxAttrs; ++i)
-                attrs[i] += ddx[i];
-        }
+        // Both ends are whole numbers inside the clip rectangle here. Only the attributes in use are stepped.
+        span(s, attrs, ddx, n, static_cast<int32_t>(xs), static_cast<int32_t>(xe), y);
     }
+}
+
+namespace {
+TriangleRoutine sTriangleRoutine = DrawTriangle;
+} // namespace
+
+TriangleRoutine SetTriangleRoutine(TriangleRoutine routine) {
+    const TriangleRoutine before = sTriangleRoutine;
+    sTriangleRoutine = routine ? routine : DrawTriangle;
+    return before;
+}
+
+TriangleRoutine CurrentTriangleRoutine() {
+    return sTriangleRoutine;
 }
 
 void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1) {

@@ -74,6 +74,13 @@ struct RasterSetup {
 };
 
 void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+// The triangle routine the device's draw calls use: DrawTriangle, unless a
+// benchmark puts another in its place to compare the two. Null puts
+// DrawTriangle back; the routine before is returned.
+using TriangleRoutine = void (*)(const RasterSetup&, const RasterVertex&, const RasterVertex&, const RasterVertex&);
+TriangleRoutine SetTriangleRoutine(TriangleRoutine routine);
+TriangleRoutine CurrentTriangleRoutine();
 void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1);
 void DrawPoint(const RasterSetup& s, const RasterVertex& v);
 

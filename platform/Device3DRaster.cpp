@@ -1,8 +1,11 @@
 // The reference device's rasterisers: triangles by scanline with attribute
 // planes, sampled at integer pixel coordinates with a top-left fill rule;
 // lines stepped along their major axis; then one plain pixel pipeline for all.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -267,6 +270,147 @@ enum class Meet { Write, Blend, Multiply };
 // The attributes stepped per pixel: one coordinate set, or the draw's own count.
 constexpr int kOneSet = kAttrCoords + 2, kAnyCount = 0;
 
+// ---- The same eight pixels at a time ----
+//
+// For the states most draws use (depth test less-or-equal or equal, alpha test
+// greater-or-equal or none, written or multiplied into the target) eight
+// pixels go through the pipeline side by side in AVX2 registers. The
+// attributes are still stepped one pixel after another, as above, so every
+// pixel starts from the same values; every operation after that is the same
+// IEEE or integer operation on each lane (no fused multiply-add: the target
+// leaves it out), so the pixels are those of the loop above.
+
+#define VESK_AVX2 __attribute__((target("avx2")))
+
+bool sVectors = __builtin_cpu_supports("avx2");
+
+template <uint32_t ZFunc, uint32_t AlphaFunc, Meet Blend, int Count>
+constexpr bool kVectorised = (ZFunc == D3DCMP_LESSEQUAL || ZFunc == D3DCMP_EQUAL) &&
+                             (AlphaFunc == D3DCMP_GREATEREQUAL || AlphaFunc == kNoTest) &&
+                             (Blend == Meet::Write || Blend == Meet::Multiply) && Count == kOneSet;
+
+VESK_AVX2 inline __m256i ChannelOf(__m256 v) {
+    // max and min give the second operand for NaN: the same as the tests in Channel.
+    __m256 c = _mm256_max_ps(v, _mm256_setzero_ps());
+    c = _mm256_min_ps(c, _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
+}
+
+VESK_AVX2 inline __m256i DepthOf(__m256 z) {
+    __m256 c = _mm256_max_ps(z, _mm256_setzero_ps());
+    c = _mm256_min_ps(c, _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+}
+
+VESK_AVX2 inline __m256i MulOf(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(a, b), _mm256_set1_epi32(128));
+    return _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+}
+
+VESK_AVX2 inline __m256i TexelIndexOf(__m256 coordinate, int32_t size) {
+    const __m256 f = _mm256_mul_ps(coordinate, _mm256_set1_ps(static_cast<float>(size)));
+    const __m256 low = _mm256_set1_ps(-16777216.0f), high = _mm256_set1_ps(16777216.0f);
+    __m256 g = _mm256_blendv_ps(f, high, _mm256_cmp_ps(f, high, _CMP_GT_OQ));
+    g = _mm256_blendv_ps(g, low, _mm256_cmp_ps(f, low, _CMP_LT_OQ));
+    g = _mm256_blendv_ps(g, _mm256_setzero_ps(), _mm256_cmp_ps(f, f, _CMP_UNORD_Q));
+    const __m256i i = _mm256_cvttps_epi32(g);
+    // Toward minus infinity: one less where the truncation went up.
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), g, _CMP_GT_OQ)));
+}
+
+VESK_AVX2 inline __m256i Channel8(__m256i argb, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(argb, shift), _mm256_set1_epi32(0xFF));
+}
+
+VESK_AVX2 inline __m256i PutOf(const ChannelPlace& p, __m256i channel) {
+    const __m256i placed =
+        _mm256_sll_epi32(_mm256_srl_epi32(channel, _mm_cvtsi32_si128(p.drop)), _mm_cvtsi32_si128(p.low));
+    return _mm256_and_si256(placed, _mm256_set1_epi32(static_cast<int>(p.mask)));
+}
+
+// Attribute i of the eight pixels.
+VESK_AVX2 inline __m256 Attribute(const float (*held)[kOneSet], __m256i lanes, int i) {
+    return _mm256_i32gather_ps(&held[0][i], lanes, 4);
+}
+
+// 16-bit values of the lanes where mask is set over the 8 entries at to.
+VESK_AVX2 inline void Store8(uint16_t* to, __m256i values, __m256i mask) {
+    const __m128i v = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+    const __m128i m = _mm_packs_epi32(_mm256_castsi256_si128(mask), _mm256_extracti128_si256(mask, 1));
+    auto* const p = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), v, m));
+}
+
+// Pixels x .. x + 7 of the row; held[k] are pixel k's attributes.
+template <uint32_t ZFunc, uint32_t AlphaFunc, bool ZWrite, bool Fog, Meet Blend>
+VESK_AVX2 void ModulateEight(const RasterSetup& s, const float (*held)[kOneSet], uint16_t* zRow, uint16_t* row,
+                             int32_t x) {
+    const RasterTexture& t = s.stages[0].texture;
+    const __m256i lanes =
+        _mm256_setr_epi32(0, kOneSet, 2 * kOneSet, 3 * kOneSet, 4 * kOneSet, 5 * kOneSet, 6 * kOneSet, 7 * kOneSet);
+    const __m256i depth = DepthOf(Attribute(held, lanes, kAttrZ));
+    const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zRow + x)));
+    __m256i draw = ZFunc == D3DCMP_EQUAL ? _mm256_cmpeq_epi32(depth, stored)
+                                         : _mm256_xor_si256(_mm256_cmpgt_epi32(depth, stored), _mm256_set1_epi32(-1));
+    if (_mm256_testz_si256(draw, draw)) return;
+    const __m256i dr = ChannelOf(Attribute(held, lanes, kAttrDiffuse)),
+                  dg = ChannelOf(Attribute(held, lanes, kAttrDiffuse + 1)),
+                  db = ChannelOf(Attribute(held, lanes, kAttrDiffuse + 2)),
+                  da = ChannelOf(Attribute(held, lanes, kAttrDiffuse + 3));
+    const __m256 q = Attribute(held, lanes, kAttrQ);
+    const __m256 w =
+        _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), q), _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    const __m256i tx = _mm256_and_si256(TexelIndexOf(_mm256_mul_ps(Attribute(held, lanes, kAttrCoords), w), t.width),
+                                        _mm256_set1_epi32(t.wrapMaskU));
+    const __m256i ty =
+        _mm256_and_si256(TexelIndexOf(_mm256_mul_ps(Attribute(held, lanes, kAttrCoords + 1), w), t.height),
+                         _mm256_set1_epi32(t.wrapMaskV));
+    alignas(32) int32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_add_epi32(_mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch)), _mm256_add_epi32(tx, tx)));
+    auto texel = [&](int k) {
+        uint16_t v;
+        std::memcpy(&v, t.pixels + offset[k], sizeof v);
+        return static_cast<int>(v);
+    };
+    const __m256i raw =
+        _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+    if (s.colourKey && t.keyed) {
+        // Keys past 16 bits are held where the signed comparison still answers right.
+        const __m256i low = _mm256_set1_epi32(static_cast<int>(std::min<uint32_t>(t.keyLow, 65536)));
+        const __m256i high = _mm256_set1_epi32(static_cast<int>(std::min<uint32_t>(t.keyHigh, 65535)));
+        const __m256i keyed = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(low, raw), _mm256_cmpgt_epi32(raw, high)), _mm256_set1_epi32(-1));
+        draw = _mm256_andnot_si256(keyed, draw);
+    }
+    const __m256i argb = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.decode), raw, 4);
+    __m256i r = MulOf(Channel8(argb, 16), dr), g = MulOf(Channel8(argb, 8), dg), b = MulOf(Channel8(argb, 0), db);
+    const __m256i alpha = MulOf(_mm256_srli_epi32(argb, 24), da);
+    if constexpr (Fog) {
+        // Unconditional: at 255 the blend gives the colour back (Mul(c, 255) is c, Mul(f, 0) is 0).
+        const __m256i f = ChannelOf(Attribute(held, lanes, kAttrFog)),
+                      rest = _mm256_sub_epi32(_mm256_set1_epi32(255), f);
+        const Colour fog = FromArgb(s.fogColour);
+        r = _mm256_add_epi32(MulOf(r, f), MulOf(_mm256_set1_epi32(static_cast<int>(fog.r)), rest));
+        g = _mm256_add_epi32(MulOf(g, f), MulOf(_mm256_set1_epi32(static_cast<int>(fog.g)), rest));
+        b = _mm256_add_epi32(MulOf(b, f), MulOf(_mm256_set1_epi32(static_cast<int>(fog.b)), rest));
+    }
+    if constexpr (AlphaFunc == D3DCMP_GREATEREQUAL)
+        draw = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(s.alphaRef)), alpha), draw);
+    if constexpr (Blend == Meet::Multiply) {
+        const __m256i target = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        const __m256i d = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s.targetDecode), target, 4);
+        r = MulOf(Channel8(d, 16), r);
+        g = MulOf(Channel8(d, 8), g);
+        b = MulOf(Channel8(d, 0), b);
+    }
+    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(PutOf(s.red, r), PutOf(s.green, g)), PutOf(s.blue, b));
+    Store8(row + x, pixel, draw);
+    if constexpr (ZWrite) Store8(zRow + x, depth, draw);
+}
+
+#undef VESK_AVX2
+
 template <uint32_t ZFunc, uint32_t AlphaFunc, bool ZWrite, bool Fog, Meet Blend, int Count>
 void ModulateSpan(const RasterSetup& s, float* attrs, const float* ddx, int n, int32_t x, int32_t end, int32_t y) {
     const RasterStage& st = s.stages[0];
@@ -283,6 +427,19 @@ void ModulateSpan(const RasterSetup& s, float* attrs, const float* ddx, int n, i
     for (int i = 0; i < kHeld; ++i) {
         held[i] = attrs[i];
         step[i] = ddx[i];
+    }
+    if constexpr (kVectorised<ZFunc, AlphaFunc, Blend, Count>) {
+        if (sVectors) {
+            for (; end - x >= 8; x += 8) {
+                float eight[8][kOneSet];
+                for (auto& pixel : eight) {
+                    std::memcpy(pixel, held, sizeof pixel);
+                    for (int i = 0; i < kOneSet; ++i)
+                        held[i] += step[i];
+                }
+                ModulateEight<ZFunc, AlphaFunc, ZWrite, Fog, Blend>(s, eight, zRow, row, x);
+            }
+        }
     }
     for (; x < end; ++x) {
         // Stepped on every way out of the pixel below.
@@ -512,6 +669,12 @@ TriangleRoutine SetTriangleRoutine(TriangleRoutine routine) {
 
 TriangleRoutine CurrentTriangleRoutine() {
     return sTriangleRoutine;
+}
+
+bool UseSpanVectors(bool on) {
+    const bool before = sVectors;
+    sVectors = on && __builtin_cpu_supports("avx2");
+    return before;
 }
 
 void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1) {

@@ -81,6 +81,11 @@ void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVert
 using TriangleRoutine = void (*)(const RasterSetup&, const RasterVertex&, const RasterVertex&, const RasterVertex&);
 TriangleRoutine SetTriangleRoutine(TriangleRoutine routine);
 TriangleRoutine CurrentTriangleRoutine();
+
+// Whether spans may be drawn eight pixels at a time in vector registers (on
+// by default where the processor has AVX2; the pixels are the same either
+// way). Returns the setting before.
+bool UseSpanVectors(bool on);
 void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1);
 void DrawPoint(const RasterSetup& s, const RasterVertex& v);
 

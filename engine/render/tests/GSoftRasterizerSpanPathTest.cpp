@@ -128,6 +128,21 @@ TEST(SpanPaths, APathTheProcessorLacksFallsBackToOneItHas) {
 // Whole frames drawn once per path, compared pixel for pixel.
 class SpanPathFrames : public SoftRasterTest {
 protected:
+    // Many overlapping polygons in perspective and flat, in the given mode, over the viewport.
+    void Crowd(int mode, GTextureSurface* texture) {
+        std::mt19937 random(3);
+        auto at = [&](int range) { return static_cast<float>(random() % static_cast<uint32_t>(range)); };
+        r->BeginFrame();
+        for (int i = 0; i < 120; ++i) {
+            const float x = at(700) - 30, y = at(520) - 20, w = at(200) + 1, h = at(150) + 1;
+            const float z = at(60000), rhw = 0.25f + at(100) / 100.0f;
+            Fan({V(x, y, z, 0, 0, rhw), V(x + w, y + at(20), z, 2, 0, rhw * 0.7f), V(x + w, y + h, z, 2, 2, rhw),
+                 V(x, y + h, z, 0, 2, rhw * 1.2f)},
+                mode, texture);
+        }
+        r->EndFrame();
+    }
+
     std::vector<uint16_t> Frame() {
         std::vector<uint16_t> pixels;
         for (int y = 0; y < 480; ++y)
@@ -201,6 +216,40 @@ TEST_F(SpanPathFrames, ClippedNarrowAndEdgeSpansMatchThePlainLoopInEveryMode) {
             }
         }
     }
+}
+
+TEST_F(SpanPathFrames, RowsDrawnOnSeveralThreadsGiveTheFrameOfOne) {
+    auto texture =
+        MakeSurface(64, 64, kAlphaTexture, [](int x, int y) { return static_cast<uint16_t>(x * 977 + y * 131); });
+    struct Case {
+        int mode;
+        int lineSkip;
+        float tint;
+    };
+    // Depth writes, blends, skipped rows and the tint all happen per row.
+    for (const Case c : {Case{1, 0, 1.0f}, Case{10, 0, 1.0f}, Case{12, 1, 1.0f}, Case{9, 0, 0.6f}}) {
+        gEngineGlobals->lineSkip = c.lineSkip;
+        game->colourScale[0] = game->colourScale[1] = game->colourScale[2] = c.tint;
+        std::vector<uint16_t> reference;
+        for (int threads : {0, 1, 3, 7}) {
+            r->SetDrawThreads(threads);
+            Fill(kBackground);
+            Crowd(c.mode, texture.get());
+            const std::vector<uint16_t> frame = Frame();
+            if (threads == 0) {
+                reference = frame;
+                ASSERT_GT(Changed(), 100000) << "mode " << c.mode;
+                continue;
+            }
+            size_t first = 0;
+            while (first < frame.size() && frame[first] == reference[first])
+                ++first;
+            ASSERT_EQ(first, frame.size())
+                << "mode " << c.mode << " on " << threads << " threads: first difference at (" << first % 640 << ", "
+                << first / 640 << ")";
+        }
+    }
+    gEngineGlobals->lineSkip = 0;
 }
 
 } // namespace

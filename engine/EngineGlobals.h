@@ -36,6 +36,11 @@ struct EngineGlobals {
     int32_t lineSkip = 0;
     int32_t gameWidth = 640, gameHeight = 480;
     char appName[128] = {};
+    // The running game's time in seconds, advanced by the application each frame.
+    float gameTime = 0.0f;
+    // A phase in [0, 1) that the application advances by its rate for cyclic effects.
+    float cyclicPhase = 0.0f;
+    float cyclicRate = 0.0f;
 };
 
 // Every engine file reaches the record through this pointer; it exists before any object is built.

@@ -27,3 +27,6 @@ char* NextCommaToken(char* destination, size_t destinationSize, char* text);
 
 // Equal when the letters A-Z match either way; null compares as "".
 bool StrEqualNoCase(const char* a, const char* b);
+
+// The debug print that goes nowhere: callers hand it texts that are shown nowhere.
+inline void NoOp(const char*, ...) {}

@@ -2,6 +2,15 @@
 
 #include "engine/GMemStream.h"
 
+int FileManager::Exists(const char* name, char* buffer, uint32_t size) {
+    char scratch[260];
+    if (!buffer || size == 0) {
+        buffer = scratch;
+        size = sizeof scratch;
+    }
+    return Find(name, buffer, size) ? 1 : 0;
+}
+
 FileManagerList::FileManagerList() : managers_(20) {
     managers_.SetOwnsElements(true);
 }

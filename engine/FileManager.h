@@ -21,6 +21,8 @@ public:
     // True when the manager has the file; the buffer receives a name for it (a
     // full path for a file in a directory) or an empty string.
     virtual bool Find(const char* name, char* buffer, uint32_t size) = 0;
+    // 1 when Find has the file, else 0; the buffer (optional) as Find's.
+    int Exists(const char* name, char* buffer = nullptr, uint32_t size = 0);
 
     uint32_t enabled = 1;
 };

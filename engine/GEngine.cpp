@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/EngineGlobals.h"
+#include "engine/EngineUtils.h"
 #include "engine/GCamera.h"
 #include "engine/SoundHooks.h"
 #include "platform/clock.h"
@@ -138,6 +139,10 @@ void GEngine::GetViewport(plat::Rect* outRect, float* outNear, float* outFar, fl
 void GEngine::GetViewportCenter(GamePoint& out) const {
     out.x = viewportLeft + (viewportWidth >> 1);
     out.y = viewportTop + (viewportHeight >> 1);
+}
+
+void GEngine::SetErrorFileName(const char* name) {
+    SafeStrCopy(errorFileName, name, sizeof errorFileName);
 }
 
 void GEngine::SetBrightness(int percent) {

@@ -23,6 +23,7 @@ class GSkinGrip;
 class GSkinRes;
 class GCamera;
 class GCell;
+class GDecal;
 class GLight;
 class GRenderable;
 class GScene;
@@ -153,6 +154,14 @@ public:
     void SetBrightness(int percent);
     // 2 plain, 3 flat, 4 lightmapped.
     void SetLightingMode(int mode) { lightingMode = mode; }
+    // Keeps the name (cut to kErrorFileNameLength characters) for the game's reports; null clears it.
+    void SetErrorFileName(const char* name);
+    const char* ErrorFileName() const { return errorFileName; }
+    // The statistics overlay (engine/render/GEngineStats.cpp): counts the frame; every
+    // refresh (more than 2000 ms after the last) redraws the "__stats__" sprite with the
+    // frame rate, the rasteriser's counters and the extra line (null: none). Each call
+    // copies the rows drawn so far onto the screen sprite.
+    void DrawStats(const char* extra);
 
     // The view. A rectangle outside the screen rectangle is a fatal error; the
     // camera (made by the first call) takes near, far and the field of view.
@@ -283,6 +292,8 @@ public:
     ResourceHandle FindOrCreateSkin(const char* name, ResourceHandle scene, ResourceHandle skinData,
                                     ResourceHandle skeleton);
     GSkin* GetSkin(ResourceHandle h);
+    // Hands the decal to the skin (nothing for a bad handle).
+    void AddSkinDecal(ResourceHandle skin, GDecal& decal);
     // Hangs the attached skeleton on the holder's bone named by the gripper record.
     void AttachToGrip(ResourceHandle attached, const GSkinGrip& grip, ResourceHandle holder, const GSkinGrip& gripper);
 
@@ -345,6 +356,9 @@ public:
                             const plat::Rect* sourceRect);
     // Clears the usage table and switches the counting on or off.
     void BeginTextureStats(int flag);
+    // Level 0 of the source onto the destination at (x, y), both loaded when needed; with keySource
+    // set the source's colour key is turned on first, so its key-coloured texels are skipped.
+    void CopyTexture(ResourceHandle destination, ResourceHandle source, int x, int y, int keySource);
 
     // Scenes (engine/scene/GEngineScene.cpp). A bad handle does nothing and answers 0 or null.
     // Mode 1 loads the scene (extra: its server flag); mode 2 unlocks and unloads it first, then loads it again.
@@ -378,6 +392,8 @@ public:
     GSound* GetSound(ResourceHandle h);
     float GetSoundResLength(ResourceHandle h);
     void CacheSoundRes(ResourceHandle h);
+    // Loads the sound data now unless it is loaded already.
+    void PreloadSoundRes(ResourceHandle h);
     // Takes the end message.
     void PlaySound(ResourceHandle h, int loop, GameMessage* endMessage);
     void SetSoundPosition(ResourceHandle h, const GVector& point);
@@ -452,6 +468,16 @@ public:
     uint32_t lightmapBudget = 0x200000;
     int32_t brightness = 0;
     int32_t rebuildLighting = 0;
+    static constexpr int kErrorFileNameLength = 300;
+    char errorFileName[kErrorFileNameLength + 1] = {};
+    // The statistics overlay's state between calls.
+    struct StatsOverlay {
+        uint32_t frames = 0;
+        uint32_t refreshTime = 0; // 0: none yet
+        uint32_t sprite = 0;      // 0: not made yet
+        int32_t lineY = 0;        // rows drawn
+        float fps = 0.0f;
+    } stats;
     // The DirectX objects (one reference each), released by ReleaseDisplayObjects.
     plat::DirectDraw* directDraw = nullptr;
     plat::DDSurface* primarySurface = nullptr;

@@ -26,7 +26,10 @@ std::atomic<size_t> sAllocatedBytes{0};
 } // namespace
 
 void* TrackedNew(size_t size) {
-    void* raw = size <= SIZE_MAX - kHeaderSize ? std::malloc(size + kHeaderSize) : nullptr;
+    // A zero-size block still gets a byte of its own, so the pointer lies inside its allocation
+    // (past the header alone the leak checker would not see it as held).
+    const size_t body = size == 0 ? 1 : size;
+    void* raw = body <= SIZE_MAX - kHeaderSize ? std::malloc(body + kHeaderSize) : nullptr;
     if (!raw) ReportOutOfMemory();
     *static_cast<size_t*>(raw) = size;
     sAllocatedBytes.fetch_add(size, std::memory_order_relaxed);

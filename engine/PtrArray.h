@@ -76,3 +76,10 @@ public:
     ~BlockPtrArray() override;
     void DeleteElement(void* element) override;
 };
+
+// Holds pointers it does not own (handles, borrowed objects): clearing deletes nothing.
+class WeakPtrArray : public PtrArray {
+public:
+    explicit WeakPtrArray(int32_t growStep) : PtrArray(growStep) {}
+    void DeleteElement(void*) override {}
+};

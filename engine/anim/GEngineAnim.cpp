@@ -65,6 +65,10 @@ GSkin* GEngine::GetSkin(ResourceHandle h) {
     return static_cast<GSkin*>(GetResource(skins, h));
 }
 
+void GEngine::AddSkinDecal(ResourceHandle h, GDecal& decal) {
+    if (GSkin* skin = GetSkin(h)) skin->AddDecal(decal);
+}
+
 void GEngine::AttachToGrip(ResourceHandle attachedHandle, const GSkinGrip& grip, ResourceHandle holderHandle,
                            const GSkinGrip& gripper) {
     GSkeleton* attached = GetSkeleton(attachedHandle);

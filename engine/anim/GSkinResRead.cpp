@@ -22,8 +22,8 @@ SkinTextureLookup sTextureLookup = nullptr;
 GResource* LookUpTexture(const char* name) {
     if (sTextureLookup) return sTextureLookup(name);
     GEngine* game = gEngineGlobals->game;
-    // Made (not loaded) when the table lacks it, as the level's faces get theirs.
-    return game ? game->GetTexture(game->FindOrCreateTexture(name, false)) : nullptr;
+    // Loaded now: a missing file is reported while the mesh loads, not at its first draw.
+    return game ? game->GetTexture(game->FindOrCreateTexture(name, true)) : nullptr;
 }
 
 // A u16 count followed by that many records of recordBytes, refused when the file cannot hold them.

@@ -37,6 +37,10 @@ GVector& GVector::Scale(float s, GVector& out) const {
     return out.Set(x * s, y * s, z * s);
 }
 
+GVector& GVector::MultiplyComponents(const GVector& other, GVector& out) const {
+    return out.Set(x * other.x, y * other.y, z * other.z);
+}
+
 float GVector::Dot(const GVector& other) const {
     return x * other.x + y * other.y + z * other.z;
 }

@@ -19,6 +19,8 @@ struct GVector {
     GVector& AddInPlace(const GVector& other);
     GVector& AddScalar(float s, GVector& out) const;
     GVector& Scale(float s, GVector& out) const;
+    // (x * other.x, y * other.y, z * other.z).
+    GVector& MultiplyComponents(const GVector& other, GVector& out) const;
     float Dot(const GVector& other) const;
     static GVector& Cross(GVector& out, const GVector& a, const GVector& b);
     float LengthSquared() const;

@@ -78,7 +78,11 @@ int PointInPolygon(const GVector& p, const GVector* verts, int n, const GVector&
     return 0;
 }
 
-int SegmentBoxIntersect(const GVector& p0, const GVector& p1, const GBounds& box, GVector* outHit) {
+namespace {
+
+// The entry point of the segment into the box, and the axis of the face it enters by (-1 when the
+// segment starts inside).
+int SegmentBoxEntry(const GVector& p0, const GVector& p1, const GBounds& box, GVector& outHit, int& outAxis) {
     const float start[3] = {p0.x, p0.y, p0.z};
     const float d[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
     const float lo[3] = {box.min.x, box.min.y, box.min.z};
@@ -96,7 +100,8 @@ int SegmentBoxIntersect(const GVector& p0, const GVector& p1, const GBounds& box
         }
     }
     if (!outside[0] && !outside[1] && !outside[2]) {
-        if (outHit) *outHit = p0;
+        outHit = p0;
+        outAxis = -1;
         return 1;
     }
 
@@ -121,7 +126,37 @@ int SegmentBoxIntersect(const GVector& p0, const GVector& p1, const GBounds& box
     if (std::fabs(length) < 0.001f) return 0;
     float s = ((hit[0] - start[0]) * d[0] + (hit[1] - start[1]) * d[1] + (hit[2] - start[2]) * d[2]) / length;
     if (s < 0.0f || s > 1.0f) return 0;
-    if (outHit) outHit->Set(hit[0], hit[1], hit[2]);
+    outHit.Set(hit[0], hit[1], hit[2]);
+    outAxis = w;
+    return 1;
+}
+
+} // namespace
+
+int SegmentBoxIntersect(const GVector& p0, const GVector& p1, const GBounds& box, GVector* outHit) {
+    GVector hit;
+    int axis;
+    if (!SegmentBoxEntry(p0, p1, box, hit, axis)) return 0;
+    if (outHit) *outHit = hit;
+    return 1;
+}
+
+int SegmentBoxTest(const GVector& start, const GVector& end, const float box[6], SegmentBoxHit* outHit) {
+    const GBounds bounds{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
+    GVector hit;
+    int axis;
+    if (!SegmentBoxEntry(start, end, bounds, hit, axis)) return 0;
+    if (outHit) {
+        outHit->point = hit;
+        outHit->distance = hit.Distance(start);
+        outHit->normal = {0, 0, 0};
+        if (axis >= 0) {
+            // Against the direction of travel on the axis of the face entered.
+            const float along[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+            float* n[3] = {&outHit->normal.x, &outHit->normal.y, &outHit->normal.z};
+            *n[axis] = along[axis] > 0.0f ? -1.0f : 1.0f;
+        }
+    }
     return 1;
 }
 

@@ -16,6 +16,15 @@ int PointInPolygon(const GVector& p, const GVector* verts, int n, const GVector&
                    float* outUV = nullptr);
 // outHit receives the entry point, or the start when that lies inside the box (faces are inclusive).
 int SegmentBoxIntersect(const GVector& p0, const GVector& p1, const GBounds& box, GVector* outHit = nullptr);
+// Where a segment enters a box: the point, its distance from the start and the outward normal of the
+// face entered ((0, 0, 0) when the segment starts inside, where the point is the start).
+struct SegmentBoxHit {
+    GVector point;
+    float distance;
+    GVector normal;
+};
+// box: the lower corner, then the upper corner. The hit record may be null.
+int SegmentBoxTest(const GVector& start, const GVector& end, const float box[6], SegmentBoxHit* outHit);
 // The radius is passed squared. outTIn is at least 0; a segment of zero length is tested as a point.
 int SegmentSphereIntersect(const GVector& p0, const GVector& p1, const GVector& centre, float radiusSquared,
                            float* outTIn = nullptr, float* outTOut = nullptr);

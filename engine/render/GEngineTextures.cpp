@@ -45,6 +45,20 @@ void GEngine::BlitTexture(ResourceHandle destination, ResourceHandle source, con
     if (to && from) to->CopyFrom(*from, point, rect);
 }
 
+void GEngine::CopyTexture(ResourceHandle destination, ResourceHandle source, int x, int y, int keySource) {
+    GTexture* to = GetTexture(destination);
+    GTexture* from = GetTexture(source);
+    if (!to || !from) return;
+    if (!to->IsLoaded()) to->Load();
+    if (!from->IsLoaded()) from->Load();
+    // The mip levels go first, so the key lands on the level the copy reads.
+    from->DropMipLevels();
+    if (keySource)
+        if (GTextureSurface* level = from->Level(0)) level->SetColorKeyEnabled(true);
+    const plat::Point at{x, y};
+    to->CopyFrom(*from, &at, nullptr);
+}
+
 void GEngine::StretchBlitTexture(ResourceHandle destination, ResourceHandle source, const plat::Rect* destinationRect,
                                  const plat::Rect* sourceRect) {
     GTexture* to = GetTexture(destination);

@@ -245,3 +245,13 @@ void GTexture::MakeShadowAlpha() {
 void GTexture::MakeLuminanceAlpha() {
     ReplaceWithAlpha(ConvertToLuminanceAlpha);
 }
+
+void GTexture::ConvertForBlend() {
+    EnsureLoaded();
+    if (levels[0] && !(levels[0]->flags & GTextureSurface::kAlphaKind)) ReplaceWithAlpha(ConvertToKeyedAlpha);
+}
+
+void GTexture::ConvertForAdd() {
+    EnsureLoaded();
+    if (levels[0] && !(levels[0]->flags & GTextureSurface::kAlphaKind)) ReplaceWithAlpha(ConvertToLuminanceAlpha);
+}

@@ -59,6 +59,12 @@ public:
     // Level 0 becomes an alpha surface of the same colours, with their luminance as alpha.
     void MakeLuminanceAlpha();
 
+    // Load when needed; a texture without alpha becomes one that the blended (colours kept, the
+    // colour key transparent) or the additive sprite modes (luminance as alpha) can draw. A texture
+    // with alpha is left as it is.
+    void ConvertForBlend();
+    void ConvertForAdd();
+
     GTextureSurface* Level(int i) const { return i >= 0 && i < levelCount ? levels[i].get() : nullptr; }
 
     std::array<std::unique_ptr<GTextureSurface>, kMaxLevels> levels;

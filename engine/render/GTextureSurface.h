@@ -56,3 +56,5 @@ protected:
 // an alpha surface of the source's size.
 void ConvertToShadowAlpha(GTextureSurface& destination, GTextureSurface& source);
 void ConvertToLuminanceAlpha(GTextureSurface& destination, GTextureSurface& source);
+// The same colours, opaque except the engine's transparent colour, which gets alpha 0.
+void ConvertToKeyedAlpha(GTextureSurface& destination, GTextureSurface& source);

@@ -31,6 +31,16 @@ void ConvertToShadowAlpha(GTextureSurface& destination, GTextureSurface& source)
             [](const TexelFormat& f, const Rgba& c) { return PackTexel(f, 0, 0, 0, 255 - (c.g + c.b) / 2); });
 }
 
+void ConvertToKeyedAlpha(GTextureSurface& destination, GTextureSurface& source) {
+    const TexelFormat in = (source.flags & GTextureSurface::kOpaqueKind) ? OpaqueTexelFormat() : AlphaTexelFormat();
+    // The engine's transparent colour as the source stores it.
+    const Rgba key = UnpackTexel(in, PackTexel(in, 248, 0, 248, 255));
+    Convert(destination, source, [key](const TexelFormat& f, const Rgba& c) {
+        const bool keyed = c.r == key.r && c.g == key.g && c.b == key.b;
+        return PackTexel(f, c.r, c.g, c.b, keyed ? 0 : 255);
+    });
+}
+
 void ConvertToLuminanceAlpha(GTextureSurface& destination, GTextureSurface& source) {
     Convert(destination, source, [](const TexelFormat& f, const Rgba& c) {
         return PackTexel(f, c.r, c.g, c.b, (30 * c.r + 59 * c.g + 11 * c.b) / 100);

@@ -81,7 +81,11 @@ int GZipArchive::Open(const char* path, NameSet* names, uint32_t* dataChecksum, 
     archiveStream_ = std::move(stream);
 
     for (uint32_t i = 0; i < recordCount; ++i)
-        if (!ReadMember(scan)) return 0;
+        if (!ReadMember(scan)) {
+            // Nothing of a refused archive stays readable.
+            Reset();
+            return 0;
+        }
 
     // Names and checksum are given only by an archive that opened, so that a
     // discarded one hides nothing from the managers after it.

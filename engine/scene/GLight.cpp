@@ -229,6 +229,13 @@ void GLight::Set(const GVector& newOrigin, const float newColour[3], float range
     Changed();
 }
 
+void GLight::SetOrigin(const GVector& position) {
+    if (Close(position, origin)) return;
+    origin = position;
+    UpdateBox();
+    Changed();
+}
+
 void GLight::AimAt(const GVector& point) {
     GVector d;
     point.Subtract(origin, d);

@@ -45,6 +45,8 @@ public:
     void Assign(const GLightParameters& parameters);
     // aim null: the origin. Changes under 0.001 in every value (an aim given) do nothing.
     void Set(const GVector& newOrigin, const float newColour[3], float range, const GVector* newAim);
+    // Moves the light, keeping everything else; a move under 0.001 does nothing.
+    void SetOrigin(const GVector& position);
     void AimAt(const GVector& point);
     // Only a switchable light reacts.
     void SetEnabled(int on);

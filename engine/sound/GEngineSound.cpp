@@ -35,6 +35,11 @@ void GEngine::CacheSoundRes(ResourceHandle h) {
     if (GSoundRes* data = GetSoundRes(h)) data->MakeResident();
 }
 
+void GEngine::PreloadSoundRes(ResourceHandle h) {
+    GSoundRes* data = GetSoundRes(h);
+    if (data && !data->IsLoaded()) data->Load();
+}
+
 void GEngine::PlaySound(ResourceHandle h, int loop, GameMessage* endMessage) {
     if (GSound* sound = GetSound(h))
         sound->Play(loop != 0, endMessage);

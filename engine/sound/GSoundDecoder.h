@@ -34,7 +34,9 @@ public:
     // on the sample that holds it. False when the data ends first.
     bool Seek(uint32_t position) override;
     // Decodes n / 2 samples; an odd last byte is not written. Returns the
-    // bytes written, fewer than asked only when the compressed data ends.
+    // bytes written, fewer than asked only when the compressed data ends:
+    // readers advance by the answer and fill the rest with silence, so a
+    // count of bytes never written would play whatever the buffer held.
     uint32_t Read(void* buffer, uint32_t n) override;
     uint32_t Write(const void*, uint32_t) override { return 0; }
 

@@ -66,6 +66,17 @@ TEST(FileManagerListTest, MissingFileGivesNullAndFalse) {
     EXPECT_STREQ(buffer, "");
 }
 
+TEST(FileManagerListTest, ExistsAnswersOneOnlyForAFileSomeManagerHas) {
+    FileManagerList list;
+    list.Add(new FakeManager("a", {{"one.dat", "1"}}));
+    list.Add(new FakeManager("b", {{"lobby.ccm", "2"}}));
+    EXPECT_EQ(list.Exists("lobby.ccm"), 1);
+    EXPECT_EQ(list.Exists("two.dat"), 0);
+    char buffer[16];
+    EXPECT_EQ(list.Exists("one.dat", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "a/one.dat");
+}
+
 TEST(FileManagerListTest, EmptyListFindsNothingAndEmptiesTheBuffer) {
     FileManagerList list;
     char buffer[8] = "stale";

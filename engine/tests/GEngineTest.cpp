@@ -163,6 +163,17 @@ TEST_F(GEngineTest, SetDebugLinesKeepsAnOwnedCopy) {
     EXPECT_EQ(GetAllocatedBytes(), before);
 }
 
+TEST_F(GEngineTest, SetErrorFileNameKeepsAtMost300Characters) {
+    RecordingGame* game = MakeGame();
+    game->SetErrorFileName("missions\\bank.ccm");
+    EXPECT_STREQ(game->ErrorFileName(), "missions\\bank.ccm");
+    const std::string longName(400, 'x');
+    game->SetErrorFileName(longName.c_str());
+    EXPECT_EQ(std::string(game->ErrorFileName()), longName.substr(0, 300));
+    game->SetErrorFileName(nullptr);
+    EXPECT_STREQ(game->ErrorFileName(), "");
+}
+
 TEST_F(GEngineTest, ReportNotFoundSetsTheMissingFlag) {
     RecordingGame* game = MakeGame();
     game->ReportNotFound("Texture", "wall.bmp");

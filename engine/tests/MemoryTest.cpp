@@ -17,6 +17,21 @@ TEST(TrackedMemory, NewAndDeleteReturnTheCountToWhereItWas) {
     EXPECT_EQ(GetAllocatedBytes(), before);
 }
 
+TEST(TrackedMemory, AZeroSizeBlockIsABlockOfItsOwn) {
+    size_t before = GetAllocatedBytes();
+    auto* a = static_cast<unsigned char*>(TrackedNew(0));
+    auto* b = static_cast<unsigned char*>(TrackedNew(0));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(GetAllocatedBytes(), before);
+    // The sanitizer build reports a pointer past its allocation here.
+    *a = 1;
+    *b = 2;
+    EXPECT_EQ(*a, 1);
+    TrackedDelete(a);
+    TrackedDelete(b);
+    EXPECT_EQ(GetAllocatedBytes(), before);
+}
+
 TEST(TrackedMemory, DeleteOfNullChangesNothing) {
     size_t before = GetAllocatedBytes();
     TrackedDelete(nullptr);

@@ -209,6 +209,21 @@ TEST(ObjectPtrArray, DeletesItsElementsOnlyWhenOwning) {
     EXPECT_EQ(alive, 1);
 }
 
+TEST(WeakPtrArray, ClearingLeavesTheElementsAlone) {
+    int alive = 0;
+    Counted a(alive), b(alive);
+    {
+        WeakPtrArray weak(4);
+        weak.SetOwnsElements(true);
+        weak.Add(&a);
+        weak.Add(&b);
+        weak.Clear(true);
+        EXPECT_EQ(weak.Count(), 0);
+        weak.Add(&a);
+    }
+    EXPECT_EQ(alive, 2);
+}
+
 TEST(BlockPtrArray, FreesItsBlocksWhenCleared) {
     size_t before = GetAllocatedBytes();
     BlockPtrArray blocks(20);

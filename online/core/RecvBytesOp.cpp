@@ -84,6 +84,10 @@ WSStatus RecvBytesOp::ContinueRecv() {
                         CloseFile(WS_Success);
                         return WS_FailedToWriteToFile;
                     }
+                } else if (receive_.GetLength() + received > kMaxUntilClose) {
+                    // The peer decides how much comes; the cap keeps memory bounded.
+                    receive_.Reset();
+                    return WS_RecvMsg_InvalidMessageLength;
                 } else {
                     receive_.AppendBytes(block, received);
                 }

@@ -15,6 +15,10 @@ namespace QenAPI {
 
 class RecvBytesOp : public SocketOp {
 public:
+    // Most bytes a receive without a count keeps in memory; a peer that sends more ends it
+    // with WS_RecvMsg_InvalidMessageLength. Downloads into a file are not limited.
+    static constexpr uint32_t kMaxUntilClose = 16u << 20;
+
     // byteCount 0: until the peer closes the stream.
     RecvBytesOp(uint32_t byteCount, SmartPtr<AsyncSocket> socket);
     ~RecvBytesOp() override;

@@ -55,6 +55,20 @@ TEST_F(SkinDecalTest, DecalOnAFaceKeepsTheDecalCoordinatesOfItsWholeCorners) {
     }
 }
 
+TEST_F(SkinDecalTest, TheEngineHandsADecalToTheSkinOfTheHandle) {
+    GSkin* skin = MakeSkin(TriangleMesh());
+    const ResourceHandle h = game->FindOrCreateSkin("skin", 0, dataHandle, 0);
+    ASSERT_EQ(game->GetSkin(h), skin);
+    GDecal decal = Decal(0.25f, 0.25f);
+    game->AddSkinDecal(h, decal);
+    ASSERT_EQ(Nodes(skin).size(), 1u);
+    EXPECT_EQ(Nodes(skin)[0]->handle, handle);
+
+    game->AddSkinDecal(h + 1, decal); // no skin there
+    game->AddSkinDecal(0, decal);
+    EXPECT_EQ(Nodes(skin).size(), 1u);
+}
+
 TEST_F(SkinDecalTest, FacesTheDecalCannotReachGetNothing) {
     struct Case {
         const char* what;

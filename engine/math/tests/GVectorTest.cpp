@@ -13,6 +13,7 @@ TEST(GVector, ArithmeticMayWriteIntoAnOperand) {
     EXPECT_TRUE(SameBits(a.Scale(2, a), {2, 4, 6}));
     EXPECT_TRUE(SameBits(a.AddScalar(-1, a), {1, 3, 5}));
     EXPECT_TRUE(SameBits(a.AddInPlace(b), {5, -2, 11}));
+    EXPECT_TRUE(SameBits(a.MultiplyComponents(b, a), {20, 10, 66}));
     EXPECT_EQ(b.Dot({1, 1, 1}), 5.0f);
 }
 

@@ -115,6 +115,33 @@ TEST(SegmentBoxIntersect, EntryPoints) {
     }
 }
 
+TEST(SegmentBoxTest, HitRecordsGiveTheEntryItsDistanceAndTheFaceNormal) {
+    const float box[6] = {0, 0, 0, 1, 1, 1};
+    struct Case {
+        const char* what;
+        GVector p0, p1;
+        int hit;
+        GVector point;
+        float distance;
+        GVector normal;
+    } cases[] = {
+        {"enters the low x face", {-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, 1, {0, 0.5f, 0.5f}, 1, {-1, 0, 0}},
+        {"enters the top from above", {0.5f, 3, 0.5f}, {0.5f, -3, 0.5f}, 1, {0.5f, 1, 0.5f}, 2, {0, 1, 0}},
+        {"enters the high z face", {0.5f, 0.5f, 4}, {0.5f, 0.5f, 0}, 1, {0.5f, 0.5f, 1}, 3, {0, 0, 1}},
+        {"starts inside", {0.5f, 0.5f, 0.5f}, {5, 5, 5}, 1, {0.5f, 0.5f, 0.5f}, 0, {0, 0, 0}},
+        {"misses", {-1, 2, 0.5f}, {2, 2, 0.5f}, 0, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SegmentBoxHit hit{{-9, -9, -9}, -9, {-9, -9, -9}};
+        ASSERT_EQ(SegmentBoxTest(c.p0, c.p1, box, &hit), c.hit) << c.what;
+        EXPECT_EQ(SegmentBoxTest(c.p0, c.p1, box, nullptr), c.hit) << c.what << " without a record";
+        if (!c.hit) continue;
+        EXPECT_TRUE(Near(hit.point, c.point)) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-5f) << c.what;
+        EXPECT_TRUE(Near(hit.normal, c.normal)) << c.what;
+    }
+}
+
 TEST(SegmentSphereIntersect, EntryAndExitParameters) {
     struct Case {
         const char* what;

@@ -286,6 +286,63 @@ TEST_F(Textures, AlphaConversionsReplaceTheLevelsWithOneAlphaLevel) {
     EXPECT_EQ(Texel(*glow, 15, 0), 0x400000F0u); // 30% of 248
 }
 
+TEST_F(Textures, CopyTextureLoadsBothAndKeysTheSourceOnlyWhenAsked) {
+    files["sign.bmp"] = Bmp(8, 8, [](int x, int) { return x < 4 ? kMagenta : kGreen; });
+    files["board.bmp"] = Bmp(16, 16, [](int, int) { return kWhite; });
+    const ResourceHandle sign = game->FindOrCreateTexture("sign", false);
+    const ResourceHandle board = game->FindOrCreateTexture("board", false);
+
+    game->CopyTexture(board, sign, 4, 2, 0);
+    GTexture* to = game->GetTexture(board);
+    ASSERT_TRUE(to->IsLoaded() && game->GetTexture(sign)->IsLoaded());
+    EXPECT_EQ(Texel(*to, 4, 2), kMagenta) << "without the key the key colour is copied";
+    EXPECT_EQ(Texel(*to, 8, 9), kGreen);
+    EXPECT_EQ(Texel(*to, 3, 2), kWhite);
+
+    game->UnloadAllTextures();
+    game->CopyTexture(board, sign, 4, 2, 1);
+    to = game->GetTexture(board);
+    EXPECT_TRUE(game->GetTexture(sign)->levels[0]->flags & GSurface::kColorKeyOn);
+    EXPECT_EQ(Texel(*to, 4, 2), kWhite) << "keyed texels leave the destination";
+    EXPECT_EQ(Texel(*to, 8, 2), kGreen);
+
+    game->CopyTexture(0x00030009, sign, 0, 0, 1);
+    game->CopyTexture(board, 0x00030009, 0, 0, 1);
+    EXPECT_EQ(Texel(*to, 4, 2), kWhite);
+}
+
+TEST_F(Textures, BlendAndAdditiveConversionsGiveOpaqueTexturesAlpha) {
+    files["flare.bmp"] = Bmp(16, 16, [](int x, int) { return x < 8 ? kMagenta : 0x0000F8u; });
+    const ResourceHandle h = game->FindOrCreateTexture("flare", false);
+    GTexture* blend = game->GetTexture(h);
+    blend->ConvertForBlend();
+    ASSERT_TRUE(blend->IsLoaded());
+    EXPECT_EQ(blend->levelCount, 1);
+    ASSERT_TRUE(blend->levels[0]->flags & GTextureSurface::kAlphaKind);
+    EXPECT_EQ(Texel(*blend, 0, 0) >> 24, 0u) << "the key colour is transparent";
+    EXPECT_EQ(Texel(*blend, 15, 0), 0xF00000F0u) << "other colours stay, opaque";
+    EXPECT_EQ(game->GetTexture(h), blend) << "the same handle keeps working";
+
+    game->UnloadAllTextures();
+    GTexture* add = game->GetTexture(h);
+    add->ConvertForAdd();
+    ASSERT_TRUE(add->levels[0]->flags & GTextureSurface::kAlphaKind);
+    EXPECT_EQ(Texel(*add, 15, 0), 0x400000F0u) << "luminance as alpha";
+}
+
+TEST_F(Textures, ConvertingATextureThatHasAlphaChangesNothing) {
+    files["glass.tga"] = Tga(16, 16, [](int x, int) { return x < 8 ? 0x80FFFFFFu : 0x10FF0000u; });
+    GTexture* glass = Load("glass");
+    GTextureSurface* before = glass->levels[0].get();
+    const uint32_t left = Texel(*glass, 0, 0), right = Texel(*glass, 15, 0);
+    for (auto convert : {&GTexture::ConvertForBlend, &GTexture::ConvertForAdd}) {
+        (glass->*convert)();
+        EXPECT_EQ(glass->levels[0].get(), before);
+        EXPECT_EQ(Texel(*glass, 0, 0), left);
+        EXPECT_EQ(Texel(*glass, 15, 0), right);
+    }
+}
+
 TEST_F(Textures, TextureStatisticsStartCleared) {
     game->textureUsage[7] = 3;
     game->BeginTextureStats(1);

@@ -229,8 +229,10 @@ TEST_F(ZipArchiveTest, BrokenArchivesAreRefused) {
         c.breakIt(image);
         NameSet names;
         uint32_t checksum = 5;
-        OpenImage(image, &names, &checksum, 0);
+        std::unique_ptr<GZipArchive> archive = OpenImage(image, &names, &checksum, 0);
         EXPECT_EQ(opened, 0);
+        // Members indexed before the fault are not readable either.
+        EXPECT_EQ(Read(*archive, "a.dat"), "<null>");
         // A refused archive hides no name from the managers after it and adds nothing.
         EXPECT_EQ(names.Count(), 0);
         EXPECT_EQ(checksum, 5u);

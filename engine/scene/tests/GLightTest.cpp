@@ -289,6 +289,19 @@ TEST_F(GLightChanges, SoftwareRendererStoresButNeitherPlacesNorMarks) {
     EXPECT_FALSE(Marked());
 }
 
+TEST_F(GLightChanges, SetOriginMovesTheLightAndItsCellsAndKeepsTheRest) {
+    light->SetOrigin({128.0005f, 64, 128});
+    EXPECT_FALSE(Marked()) << "a move under a thousandth";
+    EXPECT_EQ(light->origin.x, 128.0f);
+    light->SetOrigin({400, 64, 128});
+    EXPECT_EQ(light->origin.x, 400.0f);
+    EXPECT_EQ(light->endRange, 50.0f);
+    EXPECT_EQ(light->colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(light->boxMin.x, 350);
+    EXPECT_EQ(CellNames(*light), (std::vector<std::string>{"east"}));
+    EXPECT_TRUE(Marked()) << "the cell it left is lit again";
+}
+
 TEST_F(GLightChanges, AimAtNormalisesAndIgnoresTheSameDirection) {
     light->AimAt({128, 64, 228});
     EXPECT_EQ(light->aim.z, 1.0f);

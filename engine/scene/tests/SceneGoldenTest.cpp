@@ -14,6 +14,7 @@
 #include "engine/render/tests/RenderFixture.h"
 #include "engine/scene/GLightmapBuilder.h"
 #include "engine/world/WorldRender.h"
+#include "platform/headless.h"
 
 namespace {
 
@@ -110,6 +111,31 @@ TEST_F(SceneGolden, LitDemoLobbyFromItsSouthWestCorner) {
     game->EndFrame();
     game->GEngine::PresentFrame();
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "scene_demo_lit.png");
+}
+
+TEST_F(SceneGolden, StatisticsOverlayOverTheDemoLobby) {
+    const ResourceHandle h = game->FindOrCreateScene("demo", 1, 0);
+    GScene* scene = game->GetScene(h);
+    ASSERT_NE(scene->World(), nullptr);
+    OrderCellFacesByTextureName(*scene->World());
+    game->rendererKind = 2;
+    game->camera->SetTarget({330, 40, 250}, false);
+    game->camera->SetEye({24, 100, 24});
+    game->camera->UpdateView();
+    GRenderable* placed[] = {scene->SolidAt(1)};
+
+    // 52 frames 40 ms apart: the last one is the first more than 2000 ms after the first.
+    plat::headless::FreezeClock(5000);
+    for (int frame = 0; frame <= 51; ++frame) {
+        game->BeginFrame();
+        game->ClearViewport(0xFF000000, 1, 1);
+        game->RenderScene(h, placed, 1, nullptr, 0);
+        game->EndFrame();
+        game->DrawStats("camera (24, 100, 24)");
+        plat::headless::AdvanceTime(40);
+    }
+    game->GEngine::PresentFrame();
+    golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "scene_demo_stats.png");
 }
 
 } // namespace

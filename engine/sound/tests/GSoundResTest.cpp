@@ -159,6 +159,21 @@ TEST_F(SoundFileTest, AFileInsideAnArchiveIsReadFromItsOwnRegion) {
     }
 }
 
+TEST_F(SoundFileTest, PreloadLoadsTheDataOnceAndIgnoresABadHandle) {
+    files->Add("p.wav", WaveFile(Ramp(100)));
+    const ResourceHandle h = game->FindOrCreateSoundRes("p", false);
+    GSoundRes* res = game->GetSoundRes(h);
+    ASSERT_FALSE(res->IsLoaded());
+    game->PreloadSoundRes(h);
+    EXPECT_TRUE(res->IsLoaded());
+    EXPECT_FLOAT_EQ(game->GetSoundResLength(h), res->GetLength());
+    files->Remove("p.wav");
+    game->PreloadSoundRes(h); // already loaded: the file is not asked again
+    EXPECT_TRUE(res->IsLoaded());
+    game->PreloadSoundRes(h + 1);
+    game->PreloadSoundRes(0);
+}
+
 TEST_F(SoundFileTest, ResidentDataIsCountedAndDroppedByUnload) {
     files->Add("r.wav", WaveFile(Ramp(100)));
     const ResourceHandle h = game->FindOrCreateSoundRes("r", false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Memory.h"
 #include "online/core/ConnectOp.h"
 #include "online/core/RecvBytesFromOp.h"
 #include "online/core/RecvBytesOp.h"
@@ -12,6 +13,7 @@
 #include "online/core/tests/SocketTestUtil.h"
 #include "platform/files.h"
 #include "platform/tests/TempDir.h"
+#include "platform/threads.h"
 
 namespace QenAPI {
 namespace {
@@ -69,6 +71,25 @@ TEST(SocketOpTest, RecvWithoutACountTakesEverythingUntilThePeerCloses) {
     op->RunBlock(kLongWaitMs);
     EXPECT_EQ(op->GetStatus(), WS_Success);
     EXPECT_EQ(Text(op->GetBytes()), bytes);
+    socket->Close();
+}
+
+TEST(SocketOpTest, RecvWithoutACountKeepsAtMostTheCapInMemory) {
+    StreamPair pair;
+    SmartPtr<AsyncSocket> socket = pair.Connect();
+    plat::Thread writer;
+    writer.Start([&] {
+        test::SendAllRaw(pair.peer(), std::string(RecvBytesOp::kMaxUntilClose + 4096, 'z'));
+        pair.ClosePeer();
+    });
+    const size_t before = GetAllocatedBytes();
+    SmartPtr<RecvBytesOp> op(new RecvBytesOp(0, socket));
+    op->RunBlock(kLongWaitMs);
+    writer.Join();
+    EXPECT_EQ(op->GetStatus(), WS_RecvMsg_InvalidMessageLength);
+    EXPECT_EQ(op->GetBytes(), nullptr);
+    EXPECT_LT(GetAllocatedBytes(), before + (1u << 20)) << "what it had received is freed";
+    EXPECT_LE(op->GetBytesReceived(), RecvBytesOp::kMaxUntilClose + 1024);
     socket->Close();
 }
 

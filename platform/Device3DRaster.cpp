@@ -282,7 +282,12 @@ constexpr int kOneSet = kAttrCoords + 2, kAnyCount = 0;
 
 #define VESK_AVX2 __attribute__((target("avx2")))
 
-bool sVectors = __builtin_cpu_supports("avx2");
+bool HasAvx2() {
+    __builtin_cpu_init(); // this may run before the constructors that would
+    return __builtin_cpu_supports("avx2");
+}
+
+bool sVectors = HasAvx2();
 
 template <uint32_t ZFunc, uint32_t AlphaFunc, Meet Blend, int Count>
 constexpr bool kVectorised = (ZFunc == D3DCMP_LESSEQUAL || ZFunc == D3DCMP_EQUAL) &&
@@ -673,7 +678,7 @@ TriangleRoutine CurrentTriangleRoutine() {
 
 bool UseSpanVectors(bool on) {
     const bool before = sVectors;
-    sVectors = on && __builtin_cpu_supports("avx2");
+    sVectors = on && HasAvx2();
     return before;
 }
 

@@ -155,20 +155,24 @@ VESK_AVX2 inline __m256i Half16(__m256i t, __m256i s, __m256i half) {
                             half);
 }
 
+// Four texels of the indices at i put together in a 64-bit word.
+inline uint64_t Four(const uint16_t* texels, const uint32_t* i) {
+    return uint64_t{texels[i[0]]} | uint64_t{texels[i[1]]} << 16 | uint64_t{texels[i[2]]} << 32 |
+           uint64_t{texels[i[3]]} << 48;
+}
+
 // The texels of 16 indices, fetched one by one and put together four to a
-// 64-bit word in general registers, which have more room for it than the vector unit.
+// word in general registers, which have more room for it than the vector
+// unit. The words go into the vector by register: storing them and loading
+// the vector would stall, as a load cannot take its bytes from four stores.
 VESK_AVX2 inline __m256i Fetch16(const uint16_t* texels, __m256i i0, __m256i i1) {
     alignas(32) uint32_t index[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), i1);
-    uint64_t words[4];
-    for (int w = 0; w < 4; ++w) {
-        const uint32_t* const i = index + 4 * w;
-        words[w] = uint64_t{texels[i[0]]} | uint64_t{texels[i[1]]} << 16 | uint64_t{texels[i[2]]} << 32 |
-                   uint64_t{texels[i[3]]} << 48;
-    }
-    return _mm256_set_epi64x(static_cast<long long>(words[3]), static_cast<long long>(words[2]),
-                             static_cast<long long>(words[1]), static_cast<long long>(words[0]));
+    const auto word = [&](int w) { return static_cast<long long>(Four(texels, index + 4 * w)); };
+    const __m128i lo = _mm_insert_epi64(_mm_cvtsi64_si128(word(0)), word(1), 1);
+    const __m128i hi = _mm_insert_epi64(_mm_cvtsi64_si128(word(2)), word(3), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 template <int Mode, int N> VESK_AVX2 void Avx2Loop(SoftSpan& s, int count) {

@@ -3,6 +3,8 @@
 // default loadouts, medal flags, whether the map is offered, its description
 // and preview picture.
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "game/data/DataTable.h"
 #include "game/data/Str.h"
@@ -42,6 +44,10 @@ public:
 
     void Parse(GMemStream& stream, int required) override;
     const char* GetClassName() const override { return kClassName; }
+
+    // Takes a row read elsewhere (a drop-in mission's); a known key replaces
+    // the row stored under it. Returns the index, -1 when the table is full.
+    int32_t AddRow(std::unique_ptr<MapData> row) { return Store(std::move(row)); }
 
 protected:
     void* ParseEntry(DataFileReader& reader, const char*& reason) override;

@@ -2,6 +2,8 @@
 // What the mission loading screen shows and plays for each map and entry
 // point ("MapLoadData" of "Maps.dat"), keyed by (map name, entry number).
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/GResource.h"
@@ -30,6 +32,10 @@ public:
 
     void Parse(GMemStream& stream, int required) override;
     const char* GetClassName() const override { return kClassName; }
+
+    // Takes a row read elsewhere (a drop-in mission's); a known key replaces
+    // the row stored under it. Returns the index, -1 when the table is full.
+    int32_t AddRow(std::unique_ptr<MapLoadEntry> row) { return Store(std::move(row)); }
 
     // 0 when absent.
     int32_t FindIndex(const char* mapName, int32_t entryNumber) const;

@@ -1,0 +1,316 @@
+#pragma once
+// Everything about the game being set up or played: name, map and type, the
+// ten roster slots with the players' records, options and limits, scenario and
+// entry points, score rows, match end, and what this machine knows of the
+// host. The application owns one for its life; the game browser keeps one
+// more per listed game. A single-player mission is a co-op game (type 0) that
+// is not multiplayer.
+#include <cstdint>
+
+#include "engine/PtrArray.h"
+#include "engine/ResourceTable.h"
+#include "game/data/RosterSource.h"
+#include "game/data/Str.h"
+#include "game/entity/NetTransport.h"
+
+class GameSetup;
+class DropInMission;
+class OfficerProfile;
+
+inline constexpr int32_t kRosterSlots = 10;
+inline constexpr int32_t kScoreRows = 13;
+inline constexpr int32_t kMissionNameSize = 32;
+
+// Roster slot words; 0 or more is the occupant's index in the player list.
+inline constexpr int32_t kSlotOpen = -1;
+inline constexpr int32_t kSlotClosed = -2;
+inline constexpr int32_t kSlotComputer = -3;
+
+// Game types.
+inline constexpr int32_t kGameCoop = 0;
+inline constexpr int32_t kGameFreeForAll = 1;
+inline constexpr int32_t kGameTeamDeathmatch = 2;
+inline constexpr int32_t kGameLastManStanding = 3;
+
+// Scenario indexes below 0.
+inline constexpr int32_t kScenarioStandard = -2;
+inline constexpr int32_t kScenarioRandom = -1;
+
+// Bits of the tutorial flags.
+inline constexpr uint32_t kTutorialOn = 1;
+inline constexpr uint32_t kTutorialMessages = 2;
+inline constexpr uint32_t kTutorialZappers = 4;
+inline constexpr uint32_t kTutorialOfficerAI = 8;
+
+// The words of a player's loadout.
+enum LoadoutWord : int32_t {
+    kPrimaryGun,
+    kPrimaryAmmo1,
+    kPrimaryAmmo2,
+    kSecondaryGun,
+    kSecondaryAmmo1,
+    kSecondaryAmmo2,
+    kFlashbangs,
+    kC2Charges,
+    kGasGrenades,
+    kModel,
+    kCamo,
+    kLoadoutWords
+};
+
+struct ScoreRow {
+    Str name;
+    int32_t goodKills = 0;
+    int32_t badKills = 0;
+    int32_t timesDied = 0;
+    int32_t evacuations = 0;
+    int32_t score = 0;
+    int32_t charId = -1;
+    int32_t slot = 0;
+    uint8_t firstSide = 0;
+};
+
+// One entry of the host's mods and drop-in missions.
+struct RequiredMod {
+    char name[32] = {};
+    uint32_t checksum = 0;
+};
+
+// What the setup record tells and asks of the application's other objects:
+// the career, the scenario list, the mods, the lobby and the mission set-up
+// screen. The application installs its own; without one the answers are those
+// of a machine with no career, scenarios, mods or lobby.
+class SetupLinks {
+public:
+    virtual ~SetupLinks() = default;
+    // The career object learns the mission by name, and that the entry points went back to 0.
+    virtual void CareerMissionChosen(const char* /*mapName*/) {}
+    virtual void CareerEntryPointsReset() {}
+    virtual void SelectScenarioMap(const char* /*mapName*/) {}
+    // The name of a custom scenario of the current map; null when there is none.
+    virtual const char* GetScenarioName(int32_t /*index*/) { return nullptr; }
+    // The drop-in mission whose map this is; null for a built-in map.
+    virtual DropInMission* FindDropInMission(const char* /*mapName*/) { return nullptr; }
+    // The display name of an entry point of a side (0 first, 1 second); null for none.
+    virtual const char* GetEntryPointName(int32_t /*side*/, int32_t /*index*/) { return nullptr; }
+    // This machine hosts an online game and the lobby has a game room for it.
+    virtual bool HostsOnlineRoom() { return false; }
+    virtual void PublishShortGameInfo(GameSetup& /*setup*/) {}
+    // The player list index that the mission set-up screen shows; -1 when it is not open.
+    virtual int32_t GetShownPlayer() { return -1; }
+    virtual void ShowPlayer(int32_t /*index*/) {}
+    // The active officer profile that the local player's loadout follows; null for none.
+    virtual OfficerProfile* GetActiveProfile() { return nullptr; }
+};
+
+// Null: the default answers above.
+void SetSetupLinks(SetupLinks* links);
+SetupLinks& TheSetupLinks();
+
+class PlayerInfo {
+public:
+    PlayerInfo() = default;
+    ~PlayerInfo();
+    PlayerInfo(const PlayerInfo&) = delete;
+    PlayerInfo& operator=(const PlayerInfo&) = delete;
+
+    // Releases the transports, stores the values and clears the per-game
+    // state; a local player takes its loadout from the profile, any other gets
+    // the default loadout (full magazines when it is a computer player, client
+    // id -1) and the side rules of its slot.
+    void Set(const char* name, int32_t clientId, int32_t slot, int32_t race, int32_t playerId, int32_t extraId,
+             uint32_t routingId, uint8_t firewall, int32_t local);
+    // Copies the player's values (no transports, no per-mission counters).
+    void CopyFrom(const PlayerInfo& other);
+    void SetLocal(int32_t flag);
+    void LoadLoadoutFromProfile();
+
+    // Loadout setters; a local player's choice also goes to the active profile.
+    void SetPrimaryGun(int32_t gun);
+    void SetPrimaryAmmo1(int32_t count);
+    void SetPrimaryAmmo2(int32_t count);
+    void SetSecondaryGun(int32_t gun);
+    void SetSecondaryAmmo1(int32_t count);
+    void SetSecondaryAmmo2(int32_t count);
+    void SetFlashbangs(int32_t count);
+    void SetGasGrenades(int32_t count);
+    void SetC2Count(int32_t count);
+    // The side rules of the game type and slot may replace the model.
+    void SetModel(int32_t model);
+    void SetCamo(int32_t camo);
+
+    void SetTransportA(NetTransport* transport) { transports[0] = TransportRef<NetTransport>(transport); }
+    void SetDirectTransport(NetTransport* transport) { transports[1] = TransportRef<NetTransport>(transport); }
+    void SetTransportB(NetTransport* transport) { transports[2] = TransportRef<NetTransport>(transport); }
+    void SetTransportC(NetTransport* transport) { transports[3] = TransportRef<NetTransport>(transport); }
+    void ReleaseTransports();
+
+    // Copies count names of up to 31 characters each.
+    void SetMissionNames(const char* const* names, int32_t count);
+    bool HasMission(const char* name) const;
+
+    Str name;
+    int32_t race = 0; // 0..5
+    int32_t clientId = -1;
+    int32_t slot = 0;
+    int32_t status = 0;
+    int32_t local = 1;
+    int32_t playerId = 0;
+    int32_t secondAddress = 0;
+    int32_t missionCounters[2] = {};
+    // First link, direct link (preferred while open), second link, fourth link.
+    TransportRef<NetTransport> transports[4];
+    uint32_t routingId = 0;
+    uint8_t firewall = 0;
+    uint8_t ready = 0;
+    uint8_t firstSide = 1;
+    uint16_t loadout[kLoadoutWords] = {};
+    uint8_t computer = 0;
+    uint8_t kept = 0;
+    uint8_t left = 0;
+    int32_t missionNameCount = 0;
+    char* missionNames = nullptr; // owned, missionNameCount x kMissionNameSize bytes
+
+    // The record whose game type and side rules apply; set by GameSetup::AddPlayer.
+    GameSetup* setup = nullptr;
+
+private:
+    // The two counts of a gun slot kept within the gun's total.
+    void SetAmmo(int32_t gunWord, int32_t word, int32_t otherWord, int32_t count);
+    void StoreGun(int32_t gunWord, int32_t gun);
+    // A local player's loadout word into the active profile.
+    void WriteProfile(int32_t word);
+};
+
+class GameSetup : public RosterSource {
+public:
+    GameSetup();
+    ~GameSetup() override;
+    GameSetup(const GameSetup&) = delete;
+    GameSetup& operator=(const GameSetup&) = delete;
+
+    // Back to the reset defaults; deletes every player. Keeps the host flag,
+    // difficulty, seed, the host's checksums, the mod-list state, the required
+    // lists and the host mission text.
+    void Reset();
+    // Reset, then takes the other's game, roster and copies of its players.
+    void CopyFrom(const GameSetup& other);
+    // Before the next mission of a running network game.
+    void PrepareMission(const char* mapName);
+    // After a mission.
+    void FinishMission();
+    void SetGameType(int32_t type);
+    void SetMap(const char* name);
+    // Chooses the scenario by index (-2 standard, -1 random, else a custom one).
+    void SetScenario(int32_t index);
+    void RefreshEntryPointNames();
+
+    // The option steppers of the game-options screen.
+    void IncSuspects();
+    void DecSuspects();
+    void ToggleRandomSuspects();
+    void IncCivilians();
+    void DecCivilians();
+    void ToggleRandomCivilians();
+    void SetTimeLimit(int32_t minutes) { timeLimit = minutes; }
+    void IncTimeLimit();
+    void DecTimeLimit();
+    void ToggleRandomTime();
+    void IncKillLimit();
+    void DecKillLimit();
+    void IncRespawnLimit();
+    void DecRespawnLimit();
+
+    // The player list and roster. The list owns its records.
+    void AddPlayer(PlayerInfo* player);
+    // Takes the record out of the list without deleting it.
+    void RemovePlayer(PlayerInfo* player);
+    // Stores the slot and applies the side rules of the game type.
+    void SetPlayerSlot(PlayerInfo& player, int32_t slot);
+    // Recounts the maximum players and republishes a change.
+    void PublishGameInfo();
+    PlayerInfo* GetLocalPlayer() const;
+    PlayerInfo* FindPlayerByClientId(int32_t clientId) const;
+    PlayerInfo* FindPlayerByPlayerId(int32_t playerId) const;
+    PlayerInfo* FindPlayerBySlot(int32_t slot) const;
+    PlayerInfo* PlayerAt(int32_t index) const {
+        return index >= 0 && index < players.Count() ? players.At(index) : nullptr;
+    }
+    int32_t GetPlayerListSize() const { return players.Count(); }
+
+    // RosterSource: the players that have not left, by slot.
+    int32_t GetPlayerCount() const override;
+    RosterEntry GetPlayer(int32_t index) const override;
+
+    int32_t roster[kRosterSlots] = {};
+    ObjectPtrArray<PlayerInfo> players{20};
+    Str gameName;
+    int32_t gameType = kGameCoop;
+    int32_t difficulty = 1;
+    Str mapName;
+    ObjectPtrArray<Str> requiredMapNames{20};
+    Str subTypeLabel;
+    uint32_t hostMissionChecksum = 0;
+    uint32_t tutorialFlags = 0;
+    uint32_t hostAddress = 0;
+    uint32_t hostPort = 0;
+    Str hostAddressText;
+    int32_t host = 0;
+    int32_t multiplayer = 0;
+    int32_t lan = 0;
+    int32_t passwordRequired = 0;
+    int32_t inProgress = 0;
+    int32_t contentMismatch = 1;
+    int32_t hostConnectivity = 1;
+    ResourceHandle pendingMissionSound = 0;
+    int32_t pendingMissionSoundParam = 0;
+    int32_t seed = -1;
+    int32_t playerCount = 0;
+    int32_t computerPlayerCount = 0;
+    int32_t maxPlayers = 10;
+    int32_t recordVersion = 0;
+    DropInMission* dropInMission = nullptr;
+    int32_t stealth[2] = {1, 1}; // 1 stealth, 0 dynamic; slots 0-4, then 5-9
+    Str entryPointNames[2];
+    int32_t assumeAI = 1;
+    int32_t respawnAI = 1;
+    int32_t respawnLimit = -1; // -1 unlimited
+    int32_t lifeSupport = 0;
+    int32_t useBaseCamps = 0;
+    int32_t paintball = 0;
+    int32_t suspects = -5;  // negative: random, the magnitude kept
+    int32_t civilians = -2; // negative: random
+    int32_t timeLimit = 0;  // minutes; 0 or less: none
+    float timeLimitStart = 0.0f;
+    int32_t killLimit = 0;
+    int32_t scenarioIndex = kScenarioStandard;
+    uint32_t hostDataChecksum = 0;
+    Str scenarioName;
+    Str scenarioTitle;
+    Str objectivesText;
+    int32_t entryPointIndex[2] = {};
+    ScoreRow scoreRows[kScoreRows];
+    uint8_t matchOver = 0;
+    uint32_t matchResult = 0; // bit 0 kill limit, bit 1 time limit, bit 2 one contender left
+    int32_t modListComplete = 0;
+    int32_t modChunkCount = 0;
+    int32_t modLastChunk = 0;
+    int32_t modRequestId = 0;
+    ObjectPtrArray<RequiredMod> requiredMods{20};
+    int32_t playersReceived = 0;
+    int32_t hostMissionTextReceived = 0;
+    Str hostMissionText;
+    int32_t careerGame = 0;
+    int32_t singlePlayerMode = 0;
+    ObjectPtrArray<Str> entryPointLists[2]{ObjectPtrArray<Str>(20), ObjectPtrArray<Str>(20)};
+    Str packedEntryPointLists;
+
+private:
+    // Deletes the players that left and recounts; ready is what every player's flag becomes.
+    void DropLeftPlayers();
+    void RecountPlayers();
+    void ClearMissionState(uint8_t ready);
+    void Republish();
+    // The occupants of the roster, by slot, leaving out those that left.
+    int32_t CollectShown(const PlayerInfo** out) const;
+};

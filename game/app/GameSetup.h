@@ -16,6 +16,7 @@
 class GameSetup;
 class DropInMission;
 class OfficerProfile;
+struct MPModelData;
 
 inline constexpr int32_t kRosterSlots = 10;
 inline constexpr int32_t kScoreRows = 13;
@@ -101,6 +102,9 @@ public:
     virtual void ShowPlayer(int32_t /*index*/) {}
     // The active officer profile that the local player's loadout follows; null for none.
     virtual OfficerProfile* GetActiveProfile() { return nullptr; }
+    // The career's officer records that computer players take their names and races from; null past the list.
+    virtual const char* GetOfficerFirstName(int32_t /*index*/) { return nullptr; }
+    virtual int32_t GetOfficerRace(int32_t /*index*/) { return 0; }
 };
 
 // Null: the default answers above.
@@ -225,8 +229,40 @@ public:
     void AddPlayer(PlayerInfo* player);
     // Takes the record out of the list without deleting it.
     void RemovePlayer(PlayerInfo* player);
+    // As RemovePlayer, then deletes the record; it serves to remove computer players.
+    void DeletePlayer(PlayerInfo* player);
+    // A computer player with a random officer's name and a random loadout on the slot.
+    PlayerInfo* AddAIPlayer(int32_t slot);
+    // Every slot change of the set-up screens: request -1 open, -2 closed, -3
+    // a computer player, else a player list index to move or swap here.
+    void SetSlot(int32_t slot, int32_t request);
+    // The first other slot of the slot's search range whose word is wanted (any
+    // player index when wanted is 0 or more); the slot itself when none.
+    int32_t FindSlot(int32_t slot, int32_t wanted) const;
     // Stores the slot and applies the side rules of the game type.
     void SetPlayerSlot(PlayerInfo& player, int32_t slot);
+    void GetSlotLabel(int32_t slot, Str& out) const;
+    // 0 for no player, else the side (1 or 2) the game type gives the player's slot; 0 outside the team types.
+    int32_t GetPlayerTeam(const PlayerInfo* player) const;
+    // 0 for no player, 1 for a first-side model, 2 for a second-side one.
+    int32_t GetModelTeam(const PlayerInfo* player) const;
+    // The first human player of slots 0-4 and of slots 5-9; either may be null.
+    void GetTeamLeaders(PlayerInfo*& first, PlayerInfo*& second) const;
+    PlayerInfo* FindPlayerByRoutingId(uint32_t routingId) const;
+    PlayerInfo* FindPlayerByName(const char* name) const;
+
+    // What the server's character creation reads of a player; the defaults when there is none.
+    // Nine words: primary gun, secondary gun, the two primary counts, the two
+    // secondary counts, flashbangs, gas grenades, C2 charges.
+    void GetPlayerLoadout(int32_t clientId, int32_t out[9]) const;
+    bool IsSlotOccupied(int32_t slot) const;
+    const char* GetSlotModelName(int32_t slot) const;
+    const MPModelData* GetSlotModel(int32_t slot) const;
+    const char* GetSlotPlayerName(int32_t slot) const;
+    const char* GetSlotCamoName(int32_t slot) const;
+    int32_t GetSlotRace(int32_t slot) const;
+    // -1, no machine's id, for a slot without a player.
+    int32_t GetSlotClientId(int32_t slot) const;
     // Recounts the maximum players and republishes a change.
     void PublishGameInfo();
     PlayerInfo* GetLocalPlayer() const;
@@ -311,6 +347,13 @@ private:
     void RecountPlayers();
     void ClearMissionState(uint8_t ready);
     void Republish();
+    // The slot change without the second side's followers.
+    void ChangeSlot(int32_t slot, int32_t request);
+    // Stores the slot in the player and its list index in the roster.
+    void MovePlayer(PlayerInfo& player, int32_t slot);
+    void SwapPlayers(PlayerInfo& a, PlayerInfo& b);
+    // The occupant of a slot, by its roster word or, for a computer player's -3, by its slot.
+    PlayerInfo* Occupant(int32_t slot) const;
     // The occupants of the roster, by slot, leaving out those that left.
     int32_t CollectShown(const PlayerInfo** out) const;
 };

@@ -69,6 +69,8 @@ struct ScoreRow {
     int32_t charId = -1;
     int32_t slot = 0;
     uint8_t firstSide = 0;
+
+    void Clear() { *this = ScoreRow(); }
 };
 
 // One entry of the host's mods and drop-in missions.
@@ -263,6 +265,11 @@ public:
     int32_t GetSlotRace(int32_t slot) const;
     // -1, no machine's id, for a slot without a player.
     int32_t GetSlotClientId(int32_t slot) const;
+
+    // The host's match-end test over the client game's characters; sets the
+    // result bits and, on the host only, the match-over byte it returns.
+    uint8_t CheckMatchOver();
+    uint8_t GetMatchResult(bool& killLimitReached, bool& timeLimitReached, bool& oneLeft) const;
     // Recounts the maximum players and republishes a change.
     void PublishGameInfo();
     PlayerInfo* GetLocalPlayer() const;

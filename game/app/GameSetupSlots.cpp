@@ -235,9 +235,9 @@ void GameSetup::GetPlayerLoadout(int32_t clientId, int32_t out[9]) const {
         return;
     }
     const uint16_t* w = player->loadout;
-    const int32_t words[9] = {w[kPrimaryGun],    w[kSecondaryGun], w[kPrimaryAmmo1],
-                              w[kPrimaryAmmo2],  w[kSecondaryAmmo1], w[kSecondaryAmmo2],
-                              w[kFlashbangs],    w[kGasGrenades],  w[kC2Charges]};
+    const int32_t words[9] = {w[kPrimaryGun],   w[kSecondaryGun],   w[kPrimaryAmmo1],
+                              w[kPrimaryAmmo2], w[kSecondaryAmmo1], w[kSecondaryAmmo2],
+                              w[kFlashbangs],   w[kGasGrenades],    w[kC2Charges]};
     std::copy(std::begin(words), std::end(words), out);
 }
 

@@ -219,8 +219,8 @@ TEST_F(GameSetupSlotsTest, SlotLabelsTeamsAndLookups) {
     PlayerInfo* bot = AddPlayer("Bot", -1, 1);
     PlayerInfo* cid = AddPlayer("Cid", 3, 6);
     Str label;
-    const std::pair<int32_t, const char*> labels[] = {{0, "Ann"}, {2, "Open"}, {5, "Closed"}, {12, "Closed"},
-                                                      {-1, "Closed"}};
+    const std::pair<int32_t, const char*> labels[] = {
+        {0, "Ann"}, {2, "Open"}, {5, "Closed"}, {12, "Closed"}, {-1, "Closed"}};
     for (const auto& [slot, text] : labels) {
         setup.GetSlotLabel(slot, label);
         EXPECT_STREQ(label.Text(), text) << slot;

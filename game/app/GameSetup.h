@@ -17,6 +17,7 @@ class GameSetup;
 class DropInMission;
 class OfficerProfile;
 struct MPModelData;
+struct ScenarioInfo;
 
 inline constexpr int32_t kRosterSlots = 10;
 inline constexpr int32_t kScoreRows = 13;
@@ -90,12 +91,22 @@ public:
     virtual void CareerMissionChosen(const char* /*mapName*/) {}
     virtual void CareerEntryPointsReset() {}
     virtual void SelectScenarioMap(const char* /*mapName*/) {}
-    // The name of a custom scenario of the current map; null when there is none.
+    // The name of a custom scenario of the current map ("" when it has none); null past the list.
     virtual const char* GetScenarioName(int32_t /*index*/) { return nullptr; }
+    // The custom scenario; null when it does not exist.
+    virtual const ScenarioInfo* GetScenario(int32_t /*index*/) { return nullptr; }
+    // The scenario list's current scenario becomes this one.
+    virtual void SelectScenario(int32_t /*index*/) {}
     // The drop-in mission whose map this is; null for a built-in map.
     virtual DropInMission* FindDropInMission(const char* /*mapName*/) { return nullptr; }
-    // The display name of an entry point of a side (0 first, 1 second); null for none.
+    // The career's text of an entry port of a side (0 first, 1 second) of a built-in map; null for none.
     virtual const char* GetEntryPointName(int32_t /*side*/, int32_t /*index*/) { return nullptr; }
+    // The career's entry port of a side, which it steps itself on a built-in map.
+    virtual int32_t GetCareerEntryPort(int32_t /*side*/) { return 0; }
+    virtual void SetCareerEntryPort(int32_t /*side*/, int32_t /*index*/) {}
+    virtual void StepCareerEntryPort(int32_t /*side*/, int32_t /*step*/) {}
+    // The career's current mission; "" for none.
+    virtual const char* GetCareerMissionName() { return ""; }
     // This machine hosts an online game and the lobby has a game room for it.
     virtual bool HostsOnlineRoom() { return false; }
     virtual void PublishShortGameInfo(GameSetup& /*setup*/) {}
@@ -207,9 +218,22 @@ public:
     void FinishMission();
     void SetGameType(int32_t type);
     void SetMap(const char* name);
-    // Chooses the scenario by index (-2 standard, -1 random, else a custom one).
+    // Chooses the scenario by index (-2 standard, -1 random, else a custom one);
+    // on the host a custom one sets the title and the objectives text.
     void SetScenario(int32_t index);
     void RefreshEntryPointNames();
+    // Step the side's entry point through its source, wrapping at both ends.
+    void NextEntryPoint(int32_t side);
+    void PreviousEntryPoint(int32_t side);
+    void UpdateEntryPointName(int32_t side);
+    const char* GetEntryPointName(int32_t side) const;
+    int32_t GetEntryPointIndex(int32_t side) const;
+    // The chosen scenario's start entry names, packed for the clients: each
+    // name between characters 2 and 3, the officers' first, then character 1,
+    // then the opposing ones. A client answers what the host sent.
+    Str BuildScenarioNameLists();
+    // A client's copy of the host's packed lists.
+    void ParseScenarioNameLists(const char* text);
 
     // The option steppers of the game-options screen.
     void IncSuspects();
@@ -354,6 +378,7 @@ private:
     void RecountPlayers();
     void ClearMissionState(uint8_t ready);
     void Republish();
+    void StepEntryPoint(int32_t side, int32_t step);
     // The slot change without the second side's followers.
     void ChangeSlot(int32_t slot, int32_t request);
     // Stores the slot in the player and its list index in the roster.

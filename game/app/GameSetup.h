@@ -16,12 +16,38 @@
 class GameSetup;
 class DropInMission;
 class OfficerProfile;
+class ModManager;
 struct MPModelData;
 struct ScenarioInfo;
 
 inline constexpr int32_t kRosterSlots = 10;
 inline constexpr int32_t kScoreRows = 13;
 inline constexpr int32_t kMissionNameSize = 32;
+
+// Records exchanged before a game, little-endian, text fields zero-padded.
+inline constexpr uint32_t kShortGameInfoSize = 242;
+inline constexpr uint32_t kFullGameInfoSize = 1058;
+inline constexpr uint32_t kPlayerRecordSize = 67;
+// An ignored word, the full record, the change mask; what the session protocol adds follows.
+inline constexpr uint32_t kGameInfoUpdateSize = 1064;
+inline constexpr uint16_t kShortGameInfoVersion = 12;
+inline constexpr uint16_t kFullGameInfoVersion = 109;
+
+// Change mask bits of an update.
+inline constexpr uint16_t kChangeRoster = 0x0001;
+inline constexpr uint16_t kChangePlayers = 0x0002;
+inline constexpr uint16_t kChangeSide0 = 0x0004;
+inline constexpr uint16_t kChangeSide1 = 0x0008;
+inline constexpr uint16_t kChangeOptions = 0x0010;
+inline constexpr uint16_t kChangeLoadouts = 0x0020;
+inline constexpr uint16_t kChangeEverything = 0x7FFF;
+inline constexpr uint16_t kImposeLoadout = 0x8000;
+
+// Pre-game message types.
+inline constexpr int32_t kMsgModListRequest = 36;
+inline constexpr int32_t kMsgModList = 37;
+inline constexpr int32_t kMsgPing = 38;
+inline constexpr int32_t kMsgServerPingRequest = 40;
 
 // Roster slot words; 0 or more is the occupant's index in the player list.
 inline constexpr int32_t kSlotOpen = -1;
@@ -118,6 +144,14 @@ public:
     // The career's officer records that computer players take their names and races from; null past the list.
     virtual const char* GetOfficerFirstName(int32_t /*index*/) { return nullptr; }
     virtual int32_t GetOfficerRace(int32_t /*index*/) { return 0; }
+    // A pre-game message to the setup's host; by default one datagram to its address.
+    virtual void SendToHost(const GameSetup& setup, int32_t type, const uint8_t* payload, uint32_t size, bool reliable);
+    virtual ModManager* GetModManager() { return nullptr; }
+    // This machine's data-file checksum.
+    virtual uint32_t GetLocalDataChecksum() { return 0; }
+    virtual void SetCustomCampaign(bool /*custom*/) {}
+    // Texts for the developer's debug output; the game discards them.
+    virtual void DebugText(const char* /*text*/) {}
 };
 
 // Null: the default answers above.
@@ -164,7 +198,16 @@ public:
 
     // Copies count names of up to 31 characters each.
     void SetMissionNames(const char* const* names, int32_t count);
+    // The names of a join request: a u32 count at byte 76, the 32-byte names from byte 80.
+    // False, changing nothing, when the payload is shorter than its count says.
+    bool SetMissionNames(const uint8_t* payload, uint32_t size);
+    // The local player has every mission.
     bool HasMission(const char* name) const;
+
+    // The 67-byte record of the player; reading it clears the local and
+    // per-mission state and applies the side rules of the slot.
+    void WriteRecord(uint8_t* out) const;
+    void SetFromRecord(const uint8_t* record);
 
     Str name;
     int32_t race = 0; // 0..5
@@ -289,6 +332,42 @@ public:
     int32_t GetSlotRace(int32_t slot) const;
     // -1, no machine's id, for a slot without a player.
     int32_t GetSlotClientId(int32_t slot) const;
+
+    // The records of the game for other machines.
+    void BuildGameInfo(uint8_t* out) const;     // kShortGameInfoSize bytes
+    void BuildFullGameInfo(uint8_t* out) const; // kFullGameInfoSize bytes
+    // kGameInfoUpdateSize bytes: the record and the mask (everything from a host).
+    void FillGameInfoUpdate(uint16_t mask, uint8_t* out) const;
+
+    // Each reader refuses (false, nothing changed) a record that is too short
+    // or of another version, and an extension shorter than its counts say.
+    // A listed game from its announcement; extended: the extension follows the record.
+    bool LoadFromGameInfo(const uint8_t* data, uint32_t size, uint32_t address, uint32_t port, int32_t lanGame,
+                          bool extended);
+    // A joining machine's setup from the host's full record.
+    bool JoinFromFullGameInfo(const uint8_t* data, uint32_t size, uint32_t address, uint32_t port);
+    // The roster, options, scenario and entry points of a full record.
+    bool LoadFromFullGameInfo(const uint8_t* data, uint32_t size);
+    // Merges an update under the authority rules: the host owns roster and
+    // options, each side's leader its entry point and its computer players'
+    // loadouts, every player its own loadout. sender is the client id that the
+    // message's link is bound to, never one the message claims.
+    bool ApplyGameInfoUpdate(const uint8_t* update, uint32_t size, int32_t sender);
+    // Player entries of 34 bytes: firewall, computer, name.
+    void LoadPlayers(int32_t count, const uint8_t* entries);
+    // Answer 41: host mission text and player entries.
+    bool SetServerPingReply(const uint8_t* data, uint32_t size);
+
+    // The joining machine's mod list exchange.
+    void RequestModList();
+    // Answer 37; false when ignored.
+    bool ReadModList(const uint8_t* data, uint32_t size);
+    // n 36-byte entries: name, checksum.
+    void SetRequiredMods(int32_t n, const uint8_t* entries, bool first, bool last);
+    bool AllRequiredMapsPresent() const;
+    void ActivateRequiredMods();
+    void SendPing();
+    void RequestServerPing();
 
     // The host's match-end test over the client game's characters; sets the
     // result bits and, on the host only, the match-over byte it returns.

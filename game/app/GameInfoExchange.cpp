@@ -167,6 +167,14 @@ constexpr uint32_t kCamoAt = kLoadoutAt + 2 * kCamo;
 
 } // namespace
 
+bool GameSetup::AcceptGameInfoUpdate(int32_t claimedSender, int32_t bound, const uint8_t* payload, uint32_t size) {
+    if (host ? claimedSender != bound || bound == kServerPeerId : bound != kServerPeerId) {
+        TheSetupLinks().DebugText("Dropped a set-up update whose sender is not its link");
+        return false;
+    }
+    return ApplyGameInfoUpdate(payload, size, bound);
+}
+
 bool GameSetup::ApplyGameInfoUpdate(const uint8_t* update, uint32_t size, int32_t sender) {
     if (!update || size < kGameInfoUpdateSize) return false;
     const uint8_t* in = update + 4;

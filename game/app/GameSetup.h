@@ -44,6 +44,7 @@ inline constexpr uint16_t kChangeEverything = 0x7FFF;
 inline constexpr uint16_t kImposeLoadout = 0x8000;
 
 // Pre-game message types.
+inline constexpr int32_t kMsgGameInfoUpdate = 34;
 inline constexpr int32_t kMsgModListRequest = 36;
 inline constexpr int32_t kMsgModList = 37;
 inline constexpr int32_t kMsgPing = 38;
@@ -353,6 +354,10 @@ public:
     // loadouts, every player its own loadout. sender is the client id that the
     // message's link is bound to, never one the message claims.
     bool ApplyGameInfoUpdate(const uint8_t* update, uint32_t size, int32_t sender);
+    // An update message as it arrived: the host drops one whose claimed
+    // sender is not the client bound to the link it came on; a client takes
+    // updates from the host's link only (bound is kServerPeerId there).
+    bool AcceptGameInfoUpdate(int32_t claimedSender, int32_t bound, const uint8_t* payload, uint32_t size);
     // Player entries of 34 bytes: firewall, computer, name.
     void LoadPlayers(int32_t count, const uint8_t* entries);
     // Answer 41: host mission text and player entries.

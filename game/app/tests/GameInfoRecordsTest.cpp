@@ -8,6 +8,9 @@
 
 #include "AppTestSupport.h"
 #include "game/app/ModManager.h"
+#include "game/entity/LoopbackTransport.h"
+#include "game/entity/NetInbox.h"
+#include "game/entity/NetMessage.h"
 
 using namespace apptest;
 
@@ -508,4 +511,42 @@ TEST_F(MergeTest, TheHostImposesTheLoadoutOnlyWithItsBit) {
     ASSERT_TRUE(client.ApplyGameInfoUpdate(update.data(), kGameInfoUpdateSize, 0));
     EXPECT_EQ(client.GetLocalPlayer()->loadout[kC2Charges], 9);
     EXPECT_EQ(client.GetLocalPlayer()->clientId, 1);
+}
+
+namespace {
+
+// The host's end of a client's link: the client id the link is bound to.
+class HostEnd : public MessageTarget {
+public:
+    HostEnd(GameSetup& s, int32_t id) : setup(s), bound(id) {}
+    void OnNetMessage(uint32_t, uint32_t, uint32_t sender, uint32_t type, const uint8_t* payload, uint32_t length,
+                      uintptr_t, uint32_t) override {
+        if (type == kMsgGameInfoUpdate)
+            accepted += setup.AcceptGameInfoUpdate(static_cast<int32_t>(sender), bound, payload, length) ? 1 : 0;
+    }
+    GameSetup& setup;
+    int32_t bound;
+    int accepted = 0;
+};
+
+} // namespace
+
+TEST_F(MergeTest, OverTheInProcessLinkOnlyTheBoundSenderCounts) {
+    HostEnd end(setup, 1);
+    NetInbox inbox(end);
+    LoopbackTransport link;
+    link.Open(&inbox);
+    client.GetLocalPlayer()->loadout[kC2Charges] = 2;
+    const Bytes update = FromClient(kChangeLoadouts);
+    for (int32_t claimed : {0, 1}) {
+        NetMessage message;
+        message.Set(kUnsequenced, kServerPeerId, claimed, kMsgGameInfoUpdate, update.data(),
+                    static_cast<uint32_t>(update.size()));
+        link.Send(message, kSendStream);
+        inbox.Dispatch();
+        EXPECT_EQ(cy->loadout[kC2Charges], claimed == 0 ? 10 : 2) << "claimed " << claimed;
+    }
+    EXPECT_EQ(end.accepted, 1);
+    link.Close();
+    EXPECT_FALSE(client.AcceptGameInfoUpdate(0, 1, update.data(), kGameInfoUpdateSize)) << "not the host's link";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UIElementTestSupport.h"
+#include "engine/display/tests/Golden.h"
 #include "game/data/ChatEntry.h"
 #include "game/data/ChatWindow.h"
 #include "game/data/GameTables.h"
@@ -233,4 +234,19 @@ TEST_F(Chat, TypingNeedsTheFocusAndStopsAtTheLimit) {
     EXPECT_EQ(entry.OnChar('q', 0), 1);
     EXPECT_EQ(std::strlen(entry.GetText()), 256u);
     EXPECT_GT(entry.FirstShown(), 0) << "the end of a long line is shown";
+}
+
+TEST_F(Chat, TheFiveKindsDrawnGolden) {
+    FakeOwner big({20, 20, 420, 220});
+    ChatWindow* w = ChatWindow::GetSessionChat(&big, "16 6 6");
+    w->AddLine("Ann", "an ordinary line", 0, 0);
+    w->AddLine("Bob", "a whisper for you", 1, 0);
+    w->AddLine("Cid", "/me waves from the door", 0, 0);
+    w->AddLine("", "Dan joined the game", 0, 0);
+    w->AddLine("Me", "the echo of a whisper", 0, 1);
+    w->AddLine("Ann", "and a last line long enough to wrap onto a second row indented below the first", 0, 0);
+    w->Show();
+    w->Draw();
+    game->GEngine::PresentFrame();
+    golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "chat_kinds.png");
 }

@@ -7,12 +7,19 @@
 
 namespace {
 
-// A setup that is a client, so the client-side paths of the merge run too.
+// Messages to the host go nowhere: the readers are what is fuzzed.
+class QuietLinks : public SetupLinks {
+public:
+    void SendToHost(const GameSetup&, int32_t, const uint8_t*, uint32_t, bool) override {}
+};
+
+QuietLinks gLinks;
 GameSetup* gSetup = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetSetupLinks(&gLinks);
     gSetup = new GameSetup;
     return 0;
 }

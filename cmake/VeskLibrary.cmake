@@ -1,16 +1,31 @@
-# vesk_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [TEST_DEPS lib...])
+# vesk_library(NAME [KEEP_ALL] [DEPS lib...] [PRIVATE_DEPS lib...] [TEST_DEPS lib...])
 #
 # Makes the static library of the calling folder from every .cpp in it (not
 # recursive), and, when the folder has a tests/ directory, a GoogleTest binary
 # NAME_tests from tests/*.cpp, linked with the library and the headless test
 # main. Include paths are rooted at the repository, so code includes
 # "engine/PtrArray.h" and the like.
+#
+# KEEP_ALL is for a library whose classes register themselves from static
+# objects (data tables, entities, effects, items): a linker keeps only the
+# archive members something refers to, so a program would lose those
+# registrations. NAME then stands for the archive linked whole, wherever it is
+# linked, and the archive itself is NAME_archive (libNAME.a).
 function(vesk_library NAME)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "KEEP_ALL" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_library(${NAME} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
-    target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    set(lib ${NAME})
+    if(ARG_KEEP_ALL)
+        set(lib ${NAME}_archive)
+    endif()
+    add_library(${lib} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+    target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${lib} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(ARG_KEEP_ALL)
+        set_target_properties(${lib} PROPERTIES OUTPUT_NAME ${NAME})
+        add_library(${NAME} INTERFACE)
+        target_link_libraries(${NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
     vesk_tests(${NAME}_tests ${NAME} ${ARG_TEST_DEPS})
 endfunction()
 

@@ -77,7 +77,8 @@ public:
     // Shows the text once, deletes the object and ends the process with exit code 1.
     // A report raised while one is shown (or during destruction) only reaches Print.
     virtual void ReportFatalError(const char* text);
-    virtual void Print(const char* format, ...) VESK_PRINTF_LIKE(2, 3) = 0;
+    // The debug print (engine/DebugPrint.h): nowhere unless VESK_DEBUG_LOG names a file.
+    virtual void Print(const char* format, ...) VESK_PRINTF_LIKE(2, 3);
     virtual int OnInit() = 0;
     virtual void OnChar(uint32_t character, intptr_t keyData) = 0;
     virtual void OnKeyDown(uint32_t key, intptr_t keyData) = 0;

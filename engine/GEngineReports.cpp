@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Cursor.h"
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
@@ -61,11 +62,20 @@ int GEngine::ErrorReading(GEngine* engine, const char* fileName) {
     return 0;
 }
 
+void GEngine::Print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    DebugPrintV(format, args);
+    va_end(args);
+}
+
 void GEngine::ReportFatalError(const char* text) {
     if (!gEngineGlobals->game) return;
     int32_t wasClosing = closing.exchange(1);
     Print("%s", text);
     if (wasClosing) return;
+    // A player who started the game from a terminal sees why it ended, whatever the backend.
+    plat::WriteFatalText(text);
     try {
         if (closeOpenFrame) closeOpenFrame(*this);
         if (directDraw) FlipToGdiSurface();

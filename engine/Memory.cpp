@@ -19,7 +19,9 @@ std::atomic<size_t> sAllocatedBytes{0};
 
 [[noreturn]] void ReportOutOfMemory() {
     if (GEngine* game = gEngineGlobals->game) game->OutOfMemory();
-    // The game's slot normally ends the process; should it return, end it here.
+    // The game's slot normally ends the process; should it return, or there be no
+    // game yet, end it here, saying why.
+    plat::WriteFatalText("out of memory");
     plat::ExitProcess(1);
 }
 

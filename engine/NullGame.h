@@ -1,12 +1,12 @@
 #pragma once
 // A game object whose every slot does nothing: what tools, tests and benchmarks
 // stand on when they need an engine but no game. Override only what matters.
+// Its debug print is the engine's: nowhere unless VESK_DEBUG_LOG names a file.
 #include "engine/GEngine.h"
 
 class NullGame : public GEngine {
 public:
     bool IsChecksummedFile(const char*) override { return false; }
-    void Print(const char*, ...) override {}
     int OnInit() override { return 1; }
     void OnChar(uint32_t, intptr_t) override {}
     void OnKeyDown(uint32_t, intptr_t) override {}

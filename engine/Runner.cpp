@@ -8,11 +8,21 @@
 #include "engine/SoundHooks.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
 #include "platform/window.h"
 
 namespace {
 
 plat::Point sLastCursor;
+
+// Without a window there is nothing to run: the text is shown and the process ends
+// with 1 (there is no game object yet for the engine's fatal path).
+[[noreturn]] void FailStart(const char* text) {
+    plat::WriteFatalText(text);
+    plat::MessageBox(nullptr, text, "", plat::MB_OK | plat::MB_ICONERROR);
+    plat::ExitProcess(1);
+}
 
 plat::HWND CreateGameWindow(int menuId, const char* className, const char* title) {
     EngineGlobals& g = *gEngineGlobals;
@@ -107,7 +117,7 @@ int RunApplication(uintptr_t instance, uintptr_t previousInstance, const char* c
         wc.brush = plat::BLACK_BRUSH;
         wc.menuId = menuId;
         wc.className = className;
-        if (!plat::RegisterClass(wc)) return 0;
+        if (!plat::RegisterClass(wc)) FailStart("Unable to register the window class");
     }
 
     char title[100];
@@ -117,7 +127,7 @@ int RunApplication(uintptr_t instance, uintptr_t previousInstance, const char* c
     CreateEngineServices();
 
     plat::HWND window = CreateGameWindow(menuId, className, g.appName);
-    if (!window) return 0;
+    if (!window) FailStart("Unable to create the game window");
     if (icon) {
         plat::SendMessage(window, plat::WM_SETICON, 1, static_cast<intptr_t>(icon));
         plat::SendMessage(window, plat::WM_SETICON, 0, static_cast<intptr_t>(icon));

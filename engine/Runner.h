@@ -13,7 +13,8 @@ using GameFactory = GEngine* (*)(char** words, int count);
 
 // Registers the class (unless a previous instance is given), creates the
 // window, the engine services and the game object, and runs the loop until
-// the quit message. Returns 0, also when the class or the window cannot be made.
+// the quit message, then returns 0. A class or window that cannot be made ends
+// the process with its text on standard error and in a box, and exit code 1.
 int RunApplication(uintptr_t instance, uintptr_t previousInstance, const char* commandLine, int showCommand,
                    GameFactory factory, int menuId, int acceleratorId, int titleStringId, int iconId,
                    const char* className);

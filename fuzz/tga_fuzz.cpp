@@ -14,9 +14,7 @@ namespace {
 
 // The display game with the 4-4-4-4 alpha texture format.
 struct Display {
-    Display() {
-        SetTextureMasks(Format4444());
-    }
+    Display() { SetTextureMasks(Format4444()); }
     NullDisplayGame game;
 };
 

@@ -14,7 +14,7 @@ namespace {
 // 1152x864 and the 32-bit and tiny modes are there so that callers' filters are exercised.
 std::vector<ModeEntry> DefaultModes() {
     return {{320, 240, 16},   {640, 480, 16},   {640, 480, 32},   {800, 600, 16},   {1024, 768, 16},
-            {1152, 864, 16},  {1280, 1024, 16}, {1600, 1200, 16}, {2048, 1536, 16}};
+            {1152, 864, 16},  {1280, 1024, 16}, {1600, 1200, 16}, {1920, 1080, 16}, {2048, 1536, 16}};
 }
 } // namespace
 

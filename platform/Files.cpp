@@ -70,6 +70,19 @@ int64_t FileSize(std::string_view name) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool GetFileTime(std::string_view name, int64_t* secondsSince1970) {
+    struct stat st;
+    if (!StatOf(name, &st) || !S_ISREG(st.st_mode)) return false;
+    *secondsSince1970 = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool SetFileTime(std::string_view name, int64_t secondsSince1970) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(secondsSince1970);
+    return ::utimensat(AT_FDCWD, ResolvePath(name).c_str(), times, 0) == 0;
+}
+
 bool DeleteFile(std::string_view name) {
     std::string path = ResolvePath(name);
     struct stat st;

@@ -40,4 +40,9 @@ void ThrowOnExit() {
     SetExitHandler([](int code) { throw ProcessExit{code}; });
 }
 
+void WriteFatalText(const char* text) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    std::fflush(stderr);
+}
+
 } // namespace plat

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "platform/detail/Core.h"
+#include "platform/detail/Instance.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -70,6 +71,15 @@ void ComputeClient(WindowObject& w) {
     }
     w.clientW = std::max(cw, 0);
     w.clientH = std::max(ch, 0);
+}
+
+void WakeQueue() {
+    // From another thread: a backend that has not started yet has no pump to wake.
+    Service* svc = SvcIfStarted();
+    if (!svc) return;
+    // A pump that waits returns only for a message: a null one, which nobody handles.
+    Queue(nullptr, WM_NULL, 0, 0);
+    svc->Wake();
 }
 
 HWND InputWindow() {
@@ -404,6 +414,7 @@ bool PeekMessage(Msg* msg, bool remove, uint32_t filterMin, uint32_t filterMax) 
     if (filterMin == 0 && filterMax == 0) filterMax = 0xFFFFFFFF;
     detail::Service& svc = Svc();
     svc.Pump();
+    detail::ServeRaiseRequests();
     if (TakeFirstInRange(msg, remove, filterMin, filterMax)) return true;
     if (!inIdle) {
         inIdle = true;
@@ -416,6 +427,7 @@ bool PeekMessage(Msg* msg, bool remove, uint32_t filterMin, uint32_t filterMax) 
 void WaitMessage() {
     detail::Service& svc = Svc();
     svc.Pump();
+    detail::ServeRaiseRequests();
     if (!QueueEmpty() || inIdle) return;
     inIdle = true;
     svc.WaitForInput();

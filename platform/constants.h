@@ -163,8 +163,10 @@ constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWDEFAULT = 10;
 
 // SetWindowPos
+constexpr uintptr_t HWND_TOP_VALUE = 0;
 constexpr uintptr_t HWND_TOPMOST_VALUE = static_cast<uintptr_t>(-1);
 constexpr uint32_t SWP_NOSIZE = 0x0001;
 constexpr uint32_t SWP_NOMOVE = 0x0002;

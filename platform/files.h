@@ -32,6 +32,10 @@ bool FileExists(std::string_view name);      // a regular file
 bool DirectoryExists(std::string_view name); // a directory
 // Size of a regular file; -1 when it cannot be read.
 int64_t FileSize(std::string_view name);
+// Modification time of a regular file in whole seconds since 1970-01-01 UTC; false when absent.
+bool GetFileTime(std::string_view name, int64_t* secondsSince1970);
+// Sets a file's modification (and access) time; false when the file cannot be changed.
+bool SetFileTime(std::string_view name, int64_t secondsSince1970);
 bool DeleteFile(std::string_view name);
 // Replaces an existing destination, as one atomic step where the system allows.
 bool RenameFile(std::string_view from, std::string_view to);

@@ -9,6 +9,12 @@
 
 namespace plat::headless {
 
+// A whole program runs scripted when the environment asks for it (read when the
+// backend starts): VESK_HEADLESS_FRAMES=N quits after N frames, VESK_HEADLESS_KEYS
+// presses keys before numbered frames (the form of platform/keyscript.h), and
+// VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend stops.
+// Any of them freezes the clock at 0 and moves it 40 ms before each frame.
+
 // Back to the state of a fresh process: no windows or classes, empty queue,
 // the clock following real time from 0, no recorded boxes, screen 1024x768,
 // layout 0x0409, cursor at (0, 0) and shown (count 0), no key down, no display
@@ -83,7 +89,8 @@ bool SaveLastFramePng(const std::string& nativePath);
 
 // The display drivers (surface.h); Reset brings back the defaults: a 3-D capable
 // primary adapter, no secondary, a 16-bit desktop, 32 MB of video memory free,
-// and the 16-bit modes 640x480 to 2048x1536 (with 1152x864, and a few modes
+// and the 16-bit modes 640x480 to 2048x1536 (with 1920x1080, the front end's
+// mode, 1152x864, and a few modes
 // that callers filter out: 320x240 and 640x480 in 32 bits).
 void SetSecondaryAdapter(bool present);
 void SetPrimaryAdapter3D(bool capable);
@@ -99,6 +106,10 @@ void SetDisplayModes(const std::vector<DisplayModeSpec>& modes);
 // textures) report DDERR_SURFACELOST until restored, which clears them.
 void LoseSurfaces();
 int LostSurfaceCount();
+
+// How many times this process brought its window forward because a later copy
+// of the game asked it to (instance.h); Reset leaves the count.
+int RaisesForOtherCopies();
 
 // Sound (sound.h). The mixer's play cursors follow the clock; this takes what
 // it mixed since the last call, in the output format (the primary buffer's,

@@ -18,4 +18,8 @@ void SetExitHandler(std::function<void(int)> handler);
 // The handler tests use: throws ProcessExit{code}.
 void ThrowOnExit();
 
+// The text of an error that ends the program, as one line on standard error
+// (flushed), in every backend: the box alone is lost when it cannot show.
+void WriteFatalText(const char* text);
+
 } // namespace plat

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache clang libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libgmp-dev
     zlib1g-dev zip libsdl2-dev libfreetype-dev fonts-dejavu-core
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the program in a window.
+# Installs what is needed, builds, and starts the game in a window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" build
-cd "$root/data"
-exec "$root/build/apps/vesk/vesk" "$@"
+# The build folder is the game folder: vesk.ini there names the content folder.
+cd "$root/build"
+exec "$root/build/apps/vesk/vesk" -window "$@"

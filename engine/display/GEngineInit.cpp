@@ -25,7 +25,9 @@ struct ModeScan {
 };
 
 bool ListedSize(uint32_t w, uint32_t h) {
-    static constexpr uint32_t kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    // 1920x1080 is the game's front-end mode, which the game sets forced and must find here.
+    static constexpr uint32_t kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},
+                                             {1280, 1024}, {1600, 1200}, {1920, 1080}};
     if (w < 640 || w > 2048 || h < 480 || h > 2048) return false;
     for (const auto& s : kSizes)
         if (s[0] == w && s[1] == h) return true;

@@ -33,7 +33,10 @@ protected:
 
 TEST_F(GEngineTest, AFatalErrorShowsItsTextDeletesTheGameAndExitsWith1) {
     RecordingGame* game = MakeReadyGame();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([&] { GEngine::Error(game, "bad %s %d", "thing", 5); }), 1);
+    // The terminal gets the text too, since a box can go unseen.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad thing 5\n");
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"bad thing 5"}));
     EXPECT_TRUE(journal.Has("destroyed"));
     EXPECT_EQ(gEngineGlobals->game, nullptr);
@@ -47,7 +50,9 @@ TEST_F(GEngineTest, AFatalErrorWhileTheFatalBoxIsUpShowsNoSecondBox) {
         innerReturned = true;
         return plat::IDOK;
     });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([&] { GEngine::Error(game, "first"); }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "first\n");
     EXPECT_TRUE(innerReturned);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"first"}));
     EXPECT_EQ(journal.CountOf("destroyed"), 1);

@@ -62,13 +62,15 @@ TEST(TrackedMemory, TrackedObjectsAreCounted) {
 
 using TrackedMemoryExhausted = SpineTest;
 
-TEST_F(TrackedMemoryExhausted, WithoutAGameEndsTheProcessWithCode1) {
+TEST_F(TrackedMemoryExhausted, WithoutAGameEndsTheProcessWithCode1SayingWhy) {
+    testing::internal::CaptureStderr();
     try {
         TrackedNew(SIZE_MAX - 4);
-        FAIL() << "returned";
+        ADD_FAILURE() << "returned";
     } catch (const plat::ProcessExit& exit) {
         EXPECT_EQ(exit.code, 1);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "out of memory\n");
 }
 
 TEST_F(TrackedMemoryExhausted, WithAGameReportsOutOfMemoryAsAFatalError) {

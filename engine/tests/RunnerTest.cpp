@@ -4,6 +4,7 @@
 
 #include "SpineFixture.h"
 #include "engine/GameMessage.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -99,14 +100,45 @@ TEST_F(Runner, TheFactoryGetsTheWordsAndTheGameIsInitialisedThenDeletedAfterTheL
     EXPECT_NE(gEngineGlobals->machineInfo, nullptr);
 }
 
-TEST_F(Runner, AClassThatCannotBeRegisteredEndsTheRunBeforeTheFactory) {
-    plat::WndClass wc;
-    wc.proc = AppWindowProc;
-    wc.className = "Vesk3Window";
-    ASSERT_TRUE(plat::RegisterClass(wc));
-    EXPECT_EQ(Run(), 0);
-    EXPECT_TRUE(journal.calls.empty());
-    EXPECT_TRUE(plat::headless::Windows().empty());
+// No window means nothing to run: the text reaches the terminal and a box, and the exit code is 1.
+TEST_F(Runner, AClassOrWindowThatCannotBeMadeEndsTheProcessWithItsTextAndExitCode1) {
+    struct Case {
+        const char* name;
+        bool registerFirst;
+        uintptr_t previousInstance;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"class taken", true, 0, "Unable to register the window class"},
+        {"no class for the window", false, 1, "Unable to create the game window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::headless::Reset();
+        plat::headless::ClearMessageBoxes();
+        journal.calls.clear();
+        if (c.registerFirst) {
+            plat::WndClass wc;
+            wc.proc = AppWindowProc;
+            wc.className = "Vesk3Window";
+            ASSERT_TRUE(plat::RegisterClass(wc));
+        }
+        testing::internal::CaptureStderr();
+        int code = -1;
+        try {
+            Run("", c.previousInstance);
+        } catch (const plat::ProcessExit& exit) {
+            code = exit.code;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find(c.text), std::string::npos) << err;
+        auto boxes = plat::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_TRUE(journal.calls.empty());
+        EXPECT_TRUE(plat::headless::Windows().empty());
+    }
 }
 
 TEST_F(Runner, APreviousInstanceUsesTheClassAlreadyRegistered) {

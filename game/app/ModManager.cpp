@@ -11,6 +11,7 @@
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GMemStream.h"
+#include "engine/IniFilePath.h"
 #include "engine/resources/GFileSystem.h"
 #include "engine/resources/GZipArchive.h"
 #include "game/app/GameSetup.h"
@@ -98,14 +99,20 @@ void ModManager::Scan(FileManagerList& files, const char* iniFileName, ProgressC
     ScanFolder(modsFolder, &ModManager::ReadModInfo, progress, true);
 
     char list[kModListChars] = {};
-    plat::GetPrivateProfileString(gEngineGlobals->appName, "Mods", "", list, sizeof list,
-                                  iniFileName ? iniFileName : "");
+    // The INI file is found as the resource paths find it.
+    const IniFilePath iniPath(iniFileName);
+    plat::GetPrivateProfileString(gEngineGlobals->appName, "Mods", "", list, sizeof list, iniPath.Path());
     if (list[0]) ActivateMods(list);
 
     ScanFolder(missionsFolder, &ModManager::ReadMissionInfo, progress, true);
     if (pendingMissionSources_) {
-        missionSources_ = pendingMissionSources_.get();
         files.SetAt(kMissionSourcesPlace, pendingMissionSources_.release());
+        // Reading the missions' rows may have loaded the string tables already;
+        // read again, they take the missions' texts.
+        if (GameTables* tables = TheGameTables()) {
+            tables->ResetStringTables();
+            tables->ReleaseOwnTable(GameTable::MenuStrings);
+        }
     }
 
     SortMods();
@@ -275,13 +282,11 @@ void ModManager::SelectMission(const char* mapName) {
         ClearMission();
         return;
     }
-    selected_ = mission;
     if (setup_) setup_->dropInMission = mission;
     if (files_) files_->SetAt(kSelectedMissionPlace, new BorrowedSource(*mission->source));
 }
 
 void ModManager::ClearMission() {
-    selected_ = nullptr;
     if (setup_) setup_->dropInMission = nullptr;
     if (files_ && files_->At(kSelectedMissionPlace)) files_->SetAt(kSelectedMissionPlace, nullptr);
 }

@@ -150,6 +150,8 @@ public:
     void ApplyStringOverrides(StringDataTable& table) override;
     // "modmenustrings.dat", then per mission "MissionInfo" and "shortdesc" + map name.
     void ApplyMenuStringOverrides(StringDataTable& table) override;
+    // What the application's entity-layer slot of the same name forwards here.
+    void ApplyModOverride(DataTable& table, const char* modFileName) { ApplyOverrides(modFileName, table); }
     void ApplyModAmmoOverrides(DataTable& table) { ApplyOverrides("modammodefs.dat", table); }
     void ApplyModCamoOverrides(DataTable& table) { ApplyOverrides("modcamo.dat", table); }
     void ApplyModMPModelOverrides(DataTable& table) { ApplyOverrides("modmpmodels.dat", table); }
@@ -197,9 +199,8 @@ private:
     std::vector<std::unique_ptr<ModRecord>> mods_;
     // The mods' sources while a scan runs, in mod order once sorted.
     std::vector<std::unique_ptr<FileManager>> scanSources_;
-    FileManagerList* missionSources_ = nullptr; // owned by the engine's list once installed
+    // The missions' sources until the scan installs them at place 2.
     std::unique_ptr<FileManagerList> pendingMissionSources_;
     FileManagerList* files_ = nullptr;
     GameSetup* setup_ = nullptr;
-    DropInMission* selected_ = nullptr;
 };

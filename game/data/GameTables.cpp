@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/DebugPrint.h"
 #include "game/data/PluginRegistry.h"
 
 namespace {
@@ -143,6 +144,5 @@ void ReleaseDataTable(const char* className, const char* fileName) {
 }
 
 void ListDataTables() {
-    // The debug print discards the list.
-    if (gTables) gTables->Registry().List(nullptr);
+    if (gTables) gTables->Registry().List(&DebugPrintLine);
 }

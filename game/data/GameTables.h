@@ -87,5 +87,5 @@ void SetGameTables(GameTables* tables);
 // for a class that is not registered.
 DataTable* GetDataTable(const char* className, const char* fileName);
 void ReleaseDataTable(const char* className, const char* fileName);
-// Writes the list to the debug print, which discards it.
+// Writes the list to the debug print.
 void ListDataTables();

@@ -121,5 +121,5 @@ uint32_t FindPluginID(int32_t type, const char* className, int32_t* outIndex) {
 }
 
 void ListPlugins() {
-    ThePluginRegistry().List(nullptr);
+    ThePluginRegistry().List(&DebugPrintLine);
 }

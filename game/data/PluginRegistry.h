@@ -4,6 +4,8 @@
 // Class ids travel in network messages, so they never change.
 #include <cstdint>
 
+#include "engine/DebugPrint.h"
+
 enum PluginType : int32_t {
     kPluginEntity = 0,
     kPluginDataTable = 1,
@@ -59,7 +61,7 @@ public:
     uint32_t FindID(int32_t type, const char* className, int32_t* outIndex) const;
     void List(PluginTextSink print) const;
 
-    // The registration lines, which go to the debugger's output. Null: nowhere.
+    // The registration lines, which go to the debug print (engine/DebugPrint.h). Null: nowhere.
     void SetDebugOutput(PluginTextSink sink) { debugOutput_ = sink; }
 
     int32_t Count() const { return count_; }
@@ -68,7 +70,7 @@ public:
 private:
     PluginDescriptor* descriptors_[kMaxPlugins] = {};
     int32_t count_ = 0;
-    PluginTextSink debugOutput_ = nullptr;
+    PluginTextSink debugOutput_ = &DebugPrintLine;
 };
 
 // The one registry of the process, ready before any static initialiser runs.
@@ -77,7 +79,7 @@ PluginRegistry& ThePluginRegistry();
 int32_t RegisterPlugin(PluginDescriptor* descriptor);
 void* CreatePlugin(int32_t type, const char* className, uint32_t classId);
 uint32_t FindPluginID(int32_t type, const char* className, int32_t* outIndex);
-// The list goes to the debug print, which discards it.
+// The list goes to the debug print.
 void ListPlugins();
 
 // A static object of this kind registers its class, e.g.

@@ -108,11 +108,11 @@ bool SpriteData::Parse(const char* line, const char*& reason) {
         const ResourceHandle texture = assets.FindTexture(frameName.c_str(), false);
         frames.push_back(texture);
         if (alphaMode == kAlphaBlend && assets.BlendSpritesNeedAlpha() && !assets.TextureHasAlpha(texture)) {
-            assets.ConvertTextureToAlpha(texture);
+            assets.ConvertTextureToAlpha(texture, false);
             alphaMode = kAlphaChannel;
         }
         if (alphaMode == kAlphaAdd && assets.AddSpritesNeedAlpha() && !assets.TextureHasAlpha(texture)) {
-            assets.ConvertTextureToAlpha(texture);
+            assets.ConvertTextureToAlpha(texture, true);
         }
         if (alphaMode == kAlphaNormal) {
             if (assets.TextureHasAlpha(texture)) {

@@ -11,7 +11,7 @@ public:
     ResourceHandle FindTexture(const char*, bool) override { return 0; }
     const char* TextureName(ResourceHandle) override { return ""; }
     bool TextureHasAlpha(ResourceHandle) override { return false; }
-    void ConvertTextureToAlpha(ResourceHandle) override {}
+    void ConvertTextureToAlpha(ResourceHandle, bool) override {}
     void LockTexture(ResourceHandle) override {}
     void UnlockTexture(ResourceHandle) override {}
     bool BlendSpritesNeedAlpha() override { return false; }

@@ -18,8 +18,9 @@ public:
     virtual const char* TextureName(ResourceHandle texture) = 0;
     // Loads the texture when needed to tell.
     virtual bool TextureHasAlpha(ResourceHandle texture) = 0;
-    // Gives a texture without an alpha channel one.
-    virtual void ConvertTextureToAlpha(ResourceHandle texture) = 0;
+    // Gives a texture without an alpha channel one, for the blended sprites
+    // (the colour key transparent) or, with additive, the added ones (luminance as alpha).
+    virtual void ConvertTextureToAlpha(ResourceHandle texture, bool additive) = 0;
     virtual void LockTexture(ResourceHandle texture) = 0;
     virtual void UnlockTexture(ResourceHandle texture) = 0;
     // The game object's flag that turns blended sprites into alpha-channel ones.

@@ -293,14 +293,14 @@ void AsyncSocket::AddTransform(std::unique_ptr<MsgTransform> transform) {
 WSStatus AsyncSocket::TransformOutgoing(SmartPtr<ByteBuffer>* message) {
     Lock lock(lock_);
     for (auto& transform : transforms_)
-        if (const WSStatus status = transform->Outgoing(message)) return status;
+        if (const WSStatus status = transform->TransformOutgoing(message)) return status;
     return WS_Success;
 }
 
 WSStatus AsyncSocket::TransformIncoming(SmartPtr<ByteBuffer>* message) {
     Lock lock(lock_);
     for (auto& transform : transforms_)
-        if (const WSStatus status = transform->Incoming(message)) return status;
+        if (const WSStatus status = transform->TransformIncoming(message)) return status;
     return WS_Success;
 }
 

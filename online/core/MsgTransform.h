@@ -16,11 +16,11 @@ public:
 
     // Each may replace the message in the holder; 0 on success. The outgoing
     // message includes its length prefix, the incoming one is the body only.
-    virtual WSStatus Outgoing(SmartPtr<ByteBuffer>* message) {
+    virtual WSStatus TransformOutgoing(SmartPtr<ByteBuffer>* message) {
         (void)message;
         return WS_Success;
     }
-    virtual WSStatus Incoming(SmartPtr<ByteBuffer>* message) {
+    virtual WSStatus TransformIncoming(SmartPtr<ByteBuffer>* message) {
         (void)message;
         return WS_Success;
     }

@@ -66,6 +66,7 @@ void QenAPICore::ForgetVersionFileHandled() {
 
 void QenAPICore::Stop() {
     if (!started_.exchange(false)) return;
+    stopping_ = true;
     pumpThread_.Stop(false);
     timerThread_.Stop(false);
     socketThread_->Stop(false);
@@ -77,6 +78,7 @@ void QenAPICore::Stop() {
     socketThread_->KillAllSocketOps();
     queue_.KillAll();
     draining_ = false;
+    stopping_ = false;
 }
 
 void QenAPICore::Pump(uint32_t ms, int maxCount) {
@@ -94,7 +96,7 @@ void QenAPICore::Pump(uint32_t ms, int maxCount) {
         }
         queue_.Pump(wait, maxCount);
         elapsed = plat::GetTickCount() - start;
-    } while (elapsed < ms);
+    } while (elapsed < ms && !stopping_);
 }
 
 bool QenAPICore::IsRunning() {

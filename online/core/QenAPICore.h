@@ -81,6 +81,9 @@ private:
     // Set while Stop kills what is left, so that those operations can still
     // reach the queue and have their completions run.
     std::atomic<bool> draining_{false};
+    // Set while Stop runs: a pump under a clock that no longer moves (a frozen
+    // test clock) must still return for its thread to be joined.
+    std::atomic<bool> stopping_{false};
     bool threaded_;
     bool usePumpThread_;
     bool useSelectThread_;

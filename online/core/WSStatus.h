@@ -26,6 +26,12 @@ constexpr WSStatus WS_SocketOp_InvalidSocket = 100020;
 constexpr WSStatus WS_RecvMsg_InvalidLengthFieldSize = 100021;
 constexpr WSStatus WS_RecvMsg_InvalidMessageLength = 100022;
 constexpr WSStatus WS_PeerAuth_GetCertFailure = 100051;
+constexpr WSStatus WS_AuthSession_EncryptFailure = 100080;
+constexpr WSStatus WS_AuthSession_DecryptSessionIdMismatch = 100081;
+constexpr WSStatus WS_AuthSession_DecryptFailure = 100082;
+constexpr WSStatus WS_AuthSession_DecryptBadLen = 100083;
+constexpr WSStatus WS_AuthSession_DecryptInvalidSequenceNum = 100084;
+constexpr WSStatus WS_AuthSession_DecryptUnpackFailure = 100085;
 
 // The code's name; an unnamed code gives its number as text, in a buffer of
 // the calling thread that its next unnamed code overwrites.

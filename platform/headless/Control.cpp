@@ -1,5 +1,6 @@
 // plat::headless: control of the headless backend. Nothing under SDL.
 #include "platform/detail/DisplayState.h"
+#include "platform/detail/SystemOverrides.h"
 #include "platform/headless/HeadlessService.h"
 #include "platform/window.h"
 
@@ -11,6 +12,7 @@ void Reset() {
     detail::ResetWindowSystem();
     h->ResetState();
     detail::ResetDisplayConfig();
+    detail::ResetSystemOverrides();
 }
 
 void FreezeClock(uint32_t ms) {

@@ -7,10 +7,12 @@ namespace plat::headless {
 
 bool HeadlessService::Start() {
     ResetState();
+    ApplyRunSettings();
     return true;
 }
 
 void HeadlessService::Stop() {
+    FinishRunSettings();
     std::lock_guard<std::mutex> lock(mutex_);
     idle_ = nullptr;
     boxHandler_ = nullptr;

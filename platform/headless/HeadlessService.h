@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/detail/Core.h"
@@ -45,6 +46,12 @@ public:
     const Frame& Last();
     int Presents();
 
+    // The environment's scripted run (RunSettings.cpp): applied when the backend starts, its shot
+    // written when it stops.
+    static constexpr uint32_t kRunFrameMs = 40;
+    void ApplyRunSettings();
+    void FinishRunSettings();
+
 private:
     using Clock = std::chrono::steady_clock;
     uint32_t TimeLocked() const;
@@ -62,6 +69,7 @@ private:
     std::function<int(const BoxRecord&)> boxHandler_;
     Frame frame_;
     int presents_ = 0;
+    std::string shotPath_;
 };
 
 // The running headless backend, or null under SDL.

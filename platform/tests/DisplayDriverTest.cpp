@@ -98,7 +98,7 @@ TEST_F(DisplayDriver, TheModeListAndThePrimaryCapsFollowTheHeadlessSettings) {
     ASSERT_EQ(DirectDrawCreate(nullptr, &dd), DD_OK);
     std::vector<std::string> modes;
     dd->EnumDisplayModes(OnMode, &modes);
-    for (const char* m : {"640x480x16", "800x600x16", "1024x768x16", "1280x1024x16", "1600x1200x16"})
+    for (const char* m : {"640x480x16", "800x600x16", "1024x768x16", "1280x1024x16", "1600x1200x16", "1920x1080x16"})
         EXPECT_NE(std::find(modes.begin(), modes.end(), m), modes.end()) << m;
 
     headless::SetDisplayModes({{800, 600, 16}});

@@ -113,6 +113,17 @@ TEST_F(Files, ExistenceAndSize) {
     EXPECT_EQ(FileSize("sub"), -1);
 }
 
+TEST_F(Files, FileTimeSetAndReadByGameName) {
+    dir.Write("Sub/t.bin", "x");
+    EXPECT_TRUE(SetFileTime("sub\\T.BIN", 784111777));
+    int64_t seconds = 0;
+    ASSERT_TRUE(GetFileTime("SUB/t.bin", &seconds));
+    EXPECT_EQ(seconds, 784111777);
+    EXPECT_FALSE(GetFileTime("sub", &seconds));
+    EXPECT_FALSE(GetFileTime("missing", &seconds));
+    EXPECT_FALSE(SetFileTime("missing", 1));
+}
+
 TEST_F(Files, DeleteRenameCreate) {
     dir.Write("a.txt", "A");
     dir.Write("b.txt", "B");

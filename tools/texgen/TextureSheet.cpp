@@ -1,5 +1,6 @@
 #include "tools/texgen/TextureSheet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -14,7 +15,8 @@ constexpr PatternName kPatterns[] = {{"plain", Pattern::Plain},
                                      {"checker", Pattern::Checker},
                                      {"speckle", Pattern::Speckle},
                                      {"panels", Pattern::Panels},
-                                     {"planks", Pattern::Planks}};
+                                     {"planks", Pattern::Planks},
+                                     {"pointer", Pattern::Pointer}};
 
 bool ParseWhole(const std::string& word, long low, long high, long& value) {
     if (word.empty() || word.size() > 9) return false;
@@ -88,7 +90,41 @@ bool ParseSheet(const std::string& text, const std::string& fileName, std::vecto
     return true;
 }
 
+// The arrow's outline on a 32-unit square, tip at the origin.
+bool InArrow(int x, int y, int n) {
+    static constexpr int kCorners[][2] = {{0, 0}, {0, 22}, {6, 17}, {10, 26}, {13, 25}, {9, 16}, {16, 16}};
+    constexpr int kCount = 7;
+    // The pixel's centre, in 32nds of the square, doubled to stay whole.
+    const int px = (2 * x + 1) * 32, py = (2 * y + 1) * 32;
+    bool inside = false;
+    for (int i = 0, j = kCount - 1; i < kCount; j = i++) {
+        const int xi = kCorners[i][0] * 2 * n, yi = kCorners[i][1] * 2 * n;
+        const int xj = kCorners[j][0] * 2 * n, yj = kCorners[j][1] * 2 * n;
+        const bool left = static_cast<long long>(px - xi) * (yj - yi) < static_cast<long long>(xj - xi) * (py - yi);
+        if ((yi > py) != (yj > py) && left == (yj > yi)) inside = !inside;
+    }
+    return inside;
+}
+
+std::vector<uint8_t> PointerTexels(const TextureSpec& spec) {
+    const int n = spec.size;
+    std::vector<uint8_t> rgb(static_cast<size_t>(n) * n * 3);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            static constexpr uint8_t kKey[3] = {248, 0, 248};
+            const uint8_t* colour = kKey;
+            if (InArrow(x, y, n)) {
+                const bool edge = x == 0 || y == 0 || !InArrow(x - 1, y, n) || !InArrow(x + 1, y, n) ||
+                                  !InArrow(x, y - 1, n) || !InArrow(x, y + 1, n);
+                colour = edge ? spec.second : spec.base;
+            }
+            std::copy(colour, colour + 3, &rgb[(static_cast<size_t>(y) * n + x) * 3]);
+        }
+    return rgb;
+}
+
 std::vector<uint8_t> Texels(const TextureSpec& spec) {
+    if (spec.pattern == Pattern::Pointer) return PointerTexels(spec);
     const int n = spec.size;
     std::vector<uint8_t> rgb(static_cast<size_t>(n) * n * 3);
     for (int y = 0; y < n; ++y)
@@ -110,6 +146,8 @@ std::vector<uint8_t> Texels(const TextureSpec& spec) {
                 t = (px == 0 || py == 0) ? 256 : static_cast<int>(Noise(x, y) % 24);
                 break;
             }
+            case Pattern::Pointer:
+                break;
             case Pattern::Planks: {
                 // Vertical boards with a dark gap and a grain that wavers along them.
                 const int board = n / 8;

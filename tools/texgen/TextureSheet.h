@@ -8,7 +8,9 @@
 
 namespace texgen {
 
-enum class Pattern { Plain, Checker, Speckle, Panels, Planks };
+// Pointer: a mouse pointer (arrow at the top-left corner) in the first colour
+// with an outline in the second, on the engine's colour key (248, 0, 248).
+enum class Pattern { Plain, Checker, Speckle, Panels, Planks, Pointer };
 
 struct TextureSpec {
     std::string name;

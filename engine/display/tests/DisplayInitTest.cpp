@@ -10,7 +10,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const Strings kPrimaryModes{"640x480 k2 1", "800x600 k2 1", "1024x768 k2 1", "1280x1024 k2 1", "1600x1200 k2 1"};
+const Strings kPrimaryModes{"640x480 k2 1",   "800x600 k2 1",   "1024x768 k2 1",
+                            "1280x1024 k2 1", "1600x1200 k2 1", "1920x1080 k2 1"};
 
 TEST_F(DisplayTest, InitListsTheUsable16BitModesAndChoosesThePrimaryAdapter) {
     RecordingGame* game = Start(false);
@@ -28,7 +29,7 @@ TEST_F(DisplayTest, WithoutA3DAdapterTheModesAre2DOnlyAndSoftwareIsChosen) {
     plat::headless::SetPrimaryAdapter3D(false);
     RecordingGame* game = Start(false);
     EXPECT_EQ(Modes(*game), (Strings{"640x480 k2 0", "800x600 k2 0", "1024x768 k2 0", "1280x1024 k2 0",
-                                     "1600x1200 k2 0"}));
+                                     "1600x1200 k2 0", "1920x1080 k2 0"}));
     EXPECT_EQ(game->primary3DName, nullptr);
     EXPECT_EQ(game->rendererKind, 3);
     EXPECT_EQ(game->SetWindowSize(640, 480, 1, 1), 0); // no 3-D window on a list without 3-D modes
@@ -48,7 +49,7 @@ TEST_F(DisplayTest, AModeListRestoredForTheSameAdaptersIsNotTestedAgain) {
     game->Init(window, 0);
     // Kept as saved (so no 3-D name and the software renderer); the other modes are added untested.
     EXPECT_EQ(Modes(*game).front(), "640x480 k2 0");
-    EXPECT_EQ(game->displayModes.Count(), 5);
+    EXPECT_EQ(game->displayModes.Count(), 6);
     EXPECT_EQ(game->primary3DName, nullptr);
     EXPECT_EQ(game->rendererKind, 3);
 }
@@ -66,7 +67,7 @@ TEST_F(DisplayTest, AModeListRestoredForOtherAdaptersIsRebuiltWithTests) {
 TEST_F(DisplayTest, ASecondaryAdapterCountsOnlyInFullScreenMode) {
     plat::headless::SetSecondaryAdapter(true);
     RecordingGame* windowed = Start(false);
-    EXPECT_EQ(windowed->displayModes.Count(), 10);
+    EXPECT_EQ(windowed->displayModes.Count(), 12);
     EXPECT_EQ(windowed->secondary3DName, nullptr);
     EXPECT_EQ(windowed->rendererKind, 2);
     delete windowed;

@@ -55,7 +55,7 @@ bool FakeAssets::TextureHasAlpha(ResourceHandle texture) {
     return it != texturesWithAlpha.end() && it->second;
 }
 
-void FakeAssets::ConvertTextureToAlpha(ResourceHandle texture) {
+void FakeAssets::ConvertTextureToAlpha(ResourceHandle texture, bool) {
     ++converted[texture];
 }
 

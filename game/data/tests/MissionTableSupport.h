@@ -19,7 +19,7 @@ public:
     ResourceHandle FindTexture(const char* name, bool load) override;
     const char* TextureName(ResourceHandle texture) override;
     bool TextureHasAlpha(ResourceHandle texture) override;
-    void ConvertTextureToAlpha(ResourceHandle texture) override;
+    void ConvertTextureToAlpha(ResourceHandle texture, bool additive) override;
     void LockTexture(ResourceHandle texture) override { ++textureLocks[texture]; }
     void UnlockTexture(ResourceHandle texture) override { --textureLocks[texture]; }
     bool BlendSpritesNeedAlpha() override { return blendNeedsAlpha; }

@@ -202,8 +202,8 @@ TEST(AsyncSocketTest, WinsockStartsAreCountedSeparately) {
 class MarkingTransform : public MsgTransform {
 public:
     MarkingTransform(char mark, WSStatus result) : mark_(mark), result_(result) {}
-    WSStatus Outgoing(SmartPtr<ByteBuffer>* message) override { return Mark(message); }
-    WSStatus Incoming(SmartPtr<ByteBuffer>* message) override { return Mark(message); }
+    WSStatus TransformOutgoing(SmartPtr<ByteBuffer>* message) override { return Mark(message); }
+    WSStatus TransformIncoming(SmartPtr<ByteBuffer>* message) override { return Mark(message); }
 
 private:
     WSStatus Mark(SmartPtr<ByteBuffer>* message) {

@@ -108,14 +108,14 @@ TEST_F(FramingTest, PeerClosingMidMessageEndsTheReceive) {
     EXPECT_EQ(message, nullptr);
 }
 
-// Outgoing sees the whole message, prefix included; incoming the body only.
+// The outgoing step sees the whole message, prefix included; incoming the body only.
 class RecordingTransform : public MsgTransform {
 public:
-    WSStatus Outgoing(SmartPtr<ByteBuffer>* message) override {
+    WSStatus TransformOutgoing(SmartPtr<ByteBuffer>* message) override {
         outgoing = Text(*message);
         return WS_Success;
     }
-    WSStatus Incoming(SmartPtr<ByteBuffer>* message) override {
+    WSStatus TransformIncoming(SmartPtr<ByteBuffer>* message) override {
         incoming = Text(*message);
         *message = Bytes("replaced");
         return WS_Success;

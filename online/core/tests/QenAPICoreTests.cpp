@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "online/core/QenAPICore.h"
 #include "online/core/tests/TestOps.h"
 #include "platform/constants.h"
@@ -116,6 +119,16 @@ TEST_F(QenAPICoreTest, UnthreadedCoreProgressesOnlyInItsPump) {
         core.Pump(20, 0);
     EXPECT_EQ(op->GetStatus(), WS_TimedOut);
     EXPECT_EQ(done->Count(), 1u);
+}
+
+// A frozen clock never lets the pump's 20 ms pass; stopping must not wait for it.
+TEST_F(QenAPICoreTest, StopsUnderAFrozenClock) {
+    plat::headless::FreezeClock(0);
+    {
+        QenAPICore core(true, true, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the pump thread is inside its pump
+    }
+    EXPECT_FALSE(QenAPICore::IsRunning());
 }
 
 TEST_F(QenAPICoreTest, DestroyedCoreIsNoLongerRunning) {

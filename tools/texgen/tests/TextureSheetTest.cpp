@@ -89,4 +89,32 @@ TEST(TextureSheet, TexturesReadBackThroughTheEnginesBmpReader) {
     }
 }
 
+// The mouse pointer: an outlined arrow from the top-left corner, the rest the colour key.
+TEST(TextureSheet, ThePointerIsAnOutlinedArrowOnTheColourKey) {
+    texgen::TextureSpec spec;
+    spec.pattern = texgen::Pattern::Pointer;
+    spec.size = 32;
+    spec.base[0] = spec.base[1] = spec.base[2] = 240;
+    spec.second[0] = spec.second[1] = spec.second[2] = 16;
+    const std::vector<uint8_t> rgb = texgen::Texels(spec);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgb[(y * 32 + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> key{248, 0, 248}, fill{240, 240, 240}, outline{16, 16, 16};
+    EXPECT_EQ(at(0, 2), outline) << "by the tip";
+    EXPECT_EQ(at(3, 12), fill);
+    EXPECT_EQ(at(31, 0), key);
+    EXPECT_EQ(at(0, 31), key);
+    EXPECT_EQ(at(20, 20), key);
+    int filled = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto c = at(x, y);
+            EXPECT_TRUE(c == key || c == fill || c == outline) << x << "," << y;
+            filled += c == fill;
+        }
+    EXPECT_GT(filled, 60);
+}
+
 } // namespace

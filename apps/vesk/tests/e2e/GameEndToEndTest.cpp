@@ -1,0 +1,127 @@
+// The game itself run headless on the build's content, each run in a game
+// folder of its own: the start-up movies into the menus, skipping, quitting,
+// a missing INI file and a second copy in the same folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output; // standard output and error
+    std::string shot;   // the PNG of the last frame
+    // The shot's size from its header; 0 by 0 without one.
+    uint32_t Width() const { return Big32(16); }
+    uint32_t Height() const { return Big32(20); }
+    uint32_t Big32(size_t at) const {
+        if (shot.size() < at + 4) return 0;
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<uint8_t>(shot[at + i]);
+        return v;
+    }
+};
+
+class GameEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vesk-game-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The game in the folder with the scripted-run settings; a run that hangs ends after 60 s.
+    // With replace set the shell becomes the program, so that its process id is the program's.
+    std::string Command(const std::string& name, const std::string& settings, const std::string& arguments,
+                        bool replace = false) {
+        return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
+               "VESK_PLATFORM=headless VESK_HEADLESS_SHOT='" + (folder / (name + ".png")).string() + "' " + settings +
+               " timeout 60 '" + VESK_BINARY + "' " + arguments + " > '" + (folder / (name + ".out")).string() +
+               "' 2>&1";
+    }
+    GameRun Program(const std::string& name, const std::string& settings, const std::string& arguments = "") {
+        const fs::path code = folder / (name + ".rc");
+        const std::string command = Command(name, settings, arguments) + "; echo $? > '" + code.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        GameRun run;
+        const std::string written = ReadAll(code);
+        run.exitCode = written.empty() ? -1 : std::atoi(written.c_str());
+        run.output = ReadAll(folder / (name + ".out"));
+        run.shot = ReadAll(folder / (name + ".png"));
+        return run;
+    }
+
+    fs::path folder;
+};
+
+// The two start-up movies take the first 13 frames; the 14th is the menus' first.
+TEST_F(GameEndToEnd, MoviesLeadIntoTheMenus) {
+    const GameRun movie = Program("movie", "VESK_HEADLESS_FRAMES=13");
+    EXPECT_EQ(movie.exitCode, 0) << movie.output;
+    EXPECT_EQ(movie.Width(), 640u);
+    EXPECT_EQ(movie.Height(), 480u);
+
+    const GameRun menus = Program("menus", "VESK_HEADLESS_FRAMES=14");
+    EXPECT_EQ(menus.exitCode, 0) << menus.output;
+    ASSERT_EQ(menus.Width(), 1920u);
+    ASSERT_EQ(menus.Height(), 1080u);
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "vesk_first_menu.png";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << menus.shot;
+    EXPECT_TRUE(menus.shot == ReadAll(golden))
+        << "the first menu frame differs from " << golden << "; the run's shot is " << (folder / "menus.png");
+}
+
+TEST_F(GameEndToEnd, EscapeOnTheLogoGoesStraightToTheMenus) {
+    const GameRun run = Program("skip", "VESK_HEADLESS_FRAMES=4 VESK_HEADLESS_KEYS=2:escape");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.Width(), 1920u);
+}
+
+TEST_F(GameEndToEnd, WithoutIntroTheMenusComeFirst) {
+    const GameRun run = Program("nointro", "VESK_HEADLESS_FRAMES=1", "-nointro");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.Width(), 1920u);
+}
+
+// No frame limit: only the quit answer ends this run.
+TEST_F(GameEndToEnd, EscapeAndTheQuitAnswerEndTheGame) {
+    const GameRun run = Program("quit", "VESK_HEADLESS_KEYS=2:escape,4:y", "-nointro");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {
+    fs::remove(folder / "vesk.ini");
+    const GameRun run = Program("noini", "VESK_HEADLESS_FRAMES=5");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("No file managers found.  Check VESK.INI"), std::string::npos) << run.output;
+}
+
+TEST_F(GameEndToEnd, SecondCopyInTheFolderLeavesAtOnce) {
+    // The first copy runs until it is ended; the second starts a second later.
+    const std::string first = Command("first", "", "-nointro", true);
+    const std::string second = Command("second", "VESK_HEADLESS_FRAMES=5", "-nointro");
+    const fs::path codes = folder / "codes";
+    const std::string script = "(" + first + ") & first=$!; sleep 1; " + second + "; echo second $? > '" +
+                               codes.string() + "'; kill $first; wait $first";
+    std::system(script.c_str());
+    EXPECT_EQ(ReadAll(codes), "second 0\n");
+    // The second copy drew nothing: it left before making its window.
+    EXPECT_TRUE(ReadAll(folder / "second.png").empty());
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#include "game/app/AppSwitches.h"
+
+AppSize windowSize{640, 480};
+const AppSize menuModeSize{1920, 1080};
+int32_t rendererChoice = 0;
+int32_t playIntro = 1;
+int32_t buildLightmapsPending = 0;
+int32_t udpReliable = 0;
+int32_t noPeerToPeer = 0;
+int32_t qenUnreliable = 0;
+uint8_t editPrompts = 0;
+uint8_t systemMessages = 1;
+
+void ResetAppSwitches() {
+    windowSize = {640, 480};
+    rendererChoice = 0;
+    playIntro = 1;
+    buildLightmapsPending = 0;
+    udpReliable = 0;
+    noPeerToPeer = 0;
+    qenUnreliable = 0;
+    editPrompts = 0;
+    systemMessages = 1;
+}

@@ -1,0 +1,146 @@
+#include "game/app/Prompts.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/2d/GSurface.h"
+#include "engine/EngineGlobals.h"
+#include "engine/FileManager.h"
+#include "engine/GEngine.h"
+#include "engine/GameMessage.h"
+#include "platform/constants.h"
+
+namespace {
+
+constexpr uint32_t kPopPromptEvent = 7;
+constexpr uint32_t kQuitEvent = 2;
+constexpr uint32_t kBoxColour = 0x00302010;
+constexpr uint32_t kTextColour = 0x00FFFFFF;
+
+bool IsYes(uint32_t key) {
+    return key == 'Y' || key == plat::VK_RETURN;
+}
+bool IsNo(uint32_t key) {
+    return key == 'N' || key == plat::VK_ESCAPE;
+}
+
+} // namespace
+
+TextPrompt::TextPrompt(const char* name, const RegisteredObject* owner, const char* text)
+    : PromptBase(name, true), owner_(owner), text_(text) {}
+
+void TextPrompt::Answer(uint32_t code) {
+    PostTo(owner_, kPopPromptEvent);
+    PostTo(owner_, code);
+}
+
+void TextPrompt::Draw() {
+    GEngine* engine = gEngineGlobals->game;
+    if (!engine) return;
+    const int32_t width = gEngineGlobals->gameWidth, height = gEngineGlobals->gameHeight;
+    const int32_t textWidth = static_cast<int32_t>(std::strlen(GetText())) * 8;
+    plat::Rect box{width / 2 - textWidth / 2 - 16, height / 2 - 24, width / 2 + textWidth / 2 + 16, height / 2 + 24};
+    engine->FillSprite(engine->screenSprite, kBoxColour, &box, 1.0f);
+    plat::Point at{box.left + 16, height / 2 - 6};
+    engine->DrawSpriteText(engine->screenSprite, GetText(), &at, kTextColour, kTransparentTextBackground);
+}
+
+OkayPrompt::OkayPrompt(const RegisteredObject* owner, const char* text, int32_t, uint32_t notifyCode, const char*)
+    : TextPrompt("OkayPrompt", owner, text), notifyCode_(notifyCode) {}
+
+int32_t OkayPrompt::OnKeyDown(uint32_t key, uint32_t) {
+    if (key == plat::VK_RETURN || key == plat::VK_SPACE || key == plat::VK_ESCAPE) Answer(notifyCode_);
+    return 1;
+}
+
+YesNoPrompt::YesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode, uint32_t noCode)
+    : TextPrompt("YesNoPrompt", owner, text), yesCode_(yesCode), noCode_(noCode) {}
+
+int32_t YesNoPrompt::OnKeyDown(uint32_t key, uint32_t) {
+    if (IsYes(key)) Answer(yesCode_);
+    if (IsNo(key)) Answer(noCode_);
+    return 1;
+}
+
+QuitPrompt::QuitPrompt(const RegisteredObject* owner, int32_t variant)
+    : TextPrompt("QuitPrompt", owner, "Quit? (Y/N)"), variant_(variant) {}
+
+int32_t QuitPrompt::OnKeyDown(uint32_t key, uint32_t) {
+    if (IsYes(key)) Answer(kQuitEvent);
+    if (IsNo(key)) PostTo(owner_, kPopPromptEvent);
+    return 1;
+}
+
+MoviePrompt::MoviePrompt(const char* movie, const RegisteredObject* owner, uint32_t endCode, uint32_t skipCode)
+    : PromptBase("MoviePrompt", false), movie_(movie), owner_(owner), endCode_(endCode), skipCode_(skipCode) {}
+
+MoviePrompt::~MoviePrompt() {
+    if (GEngine* engine = gEngineGlobals->game; engine && handle_) {
+        engine->StopMovie(handle_, 0);
+        engine->UnloadMovie(handle_);
+    }
+}
+
+void MoviePrompt::OnOpened() {
+    GEngine* engine = gEngineGlobals->game;
+    FileManagerList* files = gEngineGlobals->fileManager;
+    if (!engine || !files || !files->Find(movie_.Text(), nullptr, 0)) {
+        Finish(endCode_);
+        return;
+    }
+    handle_ = engine->FindOrCreateMovie(movie_.Text(), true, false);
+    auto* end = new GameMessage(RegistryIndex(), Serial(), kMovieEnded, 0, 0, 0);
+    engine->PlayMovie(handle_, 0, plat::Point{0, 0}, 0, end, 1, 0);
+    if (engine->IsMovieDone(handle_)) Finish(endCode_);
+}
+
+void MoviePrompt::HandleMessage(uint32_t code, uintptr_t, uintptr_t) {
+    if (code == kMovieEnded) Finish(endCode_);
+}
+
+int32_t MoviePrompt::OnKeyDown(uint32_t key, uint32_t) {
+    if (key == plat::VK_ESCAPE || key == plat::VK_SPACE) {
+        if (GEngine* engine = gEngineGlobals->game; engine && handle_) engine->StopMovie(handle_, 0);
+        Finish(skipCode_);
+    }
+    return 1;
+}
+
+void MoviePrompt::Draw() {
+    GEngine* engine = gEngineGlobals->game;
+    if (!engine) return;
+    engine->FillScreenRects(0, nullptr, 0);
+    if (handle_ && !finished_) engine->UpdateMovie(handle_);
+}
+
+void MoviePrompt::Finish(uint32_t code) {
+    if (finished_) return;
+    finished_ = true;
+    PostTo(owner_, kPopPromptEvent);
+    PostTo(owner_, code);
+}
+
+namespace {
+std::vector<std::pair<const void*, std::string>>& MusicList() {
+    static std::vector<std::pair<const void*, std::string>> list;
+    return list;
+}
+} // namespace
+
+void SetPromptMusic(const char* track, const void* owner) {
+    auto& list = MusicList();
+    ReleasePromptMusic(owner);
+    if (track) list.emplace_back(owner, track);
+}
+
+void ReleasePromptMusic(const void* owner) {
+    auto& list = MusicList();
+    std::erase_if(list, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+const char* CurrentPromptMusic() {
+    auto& list = MusicList();
+    return list.empty() ? nullptr : list.back().second.c_str();
+}

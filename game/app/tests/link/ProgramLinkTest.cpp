@@ -1,0 +1,52 @@
+// Built alone and linked only with the game's libraries, as the program is: no
+// code here names a table class, so whatever is registered came through the link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DebugPrint.h"
+#include "game/data/DataTable.h"
+#include "game/data/PluginRegistry.h"
+
+TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
+    struct Class {
+        const char* name;
+        uint32_t id;
+    };
+    const Class tables[] = {
+        {"AmmoDataTable", 1007},    {"AnimDataTable", 1001},     {"ArmorDataTable", 1060},
+        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},
+        {"EffectDataTable", 1200},  {"EntDataTable", 1100},      {"ExcMissionDataTable", 4000},
+        {"GunDataTable", 1008},     {"ItemDataTable", 1006},     {"MapDataTable", 1030},
+        {"MapLoadDataTable", 1031}, {"MODataTable", 1035},       {"MPModelDataTable", 1062},
+        {"OfficerDataTable", 1040}, {"ScriptDataTable", 1005},   {"SkinDataTable", 1000},
+        {"SoundDataTable", 1004},   {"SoundEnvDataTable", 1020}, {"SpriteDataTable", 1003},
+        {"StringDataTable", 1202},  {"TransDataTable", 1002},    {"ValorDataTable", 4001},
+    };
+    for (const Class& c : tables) {
+        SCOPED_TRACE(c.name);
+        int32_t index = -1;
+        EXPECT_EQ(FindPluginID(kPluginDataTable, c.name, &index), c.id);
+        EXPECT_GE(index, 0);
+        std::unique_ptr<DataTable> table(static_cast<DataTable*>(CreatePlugin(kPluginDataTable, c.name, 0)));
+        ASSERT_NE(table, nullptr);
+        EXPECT_STREQ(table->GetClassName(), c.name);
+    }
+}
+
+// What the start-up's ListPlugins writes reaches the debug print, where
+// VESK_DEBUG_LOG lets a person read it.
+TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
+    std::vector<std::string> lines;
+    SetDebugSink([&](const char* line) { lines.push_back(line); });
+    ListPlugins();
+    SetDebugSink(nullptr);
+    ASSERT_GE(lines.size(), 26u);
+    EXPECT_EQ(lines.front(), "Loaded plugins:");
+    EXPECT_EQ(lines.back(), std::to_string(ThePluginRegistry().Count()) + " plugins total");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
+              lines.end());
+}

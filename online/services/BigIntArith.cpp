@@ -1,0 +1,286 @@
+// Products, division, Barrett reduction, powers, gcd and inverses.
+#include <algorithm>
+#include <cstring>
+
+#include "online/services/BigIntWords.h"
+#include "online/services/BigInteger.h"
+
+namespace QenAPI {
+
+using namespace bigint;
+
+namespace {
+
+constexpr size_t kKaratsubaFrom = 17;
+
+// r[0 .. na + nb) = a * b with na >= nb >= 1, by the splitting rules.
+void MulSplit(uint32_t* r, const uint32_t* a, size_t na, const uint32_t* b, size_t nb, uint32_t* work) {
+    const size_t n = na;
+    if (n < kKaratsubaFrom) {
+        MulWordsFast(r, a, na, b, nb);
+        return;
+    }
+    const size_t h = n / 2;
+    if (nb <= h) {
+        // Only the longer operand is split: high × b at word h, plus low × b.
+        uint32_t* high = work;
+        const size_t nh = n - h;
+        MulSplit(high, a + h, nh, b, nb, work + nh + nb);
+        MulSplit(r, a, h, b, nb, work + nh + nb);
+        std::memset(r + h + nb, 0, (na + nb - h - nb) * sizeof(uint32_t));
+        AddWords(r + h, r + h, na + nb - h, high, nh + nb);
+        return;
+    }
+    // The shorter operand padded to n words; the 2n-word product is cut to na + nb.
+    uint32_t* padded = work;
+    uint32_t* product = work + n;
+    std::memcpy(padded, b, nb * sizeof(uint32_t));
+    std::memset(padded + nb, 0, (n - nb) * sizeof(uint32_t));
+    KaratsubaWords(product, a, padded, n, work + 3 * n);
+    std::memcpy(r, product, (na + nb) * sizeof(uint32_t));
+}
+
+size_t MulWorkWords(size_t n) {
+    return 4 * n + WorkWords(n) + 8;
+}
+
+void CheckNotOperand(const BigInteger& result, const BigInteger& a, const BigInteger& b) {
+    if (&result == &a || &result == &b) throw ArithmeticException("Result must not be either Parameter (a or b)");
+}
+
+} // namespace
+
+BigInteger& BigIntMul(BigInteger& result, const BigInteger& a, const BigInteger& b, std::vector<uint32_t>* work) {
+    CheckNotOperand(result, a, b);
+    if (a.IsZero() || b.IsZero()) {
+        result.Reserve(1, false);
+        return result;
+    }
+    const BigInteger& longer = a.Used() >= b.Used() ? a : b;
+    const BigInteger& shorter = a.Used() >= b.Used() ? b : a;
+    const size_t na = longer.Used(), nb = shorter.Used();
+    result.Reserve(na + nb, false);
+    std::vector<uint32_t> own;
+    std::vector<uint32_t>& area = work ? *work : own;
+    if (na >= kKaratsubaFrom && area.size() < MulWorkWords(na)) area.resize(MulWorkWords(na));
+    MulSplit(result.MutableWords(), longer.Words(), na, shorter.Words(), nb, area.data());
+    result.SetUsed(na + nb);
+    result.SetNegative(a.IsNegative() != b.IsNegative());
+    return result;
+}
+
+BigInteger& BigIntMulPlain(BigInteger& result, const BigInteger& a, const BigInteger& b) {
+    CheckNotOperand(result, a, b);
+    if (a.IsZero() || b.IsZero()) {
+        result.Reserve(1, false);
+        return result;
+    }
+    result.Reserve(a.Used() + b.Used(), false);
+    MulWords(result.MutableWords(), a.Words(), a.Used(), b.Words(), b.Used());
+    result.SetUsed(a.Used() + b.Used());
+    result.SetNegative(a.IsNegative() != b.IsNegative());
+    return result;
+}
+
+// ---- division by shifting and subtracting
+
+namespace {
+
+// rem (trimmed, in/out) is reduced by the divisor shifted left by up to d
+// bits, one bit at a time; quotient bits are set in q when given.
+void ShiftSubtract(std::vector<uint32_t>& rem, size_t& remUsed, const uint32_t* divisor, size_t divUsed, int d,
+                   std::vector<uint32_t>* q) {
+    // The divisor shifted left by d bits.
+    const size_t words = static_cast<size_t>(d) / 32;
+    const int bits = d % 32;
+    std::vector<uint32_t> div(divUsed + words + 1, 0);
+    for (size_t i = 0; i < divUsed; ++i) {
+        div[i + words] |= bits ? divisor[i] << bits : divisor[i];
+        if (bits) div[i + words + 1] = divisor[i] >> (32 - bits);
+    }
+    size_t dn = Trim(div.data(), div.size());
+    for (int i = d; i >= 0; --i) {
+        if (CompareWords(rem.data(), remUsed, div.data(), dn) >= 0) {
+            SubWords(rem.data(), rem.data(), remUsed, div.data(), dn);
+            remUsed = Trim(rem.data(), remUsed);
+            if (q) (*q)[i / 32] |= 1u << (i % 32);
+        }
+        // The divisor moves right by one bit.
+        for (size_t k = 0; k < dn; ++k)
+            div[k] = (div[k] >> 1) | (k + 1 < dn ? div[k + 1] << 31 : 0);
+        dn = Trim(div.data(), dn);
+    }
+}
+
+void SetFromWords(BigInteger& out, const uint32_t* words, size_t n, bool negative) {
+    out.Reserve(n, false);
+    if (n) std::memcpy(out.MutableWords(), words, n * sizeof(uint32_t));
+    out.SetUsed(n);
+    out.SetNegative(negative && !out.IsZero());
+}
+
+} // namespace
+
+void BigIntDivMod(BigInteger* quotient, BigInteger* remainder, const BigInteger& a, const BigInteger& b) {
+    if (b.IsZero()) throw ArithmeticException("div: Divide by zero");
+    if (BigIntCompare(a, b) < 0 || BigIntCompareMagnitude(a, b) < 0) {
+        if (remainder && remainder != &a) *remainder = a;
+        if (quotient) quotient->Reserve(1, false);
+        return;
+    }
+    const int d = a.BitLength() - b.BitLength();
+    std::vector<uint32_t> rem(a.Words(), a.Words() + a.Used());
+    size_t remUsed = a.Used();
+    std::vector<uint32_t> q(static_cast<size_t>(d) / 32 + 1, 0);
+    ShiftSubtract(rem, remUsed, b.Words(), b.Used(), d, quotient ? &q : nullptr);
+    const bool aNegative = a.IsNegative(), bNegative = b.IsNegative();
+    if (remainder) SetFromWords(*remainder, rem.data(), remUsed, aNegative);
+    if (quotient) SetFromWords(*quotient, q.data(), q.size(), aNegative != bNegative);
+}
+
+BigInteger& BigIntMod(BigInteger& result, const BigInteger& a, const BigInteger& m) {
+    if (&result == &m) throw ArithmeticException("Result must not be the same object as m");
+    if (m.IsZero()) throw ArithmeticException("div: Divide by zero");
+    if (BigIntCompareMagnitude(a, m) < 0) {
+        if (a.IsNegative() && !a.IsZero())
+            BigIntAdd(result, m, a);
+        else if (&result != &a)
+            result = a;
+        return result;
+    }
+    std::vector<uint32_t> rem(a.Words(), a.Words() + a.Used());
+    size_t remUsed = a.Used();
+    ShiftSubtract(rem, remUsed, m.Words(), m.Used(), a.BitLength() - m.BitLength(), nullptr);
+    const bool negative = a.IsNegative();
+    SetFromWords(result, rem.data(), remUsed, false);
+    if (negative && !result.IsZero()) {
+        BigInteger r = result;
+        BigIntSub(result, m, r);
+    }
+    return result;
+}
+
+uint16_t BigIntReciprocal(BigInteger& result, const BigInteger& m) {
+    if (m.IsZero()) throw ArithmeticException("div: Divide by zero");
+    const int k = m.BitLength();
+    BigInteger power;
+    power.Reserve(static_cast<size_t>(2 * k) / 32 + 1, false);
+    std::memset(power.MutableWords(), 0, (static_cast<size_t>(2 * k) / 32 + 1) * sizeof(uint32_t));
+    power.MutableWords()[(2 * k) / 32] = 1u << ((2 * k) % 32);
+    power.SetUsed(static_cast<size_t>(2 * k) / 32 + 1);
+    BigInteger magnitude = m;
+    magnitude.SetNegative(false);
+    BigIntDivMod(&result, nullptr, power, magnitude);
+    return static_cast<uint16_t>(k + 1);
+}
+
+// ---- Barrett reduction and powers
+
+namespace {
+
+struct Scratch {
+    BigInteger x, shifted, q, qm;
+    std::vector<uint32_t> work;
+};
+
+void ModMulRecipWith(BigInteger& result, const BigInteger& a, const BigInteger& b, const BigInteger& m,
+                     const BigInteger& reciprocal, uint16_t reciprocalBits, Scratch& s) {
+    const int shift = reciprocalBits - 1;
+    BigIntMul(s.x, a, b, &s.work);
+    BigIntShiftRight(s.shifted, s.x, shift);
+    BigIntMul(s.q, s.shifted, reciprocal, &s.work);
+    BigIntShiftRight(s.shifted, s.q, shift);
+    BigIntMul(s.qm, s.shifted, m, &s.work);
+    BigIntSub(result, s.x, s.qm);
+    for (int i = 0; BigIntCompare(result, m) >= 0; ++i) {
+        if (i == 3) throw ArithmeticException("modMulRecip");
+        BigIntSub(result, result, m);
+    }
+}
+
+} // namespace
+
+BigInteger& BigIntModMulRecip(BigInteger& result, const BigInteger& a, const BigInteger& b, const BigInteger& m,
+                              const BigInteger& reciprocal, uint16_t reciprocalBits, std::vector<uint32_t>* work) {
+    Scratch s;
+    if (work) s.work.swap(*work);
+    try {
+        ModMulRecipWith(result, a, b, m, reciprocal, reciprocalBits, s);
+    } catch (...) {
+        if (work) s.work.swap(*work);
+        throw;
+    }
+    if (work) s.work.swap(*work);
+    return result;
+}
+
+BigInteger& BigIntModExp(BigInteger& result, const BigInteger& base, const BigInteger& exponent,
+                         const BigInteger& modulus, const BigInteger& reciprocal, uint16_t reciprocalBits) {
+    Scratch s;
+    s.work.resize(6 * static_cast<size_t>(modulus.Used() + 1) + MulWorkWords(modulus.Used() + 2));
+    BigInteger t;
+    BigIntMod(t, base, modulus);
+    BigInteger acc = exponent.TestBit(0) ? t : BigIntOne();
+    const int bits = exponent.BitLength();
+    for (int i = 1; i < bits; ++i) {
+        ModMulRecipWith(t, t, t, modulus, reciprocal, reciprocalBits, s);
+        if (exponent.TestBit(i)) ModMulRecipWith(acc, acc, t, modulus, reciprocal, reciprocalBits, s);
+    }
+    if (exponent.IsNegative() && !exponent.IsZero()) {
+        BigInteger inverse;
+        BigIntInverseModN(inverse, acc, modulus);
+        acc = std::move(inverse);
+    }
+    result = std::move(acc);
+    return result;
+}
+
+// ---- gcd and inverse
+
+BigInteger& BigIntGcd(BigInteger& result, const BigInteger& a, const BigInteger& b) {
+    BigInteger x = a, y = b;
+    x.SetNegative(false);
+    y.SetNegative(false);
+    int shared = 0;
+    while (!y.IsZero()) {
+        const bool xEven = !x.IsOdd(), yEven = !y.IsOdd();
+        if (xEven && yEven) {
+            x.ShiftRight(1);
+            y.ShiftRight(1);
+            ++shared;
+        } else if (xEven) {
+            x.ShiftRight(1);
+        } else if (yEven) {
+            y.ShiftRight(1);
+        } else {
+            BigIntSub(x, x, y);
+            x.ShiftRight(1);
+        }
+        if (BigIntCompare(x, y) < 0) std::swap(x, y);
+    }
+    BigIntShiftLeft(result, x, shared);
+    result.SetNegative(false);
+    return result;
+}
+
+BigInteger& BigIntInverseModN(BigInteger& result, const BigInteger& a, const BigInteger& n) {
+    if ((a.IsNegative() && !a.IsZero()) || (n.IsNegative() && !n.IsZero())) throw ArithmeticException("inverseModN");
+    // Remainders n, a, ... with the coefficients of a beside them.
+    BigInteger r0 = n, r1 = a, t0, t1(1), q, r2, qt, t2;
+    while (!r1.IsZero()) {
+        BigIntDivMod(&q, &r2, r0, r1);
+        BigIntMul(qt, q, t1, nullptr);
+        BigIntSub(t2, t0, qt);
+        r0 = std::move(r1);
+        r1 = std::move(r2);
+        t0 = std::move(t1);
+        t1 = std::move(t2);
+        r2 = BigInteger();
+        t2 = BigInteger();
+    }
+    if (t0.IsNegative() && !t0.IsZero()) BigIntAdd(t0, t0, n);
+    result = std::move(t0);
+    return result;
+}
+
+} // namespace QenAPI

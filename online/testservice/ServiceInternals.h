@@ -1,0 +1,42 @@
+#pragma once
+// The records behind TestService, shared by its source files only.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "online/testservice/FrameReader.h"
+#include "online/testservice/Service.h"
+#include "platform/sockets.h"
+
+namespace testservice {
+
+struct TestService::Instance {
+    InstanceConfig config;
+    int index = 0;
+    plat::SOCKET listener = plat::INVALID_SOCKET; // or the datagram socket of a Udp instance
+    uint16_t port = 0;
+    std::map<MessageKey, Handler> handlers;
+    std::vector<Switch> switches;
+    std::vector<TranscriptEntry> transcript;
+    std::map<uint16_t, std::shared_ptr<Session>> sessions;
+    uint32_t keepAlives = 0;
+};
+
+struct TestService::Connection {
+    uint32_t id = 0;
+    int instance = 0;
+    plat::SOCKET socket = plat::INVALID_SOCKET; // none for a virtual connection
+    bool isVirtual = false;
+    FrameReader frames{4};
+    LineReader lines;
+    std::vector<std::string> httpLines; // the request so far
+    std::string httpText;               // its bytes, for the transcript
+    Bytes out;
+    bool closing = false; // close once `out` has gone
+    bool closed = false;
+    bool muted = false;
+    std::shared_ptr<Session> session;     // a type 2 session of this connection
+    std::shared_ptr<Session> lastSession; // the type 1 session it last spoke in
+};
+
+} // namespace testservice

@@ -1,0 +1,73 @@
+#include "online/testservice/Standard.h"
+
+#include <iterator>
+
+#include "online/testservice/Directory.h"
+#include "online/testservice/State.h"
+#include "online/testservice/TextFile.h"
+
+namespace testservice {
+
+bool SetUpStandard(TestService& service, const StandardOptions& options, std::string& error) {
+    struct Planned {
+        const char* name;
+        Role role;
+    };
+    static const Planned kPlanned[] = {{"dir", Role::Request},  {"auth", Role::Request}, {"profile", Role::Request},
+                                       {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http}};
+    auto lock = service.Lock();
+    SharedState& state = service.State();
+    const std::string& data = options.dataDir;
+    if (!state.keys.Load(data, {"dir", "auth", "profile", "chat", "game"}, error)) return false;
+    state.users.SetKeyDomain(state.keys.userDomain);
+    state.users.SetOpenRegistration(options.openRegistration);
+    std::string text;
+    if (ReadWholeFile(data + "/users.txt", text) && !state.users.Load(text, error)) {
+        error = data + "/" + error;
+        return false;
+    }
+    if (!ReadWholeFile(data + "/directory.txt", text)) {
+        error = "cannot read " + data + "/directory.txt";
+        return false;
+    }
+    if (!state.directory.Load(text, error)) {
+        error = data + "/" + error;
+        return false;
+    }
+    if (options.publicAddress) service.SetPublicAddress(options.publicAddress);
+    for (size_t k = 0; k < std::size(kPlanned); ++k) {
+        if (kPlanned[k].role == Role::Http && options.webRoot.empty()) continue;
+        InstanceConfig config;
+        config.name = kPlanned[k].name;
+        config.role = kPlanned[k].role;
+        config.bindAddress = options.bind;
+        config.port = options.basePort ? static_cast<uint16_t>(options.basePort + k) : 0;
+        config.httpRoot = options.webRoot;
+        const int instance = service.AddInstance(config);
+        if (instance < 0) {
+            error = "cannot listen for " + config.name + " on port " + std::to_string(config.port);
+            return false;
+        }
+        if (config.name == std::string("dir")) RegisterDirectory(service, instance);
+        if (config.role != Role::Routing) continue;
+        // Game servers are pinged by datagram at the address the directory gives for them.
+        InstanceConfig udp = config;
+        udp.name += "-ping";
+        udp.role = Role::Udp;
+        udp.port = service.Port(instance);
+        if (service.AddInstance(udp) < 0) {
+            error = "cannot listen for " + udp.name + " on port " + std::to_string(udp.port);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DescribePorts(const TestService& service) {
+    std::string out;
+    for (int i = 0; i < service.InstanceCount(); ++i)
+        out += " " + service.Config(i).name + "=" + std::to_string(service.Port(i));
+    return out;
+}
+
+} // namespace testservice

@@ -1,0 +1,30 @@
+#pragma once
+// The service as the program runs it, for any test that wants the same
+// layout in-process: the instances "dir", "auth", "profile" (4-byte frames),
+// "chat", "game" (2-byte frames) and "web" (when a folder is given), on
+// consecutive ports from the base port (0: free ports), with the UDP ping
+// responders "chat-ping" and "game-ping" on the port numbers of the routing
+// instances, over the users, directory and keys of a data folder.
+#include <cstdint>
+#include <string>
+
+#include "online/testservice/Service.h"
+
+namespace testservice {
+
+struct StandardOptions {
+    std::string dataDir;        // keys, "users.txt" (optional) and "directory.txt"
+    uint16_t basePort = 0;      // the directory's port; the others follow it
+    uint32_t bind = 0x7F000001; // host order
+    uint32_t publicAddress = 0; // what the directory hands out; 0: the bound address
+    std::string webRoot;        // the web instance's folder; empty: no web instance
+    bool openRegistration = false;
+};
+
+// Adds and wires the instances (not yet started); false with the reason in `error`.
+bool SetUpStandard(TestService& service, const StandardOptions& options, std::string& error);
+
+// " dir=15104 auth=15105 ...": every instance and its port, in order.
+std::string DescribePorts(const TestService& service);
+
+} // namespace testservice

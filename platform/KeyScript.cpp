@@ -1,0 +1,101 @@
+#include "platform/keyscript.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/constants.h"
+
+namespace plat {
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint32_t key;
+};
+constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
+                                   {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
+                                   {"enter", plat::VK_RETURN}};
+
+std::string Trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A whole decimal number from 1 to the cap, or -1.
+int ParseFrame(const std::string& digits) {
+    if (digits.empty() || digits.size() > 7) return -1;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= KeyScript::kMaxFrame ? value : -1;
+}
+
+// The virtual-key code of a key name, or 0.
+uint32_t ParseKey(const std::string& name) {
+    const std::string lower = Lower(name);
+    for (const NamedKey& k : kNamedKeys)
+        if (lower == k.name) return k.key;
+    if (lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0])))
+        return static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(lower[0])));
+    return 0;
+}
+
+} // namespace
+
+bool KeyScript::Parse(const std::string& text, std::string& error) {
+    presses_.clear();
+    next_ = 0;
+    if (Trimmed(text).empty()) return true;
+    std::vector<KeyPress> presses;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = Trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (presses.size() == kMaxPresses) {
+            error = "more than " + std::to_string(kMaxPresses) + " key presses";
+            return false;
+        }
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos) {
+            error = "key script item '" + item + "' is not FRAME:KEY";
+            return false;
+        }
+        KeyPress press;
+        press.frame = ParseFrame(Trimmed(item.substr(0, colon)));
+        if (press.frame < 0) {
+            error = "key script item '" + item + "' has no frame from 1 to " + std::to_string(kMaxFrame);
+            return false;
+        }
+        press.key = ParseKey(Trimmed(item.substr(colon + 1)));
+        if (press.key == 0) {
+            error = "key script item '" + item + "' names no known key";
+            return false;
+        }
+        presses.push_back(press);
+    }
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const KeyPress& a, const KeyPress& b) { return a.frame < b.frame; });
+    presses_ = std::move(presses);
+    return true;
+}
+
+std::vector<uint32_t> KeyScript::TakeDue(int frame) {
+    std::vector<uint32_t> due;
+    for (; next_ < presses_.size() && presses_[next_].frame <= frame; ++next_)
+        due.push_back(presses_[next_].key);
+    return due;
+}
+
+} // namespace plat

@@ -1,0 +1,71 @@
+// Scripted runs of a whole program under the headless backend, set from the
+// environment: VESK_HEADLESS_FRAMES=N ends the run after N frames,
+// VESK_HEADLESS_KEYS="FRAME:KEY,..." presses keys before numbered frames, and
+// VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend
+// stops. With any of them set the clock is frozen at 0 and moves one frame's
+// time before each frame, so a run draws the same frames every time.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/constants.h"
+#include "platform/headless/HeadlessService.h"
+#include "platform/keyscript.h"
+#include "platform/window.h"
+
+namespace plat::headless {
+
+namespace {
+
+const char* Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// A whole positive number, or 0.
+int FrameCount(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 100000000 ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+void HeadlessService::ApplyRunSettings() {
+    const char* frames = Setting("VESK_HEADLESS_FRAMES");
+    const char* keys = Setting("VESK_HEADLESS_KEYS");
+    shotPath_ = Setting("VESK_HEADLESS_SHOT") ? Setting("VESK_HEADLESS_SHOT") : "";
+    if (!frames && !keys && shotPath_.empty()) return;
+    auto script = std::make_shared<KeyScript>();
+    std::string error;
+    if (keys && !script->Parse(keys, error))
+        std::fprintf(stderr, "VESK_HEADLESS_KEYS: %s; no keys pressed\n", error.c_str());
+    const int limit = frames ? FrameCount(frames) : 0;
+    if (frames && limit == 0) std::fprintf(stderr, "VESK_HEADLESS_FRAMES: '%s' is no frame count; ignored\n", frames);
+    Freeze(0);
+    SetIdle([this, script, limit, lastFrame = 0, quitPosted = false]() mutable {
+        const int frame = Presents() + 1;
+        if (frame == lastFrame) return;
+        lastFrame = frame;
+        if (limit > 0 && frame > limit) {
+            if (!quitPosted) PostQuitMessage(0);
+            quitPosted = true;
+            return;
+        }
+        Advance(kRunFrameMs);
+        for (uint32_t key : script->TakeDue(frame)) {
+            KeyDown(key);
+            KeyUp(key);
+        }
+    });
+}
+
+void HeadlessService::FinishRunSettings() {
+    if (shotPath_.empty()) return;
+    if (!SaveLastFramePng(shotPath_))
+        std::fprintf(stderr, "VESK_HEADLESS_SHOT: no frame to write to %s\n", shotPath_.c_str());
+    shotPath_.clear();
+}
+
+} // namespace plat::headless

@@ -1,0 +1,35 @@
+#pragma once
+// Scripted key presses for headless runs: items "FRAME:KEY" separated by commas, as in
+// "3:right,4:right,12:up". Each key is pressed and released before frame FRAME (counted from 1)
+// is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct KeyPress {
+    int frame = 0;
+    uint32_t key = 0; // virtual-key code
+};
+
+class KeyScript {
+public:
+    static constexpr int kMaxFrame = 1000000;
+    static constexpr size_t kMaxPresses = 1000;
+
+    // False, with a message naming the bad item, for a script that is not of that form.
+    // The presses are kept in frame order, those of one frame in script order.
+    bool Parse(const std::string& text, std::string& error);
+    const std::vector<KeyPress>& Presses() const { return presses_; }
+
+    // The presses due by that frame that have not been handed out yet, in order.
+    std::vector<uint32_t> TakeDue(int frame);
+
+private:
+    std::vector<KeyPress> presses_;
+    size_t next_ = 0;
+};
+
+} // namespace plat

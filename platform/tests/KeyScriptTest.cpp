@@ -1,0 +1,95 @@
+// The -keys script: what it accepts, what it refuses with a message, and the order presses come out in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keyscript.h"
+#include "platform/constants.h"
+
+namespace {
+
+using plat::KeyPress;
+using plat::KeyScript;
+
+TEST(KeyScript, ReadsFramesAndKeyNames) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, uint32_t>> presses;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  ", {}},
+        {"3:right", {{3, plat::VK_RIGHT}}},
+        {"1:left, 2:UP ,2:down,9:Escape,4:space",
+         {{1, plat::VK_LEFT}, {2, plat::VK_UP}, {2, plat::VK_DOWN}, {4, plat::VK_SPACE}, {9, plat::VK_ESCAPE}}},
+        // Letters and digits are their own codes; one frame keeps the script's order.
+        {"5:a,5:Z,5:7,1:q", {{1, 'Q'}, {5, 'A'}, {5, 'Z'}, {5, '7'}}},
+        {"1000000:left", {{1000000, plat::VK_LEFT}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(script.Parse(c.text, error)) << error;
+        std::vector<std::pair<int, uint32_t>> got;
+        for (const KeyPress& p : script.Presses())
+            got.emplace_back(p.frame, p.key);
+        EXPECT_EQ(got, c.presses);
+    }
+}
+
+TEST(KeyScript, RefusesWhatIsNotFrameColonKey) {
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"right", "key script item 'right' is not FRAME:KEY"},
+        {"3:right,", "key script item '' is not FRAME:KEY"},
+        {"0:right", "key script item '0:right' has no frame from 1 to 1000000"},
+        {"1000001:right", "key script item '1000001:right' has no frame from 1 to 1000000"},
+        {"99999999999999999999:right", "key script item '99999999999999999999:right' has no frame from 1 to 1000000"},
+        {"-2:right", "key script item '-2:right' has no frame from 1 to 1000000"},
+        {":right", "key script item ':right' has no frame from 1 to 1000000"},
+        {"3:", "key script item '3:' names no known key"},
+        {"3:leftish", "key script item '3:leftish' names no known key"},
+        {"3:%s", "key script item '3:%s' names no known key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyScript script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(c.text, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(script.Presses().empty());
+    }
+}
+
+TEST(KeyScript, RefusesMoreThanItsCapOfPresses) {
+    std::string text;
+    for (size_t i = 0; i <= KeyScript::kMaxPresses; ++i)
+        text += (i ? "," : "") + std::string("1:up");
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse(text, error));
+    EXPECT_EQ(error, "more than 1000 key presses");
+    // One fewer is a script.
+    EXPECT_TRUE(script.Parse(text.substr(text.find(',') + 1), error));
+    EXPECT_EQ(script.Presses().size(), KeyScript::kMaxPresses);
+}
+
+TEST(KeyScript, HandsEachPressOutOnceWhenItsFrameComes) {
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2:left,4:up,4:down,7:right", error));
+    EXPECT_TRUE(script.TakeDue(1).empty());
+    EXPECT_EQ(script.TakeDue(2), std::vector<uint32_t>{plat::VK_LEFT});
+    EXPECT_TRUE(script.TakeDue(2).empty());
+    EXPECT_EQ(script.TakeDue(4), (std::vector<uint32_t>{plat::VK_UP, plat::VK_DOWN}));
+    // A frame that was skipped over still gets its keys, late.
+    EXPECT_EQ(script.TakeDue(9), std::vector<uint32_t>{plat::VK_RIGHT});
+    EXPECT_TRUE(script.TakeDue(10).empty());
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// qenkeys OUTDIR: makes the test service's keys. Two domains: p of 2048 bits
+// with q of 160 bits from OpenSSL's DSA parameter generation, and a small
+// 1024/128 set for tests (OpenSSL's generator refuses that size, so it is made
+// here from BN primes). Every key is written twice, NAME.pub (the public
+// SEQUENCE p, q, g, y) and NAME.key (the private SEQUENCE p, q, g, y, x).
+//
+// qenkeys -hash PASSWORD prints the salted digest a users file may hold in
+// place of a password.
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/dsa.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <string>
+
+#include "online/testservice/Crypto.h"
+#include "online/testservice/Users.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace testservice;
+
+std::string HexOf(const Bytes& b) {
+    std::string out;
+    char two[3];
+    for (uint8_t v : b)
+        std::snprintf(two, sizeof two, "%02x", v), out += two;
+    return out;
+}
+
+Bytes Get(EVP_PKEY* key, const char* name) {
+    BIGNUM* bn = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &bn) != 1) return {};
+    Bytes out(static_cast<size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, out.data());
+    BN_free(bn);
+    return out;
+}
+
+bool OpenSslDomain(int pBits, int qBits, Bytes& p, Bytes& q, Bytes& g) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr);
+    EVP_PKEY* params = nullptr;
+    const bool ok = ctx && EVP_PKEY_paramgen_init(ctx) == 1 && EVP_PKEY_CTX_set_dsa_paramgen_bits(ctx, pBits) == 1 &&
+                    EVP_PKEY_CTX_set_dsa_paramgen_q_bits(ctx, qBits) == 1 && EVP_PKEY_paramgen(ctx, &params) == 1;
+    if (ok) {
+        p = Get(params, OSSL_PKEY_PARAM_FFC_P);
+        q = Get(params, OSSL_PKEY_PARAM_FFC_Q);
+        g = Get(params, OSSL_PKEY_PARAM_FFC_G);
+    }
+    EVP_PKEY_free(params);
+    EVP_PKEY_CTX_free(ctx);
+    return ok && !p.empty() && !q.empty() && !g.empty();
+}
+
+// q prime; p = k * 2q + 1 prime of pBits bits; g = h^((p-1)/q) mod p, not 1.
+bool SmallDomain(int pBits, int qBits, Bytes& pOut, Bytes& qOut, Bytes& gOut) {
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM *q = BN_new(), *p = BN_new(), *x = BN_new(), *c = BN_new(), *q2 = BN_new(), *e = BN_new(), *h = BN_new(),
+           *g = BN_new();
+    bool ok = BN_generate_prime_ex(q, qBits, 0, nullptr, nullptr, nullptr) == 1;
+    BN_lshift1(q2, q);
+    for (int tries = 0; ok && tries < 100000; ++tries) {
+        BN_rand(x, pBits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+        BN_mod(c, x, q2, ctx);
+        BN_sub(p, x, c);
+        BN_add_word(p, 1);
+        if (BN_num_bits(p) == pBits && BN_check_prime(p, ctx, nullptr) == 1) {
+            BN_sub(e, p, BN_value_one());
+            BN_div(e, nullptr, e, q, ctx);
+            for (BN_set_word(h, 2);; BN_add_word(h, 1)) {
+                BN_mod_exp(g, h, e, p, ctx);
+                if (!BN_is_one(g)) break;
+            }
+            pOut.resize(static_cast<size_t>(BN_num_bytes(p))), BN_bn2bin(p, pOut.data());
+            qOut.resize(static_cast<size_t>(BN_num_bytes(q))), BN_bn2bin(q, qOut.data());
+            gOut.resize(static_cast<size_t>(BN_num_bytes(g))), BN_bn2bin(g, gOut.data());
+            break;
+        }
+    }
+    for (BIGNUM* bn : {q, p, x, c, q2, e, h, g})
+        BN_free(bn);
+    BN_CTX_free(ctx);
+    return ok && !pOut.empty();
+}
+
+bool Write(const std::string& dir, const std::string& name, const DLKeyPair& key) {
+    const Bytes pub = key.PublicDer(), priv = key.PrivateDer();
+    if (!plat::WriteFileAtomic(dir + "/" + name + ".pub", pub.data(), pub.size()) ||
+        !plat::WriteFileAtomic(dir + "/" + name + ".key", priv.data(), priv.size())) {
+        std::fprintf(stderr, "qenkeys: cannot write %s in %s\n", name.c_str(), dir.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "-hash") {
+        const Bytes salt = RandomBytes(16);
+        std::printf("sha256:%s:%s\n", HexOf(salt).c_str(), HexOf(PasswordDigest(salt, argv[2])).c_str());
+        return 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qenkeys OUTDIR | qenkeys -hash PASSWORD\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    Bytes p, q, g;
+    if (!OpenSslDomain(2048, 160, p, q, g)) {
+        std::fprintf(stderr, "qenkeys: DSA parameter generation failed\n");
+        return 1;
+    }
+    DLKeyPair domain;
+    if (!domain.SetDomain(p, q, g)) return 1;
+    // The verifier, the two keys of the public-key block, one key per server
+    // instance, and the domain the users' keys are made in.
+    for (const char* name : {"kver", "kblock1", "kblock2", "dir", "auth", "profile", "chat", "game", "users"})
+        if (!Write(dir, name, domain.NewKeyInDomain())) return 1;
+    Bytes sp, sq, sg;
+    DLKeyPair small;
+    if (!SmallDomain(1024, 128, sp, sq, sg) || !small.SetDomain(sp, sq, sg)) {
+        std::fprintf(stderr, "qenkeys: small parameter generation failed\n");
+        return 1;
+    }
+    if (!Write(dir, "test128", small)) return 1;
+    std::printf("keys written to %s\n", dir.c_str());
+    return 0;
+}

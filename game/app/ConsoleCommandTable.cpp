@@ -12,6 +12,8 @@
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GResource.h"
+#include "engine/Memory.h"
+#include "engine/ResourceTable.h"
 #include "engine/math/ScreenVertex.h"
 #include "engine/sound/GSoundManager.h"
 #include "game/app/AppSwitches.h"
@@ -25,6 +27,7 @@
 #include "game/data/ConsoleInterpreter.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/SoundDataTable.h"
+#include "platform/clock.h"
 #include "platform/constants.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -280,15 +283,86 @@ int32_t ConsoleCmdAi(ConsoleInterpreter& console, const char*) {
     return 1;
 }
 
+// The usage counts are a 16 x 16 grid: row log2(height), column log2(width).
 int32_t ConsoleCmdTexStats(ConsoleInterpreter&, const char*) {
     GameApp* app = TheGameApp();
     if (!app) return 1;
+    app->BeginTextureStats(1);
+    const GVector* eyePointer = app->GetCameraEye();
+    const GVector* targetPointer = app->GetCameraTarget();
+    const bool hasCamera = eyePointer && targetPointer;
+    const GVector eye = hasCamera ? *eyePointer : GVector{};
+    const GVector target = hasCamera ? *targetPointer : GVector{};
+    app->SetCameraPitch(0.0f, false);
+    const bool consoleOpen = app->console && app->console->IsVisible();
+    if (consoleOpen) app->HideConsole();
+    const uint32_t start = plat::GetTickCount();
+    constexpr int kFrames = 72;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        app->SetCameraYaw(static_cast<float>(frame * 5) * 3.14159265f / 180.0f, true);
+        if (!app->IsSoftwareRenderer()) app->ClearViewport(0, 1, 1);
+        app->BeginFrame();
+        if (gGames) gGames->DrawClientView();
+        app->EndFrame();
+        app->PresentFrame();
+    }
+    uint32_t elapsed = plat::GetTickCount() - start;
+    if (elapsed == 0) elapsed = 1;
+    if (hasCamera) {
+        app->SetCameraEye(eye);
+        app->SetCameraTarget(target, true);
+    }
+    if (consoleOpen) app->ShowConsole();
+    app->textureStatsOn = 0;
     DebugPrint("Texture usage:");
+    uint64_t texels = 0;
+    for (int heightLog = 2; heightLog <= 8; ++heightLog) {
+        std::string line;
+        for (int widthLog = 2; widthLog <= 8; ++widthLog) {
+            const int count = app->textureUsage[heightLog * 16 + widthLog];
+            if (!count) continue;
+            char item[48];
+            std::snprintf(item, sizeof item, "%dx%d=%d  ", 1 << widthLog, 1 << heightLog, count);
+            line += item;
+            texels += static_cast<uint64_t>(count) << (widthLog + heightLog);
+        }
+        DebugPrint("   %s", line.c_str());
+    }
+    uint64_t second = 0;
+    const uint64_t textureBytes = app->textures.MemorySum(second);
+    DebugPrint("Texture memory: visible from here=%dK, system memory used by all textures=%dK",
+               static_cast<int>(texels * 2 / 1024), static_cast<int>(textureBytes / 1024));
+    DebugPrint("Frame rate: %.1f fps", kFrames * 1000.0 / elapsed);
     return 1;
 }
 
 int32_t ConsoleCmdMemStats(ConsoleInterpreter&, const char*) {
+    GameApp* app = TheGameApp();
+    if (!app) return 1;
+    struct Kind {
+        const char* format;
+        const ResourceTable& table;
+    };
+    const Kind kinds[] = {
+        {"  Sprites (2D): %dK", app->sprites},  {"  Textures    : %dK", app->textures},
+        {"  Skins         : %dK", app->skins},  {"  Skin res     : %dK", app->skinData},
+        {"  Skeletons  : %dK", app->skeletons}, {"  Skel anims : %dK", app->skelAnims},
+        {"  Scenes      : %dK", app->scenes},   {"  Sound res  : %dK", app->soundData},
+        {"  Sounds      : %dK", app->sounds},
+    };
     DebugPrint("Loaded Resources:");
+    uint64_t total = 0;
+    for (const Kind& kind : kinds) {
+        uint64_t second = 0;
+        const uint64_t bytes = kind.table.MemorySum(second);
+        total += bytes;
+        DebugPrint(kind.format, static_cast<int>(bytes / 1024));
+    }
+    const uint64_t allocated = GetAllocatedBytes();
+    const uint64_t other = allocated > total ? allocated - total : 0;
+    DebugPrint("  Total res    : %dK", static_cast<int>(total / 1024));
+    DebugPrint("Other memory (app, entities, misc.): %dK", static_cast<int>(other / 1024));
+    DebugPrint("TOTAL ESTIMATED SYSTEM MEMORY USAGE: %dK", static_cast<int>((total + other) / 1024));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/math/ScreenVertex.h"
 #include "game/app/ConsoleServices.h"
 #include "game/app/GameButtonTable.h"
+#include "game/app/GameSetup.h"
 #include "game/app/PromptBase.h"
 #include "game/app/PromptStack.h"
 #include "game/data/ConsoleWindow.h"
@@ -362,6 +363,45 @@ TEST_F(CommandsTest, ShellExecuteOpensOnlyTypedTargets) {
     app.console->Interpreter().ExecuteTypedLine("ShellExecute /etc/passwd");
     EXPECT_EQ(LastLine(app), "Invalid path /etc/passwd");
     EXPECT_EQ(OpenedTargets().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, StatisticsGoOnlyToTheDebugOutput) {
+    RecordingApp& app = Start();
+    const int32_t before = Lines(app);
+    app.console->ExecuteCommand("memstats");
+    app.console->ExecuteCommand("texstats");
+    EXPECT_EQ(Lines(app), before);
+    EXPECT_TRUE(Logged("Loaded Resources:"));
+    EXPECT_TRUE(Logged("Texture usage:"));
+    bool frameRate = false;
+    for (const std::string& line : debug)
+        frameRate = frameRate || line.rfind("Frame rate: ", 0) == 0;
+    EXPECT_TRUE(frameRate);
+    EXPECT_EQ(app.textureStatsOn, 0);
+}
+
+TEST_F(CommandsTest, GameFlowCommandsPostTheirEvents) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("start host m");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"host m\"");
+    app.console->ExecuteCommand("paintball");
+    EXPECT_EQ(app.GetSetup().paintball, 1);
+    app.console->ExecuteCommand("flat");
+    EXPECT_EQ(app.lightingMode, 3);
+    app.console->ExecuteCommand("lmaps");
+    EXPECT_EQ(app.lightingMode, 4);
+    app.console->ExecuteCommand("dialog a b c");
+    EXPECT_EQ(LastLine(app), "Simulation must be running first");
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("dialog a b");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"a b\"");
+    app.console->ExecuteCommand("dialog a b c nobody");
+    EXPECT_EQ(games.lastSpeaker, 1002);
 }
 
 } // namespace

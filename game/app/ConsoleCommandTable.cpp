@@ -26,6 +26,7 @@
 #include "game/app/PromptStack.h"
 #include "game/data/ConsoleInterpreter.h"
 #include "game/data/ConsoleWindow.h"
+#include "game/data/Random.h"
 #include "game/data/SoundDataTable.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
@@ -545,8 +546,30 @@ int32_t ConsoleCmdDialog(ConsoleInterpreter& console, const char* arguments) {
     return 1;
 }
 
-int32_t ConsoleCmdTestTrace(ConsoleInterpreter&, const char*) {
-    DebugPrint("%d rays traced in %d ms (%f ms/ray, %d rays/sec)", 0, 1, 0.0, 0);
+int32_t ConsoleCmdTestTrace(ConsoleInterpreter& console, const char*) {
+    if (!gGames) {
+        console.Print("%s", kNoSimulation);
+        return 1;
+    }
+    constexpr int kRays = 500000;
+    constexpr uint32_t kTraceFlags = 3211404;
+    GameSrand(0);
+    const auto coordinate = [] { return static_cast<float>(GameRand() % 1000 - 500); };
+    const uint32_t start = plat::GetTickCount();
+    for (int i = 0; i < kRays; ++i) {
+        GVector from{}, to{};
+        from.x = coordinate();
+        from.y = coordinate();
+        from.z = coordinate();
+        to.x = coordinate();
+        to.y = coordinate();
+        to.z = coordinate();
+        gGames->TraceSegment(from, to, kTraceFlags);
+    }
+    uint32_t elapsed = plat::GetTickCount() - start;
+    if (elapsed == 0) elapsed = 1;
+    DebugPrint("%d rays traced in %d ms (%f ms/ray, %d rays/sec)", kRays, static_cast<int>(elapsed),
+               static_cast<double>(elapsed) / kRays, static_cast<int>(kRays * 1000.0 / elapsed));
     return 1;
 }
 

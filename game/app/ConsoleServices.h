@@ -31,6 +31,8 @@ public:
     // The speaker code of the first "Char" with the target name; -1 when none has it.
     virtual int32_t FindSpeakerCode(const char* targetName) = 0;
     virtual void PlayDialog(const char* noun, const char* verb, const char* caseName, int32_t speaker) = 0;
+    // The entity model's segment trace.
+    virtual void TraceSegment(const GVector& from, const GVector& to, uint32_t flags) = 0;
     // The client game's view of the scene, into the current frame.
     virtual void DrawClientView() = 0;
     // False without a HUD; otherwise shows or hides the local player's hands.

@@ -114,6 +114,12 @@ public:
     void SetButtonState(int32_t button, bool pressed) override { buttons.emplace_back(button, pressed); }
     int32_t FindSpeakerCode(const char*) override { return -1; }
     void PlayDialog(const char*, const char*, const char*, int32_t speaker) override { lastSpeaker = speaker; }
+    void TraceSegment(const GVector& from, const GVector& to, uint32_t flags) override {
+        ++traces;
+        for (float c : {from.x, from.y, from.z, to.x, to.y, to.z})
+            inRange = inRange && c >= -500.0f && c <= 499.0f && c == static_cast<float>(static_cast<int>(c));
+        traceFlags = flags;
+    }
     void DrawClientView() override { ++views; }
     bool ApplyHands(bool) override { return true; }
 
@@ -124,6 +130,9 @@ public:
     std::vector<std::pair<int32_t, bool>> buttons;
     int32_t lastSpeaker = 0;
     int views = 0;
+    int traces = 0;
+    bool inRange = true;
+    uint32_t traceFlags = 0;
 };
 
 class CommandsTest : public AppTest {
@@ -402,6 +411,33 @@ TEST_F(CommandsTest, GameFlowCommandsPostTheirEvents) {
     EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"a b\"");
     app.console->ExecuteCommand("dialog a b c nobody");
     EXPECT_EQ(games.lastSpeaker, 1002);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, TestTraceRunsHalfAMillionWholeNumberSegments) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    const int32_t before = Lines(app);
+    app.console->ExecuteCommand("testtrace");
+    EXPECT_EQ(Lines(app), before);
+    EXPECT_EQ(games.traces, 500000);
+    EXPECT_TRUE(games.inRange);
+    EXPECT_EQ(games.traceFlags, 3211404u);
+    EXPECT_TRUE(Logged("500000 rays traced in 1 ms (0.000002 ms/ray, 500000000 rays/sec)"));
+}
+
+TEST_F(CommandsTest, SoundStartNamesItsInstancesInTurn) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("sound start default.wav");
+    EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound1");
+    app.console->ExecuteCommand("sound start default.wav loop");
+    EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound2");
+    app.console->ExecuteCommand("sound stop StartCmdSound1");
+    EXPECT_NE(LastLine(app), "Sound instance 'StartCmdSound1' not found");
 }
 
 } // namespace

@@ -275,12 +275,31 @@ int32_t ConsoleCmdPtFile(ConsoleInterpreter& console, const char* arguments) {
     return 1;
 }
 
-int32_t ConsoleCmdAi(ConsoleInterpreter& console, const char*) {
+int32_t ConsoleCmdAi(ConsoleInterpreter& console, const char* arguments) {
     if (!gGames || !gGames->HasClientGame()) {
         console.Print("%s", kNoSimulation);
         return 1;
     }
-    console.Print("User Interface must be started first.");
+    if (!gGames->HasUserInterface()) {
+        console.Print("User Interface must be started first.");
+        return 1;
+    }
+    if (gGames->HasAIEntity()) {
+        console.Print("AI Entity already created.");
+        return 1;
+    }
+    if (gGames->IsClientMachine()) {
+        console.Print("Can't start the AI on a Client.");
+        return 1;
+    }
+    GameApp* app = TheGameApp();
+    const std::string cellMap = std::string(app && app->currentMap.Text() ? app->currentMap.Text() : "") + ".ccm";
+    FileManagerList* files = gEngineGlobals ? gEngineGlobals->fileManager : nullptr;
+    if ((!files || !files->Exists(cellMap.c_str())) && strcasecmp(arguments, "build") != 0) {
+        console.Print("%s not found -- use 'ai build' to build.", cellMap.c_str());
+        return 1;
+    }
+    gGames->CreateEntity("AI_Entity", {"targetname=AI"});
     return 1;
 }
 

@@ -18,6 +18,11 @@ public:
 
     virtual bool HasClientGame() = 0;
     virtual bool HasServerGame() = 0;
+    // The client game's user interface (its HUD and menus) is up.
+    virtual bool HasUserInterface() = 0;
+    virtual bool HasAIEntity() = 0;
+    // A joined machine, not the host.
+    virtual bool IsClientMachine() = 0;
     // The entity-command network message; size counts the terminating zero.
     virtual void SendEntityCommand(const char* text, uint32_t size) = 0;
     // Class name and target name of every entity of the server's table.

@@ -100,6 +100,9 @@ class FakeGames : public CommandGames {
 public:
     bool HasClientGame() override { return client; }
     bool HasServerGame() override { return server; }
+    bool HasUserInterface() override { return userInterface; }
+    bool HasAIEntity() override { return aiEntity; }
+    bool IsClientMachine() override { return !server; }
     void SendEntityCommand(const char* text, uint32_t size) override { sent.emplace_back(text, size); }
     std::vector<std::pair<std::string, std::string>> ServerEntities() override { return {{"Door", "d1"}}; }
     bool LocalPlayerPosition(GVector& out) override {
@@ -123,7 +126,7 @@ public:
     void DrawClientView() override { ++views; }
     bool ApplyHands(bool) override { return true; }
 
-    bool client = true, server = true;
+    bool client = true, server = true, userInterface = true, aiEntity = false;
     std::vector<std::pair<std::string, uint32_t>> sent;
     std::string spawned;
     std::vector<std::string> spawnWords;
@@ -438,6 +441,39 @@ TEST_F(CommandsTest, SoundStartNamesItsInstancesInTurn) {
     EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound2");
     app.console->ExecuteCommand("sound stop StartCmdSound1");
     EXPECT_NE(LastLine(app), "Sound instance 'StartCmdSound1' not found");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, AiNeedsAHostWithItsCellMapOrTheBuildWord) {
+    RecordingApp& app = Start();
+    app.currentMap = Str("nomap");
+    FakeGames games;
+    SetCommandGames(&games);
+    struct Case {
+        bool userInterface, aiEntity, server;
+        const char* line;
+        const char* last;
+    };
+    const Case cases[] = {
+        {false, false, true, "ai", "User Interface must be started first."},
+        {true, true, true, "ai", "AI Entity already created."},
+        {true, false, false, "ai", "Can't start the AI on a Client."},
+        {true, false, true, "ai", "nomap.ccm not found -- use 'ai build' to build."},
+    };
+    for (const Case& c : cases) {
+        games.userInterface = c.userInterface;
+        games.aiEntity = c.aiEntity;
+        games.server = c.server;
+        app.console->ExecuteCommand(c.line);
+        EXPECT_EQ(LastLine(app), c.last) << c.last;
+    }
+    EXPECT_TRUE(games.spawned.empty());
+    app.console->ExecuteCommand("ai build");
+    EXPECT_EQ(games.spawned, "AI_Entity");
+    EXPECT_EQ(games.spawnWords, std::vector<std::string>{"targetname=AI"});
 }
 
 } // namespace

@@ -58,6 +58,15 @@ public:
         result.hitEntity = this;
     }
 
+    // Contact with the fake world's wall; every call is one sweep pass.
+    int TestWorldCylinder(float& distance, GVector& point) override {
+        sweptAt.push_back(pos);
+        float d2 = 1e8f;
+        distance = 1e8f;
+        if (!TheWorldCollision().SphereTest(pos, radius, d2, point)) return 0;
+        distance = std::sqrt(d2);
+        return 1;
+    }
     // Horizontal overlap of the two cylinders.
     int TouchActor(GameEntity& other, float& distance, GVector& point) override {
         const GVector o = other.GetPos();
@@ -81,6 +90,8 @@ public:
         PushOut(distance, point, dir);
     }
     void PushAwayFrom(GameEntity& other) override;
+    float GroundDistance(const GVector& p, float) override { return ground ? ground(p) : 1e8f; }
+    float GetCharHeading() const override { return heading; }
     void PushAwayFromTo(GameEntity& other) override {
         ++placedPushes;
         PushAwayFrom(other);
@@ -113,6 +124,11 @@ public:
     float hitDepth = 0.0f; // how far inside the sphere the precise hit lies
     int placedPushes = 0;
 
+    bool pinned = false; // never moves when pushed away
+    float heading = 0.0f;
+    std::function<float(const GVector&)> ground;
+
+    std::vector<GVector> sweptAt;
     int sphereTests = 0;
     int rayTests = 0;
     uintptr_t lastArgument = 0;
@@ -126,7 +142,7 @@ public:
 
 inline void FakeActor::PushAwayFrom(GameEntity& other) {
     pushedAwayFrom.push_back(&other);
-    if (mass >= 100.0f) return;
+    if (mass >= 100.0f || pinned) return;
     GVector away;
     pos.Subtract(other.GetPos(), away);
     away.y = 0;
@@ -149,6 +165,11 @@ public:
     }
     int BoxTest(const GVector& centre, float radius, float, float, uint32_t, float& d2, GVector& point) override {
         ++boxTests;
+        if (alwaysTouch) {
+            d2 = 0.25f;
+            point = {centre.x + 1, centre.y, centre.z};
+            return 1;
+        }
         return Wall(centre, radius, d2, point);
     }
     int SphereTest(const GVector& centre, float radius, float& d2, GVector& point) override {
@@ -165,6 +186,7 @@ public:
 
     GSolidHit rayHit;
     float wallX = 1e6f;
+    bool alwaysTouch = false;
     int rays = 0;
     int boxTests = 0;
     uint32_t lastMask = 0;

@@ -91,28 +91,32 @@ BigInteger& BigIntMulPlain(BigInteger& result, const BigInteger& a, const BigInt
 namespace {
 
 // rem (trimmed, in/out) is reduced by the divisor shifted left by up to d
-// bits, one bit at a time; quotient bits are set in q when given.
+// bits, one bit at a time; quotient bits are set in q when given. The
+// divisor is shifted by each bit count 0 to 31 once beforehand; step i
+// compares and subtracts copy i % 32 at word i / 32, above the rest.
 void ShiftSubtract(std::vector<uint32_t>& rem, size_t& remUsed, const uint32_t* divisor, size_t divUsed, int d,
                    std::vector<uint32_t>* q) {
-    // The divisor shifted left by d bits.
-    const size_t words = static_cast<size_t>(d) / 32;
-    const int bits = d % 32;
-    std::vector<uint32_t> div(divUsed + words + 1, 0);
-    for (size_t i = 0; i < divUsed; ++i) {
-        div[i + words] |= bits ? divisor[i] << bits : divisor[i];
-        if (bits) div[i + words + 1] = divisor[i] >> (32 - bits);
-    }
-    size_t dn = Trim(div.data(), div.size());
-    for (int i = d; i >= 0; --i) {
-        if (CompareWords(rem.data(), remUsed, div.data(), dn) >= 0) {
-            SubWords(rem.data(), rem.data(), remUsed, div.data(), dn);
-            remUsed = Trim(rem.data(), remUsed);
-            if (q) (*q)[i / 32] |= 1u << (i % 32);
+    const size_t len = divUsed + 1;
+    std::vector<uint32_t> shifted(32 * len, 0);
+    size_t lengths[32];
+    for (int bits = 0; bits < 32; ++bits) {
+        uint32_t* copy = shifted.data() + bits * len;
+        for (size_t i = 0; i < divUsed; ++i) {
+            copy[i] |= bits ? divisor[i] << bits : divisor[i];
+            if (bits) copy[i + 1] = divisor[i] >> (32 - bits);
         }
-        // The divisor moves right by one bit.
-        for (size_t k = 0; k < dn; ++k)
-            div[k] = (div[k] >> 1) | (k + 1 < dn ? div[k + 1] << 31 : 0);
-        dn = Trim(div.data(), dn);
+        lengths[bits] = Trim(copy, len);
+    }
+    for (int i = d; i >= 0; --i) {
+        const uint32_t* copy = shifted.data() + (i % 32) * len;
+        const size_t n = lengths[i % 32];
+        const size_t at = static_cast<size_t>(i) / 32;
+        if (remUsed < n + at) continue;
+        // Equal top words leave rem at least as large: the divisor's words below are zero.
+        if (remUsed == n + at && CompareWords(rem.data() + at, n, copy, n) < 0) continue;
+        SubWords(rem.data() + at, rem.data() + at, remUsed - at, copy, n);
+        remUsed = Trim(rem.data(), remUsed);
+        if (q) (*q)[i / 32] |= 1u << (i % 32);
     }
 }
 

@@ -53,7 +53,7 @@ bool ShortBy(const Limbs& exact, size_t from, const Limbs& ours, unsigned __int1
 
 TEST(BigIntLimbTest, ProductsEqualTheWordSchoolbook) {
     std::mt19937_64 rng(11);
-    const size_t sizes[] = {1, 2, 3, 4, 7, 8, 16, 17, 31, 32, 33, 40};
+    const size_t sizes[] = {1, 2, 3, 4, 7, 8, 16, 17, 31, 32, 33, 40, 64, 129};
     for (const size_t n : sizes) {
         for (const bool allOnes : {false, true}) {
             SCOPED_TRACE(std::to_string(n) + (allOnes ? " limbs of ones" : " limbs"));

@@ -29,7 +29,7 @@ namespace {
 
 // Karatsuba's split from this many limbs (even counts), the columns below:
 // below 32 limbs the split measured no faster than the columns.
-constexpr size_t kKaratsubaLimbs = 1000;
+constexpr size_t kKaratsubaLimbs = 32;
 constexpr size_t kMaxKaratsubaLimbs = 128;
 
 uint64_t AddLimbs(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n, uint64_t carry) {

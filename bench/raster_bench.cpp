@@ -7,12 +7,16 @@
 //   refdevice the reference 3-D device in the states the device set-up leaves
 //             (render mode 0: depth test, alpha test, fog, texture times vertex colour);
 //   memcpy    the same pixel bytes copied, the limit.
+// RASTER_BENCH_SPANS=plain or sse2 makes ours use that path of its span loops;
+// RASTER_BENCH_THREADS=n draws its rows on n threads besides the caller's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/EngineGlobals.h"
@@ -21,6 +25,7 @@
 #include "engine/NullGame.h"
 #include "engine/Runner.h"
 #include "engine/render/GSoftRasterizer.h"
+#include "engine/render/GSoftRasterizerSpans.h"
 #include "engine/render/GTexture.h"
 #include "engine/render/RasterizerHooks.h"
 #include "platform/constants.h"
@@ -39,6 +44,22 @@ struct Vertex {
     float x, y, z, rhw;
     uint32_t diffuse, specular;
     float u, v;
+};
+
+// Mpixel per second of the wall clock over the timed loop: ours draws its rows
+// on several threads, whose time the calling thread's clock misses.
+class WallRate {
+public:
+    explicit WallRate(benchmark::State& state) : state_(state), start_(std::chrono::steady_clock::now()) {}
+    void Finish() {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double pixels = static_cast<double>(state_.iterations() * kPixelsPerPass);
+        if (seconds > 0) state_.counters["Mpixel"] = pixels / 1e6 / seconds;
+    }
+
+private:
+    benchmark::State& state_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 struct Scene {
@@ -119,6 +140,7 @@ void FillOurs(benchmark::State& state) {
                             {kWidth, kHeight, 0.5f, 0.5f, 0xFF808080, 0xC0000000, 5, 4},
                             {0, kHeight, 0.5f, 1.0f, 0xFFC0C0C0, 0xFF000000, 0, 4}};
     const Rect all{0, 0, kWidth, kHeight};
+    WallRate rate(state);
     for (auto _ : state) {
         scene.viewport->Clear2(1, &all, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         scene.device->BeginScene();
@@ -126,20 +148,19 @@ void FillOurs(benchmark::State& state) {
             scene.device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0x1C4, quad, 4, D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
         scene.device->EndScene();
     }
-    state.counters["Mpixel"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
+    rate.Finish();
 }
 
 void FillMemcpy(benchmark::State& state) {
     std::vector<uint16_t> source(static_cast<size_t>(kWidth) * kHeight, 0x7BEF), target(source.size());
+    WallRate rate(state);
     for (auto _ : state) {
         for (int layer = 0; layer < kOverdraw; ++layer) {
             std::memcpy(target.data(), source.data(), source.size() * sizeof(uint16_t));
             benchmark::ClobberMemory();
         }
     }
-    state.counters["Mpixel"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
+    rate.Finish();
 }
 
 uint16_t CheckerTexel(int x, int y) {
@@ -160,6 +181,11 @@ public:
 };
 
 void FillSoftware(benchmark::State& state) {
+    // RASTER_BENCH_SPANS=plain or sse2 runs that path of the span loops instead of the fastest.
+    if (const char* path = std::getenv("RASTER_BENCH_SPANS"))
+        ForceSpanPath(std::string(path) == "plain"  ? SpanPath::Plain
+                      : std::string(path) == "sse2" ? SpanPath::Sse2
+                                                    : SpanPath::Avx2);
     plat::Initialise(plat::Backend::Headless);
     CreateEngineServices();
     InstallRasterizerHooks();
@@ -176,6 +202,7 @@ void FillSoftware(benchmark::State& state) {
         state.SkipWithError("no software rasteriser");
         return;
     }
+    if (const char* threads = std::getenv("RASTER_BENCH_THREADS")) r->SetDrawThreads(std::atoi(threads));
     {
         GTexture texture("checker");
         texture.Create(64, 64, kOpaqueTexture);
@@ -185,6 +212,7 @@ void FillSoftware(benchmark::State& state) {
             for (int x = 0; x < 64; ++x)
                 p[y * surface->pitch / 2 + x] = CheckerTexel(x, y);
         surface->Unlock();
+        WallRate rate(state);
         for (auto _ : state) {
             r->BeginFrame();
             r->SetMode(1);
@@ -200,6 +228,7 @@ void FillSoftware(benchmark::State& state) {
             }
             r->EndFrame();
         }
+        rate.Finish();
         // A rate of nothing drawn would mean nothing.
         if (!game->GetSpritePixel(game->screenSprite, kWidth / 2, kHeight / 2))
             state.SkipWithError("the quads were not drawn");
@@ -208,8 +237,6 @@ void FillSoftware(benchmark::State& state) {
     delete gEngineGlobals->dispatcher;
     delete gEngineGlobals->machineInfo;
     ResetEngineGlobals();
-    state.counters["Mpixel"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // The textbook way: for each triangle every pixel of its bounding box is tested
@@ -259,6 +286,7 @@ void FillTextbook(benchmark::State& state) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             t.texture[static_cast<size_t>(y) * 64 + x] = CheckerTexel(x, y);
+    WallRate rate(state);
     for (auto _ : state) {
         std::fill(t.depth.begin(), t.depth.end(), 1.0f);
         for (int layer = 0; layer < kOverdraw; ++layer) {
@@ -277,8 +305,7 @@ void FillTextbook(benchmark::State& state) {
         benchmark::DoNotOptimize(t.colour.data());
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixel"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kPixelsPerPass) / 1e6, benchmark::Counter::kIsRate);
+    rate.Finish();
 }
 
 BENCHMARK(FillSoftware)->Name("fill_640x480/ours")->Unit(benchmark::kMillisecond);

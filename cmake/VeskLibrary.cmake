@@ -46,4 +46,12 @@ function(vesk_tests NAME)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless")
+    # The golden images once more on the OpenGL device, compared with the reference
+    # device's within the device tolerance (they skip where no context can be made).
+    gtest_discover_tests(${NAME}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60
+        TEST_SUFFIX "/gl"
+        TEST_FILTER "D3DGolden.*:WorldGolden.*:SceneGolden.*:SkinDrawGolden.*:SkyBoxTest.ACorner*:*DriverView.*Direct3D*"
+        PROPERTIES ENVIRONMENT "VESK_PLATFORM=headless;VESK_DEVICE3D=gl")
 endfunction()

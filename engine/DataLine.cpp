@@ -1,5 +1,6 @@
 #include "engine/DataLine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/EngineUtils.h"
@@ -25,13 +26,12 @@ bool ReadPhysicalLine(GMemStream& stream, char (&line)[kLineChars + 1]) {
     return true;
 }
 
-// Trims both ends in place.
-void Trim(char* line) {
-    size_t length = std::strlen(line);
-    while (length > 0 && IsWhiteSpace(line[length - 1]))
-        line[--length] = '\0';
-    const char* start = SkipSpaces(line);
-    if (start != line) std::memmove(line, start, std::strlen(start) + 1);
+// The end of the text from start with the white space before it left off.
+char* TrimmedEnd(char* start, char* end) {
+    while (end > start && IsWhiteSpace(end[-1]))
+        --end;
+    *end = '\0';
+    return end;
 }
 
 } // namespace
@@ -43,17 +43,23 @@ bool ReadDataLine(GMemStream& stream, char* destination, size_t size, int* lineC
 bool ReadDataLineEx(GMemStream& stream, char* destination, size_t size, int* lineCounter, bool stripComments) {
     if (size > 0) destination[0] = '\0';
     char line[kLineChars + 1];
+    char* start = line;
+    char* end = line;
     for (;;) {
         if (!ReadPhysicalLine(stream, line)) return false;
         if (lineCounter) ++*lineCounter;
-        Trim(line);
+        // Trimmed by moving the ends, not the text: the text is copied once, below.
+        start = SkipSpaces(line);
+        end = TrimmedEnd(start, start + std::strlen(start));
         if (!stripComments) break;
-        if (char* comment = std::strstr(line, "//")) {
-            *comment = '\0';
-            Trim(line);
-        }
-        if (line[0] != '\0') break;
+        if (char* comment = std::strstr(start, "//")) end = TrimmedEnd(start, comment);
+        if (start != end) break;
     }
-    SafeStrCopy(destination, line, size);
+    // Only the text and its end are written: a line buffer is thousands of bytes, most lines a few dozen.
+    if (size > 0) {
+        const size_t n = std::min(static_cast<size_t>(end - start), size - 1);
+        std::memcpy(destination, start, n);
+        destination[n] = '\0';
+    }
     return true;
 }

@@ -51,13 +51,13 @@ bool GMemStream::ReadLine(char* buffer, uint32_t n) {
         return false;
     }
     const uint8_t* from = data_ + position_;
+    // The end is found first and the line copied as one block.
     uint32_t copied = 0;
-    bool ended = false;
-    while (copied < k && !ended) {
-        uint8_t c = from[copied];
-        ended = c == '\r' || c == '\n';
-        buffer[copied++] = static_cast<char>(ended ? '\n' : c);
-    }
+    while (copied < k && from[copied] != '\r' && from[copied] != '\n')
+        ++copied;
+    std::memcpy(buffer, from, copied);
+    const bool ended = copied < k;
+    if (ended) buffer[copied++] = '\n';
     position_ += copied;
     // CR LF is one line end.
     if (ended && from[copied - 1] == '\r' && position_ < size_ && data_[position_] == '\n') ++position_;

@@ -186,14 +186,14 @@ bool SortedIndex::LinkWalking(uint16_t n, const IndexKey& key, size_t maxSteps, 
         // Differing prefixes order the names, and the names order the keys; equal ones need the keys.
         const NamePrefix& theirs = prefixes_[current];
         bool keyIsAfter;
-        if (byPrefix && theirs.high != mine.high) {
-            keyIsAfter = theirs.high < mine.high;
-        } else if (byPrefix && theirs.low != mine.low) {
-            keyIsAfter = theirs.low < mine.low;
+        if (byPrefix && ((theirs.high ^ mine.high) | (theirs.low ^ mine.low)) != 0) {
+            // Without branches: for keys in no particular order the side is a coin toss that a
+            // predicted branch loses half the time.
+            keyIsAfter = (theirs.high < mine.high) | ((theirs.high == mine.high) & (theirs.low < mine.low));
         } else {
             keyIsAfter = CompareIndexKeys(KeyAtNode(current), key) < 0;
         }
-        uint16_t& child = keyIsAfter ? node->greater : node->lesserOrEqual;
+        uint16_t& child = *(keyIsAfter ? &node->greater : &node->lesserOrEqual);
         if (IsIndexNone(child)) {
             child = n;
             nodes_.At(n)->parent = current;

@@ -12,6 +12,7 @@
 #include "game/entity/NetVarBBox.h"
 #include "game/entity/NetVarFloats.h"
 #include "game/entity/NetVarInts.h"
+#include "game/entity/NetVarSound.h"
 #include "game/entity/NetVarString.h"
 #include "game/entity/NetVarTimer.h"
 #include "game/entity/NetVarTransform.h"
@@ -40,6 +41,7 @@ public:
     NetVarTransform transform{1, 0};
     NetVarTimer timer{1, 0};
     EntityMessage message{1, 0};
+    NetVarSound sound{2, 0};
 };
 
 class FuzzLink : public ReceiveLink {

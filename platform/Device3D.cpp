@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/detail/GlDevice.h"
+#include "platform/detail/GlShared.h"
 #include "platform/device3d.h"
 
 namespace plat {
@@ -120,7 +122,7 @@ D3DResult Direct3DViewport::Clear2(uint32_t count, const Rect* rects, uint32_t f
                                    uint32_t) {
     if (!device_) return D3DERR_VIEWPORTHASNODEVICE;
     if (count && !rects) return DDERR_INVALIDPARAMS;
-    return device_->Clear(count, rects, flags, colour, depth);
+    return device_->ClearAny(count, rects, flags, colour, depth);
 }
 
 uint32_t Direct3D::AddRef() {
@@ -154,6 +156,11 @@ D3DResult Direct3D::CreateDevice(D3DDeviceType type, DDSurface* target, Direct3D
     } catch (const std::bad_alloc&) {
         return DDERR_OUTOFMEMORY;
     }
+    std::string why;
+    if (device3d::Wanted() == device3d::Kind::OpenGL) {
+        if (auto gl = detail::GlDevice::Make(**out, &why)) (*out)->gl_ = gl.release();
+    }
+    detail::NoteDeviceMade((*out)->gl_ ? device3d::Kind::OpenGL : device3d::Kind::Reference, why);
     return D3D_OK;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/detail/GlDevice.h"
 #include "platform/device3d.h"
 
 namespace plat {
@@ -33,6 +34,7 @@ Direct3DDevice::Direct3DDevice(D3DDeviceType type, DDSurface* target) : type_(ty
 }
 
 Direct3DDevice::~Direct3DDevice() {
+    delete gl_; // first: it puts what it drew into the target
     for (Direct3DViewport* v : viewports_) {
         v->device_ = nullptr;
         v->Release();
@@ -237,7 +239,7 @@ D3DResult Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const void*
         call.vertices.assign(bytes, bytes + static_cast<size_t>(count) * VertexStride(fvf));
         Note(std::move(call));
     }
-    return Draw(type, fvf, bytes, count, nullptr, 0);
+    return Render(type, fvf, bytes, count, nullptr, 0);
 }
 
 D3DResult Direct3DDevice::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
@@ -254,7 +256,25 @@ D3DResult Direct3DDevice::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, cons
         call.indices.assign(indices, indices + indexCount);
         Note(std::move(call));
     }
-    return Draw(type, fvf, bytes, vertexCount, indices, indexCount);
+    return Render(type, fvf, bytes, vertexCount, indices, indexCount);
+}
+
+D3DResult Direct3DDevice::Render(uint32_t type, uint32_t fvf, const uint8_t* vertices, uint32_t vertexCount,
+                                 const uint16_t* indices, uint32_t indexCount) {
+    if (gl_) {
+        // No context (a lost one that cannot be made again): the reference device draws into the target.
+        const D3DResult r = gl_->Draw(type, fvf, vertices, vertexCount, indices, indexCount);
+        if (r != D3DERR_INVALID_DEVICE) return r;
+    }
+    return Draw(type, fvf, vertices, vertexCount, indices, indexCount);
+}
+
+D3DResult Direct3DDevice::ClearAny(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth) {
+    if (gl_) {
+        const D3DResult r = gl_->Clear(count, rects, flags, colour, depth);
+        if (r != D3DERR_INVALID_DEVICE) return r;
+    }
+    return Clear(count, rects, flags, colour, depth);
 }
 
 } // namespace plat

@@ -199,6 +199,7 @@ D3DResult Direct3DDevice::Draw(uint32_t type, uint32_t fvf, const uint8_t* verti
     }
 
     const bool perspective = rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
+    const detail::TriangleRoutine drawTriangle = detail::CurrentTriangleRoutine();
     const uint32_t count = indices ? indexCount : vertexCount;
     auto at = [&](uint32_t i) {
         const uint32_t index = indices ? indices[i] : i;
@@ -219,22 +220,22 @@ D3DResult Direct3DDevice::Draw(uint32_t type, uint32_t fvf, const uint8_t* verti
         break;
     case D3DPT_TRIANGLELIST:
         for (uint32_t i = 0; i + 2 < count; i += 3)
-            detail::DrawTriangle(s, at(i), at(i + 1), at(i + 2));
+            drawTriangle(s, at(i), at(i + 1), at(i + 2));
         break;
     case D3DPT_TRIANGLESTRIP:
         // Every other triangle is turned back so that all keep the strip's winding.
         for (uint32_t i = 0; i + 2 < count; ++i) {
             if (i % 2 == 0)
-                detail::DrawTriangle(s, at(i), at(i + 1), at(i + 2));
+                drawTriangle(s, at(i), at(i + 1), at(i + 2));
             else
-                detail::DrawTriangle(s, at(i + 1), at(i), at(i + 2));
+                drawTriangle(s, at(i + 1), at(i), at(i + 2));
         }
         break;
     case D3DPT_TRIANGLEFAN: {
         if (count < 3) break;
         const RasterVertex first = at(0);
         for (uint32_t i = 1; i + 1 < count; ++i)
-            detail::DrawTriangle(s, first, at(i), at(i + 1));
+            drawTriangle(s, first, at(i), at(i + 1));
         break;
     }
     default:

@@ -102,6 +102,22 @@ void DDSurface::Resize(uint32_t width, uint32_t height) {
     height_ = height;
     pitch_ = (width * 2 + 7) & ~7u; // rows padded as a driver would, so callers must honour the pitch
     memory_.assign(static_cast<size_t>(pitch_) * height, 0);
+    Touch();
+}
+
+void DDSurface::Touch() {
+    static std::atomic<uint64_t> last{0};
+    stamp_ = ++last;
+}
+
+void detail::SurfaceHolder::Hold(DDSurface& surface, SurfaceHolder* holder) {
+    surface.holder_ = holder;
+}
+
+const uint8_t* detail::SurfaceHolder::Peek(const DDSurface& surface, uint32_t* pitch) {
+    if (surface.locked_ || surface.lost_ || surface.memory_.empty()) return nullptr;
+    *pitch = surface.pitch_;
+    return surface.memory_.data();
 }
 
 uint32_t DDSurface::AddRef() {
@@ -178,6 +194,7 @@ DDResult DDSurface::GetPixelFormat(PixelFormat* out) const {
 
 DDResult DDSurface::Lock(const Rect* rect, SurfaceDesc* out, uint32_t) {
     if (!out) return DDERR_INVALIDPARAMS;
+    Settle();
     if (DDResult r = Usable()) return r;
     FollowWindow();
     Point o = Origin();
@@ -193,13 +210,16 @@ DDResult DDSurface::Lock(const Rect* rect, SurfaceDesc* out, uint32_t) {
 DDResult DDSurface::Unlock(const Rect*) {
     if (!locked_ || dc_) return DDERR_NOTLOCKED;
     locked_ = false;
+    Touch();
     ShowPrimary(); // what was written into the primary is on the screen now
     return DD_OK;
 }
 
 DDResult DDSurface::Blt(const Rect* dstRect, DDSurface* src, const Rect* srcRect, uint32_t flags, uint32_t fillPixel) {
-    if (DDResult r = Usable()) return r;
+    Settle();
     const bool fill = (flags & DDBLT_COLORFILL) != 0;
+    if (src && !fill) src->Settle();
+    if (DDResult r = Usable()) return r;
     if (!fill) {
         if (!src) return DDERR_INVALIDPARAMS;
         if (src->lost_) return DDERR_SURFACELOST;
@@ -236,6 +256,7 @@ DDResult DDSurface::Blt(const Rect* dstRect, DDSurface* src, const Rect* srcRect
         // Every later row is a copy of the first: memcpy stores faster than any fill loop here.
         for (int y = visible.top + 1; y < visible.bottom; ++y)
             std::memcpy(Row(y) + visible.left, first, n * 2);
+        Touch();
         ShowPrimary();
         return DD_OK;
     }
@@ -273,6 +294,7 @@ DDResult DDSurface::Blt(const Rect* dstRect, DDSurface* src, const Rect* srcRect
             out[x] = v;
         }
     }
+    Touch();
     ShowPrimary();
     return DD_OK;
 }
@@ -296,10 +318,14 @@ DDResult DDSurface::BltFast(int x, int y, DDSurface* src, const Rect* srcRect, u
 
 DDResult DDSurface::Flip(DDSurface*, uint32_t) {
     if (!IsPrimary() || !(caps_ & DDSCAPS_FLIP) || !backBuffer_) return DDERR_NOTFLIPPABLE;
+    Settle();
+    backBuffer_->Settle();
     if (DDResult r = Usable()) return r;
     if (DDResult r = backBuffer_->Usable()) return r;
     if (backBuffer_->width_ != width_ || backBuffer_->height_ != height_) return DDERR_NOTFLIPPABLE;
     std::swap(memory_, backBuffer_->memory_);
+    Touch();
+    backBuffer_->Touch();
     ShowPrimary();
     return DD_OK;
 }
@@ -353,12 +379,14 @@ DDResult DDSurface::Restore() {
     if (!lost_) return DD_OK;
     lost_ = false;
     std::fill(memory_.begin(), memory_.end(), 0); // the contents went with the display
+    Touch();
     return DD_OK;
 }
 
 DDResult DDSurface::GetDC(HDC* out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    Settle();
     if (DDResult r = Usable()) return r;
     FollowWindow();
     dc_ = new DeviceContext;
@@ -373,6 +401,7 @@ DDResult DDSurface::ReleaseDC(HDC dc) {
     delete dc_;
     dc_ = nullptr;
     locked_ = false;
+    Touch();
     ShowPrimary();
     return DD_OK;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/surface.h"
@@ -120,6 +121,9 @@ struct D3DViewport2 {
 };
 
 class Direct3DDevice;
+namespace detail {
+class GlDevice;
+}
 
 // The texture interface of a texture surface; it holds a reference to the surface.
 class Direct3DTexture {
@@ -151,6 +155,7 @@ public:
 private:
     friend class Direct3D;
     friend class Direct3DDevice;
+    friend class detail::GlDevice;
     Direct3DViewport() = default;
     ~Direct3DViewport() = default;
     std::atomic<uint32_t> refs_{1};
@@ -211,10 +216,13 @@ public:
     void ClearCalls() { calls_.clear(); }
 
     D3DDeviceType Type() const { return type_; }
+    // Whether the OpenGL device draws for this one (else the reference device does).
+    bool OnOpenGL() const { return gl_ != nullptr; }
 
 private:
     friend class Direct3D;
     friend class Direct3DViewport;
+    friend class detail::GlDevice;
     Direct3DDevice(D3DDeviceType type, DDSurface* target);
     ~Direct3DDevice();
     void SetDefaults();
@@ -223,6 +231,10 @@ private:
     D3DResult Draw(uint32_t type, uint32_t fvf, const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
                    uint32_t indexCount);
     D3DResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth);
+    // On the OpenGL device when there is one and its context works, else on the reference device.
+    D3DResult Render(uint32_t type, uint32_t fvf, const uint8_t* vertices, uint32_t vertexCount,
+                     const uint16_t* indices, uint32_t indexCount);
+    D3DResult ClearAny(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float depth);
 
     std::atomic<uint32_t> refs_{1};
     D3DDeviceType type_;
@@ -236,6 +248,7 @@ private:
     Direct3DTexture* textures_[kTextureStages] = {};
     bool recording_ = false;
     std::vector<D3DCall> calls_;
+    detail::GlDevice* gl_ = nullptr; // owned
 };
 
 // IDirect3D's stand-in, reached from a DirectDraw object.
@@ -284,5 +297,36 @@ const Options& Current();
 void Reset();
 
 } // namespace refdevice
+
+// Which implementation draws for the devices CreateDevice makes: the reference
+// device, or the OpenGL device (the same pipeline in shaders, on the graphics
+// card or Mesa's software driver). Both take the same states and answer alike.
+namespace device3d {
+
+enum class Kind { Reference, OpenGL };
+
+// VESK_DEVICE3D=gl or reference forces one. Otherwise OpenGL under the SDL
+// backend and the reference device headless. OpenGL falls back to the
+// reference device when no OpenGL 3.3 context can be made.
+Kind Wanted();
+// The kind of the device made last (before any: what the next one would be, without trying).
+Kind InUse();
+// One line naming the device in use, and why when OpenGL was wanted and could not be had.
+std::string Report();
+// Report when it differs from the line last taken (empty otherwise), so that a log says it once.
+std::string TakeReport();
+// Whether an OpenGL context can be made here; why not when it cannot.
+bool OpenGLAvailable(std::string* why);
+
+// Tests and benchmarks: the kind wanted from now on; Reset returns to the start-up choice.
+void Use(Kind kind);
+void Reset();
+// Tests: contexts cannot be made while set, as on a machine without OpenGL.
+void FailContexts(bool fail);
+// Tests: the context goes away as a lost device's does; what was drawn and not yet
+// read back is gone, and the next call makes a new context and uploads textures again.
+void LoseContext();
+
+} // namespace device3d
 
 } // namespace plat

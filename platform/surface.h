@@ -127,12 +127,25 @@ struct DriverCaps {
 
 class DirectDraw;
 class DDClipper;
+class DDSurface;
 struct DeviceContext;
 using HDC = DeviceContext*;
 
 namespace detail {
 struct DisplayLink; // what a DirectDraw object shares with its surfaces
 struct SurfaceRegistry;
+// Keeps a surface's current pixels elsewhere (the OpenGL 3-D device) and puts
+// them into the surface's memory when asked, before anyone else reads or writes it.
+class SurfaceHolder {
+public:
+    virtual void Settle(DDSurface& surface) = 0;
+    static void Hold(DDSurface& surface, SurfaceHolder* holder);
+    // The pixels as they are, without a lock (nor a new stamp); null while locked, lost or empty.
+    static const uint8_t* Peek(const DDSurface& surface, uint32_t* pitch);
+
+protected:
+    ~SurfaceHolder() = default;
+};
 } // namespace detail
 
 // Keeps blits inside a window's client area.
@@ -179,6 +192,8 @@ public:
     // A device context for text (font.h); the surface counts as locked until ReleaseDC.
     DDResult GetDC(HDC* out);
     DDResult ReleaseDC(HDC dc);
+    // Rises whenever the pixels may have changed (unlock, blit, flip, restore, new size); never repeats.
+    uint64_t ContentStamp() const { return stamp_; }
 
     ~DDSurface();
 
@@ -186,6 +201,7 @@ private:
     friend class DirectDraw;
     friend struct DeviceContext;
     friend struct detail::SurfaceRegistry;
+    friend class detail::SurfaceHolder;
     DDSurface(std::shared_ptr<detail::DisplayLink> link, uint32_t width, uint32_t height, const PixelFormat& format,
               uint32_t caps, uint32_t caps2);
     uint16_t* Row(int y) { return reinterpret_cast<uint16_t*>(memory_.data() + static_cast<size_t>(y) * pitch_); }
@@ -201,6 +217,10 @@ private:
     void Resize(uint32_t width, uint32_t height);
     void ShowPrimary();
     bool ClipToWindow(Rect* dst) const;
+    void Settle() {
+        if (holder_) holder_->Settle(*this);
+    }
+    void Touch();
 
     std::atomic<uint32_t> refs_{1};
     std::shared_ptr<detail::DisplayLink> link_;
@@ -217,6 +237,8 @@ private:
     DDSurface* backBuffer_ = nullptr; // the flip chain's back buffer (primary only)
     DDSurface* attachedZ_ = nullptr;
     DeviceContext* dc_ = nullptr;
+    detail::SurfaceHolder* holder_ = nullptr;
+    uint64_t stamp_ = 0;
 };
 
 // The driver object.

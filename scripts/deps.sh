@@ -6,6 +6,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libgmp-dev
     zlib1g-dev zip libsdl2-dev libfreetype-dev fonts-dejavu-core
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+    libgl-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 // GEngine::Create3DDevice: Direct3D, the device on the back buffer, what it
 // can do, the texture formats, the rasteriser, the viewport and the states
 // every render mode shares; and the device's release.
+#include <string>
+
 #include "engine/DirectXError.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
@@ -68,6 +70,8 @@ int GEngine::Create3DDevice() {
         Print("CreateDevice failed (rc=%x)", r);
         return 0;
     }
+    const std::string device = plat::device3d::TakeReport();
+    if (!device.empty()) Print("%s", device.c_str());
 
     plat::D3DDeviceDesc hal, emulation;
     VESK_DX(device3D->GetCaps(&hal, &emulation));

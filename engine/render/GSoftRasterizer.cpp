@@ -7,6 +7,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/math/Clip.h"
+#include "engine/render/GSoftRasterizerBands.h"
 #include "engine/render/GSoftRasterizerPrimitives.h"
 
 namespace {
@@ -25,6 +26,7 @@ GScreenVertex VertexAt(const void* vertices, uint32_t stride, uint32_t i) {
 
 GSoftRasterizer::GSoftRasterizer() : GRasterizer(kSoftwareScratchBytes, 65535.0f) {
     BuildSoftRasterTables();
+    SetDrawThreads(DefaultDrawThreads());
 }
 
 uint32_t GSoftRasterizer::NextKey() {

@@ -6,11 +6,14 @@
 // generated span loops. Vertex colours are ignored (no lighting, no fog); a
 // colour tint can be laid over the finished rows.
 #include <cstdint>
+#include <memory>
 
 #include "engine/render/GRasterizer.h"
 
 class GEngine;
 class GSoftPrimitive;
+class SoftBandWorkers;
+struct SoftFrameRecord;
 
 class GSoftRasterizer : public GRasterizer {
 public:
@@ -43,6 +46,13 @@ public:
     // The rasteriser whose frame began last; the span loops draw for it.
     static GSoftRasterizer* Active();
 
+    // Threads besides the caller's that draw the rows of large frames; 0 draws
+    // on the calling thread only. The frame is the same either way. By default
+    // one less than the processor's threads, at most 7.
+    void SetDrawThreads(int threads);
+    static int DefaultDrawThreads();
+    int DrawThreads() const { return drawThreads_; }
+
     GTextureSurface* currentTexture = nullptr;
     uint16_t* frameBuffer = nullptr;
     const uint32_t* rowOffsets = nullptr;
@@ -63,7 +73,12 @@ private:
     // Links a set-up record into the row lists.
     void Bin(GSoftPrimitive* record, int firstRow, int lastRow);
     void UnlockFrameBuffer();
+    // Draws the rows the walk recorded, [first, last) of them, with depth as the depth row.
+    void DrawRecordedRows(int32_t first, int32_t last, uint16_t* depth);
 
     GEngine* lockedEngine_ = nullptr;
     uint32_t lockedSprite_ = 0;
+    int drawThreads_ = 0;
+    std::unique_ptr<SoftBandWorkers> workers_;
+    std::unique_ptr<SoftFrameRecord> record_;
 };

@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/math/FloatControl.h"
 #include "engine/render/GSoftRasterizer.h"
+#include "engine/render/GSoftRasterizerBands.h"
 #include "engine/render/GSoftRasterizerPrimitives.h"
 #include "engine/render/PixelFormats.h"
 
 namespace {
+
+// Rows a thread takes at a time; frames of fewer than two chunks are drawn on the calling thread.
+constexpr int32_t kRowsPerChunk = 16;
+constexpr int kMaxDrawThreads = 7;
 
 GSoftRasterizer* sActive = nullptr;
 
@@ -112,19 +119,31 @@ void GSoftRasterizer::UnlockFrameBuffer() {
     lockedEngine_ = nullptr;
 }
 
+int GSoftRasterizer::DefaultDrawThreads() {
+    const int threads = static_cast<int>(std::thread::hardware_concurrency()) - 1;
+    return std::clamp(threads, 0, kMaxDrawThreads);
+}
+
+void GSoftRasterizer::SetDrawThreads(int threads) {
+    threads = std::clamp(threads, 0, kMaxDrawThreads);
+    if (threads == drawThreads_) return;
+    workers_.reset();
+    drawThreads_ = threads;
+}
+
 void GSoftRasterizer::RasterizeFrame() {
     if (!frameBuffer || !rowStarts || !rowEnds) return;
     const DrawingPrecision precision;
+    if (!record_) record_ = std::make_unique<SoftFrameRecord>();
+    SoftFrameRecord& record = *record_;
+    record.spans.clear();
+    record.released.clear();
+    record.rowSpans.assign(1, 0);
+    // The walk: edges stepped row after row on this thread, each row's spans recorded with its edges as they stand
+    // there, so that the rows can then be drawn on several threads. Records let go of their textures once all is drawn.
     const int32_t lineSkip = gEngineGlobals->lineSkip;
-    const size_t columns = columnRight > columnLeft ? static_cast<size_t>(columnRight - columnLeft) : 0;
     GSoftPrimitive* active = nullptr;
     for (int32_t y = rowTop; y < rowBottom; ++y) {
-        SoftRow row;
-        row.screen = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(frameBuffer) + rowOffsets[y]);
-        row.depth = depthRow;
-        row.left = columnLeft;
-        row.right = columnRight;
-        std::fill_n(depthRow + columnLeft, columns, uint16_t{0xFFFF});
         // The lists are emptied as they are taken, so that a second end of the frame draws nothing twice.
         for (GSoftPrimitive* p = rowStarts[y]; p; p = p->nextStart)
             Insert(active, p);
@@ -132,14 +151,47 @@ void GSoftRasterizer::RasterizeFrame() {
         const bool skipped = (y & lineSkip) != 0;
         for (GSoftPrimitive* p = active; p; p = p->nextActive) {
             p->StepRow(y);
-            if (!skipped) p->DrawSpan(row);
+            if (!skipped) record.spans.push_back(SoftFrameRecord::Span{p, {p->edges[0], p->edges[1]}});
         }
-        if (skipped) std::fill_n(row.screen + columnLeft, columns, uint16_t{0});
+        record.rowSpans.push_back(static_cast<uint32_t>(record.spans.size()));
         for (GSoftPrimitive* p = rowEnds[y]; p; p = p->nextEnd) {
             Remove(active, p);
-            p->Release();
+            record.released.push_back(p);
         }
         rowEnds[y] = nullptr;
+    }
+    const int32_t rows = rowBottom - rowTop;
+    if (drawThreads_ > 0 && rows >= kRowsPerChunk * 2 && !record.spans.empty()) {
+        if (!workers_) workers_ = std::make_unique<SoftBandWorkers>(drawThreads_);
+        const int chunks = (rows + kRowsPerChunk - 1) / kRowsPerChunk;
+        workers_->Run(chunks, [this, rows](int chunk) {
+            uint16_t depth[kMaxScreenWidth + 1];
+            const int32_t first = chunk * kRowsPerChunk;
+            DrawRecordedRows(first, std::min(first + kRowsPerChunk, rows), depth);
+        });
+    } else {
+        DrawRecordedRows(0, rows, depthRow);
+    }
+    for (GSoftPrimitive* p : record.released)
+        p->Release();
+}
+
+void GSoftRasterizer::DrawRecordedRows(int32_t first, int32_t last, uint16_t* depth) {
+    const SoftFrameRecord& record = *record_;
+    const int32_t lineSkip = gEngineGlobals->lineSkip;
+    const size_t columns = columnRight > columnLeft ? static_cast<size_t>(columnRight - columnLeft) : 0;
+    for (int32_t i = first; i < last; ++i) {
+        const int32_t y = rowTop + i;
+        SoftRow row;
+        row.screen = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(frameBuffer) + rowOffsets[y]);
+        row.depth = depth;
+        row.left = columnLeft;
+        row.right = columnRight;
+        std::fill_n(depth + columnLeft, columns, uint16_t{0xFFFF});
+        for (uint32_t k = record.rowSpans[i]; k < record.rowSpans[i + 1]; ++k)
+            record.spans[k].primitive->DrawSpan(row, record.spans[k].edges);
+        const bool skipped = (y & lineSkip) != 0;
+        if (skipped) std::fill_n(row.screen + columnLeft, columns, uint16_t{0});
         if (tintOn && !skipped)
             for (size_t x = 0; x < columns; ++x)
                 row.screen[columnLeft + x] = tintTable[row.screen[columnLeft + x]];

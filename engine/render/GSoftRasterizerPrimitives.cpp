@@ -150,12 +150,12 @@ void GSoftPrimitive::StepEdge(SoftEdge& e, int row, int direction) {
     e.endRow = INT32_MAX; // no corner below: a ring that is not convex; the edge stays
 }
 
-bool GSoftPrimitive::Columns(const SoftRow& row, const SoftEdge*& left, int32_t& x0, int32_t& x1,
-                             int32_t& skipped) const {
-    const bool firstLeft = edges[0].x <= edges[1].x;
-    left = &edges[firstLeft ? 0 : 1];
+bool GSoftPrimitive::Columns(const SoftRow& row, const SoftEdge (&at)[2], const SoftEdge*& left, int32_t& x0,
+                             int32_t& x1, int32_t& skipped) {
+    const bool firstLeft = at[0].x <= at[1].x;
+    left = &at[firstLeft ? 0 : 1];
     x0 = TruncInt(left->x);
-    x1 = TruncInt(edges[firstLeft ? 1 : 0].x);
+    x1 = TruncInt(at[firstLeft ? 1 : 0].x);
     if (x0 >= x1) return false;
     skipped = 0;
     if (x0 < row.left) {
@@ -183,10 +183,10 @@ bool GSoftPolygon::Setup(const uint8_t* vertices, uint32_t stride, int count, So
     return SetupRing(setup);
 }
 
-void GSoftPolygon::DrawSpan(const SoftRow& row) {
+void GSoftPolygon::DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const {
     const SoftEdge* left = nullptr;
     int32_t x0 = 0, x1 = 0, skipped = 0;
-    if (!Columns(row, left, x0, x1, skipped)) return;
+    if (!Columns(row, at, left, x0, x1, skipped)) return;
     float w = left->w, u = left->u, v = left->v;
     SoftSpan s;
     s.texels = texels;
@@ -231,10 +231,10 @@ bool GSoftTriangle::Setup(const GScreenVertex* a, const GScreenVertex* b, const 
     return SetupRing(setup);
 }
 
-void GSoftTriangle::DrawSpan(const SoftRow& row) {
+void GSoftTriangle::DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const {
     const SoftEdge* left = nullptr;
     int32_t x0 = 0, x1 = 0, skipped = 0;
-    if (!Columns(row, left, x0, x1, skipped)) return;
+    if (!Columns(row, at, left, x0, x1, skipped)) return;
     const float f = static_cast<float>(skipped) / 16.0f;
     SoftSpan s;
     s.texels = texels;

@@ -50,7 +50,9 @@ public:
     virtual void Release();
     // Moves both edges to the row, setting up the next edge where one ends.
     virtual void StepRow(int row);
-    virtual void DrawSpan(const SoftRow& row) = 0;
+    // Draws the row's span between the two edges as they stood at that row
+    // (the walk records them, so that rows can be drawn in any order).
+    virtual void DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const = 0;
 
     GSoftPrimitive* nextStart = nullptr;
     GSoftPrimitive* nextEnd = nullptr;
@@ -76,7 +78,8 @@ protected:
     // locked) when it is not drawn.
     bool SetupRing(const SoftSetup& setup);
     // The left and right x of the row, ordered; false when the span is empty.
-    bool Columns(const SoftRow& row, const SoftEdge*& left, int32_t& x0, int32_t& x1, int32_t& skipped) const;
+    static bool Columns(const SoftRow& row, const SoftEdge (&at)[2], const SoftEdge*& left, int32_t& x0, int32_t& x1,
+                        int32_t& skipped);
 
     SoftVertex* ring_ = nullptr;
     int32_t count_ = 0;
@@ -89,13 +92,13 @@ class GSoftPolygon : public GSoftPrimitive {
 public:
     // A fan of count corners of stride bytes, copied into copy (count entries).
     bool Setup(const uint8_t* vertices, uint32_t stride, int count, SoftVertex* copy, const SoftSetup& setup);
-    void DrawSpan(const SoftRow& row) override;
+    void DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const override;
 };
 
 class GSoftTriangle : public GSoftPrimitive {
 public:
     bool Setup(const GScreenVertex* a, const GScreenVertex* b, const GScreenVertex* c, const SoftSetup& setup);
-    void DrawSpan(const SoftRow& row) override;
+    void DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const override;
 
 private:
     SoftVertex corners_[3] = {};

@@ -25,8 +25,18 @@ struct SoftSpan {
 // Draws count pixels (at most 16) and leaves the state at the pixel after them.
 using SoftSpanLoop = void (*)(SoftSpan& span, int count);
 
+// The ways the loops can run. Every path draws the same pixels; the plain one
+// is the reference, the others process a pass of 16 pixels in vector registers.
+enum class SpanPath { Plain, Sse2, Avx2 };
+// The path GetSpanLoop hands out: the fastest the processor has, unless forced.
+SpanPath ActiveSpanPath();
+// Forces a path (tests, benchmarks); one the processor lacks gives the best it
+// has below it. Returns the path now active. Records set up earlier keep theirs.
+SpanPath ForceSpanPath(SpanPath path);
+
 // Null when the mode or size class is out of range.
 SoftSpanLoop GetSpanLoop(int spanMode, int sizeClass);
+SoftSpanLoop GetSpanLoop(int spanMode, int sizeClass, SpanPath path);
 // The span mode of a render mode, -1 when the software rasteriser does not draw it.
 int SpanModeOf(int renderMode);
 // 0..5 for a width of 8..256, -1 for any other.
@@ -43,6 +53,10 @@ struct SoftTables {
     uint16_t halfMask;
 };
 
-SoftTables& SoftRasterTables();
+// Process-wide; read by the loops of every path.
+extern SoftTables gSoftRasterTables;
+inline SoftTables& SoftRasterTables() {
+    return gSoftRasterTables;
+}
 // Rebuilds the tables from the engine's current pixel formats.
 void BuildSoftRasterTables();

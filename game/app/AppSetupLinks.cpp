@@ -1,8 +1,30 @@
 #include "game/app/AppSetupLinks.h"
 
+#include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/ModManager.h"
+#include "game/app/ScenarioList.h"
+
+void AppSetupLinks::CareerMissionChosen(const char* mapName) {
+    if (app_.career) app_.career->ChooseMission(mapName);
+}
+
+void AppSetupLinks::CareerEntryPointsReset() {
+    if (app_.career) app_.career->ResetEntryPoints();
+}
+
+void AppSetupLinks::SelectScenarioMap(const char* mapName) {
+    if (app_.scenarios) app_.scenarios->SelectMap(mapName);
+}
+
+const char* AppSetupLinks::GetScenarioName(int32_t index) {
+    return app_.scenarios ? app_.scenarios->ScenarioName(index) : nullptr;
+}
+
+const char* AppSetupLinks::GetEntryPointName(int32_t side, int32_t index) {
+    return app_.scenarios ? app_.scenarios->EntryPointName(side, index) : nullptr;
+}
 
 DropInMission* AppSetupLinks::FindDropInMission(const char* mapName) {
     return app_.mods && mapName ? app_.mods->FindMission(mapName) : nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // What the setup record asks of the application's other objects, answered
-// from the mods, the preferences and the lobby; the rest keeps the answers of
-// a machine without a career, scenarios or the mission set-up screen.
+// from the career, the scenarios, the mods, the preferences and the lobby; the
+// rest keeps the answers of a machine without the mission set-up screen.
 #include "game/app/GameSetup.h"
 
 class GameApp;
@@ -9,7 +9,12 @@ class GameApp;
 class AppSetupLinks : public SetupLinks {
 public:
     explicit AppSetupLinks(GameApp& app) : app_(app) {}
+    void CareerMissionChosen(const char* mapName) override;
+    void CareerEntryPointsReset() override;
+    void SelectScenarioMap(const char* mapName) override;
+    const char* GetScenarioName(int32_t index) override;
     DropInMission* FindDropInMission(const char* mapName) override;
+    const char* GetEntryPointName(int32_t side, int32_t index) override;
     bool HostsOnlineRoom() override;
     OfficerProfile* GetActiveProfile() override;
 

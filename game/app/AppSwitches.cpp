@@ -10,6 +10,7 @@ int32_t noPeerToPeer = 0;
 int32_t qenUnreliable = 0;
 uint8_t editPrompts = 0;
 uint8_t systemMessages = 1;
+int32_t progressDialog = 0;
 
 void ResetAppSwitches() {
     windowSize = {640, 480};
@@ -21,4 +22,5 @@ void ResetAppSwitches() {
     qenUnreliable = 0;
     editPrompts = 0;
     systemMessages = 1;
+    progressDialog = 0;
 }

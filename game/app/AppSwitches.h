@@ -23,6 +23,8 @@ extern int32_t noPeerToPeer;
 extern int32_t qenUnreliable;
 extern uint8_t editPrompts;
 extern uint8_t systemMessages;
+// The start-up progress dialog while it is open, else 0.
+extern int32_t progressDialog;
 
 // Every value back to its default (tests, and a second application in one process).
 void ResetAppSwitches();

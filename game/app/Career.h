@@ -19,6 +19,10 @@ public:
     const char* CurrentMissionName() const { return currentMission_.Text(); }
     // "victory" or "defeat" once the career has ended, else the next mission's name.
     const char* NextMissionEntry() const { return nextMission_.Text(); }
+    // The mission the setup record chose, and that its entry points went back to the first; a career
+    // without missions keeps nothing of either.
+    void ChooseMission(const char* /*mapName*/) {}
+    void ResetEntryPoints() {}
     // Adds a game event of the type to the current mission's record.
     void RecordGameEvent(int32_t eventType);
 

@@ -12,8 +12,8 @@
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
-#include "game/app/CampaignList.h"
 #include "game/app/AppSetupLinks.h"
+#include "game/app/CampaignList.h"
 #include "game/app/Career.h"
 #include "game/app/CommandLine.h"
 #include "game/app/GameButtonTable.h"
@@ -29,6 +29,7 @@
 #include "game/app/ScenarioList.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GameFont.h"
+#include "game/data/SoundDataTable.h"
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
 #include "online/core/QenAPICore.h"
@@ -292,8 +293,15 @@ void GameApp::ApplyModOverride(DataTable& table, const char* modFileName) {
     if (mods && modFileName) mods->ApplyOverrides(modFileName, table);
 }
 
-void GameApp::PlayUISound(const char*) {
-    // Interface sounds come with the menus' sound table.
+void GameApp::PlayUISound(const char* name) {
+    // A name the sound table lacks, or a sound whose file did not load, stays silent.
+    const SoundData* data = name ? GetSoundData(name) : nullptr;
+    if (!data || !data->handle) return;
+    const ResourceHandle sound = FindOrCreateSound(data->handle, data->name.Text());
+    if (!sound) return;
+    SetSoundCategory(sound, 0);
+    SetSoundVolume(sound, data->volume);
+    PlaySound(sound, 0, nullptr);
 }
 
 bool GameApp::IsCustomCampaignPlaying() const {

@@ -9,6 +9,7 @@
 #include "game/data/ConsoleWindow.h"
 #include "game/data/TextLabel.h"
 #include "game/entity/FrameStats.h"
+#include "platform/capture.h"
 #include "platform/clock.h"
 
 namespace {
@@ -141,17 +142,20 @@ void GameApp::OnXButton2Up(const GamePoint& point) {
 void GameApp::DeleteLayer(UIElement* element) {
     if (!element) return;
     RemoveLayer(element);
-    if (mouseCapture == element) mouseCapture = nullptr;
+    if (mouseCapture == element) ReleaseMouseCapture();
     delete element;
 }
 
-// The platform follows the pointer on its own; the capture decides who hears the mouse.
+// The window keeps the mouse while an element holds it, so a drag that leaves the window still ends.
 void GameApp::SetMouseCapture(UIElement* element) {
+    if (!mouseCapture && window) plat::SetCapture(window);
     mouseCapture = element;
 }
 
 void GameApp::ReleaseMouseCapture() {
+    if (!mouseCapture) return;
     mouseCapture = nullptr;
+    plat::ReleaseCapture();
 }
 
 void GameApp::SetStatusLabelText(const char* text) {

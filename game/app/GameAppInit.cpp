@@ -28,6 +28,7 @@
 #include "game/data/Random.h"
 #include "game/data/TextLabel.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,8 +37,20 @@ constexpr const char* kIniFile = "vesk.ini";
 constexpr const char* kBuildDate = "Nov 12 2001";
 constexpr int kReservedFileManagers = 3;
 
-// The start-up progress; no dialog is shown while the files load.
-void StartupProgress(int) {}
+void StartupProgress(int percent) {
+    plat::SetProgressPosition(progressDialog, percent);
+}
+
+void ShowProgressCaption(int stringId) {
+    char text[256];
+    plat::LoadString(stringId, text, sizeof text);
+    plat::SetProgressCaption(progressDialog, text);
+}
+
+void CloseStartupProgress() {
+    plat::CloseProgressDialog(progressDialog);
+    progressDialog = 0;
+}
 
 } // namespace
 
@@ -66,9 +79,12 @@ int GameApp::OnInit() {
         return 0;
     }
 
+    progressDialog = plat::OpenProgressDialog(window, "Loading Files...");
+    ShowProgressCaption(1001);
     auto files = std::make_unique<FileManagerList>();
     uint32_t checksum = 0;
     if (!ResourcePathList::Load(*files, kIniFile, StartupProgress, kReservedFileManagers, &checksum, 1)) {
+        CloseStartupProgress();
         // Without content nothing can run; the text says where to look.
         Error(this, "No file managers found.  Check VESK.INI");
         return 0;
@@ -91,11 +107,13 @@ int GameApp::OnInit() {
     console->ConsolePrint("*** Welcome to VESK3:JX build %s ***", kBuildDate);
     log = new LogObject("c:\\vesklog.txt");
 
+    ShowProgressCaption(1002);
     mods = new ModManager;
     mods->SetGameSetup(setup);
     mods->Scan(*files_, kIniFile, StartupProgress);
     tables.SetOverrides(mods);
 
+    ShowProgressCaption(1003);
     scenarios = new ScenarioList;
     scenarios->Scan(StartupProgress);
 
@@ -130,6 +148,7 @@ int GameApp::OnInit() {
     }
     ApplyMemoryLimits();
     SetPromptMusic("Heat_Cue", this);
+    CloseStartupProgress();
     ChooseFirstScreen(options);
     prefs.Save();
     GameSrand(setup->seed != -1 ? static_cast<uint32_t>(setup->seed) : plat::timeGetTime() & 0x7FFF);

@@ -1,13 +1,16 @@
 // The prompt stack as the application drives it: pushing and popping with
 // the pause, the quit prompt and taking over an officer.
 #include "engine/EngineGlobals.h"
+#include "game/app/ClientButtons.h"
 #include "game/app/GameApp.h"
+#include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
 #include "game/app/MenuDialog.h"
 #include "game/app/PlayerCharacters.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/data/TextLabel.h"
+#include "game/entity/HudService.h"
 
 namespace {
 
@@ -81,7 +84,10 @@ void GameApp::ResumeAllMedia() {
 }
 
 void GameApp::ReleaseHeldButtons() {
-    // The client game's held buttons go up with it; none are held without a game.
+    ClientButtons* buttons = TheClientButtons();
+    if (!buttons) return;
+    for (int32_t b = 0; b < kGameButtonCount; ++b)
+        if (buttons->GetButtonState(b) == 1) buttons->SetButtonState(b, 0);
 }
 
 void GameApp::PauseGame() {
@@ -123,7 +129,12 @@ void GameApp::PushPrompt(PromptBase* prompt) {
         ReleaseHeldButtons();
     HidePointer();
     const bool ready = IsWindowReady() && backBuffer;
-    if (ready && (threeDMode == 1 || prefs.adapter == 3)) layers.DrawAll();
+    if (ready && (threeDMode == 1 || prefs.adapter == 3)) {
+        // The picture under the prompt, without the pointer but with the HUD.
+        TheHudService().Show();
+        layers.DrawAll();
+        TheHudService().Hide();
+    }
     PromptBase* below = promptStack->Top();
     if (ready) {
         if (below) {
@@ -153,7 +164,9 @@ void GameApp::PopPrompt() {
         next->Show();
     } else {
         promptStack->Hide();
-        if (!client && appScreen == kScreenMenus) {
+        if (client) {
+            TheHudService().Show();
+        } else if (appScreen == kScreenMenus) {
             MenuDialog* menu = OpenMenuScreen();
             if (!menu->IsVisible()) menu->Show();
         }

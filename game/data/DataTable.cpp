@@ -67,7 +67,9 @@ void DataTable::DestroyEntry(void* entry) const {
 
 int32_t DataTable::Store(void* entry) {
     if (!entry) return -1;
-    const int32_t existing = keyOf_ ? FindKey(keyOf_(entry)) : -1;
+    // The key is hashed once, for the search and for the new slot.
+    const uint32_t hash = keyOf_ ? HashIndexKey(keyOf_(entry)) : 0;
+    const int32_t existing = keyOf_ ? accelerator_.Find(keyOf_(entry), hash) : -1;
     if (existing >= 0) {
         // The replacing line goes to the game log, which keeps nothing. The key is
         // equal, so the accelerator's slot for this index stays right.
@@ -80,7 +82,7 @@ int32_t DataTable::Store(void* entry) {
         DestroyEntry(entry);
         return -1;
     }
-    accelerator_.Add(index);
+    accelerator_.Add(index, hash);
     OnStored(entry, index);
     return index;
 }

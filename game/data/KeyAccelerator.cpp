@@ -32,8 +32,13 @@ uint32_t HashIndexKey(const IndexKey& key) {
 void KeyAccelerator::Add(int32_t i) {
     const void* entry = index_.EntryAt(i);
     if (!entry || !keyOf_) return;
+    Add(i, HashIndexKey(keyOf_(entry)));
+}
+
+void KeyAccelerator::Add(int32_t i, uint32_t hash) {
+    if (!index_.EntryAt(i) || !keyOf_) return;
     if (static_cast<size_t>(used_ + 1) * 2 > slots_.size()) Grow();
-    Place(HashIndexKey(keyOf_(entry)), i);
+    Place(hash, i);
     ++used_;
 }
 
@@ -56,7 +61,11 @@ void KeyAccelerator::Grow() {
 
 int32_t KeyAccelerator::Find(const IndexKey& key) const {
     if (slots_.empty() || !keyOf_) return -1;
-    const uint32_t hash = HashIndexKey(key);
+    return Find(key, HashIndexKey(key));
+}
+
+int32_t KeyAccelerator::Find(const IndexKey& key, uint32_t hash) const {
+    if (slots_.empty() || !keyOf_) return -1;
     const size_t mask = slots_.size() - 1;
     for (size_t s = hash & mask; slots_[s].index >= 0; s = (s + 1) & mask) {
         if (slots_[s].hash != hash) continue;

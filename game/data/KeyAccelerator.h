@@ -18,8 +18,11 @@ public:
 
     // Entry i is stored and its key is not yet known here.
     void Add(int32_t i);
+    // The same with the key's HashIndexKey already at hand.
+    void Add(int32_t i, uint32_t hash);
     // -1 when no entry has the key.
     int32_t Find(const IndexKey& key) const;
+    int32_t Find(const IndexKey& key, uint32_t hash) const;
     void Clear();
 
 private:

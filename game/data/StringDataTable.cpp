@@ -65,13 +65,18 @@ void UnescapeText(char* text) {
     // does. Tabs go first; no replacement makes a new "\n" or "\t", so the escapes
     // can be read in one pass, except that each "/" a "\/" leaves pairs with a
     // backslash before it again: a whole run of backslashes before "/" goes.
-    for (char* p = text; *p; ++p) {
-        if (*p == '\t') *p = ' ';
+    // Tabs are turned into blanks in the same pass: none is part of an escape.
+    char* p0 = text;
+    while (*p0 && *p0 != '\\') {
+        if (*p0 == '\t') *p0 = ' ';
+        ++p0;
     }
-    char* out = text;
-    for (const char* p = text; *p;) {
+    // Most texts have no escape at all and end here.
+    char* out = p0;
+    for (const char* p = p0; *p;) {
         if (*p != '\\') {
-            *out++ = *p++;
+            const char c = *p++;
+            *out++ = c == '\t' ? ' ' : c;
             continue;
         }
         const char* run = p;
@@ -88,7 +93,7 @@ void UnescapeText(char* text) {
             out += before;
             *out++ = '\n';
             ++p;
-            if (*p == ' ') ++p;
+            if (*p == ' ' || *p == '\t') ++p; // a tab is a blank by now
             break;
         case 't':
             std::memmove(out, run, before);

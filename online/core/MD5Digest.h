@@ -16,7 +16,8 @@ public:
     void Final(uint8_t out[16]);
 
 private:
-    void Transform(const uint8_t block[64]);
+    // Digests blocks of 64 bytes each, one after another.
+    void Transform(const uint8_t* block, size_t blocks);
 
     uint32_t state_[4];
     uint32_t bitsLow_;

@@ -74,6 +74,18 @@ struct RasterSetup {
 };
 
 void DrawTriangle(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+// The triangle routine the device's draw calls use: DrawTriangle, unless a
+// benchmark puts another in its place to compare the two. Null puts
+// DrawTriangle back; the routine before is returned.
+using TriangleRoutine = void (*)(const RasterSetup&, const RasterVertex&, const RasterVertex&, const RasterVertex&);
+TriangleRoutine SetTriangleRoutine(TriangleRoutine routine);
+TriangleRoutine CurrentTriangleRoutine();
+
+// Whether spans may be drawn eight pixels at a time in vector registers (on
+// by default where the processor has AVX2; the pixels are the same either
+// way). Returns the setting before.
+bool UseSpanVectors(bool on);
 void DrawLine(const RasterSetup& s, const RasterVertex& v0, const RasterVertex& v1);
 void DrawPoint(const RasterSetup& s, const RasterVertex& v);
 

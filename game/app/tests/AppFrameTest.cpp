@@ -1,10 +1,12 @@
 // The frame update, the layers and the input routing.
 #include "AppFixture.h"
+#include "engine/2d/GSprite.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/TextLabel.h"
 #include "game/entity/FrameStats.h"
+#include "platform/capture.h"
 
 namespace {
 
@@ -124,6 +126,30 @@ TEST_F(AppTest, CaptureHolderAndStatusLabelGetTheButtonsOtherLayersNot) {
     EXPECT_EQ(holder->buttons, 1); // the layer in front took it
 }
 
+TEST_F(AppTest, TheWindowHoldsTheMouseWhileAnElementDoes) {
+    RecordingApp& app = Start();
+    auto* first = new ProbeLayer;
+    auto* second = new ProbeLayer;
+    app.AddLayer(first);
+    app.AddLayer(second);
+    EXPECT_EQ(plat::GetCapture(), nullptr);
+    app.SetMouseCapture(first);
+    EXPECT_EQ(plat::GetCapture(), window);
+    app.SetMouseCapture(second); // replaces the element, the window keeps it
+    EXPECT_EQ(app.GetMouseCapture(), second);
+    EXPECT_EQ(plat::GetCapture(), window);
+    app.ReleaseMouseCapture();
+    EXPECT_EQ(plat::GetCapture(), nullptr);
+
+    // A holder that goes away lets go of the mouse.
+    app.SetMouseCapture(first);
+    app.DeleteLayer(first);
+    EXPECT_EQ(app.GetMouseCapture(), nullptr);
+    EXPECT_EQ(plat::GetCapture(), nullptr);
+    app.OnLButtonDown(GamePoint{1, 1});
+    EXPECT_EQ(second->buttons, 1);
+}
+
 TEST_F(AppTest, SysCharGoesOnAsACharacterWithBit29) {
     RecordingApp& app = Start();
     class CharProbe : public UIElement {
@@ -188,6 +214,44 @@ TEST_F(AppTest, StatisticsLineAveragesOverTheWindowAndClearsTheFrameCounts) {
     plat::headless::AdvanceTime(60001);
     app.Update(app.lastUpdateTime + 40);
     EXPECT_EQ(TheFrameStats().counters[kStatTraceRay].total, 0u); // a new window
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, OnlyAFrameLongerThanFiveSecondsTrimsTheTableOfTheVideoMode) {
+    const struct {
+        const char* name;
+        int32_t threeD;
+        uint32_t elapsed;
+        uint64_t limit2D, limit3D;
+        bool kept;
+    } cases[] = {
+        {"2-D, exactly five seconds", 0, 5000, 0, 0, true},
+        {"2-D, longer", 0, 5001, 0, 0, false},
+        {"3-D keeps to its own limit", 1, 5001, 0, ~uint64_t{0}, true},
+        {"3-D, over its limit", 1, 5001, ~uint64_t{0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingApp& app = Start();
+        const ResourceHandle h = app.FindOrCreateSprite("Baz_15pt_WHITE", true);
+        GSprite* sprite = app.GetSprite(h);
+        ASSERT_NE(sprite, nullptr);
+        ASSERT_TRUE(sprite->IsLoaded());
+        gEngineGlobals->frameNumber += 1000; // long unused
+        app.spriteLimit2D = c.limit2D;
+        app.spriteLimit3D = c.limit3D;
+        app.skelAnimLimit = 0;
+        const int32_t mode = app.threeDMode;
+        app.threeDMode = c.threeD;
+        app.Update(app.lastUpdateTime + c.elapsed);
+        app.threeDMode = mode;
+        EXPECT_EQ(sprite->IsLoaded(), c.kept);
+        delete gEngineGlobals->game;
+        gEngineGlobals->game = nullptr;
+    }
 }
 
 } // namespace

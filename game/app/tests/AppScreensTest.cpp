@@ -5,6 +5,7 @@
 
 #include "AppFixture.h"
 #include "game/app/Career.h"
+#include "game/app/ClientButtons.h"
 #include "game/app/GameSetup.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/MenuDialog.h"
@@ -16,6 +17,7 @@
 #include "game/data/PluginRegistry.h"
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
+#include "game/entity/HudService.h"
 
 namespace {
 
@@ -59,9 +61,31 @@ public:
     int32_t local = -1;
 };
 
+// The client game's buttons: 1 held, anything else as it was set.
+class FakeButtons : public ClientButtons {
+public:
+    int32_t GetButtonState(int32_t button) const override { return states[button]; }
+    void SetButtonState(int32_t button, int32_t state) override { states[button] = state; }
+    int32_t states[65] = {};
+};
+
+// The HUD's shows and hides, each with how often the probe layer had been drawn.
+class RecordingHud : public HudService {
+public:
+    explicit RecordingHud(const ProbeLayer& probe) : probe_(probe) {}
+    void Show() override { seen.push_back("show " + std::to_string(probe_.draws)); }
+    void Hide() override { seen.push_back("hide " + std::to_string(probe_.draws)); }
+    std::vector<std::string> seen;
+
+private:
+    const ProbeLayer& probe_;
+};
+
 class ScreensTest : public AppTest {
 protected:
     void TearDown() override {
+        SetClientButtons(nullptr);
+        SetHudService(nullptr);
         SetPlayerCharacters(nullptr);
         AppTest::TearDown();
     }
@@ -176,6 +200,71 @@ TEST_F(ScreensTest, NonPausingPromptLeavesTimeRunning) {
     const float before = gEngineGlobals->gameTime;
     app.Update(app.lastUpdateTime + 50);
     EXPECT_GT(gEngineGlobals->gameTime, before);
+}
+
+TEST_F(ScreensTest, HeldButtonsGoUpWhenAPromptOpensOrTheGamePauses) {
+    RecordingApp& app = Start();
+    FakeButtons buttons;
+    SetClientButtons(&buttons);
+    app.ShowScreen(kScreenGame);
+    buttons.states[0] = buttons.states[7] = buttons.states[64] = 1;
+    buttons.states[3] = 2; // not held: left alone
+    app.PushPrompt(new StillPrompt(false));
+    EXPECT_EQ(buttons.states[0], 0);
+    EXPECT_EQ(buttons.states[7], 0);
+    EXPECT_EQ(buttons.states[64], 0);
+    EXPECT_EQ(buttons.states[3], 2);
+
+    buttons.states[7] = 1;
+    app.PushPrompt(new StillPrompt(true)); // the first pausing prompt
+    EXPECT_EQ(buttons.states[7], 0);
+    buttons.states[7] = 1;
+    app.PushPrompt(new StillPrompt(true)); // the game was paused already
+    EXPECT_EQ(buttons.states[7], 1);
+    app.PopAllPrompts();
+
+    buttons.states[5] = 1;
+    app.PauseGame();
+    EXPECT_EQ(buttons.states[5], 0);
+    app.ResumeGame();
+    EXPECT_EQ(app.openPromptCount, 0);
+}
+
+TEST_F(ScreensTest, TheHudIsInThePictureUnderAPromptAndComesBackAfterTheLast) {
+    const struct {
+        const char* name;
+        int32_t adapter;
+        bool inGame;
+        std::vector<std::string> afterPush, afterPop;
+    } cases[] = {
+        // The software rasteriser draws the picture under the prompt once, with the HUD.
+        {"software menus", 3, false, {"show 0", "hide 1"}, {"show 0", "hide 1"}},
+        {"hardware menus", 1, false, {}, {}},
+        {"hardware game", 1, true, {}, {"show 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingApp& app = Start();
+        app.prefs.adapter = c.adapter;
+        auto* probe = new ProbeLayer;
+        if (c.inGame) {
+            app.client = probe;
+            app.server = new ProbeLayer;
+            app.ShowScreen(kScreenGame);
+        } else {
+            app.AddLayer(probe);
+        }
+        RecordingHud hud(*probe);
+        SetHudService(&hud);
+        probe->draws = 0;
+        app.PushPrompt(new StillPrompt(true));
+        EXPECT_EQ(hud.seen, c.afterPush);
+        app.PopPrompt();
+        EXPECT_EQ(hud.seen, c.afterPop);
+        SetHudService(nullptr);
+        delete gEngineGlobals->game;
+        gEngineGlobals->game = nullptr;
+    }
 }
 
 TEST_F(ScreensTest, EachOpenPromptShowsThePointerOnceMore) {

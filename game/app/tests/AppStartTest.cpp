@@ -8,11 +8,14 @@
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GameTables.h"
+#include "game/data/SoundDataTable.h"
+#include "game/data/StringLookup.h"
 #include "game/data/TableAssets.h"
 #include "game/data/TextLabel.h"
 #include "game/data/UIElementHost.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/NetSetup.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -276,3 +279,57 @@ TEST_F(AppTest, MissingFilesLoadTheDefaultsInsteadOfEndingTheGame) {
 }
 
 } // namespace
+
+TEST_F(AppTest, TheLoadingDialogFollowsTheStartAndClosesBeforeTheFirstScreen) {
+    using Step = plat::headless::ProgressStep;
+    plat::RegisterResourceString(1001, "Loading Game Files...");
+    plat::RegisterResourceString(1002, "Loading Mods and Drop-In Missions...");
+    plat::RegisterResourceString(1003, "Loading Scenarios...");
+    plat::headless::ClearProgressSteps();
+    RecordingApp& app = Start();
+    EXPECT_EQ(plat::OpenedProgressDialog(), 0);
+    EXPECT_EQ(progressDialog, 0);
+    EXPECT_EQ(app.appScreen, kScreenMenus);
+
+    // The captions in order, the bar moving while the files are scanned.
+    std::vector<std::string> captions;
+    int moves = 0;
+    const std::vector<Step> steps = plat::headless::ProgressSteps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().kind, Step::Open);
+    EXPECT_EQ(steps.back().kind, Step::Close);
+    for (const Step& step : steps) {
+        if (step.kind == Step::Open || step.kind == Step::Caption) captions.push_back(step.caption);
+        moves += step.kind == Step::Position;
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Loading Files...", "Loading Game Files...",
+                                                  "Loading Mods and Drop-In Missions...", "Loading Scenarios..."}));
+    EXPECT_GT(moves, 0);
+}
+
+TEST_F(AppTest, InterfaceSoundsPlayFromTheSoundTable) {
+    RecordingApp& app = Start();
+    const SoundData* click = GetSoundData("click");
+    ASSERT_NE(click, nullptr);
+    ASSERT_NE(click->handle, 0u);
+    app.PlayUISound("click");
+    const ResourceHandle sound = app.FindOrCreateSound(click->handle, "click");
+    EXPECT_FALSE(app.IsSoundDone(sound));
+    // Names the table lacks stay silent.
+    app.PlayUISound("no_such_sound");
+    app.PlayUISound(nullptr);
+}
+
+TEST_F(AppTest, TheSetupRecordAsksTheScenariosForNamesAndFindsNoneYet) {
+    RecordingApp& app = Start();
+    GameSetup& setup = *app.setup;
+    setup.SetScenario(3);
+    setup.SetMap("lobby");
+    EXPECT_STREQ(setup.subTypeLabel.Text(), LookupString("OPS_GAMESUBTYPE_SCENARIO"));
+    setup.entryPointIndex[0] = 2;
+    setup.RefreshEntryPointNames();
+    EXPECT_STREQ(setup.entryPointNames[0].Text(), "");
+    EXPECT_STREQ(setup.entryPointNames[1].Text(), "");
+    setup.PrepareMission("other");
+    EXPECT_EQ(setup.entryPointIndex[0], 0);
+}

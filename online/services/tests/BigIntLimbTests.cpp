@@ -132,6 +132,23 @@ TEST(BigIntLimbTest, PowersEqualThePlainPath) {
     }
 }
 
+TEST(BigIntLimbTest, PowersModuloTinyModuliEqualThePlainPath) {
+    for (const int modulus : {1, 2, 3, 4, 5}) {
+        const BigInteger m(modulus);
+        BigInteger recip;
+        uint16_t bits = 0;
+        m.Reciprocal(recip, bits);
+        for (const int base : {0, 1, 2, 7}) {
+            for (const int exponent : {2, 3, 6, 255, -3}) {
+                SCOPED_TRACE(std::to_string(base) + "^" + std::to_string(exponent) + " mod " + std::to_string(modulus));
+                const BigInteger b(base), e(exponent);
+                EXPECT_EQ(Outcome([&](BigInteger& r) { BigIntModExp(r, b, e, m, recip, bits); }),
+                          Outcome([&](BigInteger& r) { ModExpPlain(r, b, e, m, recip, bits); }));
+            }
+        }
+    }
+}
+
 // A wrong reciprocal or bit count gets the plain path's result or error.
 TEST(BigIntLimbTest, WrongReciprocalsBehaveAsThePlainPath) {
     std::mt19937_64 rng(13);

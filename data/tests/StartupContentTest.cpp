@@ -17,6 +17,7 @@
 #include "engine/NullGame.h"
 #include "engine/resources/ResourcePathList.h"
 #include "engine/sound/GSoundRes.h"
+#include "game/app/GameButtonTable.h"
 #include "game/data/GameTables.h"
 #include "game/data/StringDataTable.h"
 #include "platform/files.h"
@@ -104,74 +105,10 @@ TEST_F(StartupContent, TheStringTableNamesEveryKeyAndGameButton) {
     EXPECT_STREQ(strings->Lookup("skey_1")->Text(), "!");
     EXPECT_STREQ(strings->Lookup("key_/")->Text(), "/");
 
-    const char* const buttons[] = {"fire",
-                                   "movefast",
-                                   "usegeneric",
-                                   "crouch",
-                                   "stand",
-                                   "crsttoggle",
-                                   "mstatusprompt",
-                                   "llean",
-                                   "rlean",
-                                   "nolean",
-                                   "templeanleft",
-                                   "templeanright",
-                                   "up",
-                                   "down",
-                                   "right",
-                                   "left",
-                                   "dynamic",
-                                   "stealth",
-                                   "reload",
-                                   "comply",
-                                   "flashlight",
-                                   "gun1",
-                                   "gun2",
-                                   "ammo1",
-                                   "ammo2",
-                                   "flashbang",
-                                   "csgas",
-                                   "chemlite",
-                                   "semtex",
-                                   "toolkit",
-                                   "handcuffs",
-                                   "optiwand",
-                                   "weaponstatus",
-                                   "cmdmenu",
-                                   "remoteview",
-                                   "remote1",
-                                   "remote2",
-                                   "remote3",
-                                   "remote4",
-                                   "remote5",
-                                   "incviewsize",
-                                   "decviewsize",
-                                   "chat",
-                                   "path",
-                                   "switchreticle",
-                                   "toggledialog",
-                                   "tempcrouch",
-                                   "remotecommand",
-                                   "halfthrow",
-                                   "fullthrow",
-                                   "quitprompt",
-                                   "zoom",
-                                   "dmrespawn",
-                                   "collapsecmdmenu",
-                                   "console",
-                                   "uicommand0",
-                                   "uicommand1",
-                                   "uicommand2",
-                                   "uicommand3",
-                                   "uicommand4",
-                                   "uicommand5",
-                                   "uicommand6",
-                                   "uicommand7",
-                                   "uicommand8",
-                                   "uicommand9"};
-    static_assert(std::size(buttons) == 65);
-    for (const char* button : buttons)
-        EXPECT_TRUE(Has(*strings, std::string("btn_") + button)) << button;
+    for (int32_t button = 0; button < kGameButtonCount; ++button) {
+        const std::string name = GameButtonTable::BuiltInName(button);
+        EXPECT_TRUE(Has(*strings, "btn_" + name)) << name;
+    }
 
     for (const char* key :
          {"prompt_nosound", "prompt_keymap_invalid", "prompt_keymap_lost", "LostGameConn", "BOOTED", "LostServerConn",

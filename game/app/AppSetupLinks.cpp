@@ -38,3 +38,7 @@ bool AppSetupLinks::HostsOnlineRoom() {
 OfficerProfile* AppSetupLinks::GetActiveProfile() {
     return app_.prefs.GetActiveOfficerProfile();
 }
+
+ModManager* AppSetupLinks::GetModManager() {
+    return app_.mods;
+}

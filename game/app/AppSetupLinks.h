@@ -17,6 +17,7 @@ public:
     const char* GetEntryPointName(int32_t side, int32_t index) override;
     bool HostsOnlineRoom() override;
     OfficerProfile* GetActiveProfile() override;
+    ModManager* GetModManager() override;
 
 private:
     GameApp& app_;

@@ -1,5 +1,7 @@
 #include "game/app/AppSwitches.h"
 
+#include "game/data/ChatOwner.h"
+
 AppSize windowSize{640, 480};
 const AppSize menuModeSize{1920, 1080};
 int32_t rendererChoice = 0;
@@ -9,7 +11,6 @@ int32_t udpReliable = 0;
 int32_t noPeerToPeer = 0;
 int32_t qenUnreliable = 0;
 uint8_t editPrompts = 0;
-uint8_t systemMessages = 1;
 int32_t progressDialog = 0;
 
 void ResetAppSwitches() {
@@ -21,6 +22,6 @@ void ResetAppSwitches() {
     noPeerToPeer = 0;
     qenUnreliable = 0;
     editPrompts = 0;
-    systemMessages = 1;
+    SetChatSystemMessages(true);
     progressDialog = 0;
 }

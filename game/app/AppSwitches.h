@@ -22,7 +22,7 @@ extern int32_t udpReliable;
 extern int32_t noPeerToPeer;
 extern int32_t qenUnreliable;
 extern uint8_t editPrompts;
-extern uint8_t systemMessages;
+// The chat line's system messages (-nosysmsg) are the chat's own flag, ChatSystemMessagesOn.
 // The start-up progress dialog while it is open, else 0.
 extern int32_t progressDialog;
 

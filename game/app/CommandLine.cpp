@@ -8,6 +8,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "game/app/AppSwitches.h"
+#include "game/data/ChatOwner.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void RunInitOptions(char** words, int count, GEngine& engine, InitOptionSink& si
         } else if (Is(word, "-editprompts")) {
             editPrompts = 1;
         } else if (Is(word, "-nosysmsg")) {
-            systemMessages = 0;
+            SetChatSystemMessages(false);
         } else if (Is(word, "-handsup")) {
             out.handsUp = 1;
         } else {

@@ -207,15 +207,6 @@ void GameSetup::SetMap(const char* name) {
     }
 }
 
-void GameSetup::SetScenario(int32_t index) {
-    scenarioIndex = index;
-}
-
-void GameSetup::RefreshEntryPointNames() {
-    for (int32_t side = 0; side < 2; ++side)
-        entryPointNames[side].Assign(TheSetupLinks().GetEntryPointName(side, entryPointIndex[side]));
-}
-
 void GameSetup::IncSuspects() {
     StepPeople(suspects, civilians, 1);
 }

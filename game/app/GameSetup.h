@@ -16,10 +16,39 @@
 class GameSetup;
 class DropInMission;
 class OfficerProfile;
+class ModManager;
+struct MPModelData;
+struct ScenarioInfo;
 
 inline constexpr int32_t kRosterSlots = 10;
 inline constexpr int32_t kScoreRows = 13;
 inline constexpr int32_t kMissionNameSize = 32;
+
+// Records exchanged before a game, little-endian, text fields zero-padded.
+inline constexpr uint32_t kShortGameInfoSize = 242;
+inline constexpr uint32_t kFullGameInfoSize = 1058;
+inline constexpr uint32_t kPlayerRecordSize = 67;
+// An ignored word, the full record, the change mask; what the session protocol adds follows.
+inline constexpr uint32_t kGameInfoUpdateSize = 1064;
+inline constexpr uint16_t kShortGameInfoVersion = 12;
+inline constexpr uint16_t kFullGameInfoVersion = 109;
+
+// Change mask bits of an update.
+inline constexpr uint16_t kChangeRoster = 0x0001;
+inline constexpr uint16_t kChangePlayers = 0x0002;
+inline constexpr uint16_t kChangeSide0 = 0x0004;
+inline constexpr uint16_t kChangeSide1 = 0x0008;
+inline constexpr uint16_t kChangeOptions = 0x0010;
+inline constexpr uint16_t kChangeLoadouts = 0x0020;
+inline constexpr uint16_t kChangeEverything = 0x7FFF;
+inline constexpr uint16_t kImposeLoadout = 0x8000;
+
+// Pre-game message types.
+inline constexpr int32_t kMsgGameInfoUpdate = 34;
+inline constexpr int32_t kMsgModListRequest = 36;
+inline constexpr int32_t kMsgModList = 37;
+inline constexpr int32_t kMsgPing = 38;
+inline constexpr int32_t kMsgServerPingRequest = 40;
 
 // Roster slot words; 0 or more is the occupant's index in the player list.
 inline constexpr int32_t kSlotOpen = -1;
@@ -68,6 +97,8 @@ struct ScoreRow {
     int32_t charId = -1;
     int32_t slot = 0;
     uint8_t firstSide = 0;
+
+    void Clear() { *this = ScoreRow(); }
 };
 
 // One entry of the host's mods and drop-in missions.
@@ -87,12 +118,22 @@ public:
     virtual void CareerMissionChosen(const char* /*mapName*/) {}
     virtual void CareerEntryPointsReset() {}
     virtual void SelectScenarioMap(const char* /*mapName*/) {}
-    // The name of a custom scenario of the current map; null when there is none.
+    // The name of a custom scenario of the current map ("" when it has none); null past the list.
     virtual const char* GetScenarioName(int32_t /*index*/) { return nullptr; }
+    // The custom scenario; null when it does not exist.
+    virtual const ScenarioInfo* GetScenario(int32_t /*index*/) { return nullptr; }
+    // The scenario list's current scenario becomes this one.
+    virtual void SelectScenario(int32_t /*index*/) {}
     // The drop-in mission whose map this is; null for a built-in map.
     virtual DropInMission* FindDropInMission(const char* /*mapName*/) { return nullptr; }
-    // The display name of an entry point of a side (0 first, 1 second); null for none.
+    // The career's text of an entry port of a side (0 first, 1 second) of a built-in map; null for none.
     virtual const char* GetEntryPointName(int32_t /*side*/, int32_t /*index*/) { return nullptr; }
+    // The career's entry port of a side, which it steps itself on a built-in map.
+    virtual int32_t GetCareerEntryPort(int32_t /*side*/) { return 0; }
+    virtual void SetCareerEntryPort(int32_t /*side*/, int32_t /*index*/) {}
+    virtual void StepCareerEntryPort(int32_t /*side*/, int32_t /*step*/) {}
+    // The career's current mission; "" for none.
+    virtual const char* GetCareerMissionName() { return ""; }
     // This machine hosts an online game and the lobby has a game room for it.
     virtual bool HostsOnlineRoom() { return false; }
     virtual void PublishShortGameInfo(GameSetup& /*setup*/) {}
@@ -101,6 +142,17 @@ public:
     virtual void ShowPlayer(int32_t /*index*/) {}
     // The active officer profile that the local player's loadout follows; null for none.
     virtual OfficerProfile* GetActiveProfile() { return nullptr; }
+    // The career's officer records that computer players take their names and races from; null past the list.
+    virtual const char* GetOfficerFirstName(int32_t /*index*/) { return nullptr; }
+    virtual int32_t GetOfficerRace(int32_t /*index*/) { return 0; }
+    // A pre-game message to the setup's host; by default one datagram to its address.
+    virtual void SendToHost(const GameSetup& setup, int32_t type, const uint8_t* payload, uint32_t size, bool reliable);
+    virtual ModManager* GetModManager() { return nullptr; }
+    // This machine's data-file checksum.
+    virtual uint32_t GetLocalDataChecksum() { return 0; }
+    virtual void SetCustomCampaign(bool /*custom*/) {}
+    // Texts for the developer's debug output; the game discards them.
+    virtual void DebugText(const char* /*text*/) {}
 };
 
 // Null: the default answers above.
@@ -147,7 +199,16 @@ public:
 
     // Copies count names of up to 31 characters each.
     void SetMissionNames(const char* const* names, int32_t count);
+    // The names of a join request: a u32 count at byte 76, the 32-byte names from byte 80.
+    // False, changing nothing, when the payload is shorter than its count says.
+    bool SetMissionNames(const uint8_t* payload, uint32_t size);
+    // The local player has every mission.
     bool HasMission(const char* name) const;
+
+    // The 67-byte record of the player; reading it clears the local and
+    // per-mission state and applies the side rules of the slot.
+    void WriteRecord(uint8_t* out) const;
+    void SetFromRecord(const uint8_t* record);
 
     Str name;
     int32_t race = 0; // 0..5
@@ -201,9 +262,22 @@ public:
     void FinishMission();
     void SetGameType(int32_t type);
     void SetMap(const char* name);
-    // Chooses the scenario by index (-2 standard, -1 random, else a custom one).
+    // Chooses the scenario by index (-2 standard, -1 random, else a custom one);
+    // on the host a custom one sets the title and the objectives text.
     void SetScenario(int32_t index);
     void RefreshEntryPointNames();
+    // Step the side's entry point through its source, wrapping at both ends.
+    void NextEntryPoint(int32_t side);
+    void PreviousEntryPoint(int32_t side);
+    void UpdateEntryPointName(int32_t side);
+    const char* GetEntryPointName(int32_t side) const;
+    int32_t GetEntryPointIndex(int32_t side) const;
+    // The chosen scenario's start entry names, packed for the clients: each
+    // name between characters 2 and 3, the officers' first, then character 1,
+    // then the opposing ones. A client answers what the host sent.
+    Str BuildScenarioNameLists();
+    // A client's copy of the host's packed lists.
+    void ParseScenarioNameLists(const char* text);
 
     // The option steppers of the game-options screen.
     void IncSuspects();
@@ -225,8 +299,85 @@ public:
     void AddPlayer(PlayerInfo* player);
     // Takes the record out of the list without deleting it.
     void RemovePlayer(PlayerInfo* player);
+    // As RemovePlayer, then deletes the record; it serves to remove computer players.
+    void DeletePlayer(PlayerInfo* player);
+    // A computer player with a random officer's name and a random loadout on the slot.
+    PlayerInfo* AddAIPlayer(int32_t slot);
+    // Every slot change of the set-up screens: request -1 open, -2 closed, -3
+    // a computer player, else a player list index to move or swap here.
+    void SetSlot(int32_t slot, int32_t request);
+    // The first other slot of the slot's search range whose word is wanted (any
+    // player index when wanted is 0 or more); the slot itself when none.
+    int32_t FindSlot(int32_t slot, int32_t wanted) const;
     // Stores the slot and applies the side rules of the game type.
     void SetPlayerSlot(PlayerInfo& player, int32_t slot);
+    void GetSlotLabel(int32_t slot, Str& out) const;
+    // 0 for no player, else the side (1 or 2) the game type gives the player's slot; 0 outside the team types.
+    int32_t GetPlayerTeam(const PlayerInfo* player) const;
+    // 0 for no player, 1 for a first-side model, 2 for a second-side one.
+    int32_t GetModelTeam(const PlayerInfo* player) const;
+    // The first human player of slots 0-4 and of slots 5-9; either may be null.
+    void GetTeamLeaders(PlayerInfo*& first, PlayerInfo*& second) const;
+    PlayerInfo* FindPlayerByRoutingId(uint32_t routingId) const;
+    PlayerInfo* FindPlayerByName(const char* name) const;
+
+    // What the server's character creation reads of a player; the defaults when there is none.
+    // Nine words: primary gun, secondary gun, the two primary counts, the two
+    // secondary counts, flashbangs, gas grenades, C2 charges.
+    void GetPlayerLoadout(int32_t clientId, int32_t out[9]) const;
+    bool IsSlotOccupied(int32_t slot) const;
+    const char* GetSlotModelName(int32_t slot) const;
+    const MPModelData* GetSlotModel(int32_t slot) const;
+    const char* GetSlotPlayerName(int32_t slot) const;
+    const char* GetSlotCamoName(int32_t slot) const;
+    int32_t GetSlotRace(int32_t slot) const;
+    // -1, no machine's id, for a slot without a player.
+    int32_t GetSlotClientId(int32_t slot) const;
+
+    // The records of the game for other machines.
+    void BuildGameInfo(uint8_t* out) const;     // kShortGameInfoSize bytes
+    void BuildFullGameInfo(uint8_t* out) const; // kFullGameInfoSize bytes
+    // kGameInfoUpdateSize bytes: the record and the mask (everything from a host).
+    void FillGameInfoUpdate(uint16_t mask, uint8_t* out) const;
+
+    // Each reader refuses (false, nothing changed) a record that is too short
+    // or of another version, and an extension shorter than its counts say.
+    // A listed game from its announcement; extended: the extension follows the record.
+    bool LoadFromGameInfo(const uint8_t* data, uint32_t size, uint32_t address, uint32_t port, int32_t lanGame,
+                          bool extended);
+    // A joining machine's setup from the host's full record.
+    bool JoinFromFullGameInfo(const uint8_t* data, uint32_t size, uint32_t address, uint32_t port);
+    // The roster, options, scenario and entry points of a full record.
+    bool LoadFromFullGameInfo(const uint8_t* data, uint32_t size);
+    // Merges an update under the authority rules: the host owns roster and
+    // options, each side's leader its entry point and its computer players'
+    // loadouts, every player its own loadout. sender is the client id that the
+    // message's link is bound to, never one the message claims.
+    bool ApplyGameInfoUpdate(const uint8_t* update, uint32_t size, int32_t sender);
+    // An update message as it arrived: the host drops one whose claimed
+    // sender is not the client bound to the link it came on; a client takes
+    // updates from the host's link only (bound is kServerPeerId there).
+    bool AcceptGameInfoUpdate(int32_t claimedSender, int32_t bound, const uint8_t* payload, uint32_t size);
+    // Player entries of 34 bytes: firewall, computer, name.
+    void LoadPlayers(int32_t count, const uint8_t* entries);
+    // Answer 41: host mission text and player entries.
+    bool SetServerPingReply(const uint8_t* data, uint32_t size);
+
+    // The joining machine's mod list exchange.
+    void RequestModList();
+    // Answer 37; false when ignored.
+    bool ReadModList(const uint8_t* data, uint32_t size);
+    // n 36-byte entries: name, checksum.
+    void SetRequiredMods(int32_t n, const uint8_t* entries, bool first, bool last);
+    bool AllRequiredMapsPresent() const;
+    void ActivateRequiredMods();
+    void SendPing();
+    void RequestServerPing();
+
+    // The host's match-end test over the client game's characters; sets the
+    // result bits and, on the host only, the match-over byte it returns.
+    uint8_t CheckMatchOver();
+    uint8_t GetMatchResult(bool& killLimitReached, bool& timeLimitReached, bool& oneLeft) const;
     // Recounts the maximum players and republishes a change.
     void PublishGameInfo();
     PlayerInfo* GetLocalPlayer() const;
@@ -311,6 +462,14 @@ private:
     void RecountPlayers();
     void ClearMissionState(uint8_t ready);
     void Republish();
+    void StepEntryPoint(int32_t side, int32_t step);
+    // The slot change without the second side's followers.
+    void ChangeSlot(int32_t slot, int32_t request);
+    // Stores the slot in the player and its list index in the roster.
+    void MovePlayer(PlayerInfo& player, int32_t slot);
+    void SwapPlayers(PlayerInfo& a, PlayerInfo& b);
+    // The occupant of a slot, by its roster word or, for a computer player's -3, by its slot.
+    PlayerInfo* Occupant(int32_t slot) const;
     // The occupants of the roster, by slot, leaving out those that left.
     int32_t CollectShown(const PlayerInfo** out) const;
 };

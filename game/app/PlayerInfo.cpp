@@ -353,6 +353,7 @@ void PlayerInfo::SetMissionNames(const char* const* names, int32_t count) {
 }
 
 bool PlayerInfo::HasMission(const char* missionName) const {
+    if (local) return true;
     if (!missionName || !missionNames) return false;
     for (int32_t i = 0; i < missionNameCount; ++i)
         if (CompareNoCase(missionNames + i * kMissionNameSize, missionName) == 0) return true;

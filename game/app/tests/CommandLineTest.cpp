@@ -9,6 +9,7 @@
 #include "engine/NullGame.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/CommandLine.h"
+#include "game/data/ChatOwner.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(CommandLineTest, FlagsOfTheGameAndTheNetwork) {
     EXPECT_EQ(udpReliable, 1);
     EXPECT_EQ(noPeerToPeer, 1);
     EXPECT_EQ(editPrompts, 1);
-    EXPECT_EQ(systemMessages, 0);
+    EXPECT_FALSE(ChatSystemMessagesOn());
     EXPECT_TRUE(sink.log.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "game/app/ConsoleCommandTable.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include "engine/Memory.h"
 #include "engine/ResourceTable.h"
 #include "engine/math/ScreenVertex.h"
+#include "engine/sound/GSound.h"
 #include "engine/sound/GSoundManager.h"
+#include "engine/sound/GSoundRes.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
@@ -101,6 +104,42 @@ private:
     GameApp& app_;
     bool wasOpen_ = false;
 };
+
+// The instances of the sound manager, muted ones first.
+void ListSounds(ConsoleInterpreter& console, GameApp* app, GSoundManager* manager) {
+    std::vector<GSound*> muted, audible;
+    if (app)
+        for (int32_t slot = 0; slot < app->sounds.SlotCount(); ++slot)
+            if (auto* sound = dynamic_cast<GSound*>(app->sounds.At(slot))) {
+                const bool positional = (sound->Flags() & GSound::kPositional) != 0;
+                const bool heard =
+                    (sound->Flags() & GSound::kWaiting) == 0 && (!positional || !manager || sound->InRange(*manager));
+                (heard ? audible : muted).push_back(sound);
+            }
+    const auto print = [&](GSound* sound, bool heard) {
+        const char* resource = sound->SoundRes() ? sound->SoundRes()->name : "";
+        const char* state = heard ? "audible" : "muted";
+        if ((sound->Flags() & GSound::kPositional) && manager) {
+            float inner = 0, outer = 0;
+            sound->GetRange(&inner, &outer);
+            console.Print("    resource=%s, instance=%s, dist=%.2f, minrange=%.2f, maxrange=%.2f, state=%s", resource,
+                          sound->name, std::sqrt(sound->DistanceSquaredToListener(*manager)), inner, outer, state);
+        } else {
+            console.Print("    resource=%s, instance=%s, audible=%s", resource, sound->name, state);
+        }
+    };
+    const std::string dashes(37, '-');
+    console.Print("%s", dashes.c_str());
+    console.Print("Muted sounds:");
+    for (GSound* sound : muted)
+        print(sound, false);
+    console.Print("Total muted sounds: %d", static_cast<int>(muted.size()));
+    console.Print("Audible sounds:");
+    for (GSound* sound : audible)
+        print(sound, true);
+    console.Print("Total audible sounds: %d", static_cast<int>(audible.size()));
+    console.Print("%s", dashes.c_str());
+}
 
 } // namespace
 
@@ -431,20 +470,7 @@ int32_t ConsoleCmdSound(ConsoleInterpreter& console, const char* arguments) {
     GameApp* app = TheGameApp();
     GSoundManager* manager = app ? app->soundManager : nullptr;
     if (!*arguments) {
-        const std::string dashes(37, '-');
-        console.Print("%s", dashes.c_str());
-        console.Print("Muted sounds:");
-        console.Print("Total muted sounds: %d", 0);
-        console.Print("Audible sounds:");
-        int audible = 0;
-        if (app)
-            for (int32_t slot = 0; slot < app->sounds.SlotCount(); ++slot)
-                if (GResource* sound = app->sounds.At(slot)) {
-                    console.Print("    resource=%s, instance=%s, audible=%s", "", sound->name, "audible");
-                    ++audible;
-                }
-        console.Print("Total audible sounds: %d", audible);
-        console.Print("%s", dashes.c_str());
+        ListSounds(console, app, manager);
         return 1;
     }
     if (strncasecmp(arguments, "enable", 6) == 0) {

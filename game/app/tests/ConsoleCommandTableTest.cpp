@@ -439,6 +439,12 @@ TEST_F(CommandsTest, SoundStartNamesItsInstancesInTurn) {
     EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound1");
     app.console->ExecuteCommand("sound start default.wav loop");
     EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound2");
+    app.console->ExecuteCommand("sound");
+    EXPECT_EQ(LastLine(app), std::string(37, '-'));
+    bool listed = false;
+    for (int32_t i = 0; i < Lines(app); ++i)
+        listed = listed || std::string(app.console->Line(i)).find("instance=StartCmdSound2") != std::string::npos;
+    EXPECT_TRUE(listed);
     app.console->ExecuteCommand("sound stop StartCmdSound1");
     EXPECT_NE(LastLine(app), "Sound instance 'StartCmdSound1' not found");
 }

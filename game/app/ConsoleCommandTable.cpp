@@ -458,9 +458,12 @@ int32_t ConsoleCmdWhichSound(ConsoleInterpreter&, const char* arguments) {
         DebugPrint("Useage: whichsound <index>");
         return 1;
     }
-    const SoundData* data = GetSoundDataByIndex(std::atoi(arguments));
+    // The table answers an index it lacks with its first row; that is no answer here.
+    const int32_t index = std::atoi(arguments);
+    const SoundDataTable* table = GetSoundTable();
+    const SoundData* data = table && index >= 0 && index < table->Count() ? GetSoundDataByIndex(index) : nullptr;
     if (data)
-        DebugPrint("Index %d maps to %s", std::atoi(arguments), data->name.Text() ? data->name.Text() : "");
+        DebugPrint("Index %d maps to %s", static_cast<int>(index), data->name.Text() ? data->name.Text() : "");
     else
         DebugPrint("Invalid sound index.");
     return 1;

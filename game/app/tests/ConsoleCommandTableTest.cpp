@@ -483,3 +483,29 @@ TEST_F(CommandsTest, AiNeedsAHostWithItsCellMapOrTheBuildWord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandsTest, ReportsOfTheSmallCommands) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("savecon");
+    EXPECT_EQ(LastLine(app), "Usage: savecon <filename>");
+    app.console->ExecuteCommand("savecon con.txt");
+    EXPECT_EQ(LastLine(app), "Console text saved to 'con.txt'");
+    app.console->ExecuteCommand("whereami");
+    EXPECT_TRUE(Logged("You are in a maze of twisty passages, all alike (not in a valid region)."));
+    app.console->ExecuteCommand("whichsound");
+    EXPECT_TRUE(Logged("Useage: whichsound <index>"));
+    app.console->ExecuteCommand("whichsound 999999");
+    EXPECT_TRUE(Logged("Invalid sound index."));
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 0);
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 1);
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 0);
+}
+
+} // namespace

@@ -65,6 +65,14 @@ struct Connection {
         const int room = 1 << 20;
         plat::setsockopt(sender->GetHandle(), plat::SOL_SOCKET, plat::SO_SNDBUF, reinterpret_cast<const char*>(&room),
                          sizeof room);
+        // A pacing congestion control (the system's default may be one) holds
+        // back a sender that keeps data in flight, which the queued sends do and
+        // the plain loop's lock-step never does; on loopback pacing buys
+        // nothing, so both loops run on the same unpaced control, which is
+        // always allowed. SOCKET_BENCH_SYSTEM_CONGESTION=1 keeps the default.
+        if (std::getenv("SOCKET_BENCH_SYSTEM_CONGESTION") == nullptr)
+            for (plat::SOCKET s : {sender->GetHandle(), receiver->GetHandle()})
+                if (plat::setsockopt(s, plat::IPPROTO_TCP, plat::TCP_CONGESTION, "reno", 4) != 0) std::abort();
 
         WriteBuffer writer(4, true);
         std::vector<uint8_t> body(bodySize);

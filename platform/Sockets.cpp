@@ -19,6 +19,7 @@ constexpr int kSoRcvBuf = plat::SO_RCVBUF;
 constexpr int kSoError = plat::SO_ERROR;
 constexpr int kSoType = plat::SO_TYPE;
 constexpr int kTcpNoDelay = plat::TCP_NODELAY;
+constexpr int kTcpCongestion = plat::TCP_CONGESTION;
 constexpr int kSoMaxConn = plat::SOMAXCONN;
 constexpr long kFionbio = plat::FIONBIO;
 constexpr long kFionread = plat::FIONREAD;
@@ -439,6 +440,7 @@ const OptionPair kOptions[] = {
     {ws::kSolSocket, ws::kSoError, SOL_SOCKET, SO_ERROR},
     {ws::kSolSocket, ws::kSoType, SOL_SOCKET, SO_TYPE},
     {IPPROTO_TCP, ws::kTcpNoDelay, ::IPPROTO_TCP, TCP_NODELAY},
+    {IPPROTO_TCP, ws::kTcpCongestion, ::IPPROTO_TCP, TCP_CONGESTION},
 };
 
 // The system's level and name of an option; false when it has none.
@@ -462,6 +464,11 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
     if (!SystemOption(level, optname, &sysLevel, &sysName) || sysName == SO_ERROR || sysName == SO_TYPE)
         return Fail(WSAENOPROTOOPT);
     if (!optval) return Fail(WSAEFAULT);
+    if (sysLevel == ::IPPROTO_TCP && sysName == TCP_CONGESTION) {
+        // A name, not an int; the system reads at most optlen bytes of it.
+        if (optlen <= 0) return Fail(WSAEFAULT);
+        return ::setsockopt(entry.fd, sysLevel, sysName, optval, static_cast<socklen_t>(optlen)) < 0 ? FailErrno() : 0;
+    }
     if (sysName == SO_LINGER) {
         if (optlen < static_cast<int>(sizeof(linger))) return Fail(WSAEFAULT);
         linger value;
@@ -480,7 +487,8 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
     if (!Lookup(s, &entry)) return SOCKET_ERROR;
     int sysLevel = 0;
     int sysName = 0;
-    if (!SystemOption(level, optname, &sysLevel, &sysName)) return Fail(WSAENOPROTOOPT);
+    if (!SystemOption(level, optname, &sysLevel, &sysName) || (sysLevel == ::IPPROTO_TCP && sysName == TCP_CONGESTION))
+        return Fail(WSAENOPROTOOPT);
     if (!optval || !optlen) return Fail(WSAEFAULT);
     if (sysName == SO_LINGER) {
         if (*optlen < static_cast<int>(sizeof(linger))) return Fail(WSAEFAULT);

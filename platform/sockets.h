@@ -44,6 +44,9 @@ constexpr int SO_RCVBUF = 0x1002;
 constexpr int SO_ERROR = 0x1007;
 constexpr int SO_TYPE = 0x1008;
 constexpr int TCP_NODELAY = 0x0001; // level IPPROTO_TCP
+// Level IPPROTO_TCP, set only: the congestion control by name (optval, optlen
+// without a terminator), e.g. "reno"; an unknown or disallowed name fails.
+constexpr int TCP_CONGESTION = 0x000D;
 
 constexpr int SOMAXCONN = 0x7FFFFFFF;
 constexpr int MSG_OOB = 0x1;
@@ -199,7 +202,8 @@ int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 int ioctlsocket(SOCKET s, long cmd, uint32_t* argp);
 // SOL_SOCKET: SO_REUSEADDR, SO_KEEPALIVE, SO_BROADCAST, SO_LINGER, SO_SNDBUF,
-// SO_RCVBUF, SO_ERROR and SO_TYPE (get only); IPPROTO_TCP: TCP_NODELAY.
+// SO_RCVBUF, SO_ERROR and SO_TYPE (get only); IPPROTO_TCP: TCP_NODELAY and
+// TCP_CONGESTION (set only).
 // SO_ERROR gives a Winsock error number.
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
 int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/2d/BmpFile.h"
 #include "engine/DirectXError.h"
@@ -12,6 +13,7 @@
 #include "engine/GFileStream.h"
 #include "engine/GMemStream.h"
 #include "engine/display/PixelMasks.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -109,11 +111,17 @@ int GBitmap::ReadBMP(GMemStream& stream) {
 }
 
 int GBitmap::SaveBMP(const char* fileName) {
-    GFileStream file;
-    if (!fileName || !file.Open(fileName, GStream::kWrite)) return 0;
-    const int result = WriteBMP(file);
-    file.Close();
-    return result;
+    if (!fileName || !surface) return 0;
+    // Made in memory and written through a temporary file, so a failed save never leaves half a picture.
+    const uint32_t rowBytes = ((static_cast<uint32_t>(width) * 24 + 31) / 32) * 4;
+    const size_t total = kBmpHeaderBytes + static_cast<size_t>(rowBytes) * static_cast<uint32_t>(height);
+    if (total > 0xFFFFFFFFu) return 0;
+    std::vector<uint8_t> bytes(total);
+    GMemStream memory;
+    if (!memory.OpenOnBuffer(bytes.data(), static_cast<uint32_t>(total), false, GStream::kWrite)) return 0;
+    const int result = WriteBMP(memory) && memory.Tell() == total;
+    memory.Close();
+    return result && plat::WriteFileAtomic(fileName, bytes.data(), total) ? 1 : 0;
 }
 
 int GBitmap::WriteBMP(GStream& stream) {

@@ -62,13 +62,13 @@ public:
     GStream* Reader() const { return reader_.get(); }
     uint32_t StartTime() const { return startTime_; }
     uint32_t EndTime() const { return endTime_; }
+    float DistanceSquaredToListener(const GSoundManager& manager) const;
+    bool InRange(const GSoundManager& manager) const;
 
 private:
     // Gives a waiting sound a streamer and plays it from where its clock is.
     void Start();
     void UpdatePosition(GSoundManager& manager);
-    float DistanceSquaredToListener(const GSoundManager& manager) const;
-    bool InRange(const GSoundManager& manager) const;
     void GiveBackStreamer(GSoundManager* manager);
 
     GSoundRes* data_;

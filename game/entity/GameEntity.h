@@ -6,12 +6,14 @@
 
 #include "engine/GEngine.h"
 #include "engine/Memory.h"
+#include "engine/math/GVector.h"
 
 class EntityClassInfo;
 class EntityMessage;
 class EntityParams;
 class EntityRecord;
 class GRenderable;
+struct TraceResult;
 
 inline constexpr int kCommandTextSize = 600;
 inline constexpr int kMaxCommandWords = 100;
@@ -51,6 +53,59 @@ public:
     virtual int32_t ClientHandleMessage(uint32_t, const void*, uint32_t) { return 0; }
     // Appends at most room render objects; returns the number added.
     virtual int32_t GetRenderObjects(GRenderable**, int32_t) { return 0; }
+
+    // The physical side of actors, driven by the traces and the movement sweep.
+    // A plain entity has no body: it is never met by a trace, never collides
+    // and never moves through the sweep.
+    virtual GVector GetPos() const { return {0, 0, 0}; }
+    virtual void SetPos(const GVector&) {}
+    virtual GVector GetLastPos() const { return GetPos(); }
+    virtual void SetLastPos(const GVector&) {}
+    virtual GVector GetAngle() const { return {0, 0, 0}; }
+    virtual GVector GetLastAngle() const { return GetAngle(); }
+    virtual float GetMass() const { return 0.0f; }
+    virtual float GetBoundRadius() const { return 0.0f; }
+    // 2: drawn by its skin.
+    virtual int32_t GetRenderMode() const { return 0; }
+    virtual bool CollidesWithWorld() const { return false; }
+    virtual bool CollidesWithActors() const { return false; }
+    virtual float GetHeightOffGround() const { return 0.0f; }
+    virtual float GetCharHeading() const { return 0.0f; }
+    // Contact of the actor's cylinder with the world: 1 with a distance and point.
+    virtual int TestWorldCylinder(float& distance, GVector& point) {
+        distance = 1e8f;
+        (void)point;
+        return 0;
+    }
+    // 1 when the two actors' cylinders overlap.
+    virtual int TouchActor(GameEntity&, float& distance, GVector&) {
+        distance = 1e8f;
+        return 0;
+    }
+    virtual void PushOut(float, const GVector&, const GVector&) {}
+    virtual void PushOutTo(float, const GVector&, const GVector&) {}
+    // Both actors apart by their push shares.
+    virtual void SeparateFrom(GameEntity&, float, const GVector&) {}
+    virtual void PushAwayFrom(GameEntity&) {}
+    virtual void PushAwayFromTo(GameEntity&) {}
+    // Placement relative to the current position, and absolute; both settle on the ground.
+    virtual void MoveBy(const GVector& position) { SetPos(position); }
+    virtual void MoveTo(const GVector& position) { SetPos(position); }
+    virtual int TouchCylinder(const GVector&, float, float, float, float& distance, GVector&) {
+        distance = 1e8f;
+        return 0;
+    }
+    virtual void GetPushOutPoint(GVector& out, const GVector& point, float, float, int) { out = point; }
+    // A ground value under the point, or 1e8.
+    virtual float GroundDistance(const GVector&, float) { return 1e8f; }
+    // 1 with entry and exit values when the segment meets the sphere round the actor.
+    virtual int SegmentTestBoundSphere(const GVector&, const GVector&, uint32_t, uintptr_t, float&, float&) {
+        return 0;
+    }
+    // Replaces the result with a nearer hit on the actor, naming itself as the entity.
+    virtual void RayTest(const GVector&, const GVector&, uint32_t, TraceResult&, uintptr_t) {}
+    virtual void OnTouch(GameEntity&) {}
+    virtual void OnTouchWorld() {}
 
     EntityRecord* Record() const { return record_; }
     bool IsServerSide() const;

@@ -1,7 +1,11 @@
 // Products, division, Barrett reduction, powers, gcd and inverses.
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
+#include "online/services/BigIntLimbs.h"
 #include "online/services/BigIntWords.h"
 #include "online/services/BigInteger.h"
 
@@ -87,28 +91,32 @@ BigInteger& BigIntMulPlain(BigInteger& result, const BigInteger& a, const BigInt
 namespace {
 
 // rem (trimmed, in/out) is reduced by the divisor shifted left by up to d
-// bits, one bit at a time; quotient bits are set in q when given.
+// bits, one bit at a time; quotient bits are set in q when given. The
+// divisor is shifted by each bit count 0 to 31 once beforehand; step i
+// compares and subtracts copy i % 32 at word i / 32, above the rest.
 void ShiftSubtract(std::vector<uint32_t>& rem, size_t& remUsed, const uint32_t* divisor, size_t divUsed, int d,
                    std::vector<uint32_t>* q) {
-    // The divisor shifted left by d bits.
-    const size_t words = static_cast<size_t>(d) / 32;
-    const int bits = d % 32;
-    std::vector<uint32_t> div(divUsed + words + 1, 0);
-    for (size_t i = 0; i < divUsed; ++i) {
-        div[i + words] |= bits ? divisor[i] << bits : divisor[i];
-        if (bits) div[i + words + 1] = divisor[i] >> (32 - bits);
-    }
-    size_t dn = Trim(div.data(), div.size());
-    for (int i = d; i >= 0; --i) {
-        if (CompareWords(rem.data(), remUsed, div.data(), dn) >= 0) {
-            SubWords(rem.data(), rem.data(), remUsed, div.data(), dn);
-            remUsed = Trim(rem.data(), remUsed);
-            if (q) (*q)[i / 32] |= 1u << (i % 32);
+    const size_t len = divUsed + 1;
+    std::vector<uint32_t> shifted(32 * len, 0);
+    size_t lengths[32];
+    for (int bits = 0; bits < 32; ++bits) {
+        uint32_t* copy = shifted.data() + bits * len;
+        for (size_t i = 0; i < divUsed; ++i) {
+            copy[i] |= bits ? divisor[i] << bits : divisor[i];
+            if (bits) copy[i + 1] = divisor[i] >> (32 - bits);
         }
-        // The divisor moves right by one bit.
-        for (size_t k = 0; k < dn; ++k)
-            div[k] = (div[k] >> 1) | (k + 1 < dn ? div[k + 1] << 31 : 0);
-        dn = Trim(div.data(), dn);
+        lengths[bits] = Trim(copy, len);
+    }
+    for (int i = d; i >= 0; --i) {
+        const uint32_t* copy = shifted.data() + (i % 32) * len;
+        const size_t n = lengths[i % 32];
+        const size_t at = static_cast<size_t>(i) / 32;
+        if (remUsed < n + at) continue;
+        // Equal top words leave rem at least as large: the divisor's words below are zero.
+        if (remUsed == n + at && CompareWords(rem.data() + at, n, copy, n) < 0) continue;
+        SubWords(rem.data() + at, rem.data() + at, remUsed - at, copy, n);
+        remUsed = Trim(rem.data(), remUsed);
+        if (q) (*q)[i / 32] |= 1u << (i % 32);
     }
 }
 
@@ -214,7 +222,117 @@ BigInteger& BigIntModMulRecip(BigInteger& result, const BigInteger& a, const Big
     return result;
 }
 
-BigInteger& BigIntModExp(BigInteger& result, const BigInteger& base, const BigInteger& exponent,
+namespace {
+
+// Barrett reduction over 64-bit limbs for a power: the products in place,
+// the reciprocal's product only from the columns that reach the quotient and
+// the quotient's product with m only up to the limbs the remainder needs.
+// It applies when m is positive and the reciprocal is the right one, and its
+// factors are below 2^k; then its remainder is the plain one's: the plain
+// quotient never exceeds the true one, the shorter product makes it at most
+// one less (the columns left out sum to below 2^(k - 48)), and both
+// remainders reduce to x mod m.
+class LimbPower {
+public:
+    bool Set(const BigInteger& m, const BigInteger& reciprocal, uint16_t reciprocalBits) {
+        if (m.IsNegative() || m.IsZero() || reciprocal.IsNegative()) return false;
+        k_ = m.BitLength();
+        if (int(reciprocalBits) != k_ + 1) return false;
+        // floor(2^(2k) / m) exactly: 0 <= 2^(2k) - R m < m.
+        BigInteger power, product, rest;
+        BigIntShiftLeft(power, BigIntOne(), 2 * k_);
+        BigIntMul(product, reciprocal, m, nullptr);
+        BigIntSub(rest, power, product);
+        if (rest.IsNegative() || BigIntCompare(rest, m) >= 0) return false;
+        n_ = (m.Used() + 1) / 2;
+        nr_ = (reciprocal.Used() + 1) / 2;
+        m_.assign(n_ + 1, 0);
+        Load(m_.data(), m);
+        r_.assign(nr_, 0);
+        Load(r_.data(), reciprocal);
+        x_.resize(2 * n_);
+        x1_.resize(n_);
+        from_ = n_ >= 3 ? n_ - 3 : 0;
+        high_.resize(n_ + nr_ - from_);
+        q_.resize(n_ + 1);
+        qm_.resize(n_ + 1);
+        return true;
+    }
+    size_t Limbs() const { return n_; }
+
+    static void Load(uint64_t* out, const BigInteger& v) {
+        for (size_t i = 0; i < v.Used(); ++i)
+            out[i / 2] |= uint64_t(v.Words()[i]) << (32 * (i % 2));
+    }
+    void Store(BigInteger& out, const uint64_t* v) const {
+        out.Reserve(2 * n_, false);
+        uint32_t* w = out.MutableWords();
+        for (size_t i = 0; i < 2 * n_; ++i)
+            w[i] = static_cast<uint32_t>(v[i / 2] >> (32 * (i % 2)));
+        out.SetUsed(2 * n_);
+    }
+
+    // out = a * b mod m for n-limb a and b below 2^k; out may be a or b.
+    void MulMod(uint64_t* out, const uint64_t* a, const uint64_t* b) {
+        const size_t n = n_;
+        if (a == b)
+            LimbSquare(x_.data(), a, n);
+        else
+            LimbMul(x_.data(), a, b, n);
+        ShiftDown(x1_.data(), n, x_.data(), 2 * n, k_);
+        LimbColumns(high_.data(), x1_.data(), n, r_.data(), nr_, from_, n + nr_);
+        ShiftDown(q_.data(), n + 1, high_.data(), high_.size(), k_ - 64 * int(from_));
+        LimbColumns(qm_.data(), q_.data(), n + 1, m_.data(), n, 0, n + 1);
+        uint64_t* r = qm_.data();
+        SubLimbs(r, x_.data(), r, n + 1);
+        // At most four: the remainder is below 5m.
+        for (int i = 0; Compare(r, m_.data(), n + 1) >= 0; ++i) {
+            if (i == 4) throw ArithmeticException("modMulRecip");
+            SubLimbs(r, r, m_.data(), n + 1);
+        }
+        std::copy(r, r + n, out);
+    }
+
+private:
+    // out[0 .. n) = v >> bits, v of nv limbs.
+    static void ShiftDown(uint64_t* out, size_t n, const uint64_t* v, size_t nv, int bits) {
+        const size_t w = static_cast<size_t>(bits) / 64;
+        const int s = bits % 64;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t lo = w + i < nv ? v[w + i] : 0;
+            const uint64_t hi = w + i + 1 < nv ? v[w + i + 1] : 0;
+            out[i] = s ? (lo >> s | hi << (64 - s)) : lo;
+        }
+    }
+    // r = a - b over n limbs, modulo 2^(64n); r may be a or b.
+    static void SubLimbs(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t n) {
+        unsigned char borrow = 0;
+        for (size_t i = 0; i < n; ++i) {
+#if defined(__x86_64__)
+            unsigned long long d;
+            borrow = _subborrow_u64(borrow, a[i], b[i], &d);
+            r[i] = d;
+#else
+            const uint64_t d = a[i] - b[i] - borrow;
+            borrow = (a[i] < b[i]) || (a[i] == b[i] && borrow);
+            r[i] = d;
+#endif
+        }
+    }
+    static int Compare(const uint64_t* a, const uint64_t* b, size_t n) {
+        for (size_t i = n; i-- > 0;)
+            if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+        return 0;
+    }
+
+    int k_ = 0;
+    size_t n_ = 0, nr_ = 0, from_ = 0;
+    std::vector<uint64_t> m_, r_, x_, x1_, high_, q_, qm_;
+};
+
+} // namespace
+
+void bigint::ModExpPlain(BigInteger& result, const BigInteger& base, const BigInteger& exponent,
                          const BigInteger& modulus, const BigInteger& reciprocal, uint16_t reciprocalBits) {
     Scratch s;
     s.work.resize(6 * static_cast<size_t>(modulus.Used() + 1) + MulWorkWords(modulus.Used() + 2));
@@ -232,6 +350,39 @@ BigInteger& BigIntModExp(BigInteger& result, const BigInteger& base, const BigIn
         acc = std::move(inverse);
     }
     result = std::move(acc);
+}
+
+BigInteger& BigIntModExp(BigInteger& result, const BigInteger& base, const BigInteger& exponent,
+                         const BigInteger& modulus, const BigInteger& reciprocal, uint16_t reciprocalBits) {
+    const int bits = exponent.BitLength();
+    LimbPower power;
+    if (bits < 2 || !power.Set(modulus, reciprocal, reciprocalBits)) {
+        ModExpPlain(result, base, exponent, modulus, reciprocal, reciprocalBits);
+        return result;
+    }
+    BigInteger t;
+    BigIntMod(t, base, modulus);
+    const size_t n = power.Limbs();
+    std::vector<uint64_t> limbs(2 * n, 0);
+    uint64_t* tl = limbs.data();
+    uint64_t* acc = tl + n;
+    LimbPower::Load(tl, t);
+    if (exponent.TestBit(0))
+        std::copy(tl, tl + n, acc);
+    else
+        acc[0] = 1;
+    for (int i = 1; i < bits; ++i) {
+        power.MulMod(tl, tl, tl);
+        if (exponent.TestBit(i)) power.MulMod(acc, acc, tl);
+    }
+    BigInteger value;
+    power.Store(value, acc);
+    if (exponent.IsNegative()) {
+        BigInteger inverse;
+        BigIntInverseModN(inverse, value, modulus);
+        value = std::move(inverse);
+    }
+    result = std::move(value);
     return result;
 }
 

@@ -294,6 +294,16 @@ TEST(SocketsTest, OptionsRoundTripInWinsockShapes) {
     EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), 1), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
     EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes), 0);
+
+    // Reno is always allowed; a made-up name is refused, not taken.
+    EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_CONGESTION, "reno", 4), 0);
+    EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_CONGESTION, "no-such-control", 15), SOCKET_ERROR);
+    EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_CONGESTION, "reno", 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    char name[16] = {};
+    size = sizeof name;
+    EXPECT_EQ(getsockopt(s, IPPROTO_TCP, TCP_CONGESTION, name, &size), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
     closesocket(s);
 }
 

@@ -310,6 +310,28 @@ TEST_F(Sprites, ASavedSpriteLoadsBackUnderAnotherName) {
     EXPECT_EQ(Letters(game->FindOrCreateSprite("copy", true)), (Rows{"RGB", "MMR"}));
 }
 
+// A save replaces the old picture whole; one that cannot be written keeps it.
+TEST_F(Sprites, ASaveReplacesTheOldFileWholeAndAFailedOneKeepsIt) {
+    File("small.bmp", {"RG"});
+    const ResourceHandle h = game->FindOrCreateSprite("small", true);
+    const char* path = "sprite-replace-test.bmp";
+    {
+        std::FILE* old = std::fopen(path, "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs(std::string(4096, 'x').c_str(), old);
+        std::fclose(old);
+    }
+    ASSERT_EQ(game->SaveSpriteBMP(h, path), 1);
+    std::FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), 54 + 8); // one row of two pixels, padded to four bytes: nothing of the old file left
+    std::fclose(f);
+    std::remove(path);
+
+    EXPECT_EQ(game->SaveSpriteBMP(h, "no-such-folder/picture.bmp"), 0);
+}
+
 TEST_F(Sprites, MemoryUsageCountsThePixelsOfLoadedSprites) {
     File("wide.bmp", {"RRRRR"});
     const ResourceHandle h = game->FindOrCreateSprite("wide", false);

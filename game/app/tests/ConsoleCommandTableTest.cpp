@@ -1,7 +1,14 @@
 // The console commands the application answers: start, single, stats, quit, showconsole.
 #include "game/app/ConsoleCommandTable.h"
 #include "AppFixture.h"
+#include "engine/math/ScreenVertex.h"
+#include "game/app/ConsoleServices.h"
+#include "game/app/GameButtonTable.h"
+#include "game/app/GameSetup.h"
+#include "game/app/PromptBase.h"
+#include "game/app/PromptStack.h"
 #include "game/data/ConsoleWindow.h"
+#include <iterator>
 
 namespace {
 
@@ -82,6 +89,423 @@ TEST(ConsoleCommandTable, EndsWithANullRecordAndKeepsTheInterpretersOwn) {
         run = run || std::string(c->name) == "run";
     EXPECT_TRUE(run);
     EXPECT_GE(count, 10);
+}
+
+} // namespace
+
+namespace {
+
+// Records what the commands ask of the games.
+class FakeGames : public CommandGames {
+public:
+    bool HasClientGame() override { return client; }
+    bool HasServerGame() override { return server; }
+    bool HasUserInterface() override { return userInterface; }
+    bool HasAIEntity() override { return aiEntity; }
+    bool IsClientMachine() override { return !server; }
+    void SendEntityCommand(const char* text, uint32_t size) override { sent.emplace_back(text, size); }
+    std::vector<std::pair<std::string, std::string>> ServerEntities() override { return {{"Door", "d1"}}; }
+    bool LocalPlayerPosition(GVector& out) override {
+        out = GVector{1.0f, 2.5f, 3.0f};
+        return true;
+    }
+    bool DumpLocalPlayer() override { return false; }
+    void CreateEntity(const char* className, const std::vector<std::string>& words) override {
+        spawned = className;
+        spawnWords = words;
+    }
+    void SetButtonState(int32_t button, bool pressed) override { buttons.emplace_back(button, pressed); }
+    int32_t FindSpeakerCode(const char*) override { return -1; }
+    void PlayDialog(const char*, const char*, const char*, int32_t speaker) override { lastSpeaker = speaker; }
+    void TraceSegment(const GVector& from, const GVector& to, uint32_t flags) override {
+        ++traces;
+        for (float c : {from.x, from.y, from.z, to.x, to.y, to.z})
+            inRange = inRange && c >= -500.0f && c <= 499.0f && c == static_cast<float>(static_cast<int>(c));
+        traceFlags = flags;
+    }
+    void DrawClientView() override { ++views; }
+    bool ApplyHands(bool) override { return true; }
+
+    bool client = true, server = true, userInterface = true, aiEntity = false;
+    std::vector<std::pair<std::string, uint32_t>> sent;
+    std::string spawned;
+    std::vector<std::string> spawnWords;
+    std::vector<std::pair<int32_t, bool>> buttons;
+    int32_t lastSpeaker = 0;
+    int views = 0;
+    int traces = 0;
+    bool inRange = true;
+    uint32_t traceFlags = 0;
+};
+
+class CommandsTest : public AppTest {
+protected:
+    void TearDown() override {
+        SetCommandGames(nullptr);
+        AppTest::TearDown();
+    }
+    std::string LastLine(RecordingApp& app) const {
+        const int32_t n = app.console->LineCount();
+        return n ? app.console->Line(n - 1) : "";
+    }
+    int32_t Lines(RecordingApp& app) const { return app.console->LineCount(); }
+};
+
+TEST(ConsoleCommandTable, HoldsTheFortyFourCommandsInOrder) {
+    const char* const names[] = {
+        "btn",        "stats",        "quit",        "savecon",   "start",     "single",     "+",        "stop",
+        "clearcon",   "clearlog",     "logger",      "logmsg",    "flat",      "lmaps",      "blmaps",   "?",
+        "help",       "ent",          "entity",      "listents",  "mapkey",    "defmacro",   "run",      "genconscript",
+        "ptfile",     "showconsole",  "ai",          "texstats",  "memstats",  "screenshot", "whereami", "whichsound",
+        "sound",      "pan",          "dialog",      "testtrace", "paintball", "spawn",      "prompt",   "promptctrl",
+        "popprompts", "ShellExecute", "UDPReliable", "handsup"};
+    size_t i = 0;
+    for (const ConsoleCommand* c = kConsoleCommandTable; c->name; ++c, ++i) {
+        ASSERT_LT(i, std::size(names));
+        EXPECT_STREQ(c->name, names[i]);
+        EXPECT_TRUE(c->help && *c->help) << c->name;
+    }
+    EXPECT_EQ(i, std::size(names));
+    EXPECT_STREQ(kConsoleCommandTable[6].help, kConsoleCommandTable[5].help);
+    EXPECT_STREQ(kConsoleCommandTable[18].help, kConsoleCommandTable[17].help);
+}
+
+TEST_F(CommandsTest, FlagCommandsReportAndRefuseOtherWords) {
+    struct Case {
+        const char* line;
+        const char* last; // the console's last line afterwards
+    };
+    const Case cases[] = {
+        {"UDPReliable", "UDP Reliable flag: False"},           {"UDPReliable True", "Invalid parameter(s): \"True\""},
+        {"udpreliable on", "UDP Reliable flag set to True"},   {"UDPReliable", "UDP Reliable flag: True"},
+        {"UDPReliable OFF", "UDP Reliable flag set to False"}, {"logger maybe", "Invalid parameter(s): \"maybe\""},
+    };
+    RecordingApp& app = Start();
+    for (const Case& c : cases) {
+        app.console->ExecuteCommand(c.line);
+        EXPECT_EQ(LastLine(app), c.last) << c.line;
+    }
+    for (const char* quiet : {"help", "?", "logger on", "logger off", "HELP"}) {
+        const int32_t before = Lines(app);
+        app.console->ExecuteCommand(quiet);
+        EXPECT_EQ(Lines(app), before) << quiet;
+    }
+}
+
+TEST_F(CommandsTest, EntityCommandsNeedASingleSimulation) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("ent door1 open");
+    EXPECT_EQ(LastLine(app), "Simulation must be running first");
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("entity door1 open");
+    ASSERT_EQ(games.sent.size(), 1u);
+    EXPECT_EQ(games.sent[0].first, "door1 open");
+    EXPECT_EQ(games.sent[0].second, 11u);
+    app.console->ExecuteCommand("ent");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"\"");
+    app.console->ExecuteCommand("listents");
+    EXPECT_EQ(LastLine(app), "1 entities total");
+    games.server = false;
+    app.console->ExecuteCommand("listents");
+    EXPECT_EQ(LastLine(app), "This command must be run from the server (client entities are unnamed)");
+}
+
+TEST_F(CommandsTest, SpawnNeedsATargetNameAndAddsTheOrigin) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("spawn door");
+    EXPECT_EQ(LastLine(app), "Must specify targetname");
+    EXPECT_TRUE(games.spawned.empty());
+    app.console->ExecuteCommand("spawn door targetname=d1,origin=5,6,7");
+    EXPECT_EQ(games.spawned, "door");
+    EXPECT_EQ(games.spawnWords,
+              (std::vector<std::string>{"targetname=d1", "origin=5", "6", "7", "origin=1.00 2.50 3.00"}));
+    std::string line = "spawn door targetname=d1";
+    for (int i = 0; i < 120; ++i)
+        line += " k" + std::to_string(i) + "=1";
+    app.console->ExecuteCommand(line.c_str());
+    ASSERT_EQ(games.spawnWords.size(), 101u);
+    EXPECT_EQ(games.spawnWords[99], "k98=1");
+    games.server = false;
+    app.console->ExecuteCommand("spawn door targetname=d1");
+    EXPECT_EQ(LastLine(app), "Entities can only be spawned at the server.");
+}
+
+TEST_F(CommandsTest, ButtonsGoToTheClientAndUnknownOnesToTheDebugOutput) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    const int32_t before = Lines(app);
+    app.console->ExecuteCommand("btn +nosuch");
+    EXPECT_EQ(Lines(app), before);
+    EXPECT_TRUE(Logged("'nosuch' does not map to a button"));
+    const std::string crouch = std::string("btn -") + GameButtonName(kButtonCrouch);
+    app.console->ExecuteCommand(crouch.c_str());
+    ASSERT_EQ(games.buttons.size(), 1u);
+    EXPECT_EQ(games.buttons[0], std::make_pair(kButtonCrouch, false));
+    app.console->ExecuteCommand("btn crouch");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"crouch\"");
+}
+
+TEST_F(CommandsTest, SoundStopNamesAMissingInstance) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("sound stop nope");
+    EXPECT_EQ(LastLine(app), "Sound instance 'nope' not found");
+    app.console->ExecuteCommand("sound stop");
+    EXPECT_EQ(LastLine(app), "Usage: sound stop <instance name>|all");
+    app.console->ExecuteCommand("sound start");
+    EXPECT_EQ(LastLine(app), "Usage: sound start <resource name> [loop]");
+    app.console->ExecuteCommand("sound start nothing.wav");
+    EXPECT_EQ(LastLine(app), "Sound resource 'nothing.wav' not found (be sure to include the extension)");
+    app.console->ExecuteCommand("sound louder");
+    EXPECT_EQ(LastLine(app), "Usage: sound [enable|disable|start|stop]");
+}
+
+class NamedPrompt : public PromptBase {
+public:
+    explicit NamedPrompt(const char* name) : PromptBase(name, false) {}
+};
+
+TEST_F(CommandsTest, PopPromptsStopsAtTheNamedPromptOrClosesAll) {
+    RecordingApp& app = Start();
+    app.PopAllPrompts();
+    for (const char* name : {"a", "b", "c"})
+        app.PushPrompt(new NamedPrompt(name));
+    app.console->ExecuteCommand("popprompts 3 B");
+    ASSERT_EQ(app.GetPromptStack()->Count(), 2);
+    app.console->ExecuteCommand("popprompts");
+    EXPECT_EQ(app.GetPromptStack()->Count(), 1);
+    app.PushPrompt(new NamedPrompt("d"));
+    app.console->ExecuteCommand("popprompts 3 zz");
+    EXPECT_EQ(app.GetPromptStack()->Count(), 0);
+}
+
+class CountingFactory : public ControlFactory {
+public:
+    UIElement* Build(const char*) override { return new ProbeLayer; }
+    int32_t AddToPrompt(PromptBase&, UIElement*) override { return ++added; }
+    void Complete(UIElement*) override { ++completed; }
+    int added = 0, completed = 0;
+};
+
+TEST_F(CommandsTest, PromptCtrlWithoutAPromptFreesTheControl) {
+    RecordingApp& app = Start();
+    app.PopAllPrompts();
+    CountingFactory factory;
+    SetControlFactory(&factory);
+    app.console->ExecuteCommand("promptctrl button x");
+    EXPECT_EQ(factory.added, 0);
+    EXPECT_EQ(factory.completed, 0);
+    SetControlFactory(nullptr);
+    app.console->ExecuteCommand("promptctrl button x");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"button x\"");
+}
+
+TEST_F(CommandsTest, ScreenshotsCountUpAndHoldTheFrame) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("screenshot");
+    app.console->ExecuteCommand("screenshot");
+    for (const char* name : {"vesk0000.bmp", "vesk0001.bmp"}) {
+        const std::filesystem::path path = folder / name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << name;
+        std::ifstream file(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 54u);
+        EXPECT_EQ(bytes.substr(0, 2), "BM");
+        EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24);
+    }
+    EXPECT_TRUE(Logged("Saved screenshot vesk0001.bmp."));
+    app.console->ExecuteCommand("screenshot ../outside.bmp");
+    EXPECT_EQ(LastLine(app), "Invalid path ../outside.bmp");
+}
+
+TEST_F(CommandsTest, PanoramaChecksItsRangesAndRestoresTheView) {
+    RecordingApp& app = Start();
+    float fovBefore = 0;
+    app.GetViewport(nullptr, nullptr, nullptr, &fovBefore);
+    app.console->ExecuteCommand("pan shot 25");
+    EXPECT_TRUE(Logged("Field of view must be between 30 and 120"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "shot_0.bmp"));
+    app.console->ExecuteCommand("pan shot 90 45");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(std::filesystem::exists(folder / ("shot_" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_FALSE(std::filesystem::exists(folder / "shot_8.bmp"));
+    float fovAfter = 0;
+    app.GetViewport(nullptr, nullptr, nullptr, &fovAfter);
+    EXPECT_FLOAT_EQ(fovAfter, fovBefore);
+    app.console->ExecuteCommand("pan shot 60 2");
+    EXPECT_TRUE(Logged("Degrees must be between 5 and 90"));
+}
+
+TEST_F(CommandsTest, PointFileKeepsAThousandAndTwentyFourPointsAndSwapsYAndZ) {
+    RecordingApp& app = Start();
+    std::string text;
+    for (int i = 0; i < 1100; ++i)
+        text += std::to_string(i) + " 2 3\n";
+    Write("many.pts", text);
+    app.console->ExecuteCommand("ptfile many.pts");
+    EXPECT_EQ(app.debugLineCount, 1024);
+    Write("bad.pts", "1 2 3\n4 5 6\n7 x 9\n10 11 12\n");
+    app.console->ExecuteCommand("ptfile bad.pts");
+    ASSERT_EQ(app.debugLineCount, 2);
+    const auto* points = static_cast<const GScreenVertex*>(app.debugLines);
+    EXPECT_EQ(points[1].x, 4.0f);
+    EXPECT_EQ(points[1].y, 6.0f);
+    EXPECT_EQ(points[1].z, 5.0f);
+    EXPECT_EQ(points[1].diffuse, 0xFFFF0000u);
+    app.console->ExecuteCommand("ptfile none.pts");
+    EXPECT_EQ(LastLine(app), "Cannot open none.pts");
+    app.console->ExecuteCommand("ptfile");
+    EXPECT_EQ(app.debugLineCount, 0);
+}
+
+TEST_F(CommandsTest, ShellExecuteOpensOnlyTypedTargets) {
+    RecordingApp& app = Start();
+    const size_t before = OpenedTargets().size();
+    Write("data/open.con", "ShellExecute https://example.org\n");
+    app.console->ExecuteCommand("run open.con");
+    app.console->Interpreter().SetKeyBinding('K', 1, "ShellExecute https://example.org");
+    app.console->Interpreter().OnBoundKey('K', 0, 1);
+    EXPECT_EQ(OpenedTargets().size(), before);
+    app.console->Interpreter().ExecuteTypedLine("ShellExecute https://example.org");
+    ASSERT_EQ(OpenedTargets().size(), before + 1);
+    EXPECT_EQ(OpenedTargets().back(), "https://example.org");
+    app.console->Interpreter().ExecuteTypedLine("ShellExecute /etc/passwd");
+    EXPECT_EQ(LastLine(app), "Invalid path /etc/passwd");
+    EXPECT_EQ(OpenedTargets().size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, StatisticsGoOnlyToTheDebugOutput) {
+    RecordingApp& app = Start();
+    const int32_t before = Lines(app);
+    app.console->ExecuteCommand("memstats");
+    app.console->ExecuteCommand("texstats");
+    EXPECT_EQ(Lines(app), before);
+    EXPECT_TRUE(Logged("Loaded Resources:"));
+    EXPECT_TRUE(Logged("Texture usage:"));
+    bool frameRate = false;
+    for (const std::string& line : debug)
+        frameRate = frameRate || line.rfind("Frame rate: ", 0) == 0;
+    EXPECT_TRUE(frameRate);
+    EXPECT_EQ(app.textureStatsOn, 0);
+}
+
+TEST_F(CommandsTest, GameFlowCommandsPostTheirEvents) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("start host m");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"host m\"");
+    app.console->ExecuteCommand("paintball");
+    EXPECT_EQ(app.GetSetup().paintball, 1);
+    app.console->ExecuteCommand("flat");
+    EXPECT_EQ(app.lightingMode, 3);
+    app.console->ExecuteCommand("lmaps");
+    EXPECT_EQ(app.lightingMode, 4);
+    app.console->ExecuteCommand("dialog a b c");
+    EXPECT_EQ(LastLine(app), "Simulation must be running first");
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("dialog a b");
+    EXPECT_EQ(LastLine(app), "Invalid parameter(s): \"a b\"");
+    app.console->ExecuteCommand("dialog a b c nobody");
+    EXPECT_EQ(games.lastSpeaker, 1002);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, TestTraceRunsHalfAMillionWholeNumberSegments) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    const int32_t before = Lines(app);
+    app.console->ExecuteCommand("testtrace");
+    EXPECT_EQ(Lines(app), before);
+    EXPECT_EQ(games.traces, 500000);
+    EXPECT_TRUE(games.inRange);
+    EXPECT_EQ(games.traceFlags, 3211404u);
+    EXPECT_TRUE(Logged("500000 rays traced in 1 ms (0.000002 ms/ray, 500000000 rays/sec)"));
+}
+
+TEST_F(CommandsTest, SoundStartNamesItsInstancesInTurn) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("sound start default.wav");
+    EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound1");
+    app.console->ExecuteCommand("sound start default.wav loop");
+    EXPECT_EQ(LastLine(app), "Sound started as instance StartCmdSound2");
+    app.console->ExecuteCommand("sound");
+    EXPECT_EQ(LastLine(app), std::string(37, '-'));
+    bool listed = false;
+    for (int32_t i = 0; i < Lines(app); ++i)
+        listed = listed || std::string(app.console->Line(i)).find("instance=StartCmdSound2") != std::string::npos;
+    EXPECT_TRUE(listed);
+    app.console->ExecuteCommand("sound stop StartCmdSound1");
+    EXPECT_NE(LastLine(app), "Sound instance 'StartCmdSound1' not found");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, AiNeedsAHostWithItsCellMapOrTheBuildWord) {
+    RecordingApp& app = Start();
+    app.currentMap = Str("nomap");
+    FakeGames games;
+    SetCommandGames(&games);
+    struct Case {
+        bool userInterface, aiEntity, server;
+        const char* line;
+        const char* last;
+    };
+    const Case cases[] = {
+        {false, false, true, "ai", "User Interface must be started first."},
+        {true, true, true, "ai", "AI Entity already created."},
+        {true, false, false, "ai", "Can't start the AI on a Client."},
+        {true, false, true, "ai", "nomap.ccm not found -- use 'ai build' to build."},
+    };
+    for (const Case& c : cases) {
+        games.userInterface = c.userInterface;
+        games.aiEntity = c.aiEntity;
+        games.server = c.server;
+        app.console->ExecuteCommand(c.line);
+        EXPECT_EQ(LastLine(app), c.last) << c.last;
+    }
+    EXPECT_TRUE(games.spawned.empty());
+    app.console->ExecuteCommand("ai build");
+    EXPECT_EQ(games.spawned, "AI_Entity");
+    EXPECT_EQ(games.spawnWords, std::vector<std::string>{"targetname=AI"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, ReportsOfTheSmallCommands) {
+    RecordingApp& app = Start();
+    app.console->ExecuteCommand("savecon");
+    EXPECT_EQ(LastLine(app), "Usage: savecon <filename>");
+    app.console->ExecuteCommand("savecon con.txt");
+    EXPECT_EQ(LastLine(app), "Console text saved to 'con.txt'");
+    app.console->ExecuteCommand("whereami");
+    EXPECT_TRUE(Logged("You are in a maze of twisty passages, all alike (not in a valid region)."));
+    app.console->ExecuteCommand("whichsound");
+    EXPECT_TRUE(Logged("Useage: whichsound <index>"));
+    app.console->ExecuteCommand("whichsound 999999");
+    EXPECT_TRUE(Logged("Invalid sound index."));
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 0);
+    FakeGames games;
+    SetCommandGames(&games);
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 1);
+    app.console->ExecuteCommand("handsup");
+    EXPECT_EQ(app.handsUp, 0);
 }
 
 } // namespace

@@ -1,0 +1,422 @@
+#include "game/entity/Movement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/DebugPrint.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/GameEntity.h"
+#include "game/entity/Trace.h"
+
+namespace {
+
+constexpr float kMoveEpsilon = 0.001f;
+constexpr float kJumpSquared = 2304.0f; // 48 units
+
+struct Handle {
+    uint16_t index = 0, serial = 0;
+};
+
+Handle HandleOf(const GameEntity* entity) {
+    const EntityRecord* record = entity ? entity->Record() : nullptr;
+    if (!record) return {};
+    return {record->listIndex, record->serial};
+}
+
+bool Same(Handle a, uint16_t index, uint16_t serial) {
+    return a.index == index && a.serial == serial;
+}
+
+bool AngleChanged(const GameEntity& actor) {
+    const GVector a = actor.GetAngle(), b = actor.GetLastAngle();
+    return std::fabs(a.x - b.x) > kMoveEpsilon || std::fabs(a.y - b.y) > kMoveEpsilon ||
+           std::fabs(a.z - b.z) > kMoveEpsilon;
+}
+
+bool Moved(const GameEntity& actor) {
+    const GVector a = actor.GetPos(), b = actor.GetLastPos();
+    return std::fabs(a.x - b.x) >= kMoveEpsilon || std::fabs(a.y - b.y) >= kMoveEpsilon ||
+           std::fabs(a.z - b.z) >= kMoveEpsilon;
+}
+
+bool Massless(const GameEntity& actor) {
+    return std::fabs(actor.GetMass()) <= kMoveEpsilon;
+}
+
+GameEntity* EntityAt(const EntityList& list, int32_t slot) {
+    EntityRecord* record = list.At(slot);
+    return record ? record->entity : nullptr;
+}
+
+GameEntity* Resolve(const EntityList& list, uint16_t index, uint16_t serial) {
+    EntityRecord* record = list.At(index);
+    return record && serial != 0 && record->serial == serial ? record->entity : nullptr;
+}
+
+// The nearest other actor touching this one, skipping light actors already paired with it.
+GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const TouchPairList& pairs, float massFloor,
+                             float& distance, GVector& point) {
+    GameEntity* contact = nullptr;
+    distance = kTraceNoHit;
+    for (int32_t slot = 0; slot < list.Count(); ++slot) {
+        GameEntity* other = EntityAt(list, slot);
+        if (!other || other == &actor || !other->CollidesWithActors() || other->GetMass() < massFloor) continue;
+        float d = kTraceNoHit;
+        GVector p{0, 0, 0};
+        if (!other->TouchActor(actor, d, p) || d >= distance) continue;
+        if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
+        contact = other;
+        distance = d;
+        point = p;
+    }
+    return contact;
+}
+
+struct Contacts {
+    float worldDistance = kTraceNoHit;
+    GVector worldPoint{0, 0, 0};
+    GameEntity* actor = nullptr;
+    float distance = kTraceNoHit;
+    GVector point{0, 0, 0};
+};
+
+// One sweep pass's contacts: the world's and the nearest actor's.
+Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPairList& pairs, float massFloor) {
+    Contacts c;
+    if (actor.CollidesWithWorld() && !actor.TestWorldCylinder(c.worldDistance, c.worldPoint))
+        c.worldDistance = kTraceNoHit;
+    if (actor.CollidesWithActors() && list)
+        c.actor = FindActorContact(actor, *list, pairs, massFloor, c.distance, c.point);
+    return c;
+}
+
+GVector AwayFrom(const GVector& from, const GVector& to) {
+    GVector dir;
+    to.Subtract(from, dir);
+    dir.Normalize();
+    return dir;
+}
+
+using SweepFn = void (*)(GameEntity&, int, float);
+
+// The stepping shared by both moves: mPos is at the target on entry and the
+// distance is measured from mLastPos.
+void StepTowards(GameEntity& actor, const GVector& target, float d2, SweepFn sweep) {
+    const float radius = actor.GetBoundRadius();
+    const float h2 = radius * radius * 0.25f;
+    if (d2 <= h2) {
+        sweep(actor, 0, 0.0f);
+        return;
+    }
+    const int steps = static_cast<int>(std::sqrt(d2) / (radius * 0.5f)) + 2;
+    actor.SetPos(actor.GetLastPos());
+    float remaining = d2;
+    for (int i = 0; i < steps; ++i) {
+        GVector pos = actor.GetPos();
+        GVector dir = AwayFrom(pos, target);
+        GVector step;
+        dir.Scale(std::sqrt(std::min(h2, remaining)), step);
+        pos.AddInPlace(step);
+        actor.SetPos(pos);
+        sweep(actor, 0, 0.0f);
+        GVector left;
+        target.Subtract(actor.GetPos(), left);
+        remaining = left.LengthSquared();
+        if (remaining < kMoveEpsilon) {
+            actor.SetPos(target);
+            return;
+        }
+    }
+}
+
+template <class Contact> int PushOutOfWorld(const GVector& position, float radius, GVector& point, Contact contact) {
+    GVector work = position;
+    bool pushed = false;
+    for (int pass = 0; pass < 4; ++pass) {
+        float d2 = kTraceNoHit;
+        GVector at{0, 0, 0};
+        if (!contact(work, radius, d2, at)) return pushed ? 1 : 0;
+        GVector dir = AwayFrom(at, work), step;
+        dir.Scale(radius - std::sqrt(d2) + 0.001f, step);
+        work.AddInPlace(step);
+        point = work;
+        pushed = true;
+    }
+    return 2;
+}
+
+} // namespace
+
+bool TouchPairList::IsTouchPairRecorded(const GameEntity* first, const GameEntity& second) const {
+    const Handle a = HandleOf(first), b = HandleOf(&second);
+    for (int i = 0; i < count_; ++i) {
+        const Pair& p = pairs_[i];
+        if ((Same(a, p.firstIndex, p.firstSerial) && Same(b, p.secondIndex, p.secondSerial)) ||
+            (Same(b, p.firstIndex, p.firstSerial) && Same(a, p.secondIndex, p.secondSerial)))
+            return true;
+    }
+    return false;
+}
+
+bool TouchPairList::Record(const GameEntity* first, const GameEntity& second) {
+    if (count_ >= kMaxPairs || IsTouchPairRecorded(first, second)) return false;
+    const Handle a = HandleOf(first), b = HandleOf(&second);
+    pairs_[count_++] = {a.index, a.serial, b.index, b.serial};
+    return true;
+}
+
+TouchPairList& ServerTouchPairs() {
+    static TouchPairList pairs;
+    return pairs;
+}
+
+TouchPairList& ClientTouchPairs() {
+    static TouchPairList pairs;
+    return pairs;
+}
+
+void ServerMoveEntity(GameEntity& actor, const GVector& target) {
+    const GVector old = actor.GetPos();
+    actor.SetPos(target);
+    if (actor.CollidesWithActors() || actor.CollidesWithWorld()) {
+        GVector diff;
+        target.Subtract(actor.GetLastPos(), diff);
+        const float d2 = diff.LengthSquared();
+        if (d2 > kJumpSquared) actor.SetLastPos(old);
+        if (d2 <= kMoveEpsilon || actor.GetBoundRadius() <= 0.0f) {
+            if (actor.GetRenderMode() == 2 && AngleChanged(actor)) ServerSweepCollide(actor, 0, 0.0f);
+        } else {
+            // After a jump the steps start from the old position.
+            GVector from;
+            target.Subtract(actor.GetLastPos(), from);
+            StepTowards(actor, target, from.LengthSquared(), ServerSweepCollide);
+        }
+    }
+    const GVector final = actor.GetPos();
+    actor.SetPos(old);
+    actor.MoveBy(final);
+}
+
+void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
+    if (depth > kMaxSweepDepth) {
+        DebugPrint("Limiting collision detection recursion to %d", depth);
+        return;
+    }
+    EntityServerGame* server = TheServerGame();
+    TouchPairList& pairs = ServerTouchPairs();
+    for (int pass = 0; pass < kSweepPasses; ++pass) {
+        const Contacts c = FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
+        const float worldDistance = c.worldDistance, distance = c.distance;
+        const GVector worldPoint = c.worldPoint, point = c.point;
+        GameEntity* contact = c.actor;
+        if (!contact && worldDistance == kTraceNoHit) return;
+        if (!contact || distance > worldDistance) {
+            if (pass == 0) pairs.Record(nullptr, actor);
+            actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+            continue;
+        }
+        pairs.Record(&actor, *contact);
+        if (Massless(actor) || Massless(*contact)) continue;
+        if (massFloor < kHeavyMass) {
+            contact->SeparateFrom(actor, distance, point);
+            ServerSweepCollide(*contact, depth + 1, 0.0f);
+            ServerSweepCollide(actor, depth + 1, kHeavyMass);
+            ServerSweepCollide(*contact, depth + 1, kHeavyMass);
+        }
+        actor.PushAwayFrom(*contact);
+        ServerSweepCollide(actor, depth + 1, kHeavyMass);
+    }
+}
+
+void ServerCollisionPass() {
+    EntityServerGame* server = TheServerGame();
+    if (!server) return;
+    const EntityList& actors = server->ActorList();
+    for (int32_t slot = 0; slot < actors.Count(); ++slot) {
+        GameEntity* actor = EntityAt(actors, slot);
+        if (!actor || !(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
+        if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) ServerSweepCollide(*actor, 0, 0.0f);
+    }
+    TouchPairList& pairs = ServerTouchPairs();
+    const EntityList& main = server->MainList();
+    for (int i = 0; i < pairs.Count(); ++i) {
+        const TouchPairList::Pair p = pairs.At(i);
+        GameEntity* second = Resolve(main, p.secondIndex, p.secondSerial);
+        if (p.firstIndex == 0 && p.firstSerial == 0) {
+            if (second) second->OnTouchWorld();
+            continue;
+        }
+        GameEntity* first = Resolve(main, p.firstIndex, p.firstSerial);
+        if (!first || !second) continue;
+        first->OnTouch(*second);
+        second->OnTouch(*first);
+    }
+    pairs.Clear();
+}
+
+void ClientMoveEntity(GameEntity& actor, const GVector& target, bool forceSweep) {
+    const GVector old = actor.GetPos();
+    actor.SetLastPos(old);
+    actor.SetPos(target);
+    if (actor.CollidesWithActors() || actor.CollidesWithWorld()) {
+        GVector diff;
+        target.Subtract(old, diff);
+        const float d2 = diff.LengthSquared();
+        if (d2 <= kMoveEpsilon || actor.GetBoundRadius() <= 0.0f) {
+            if ((actor.GetRenderMode() == 2 && AngleChanged(actor)) || forceSweep) ClientSweepCollide(actor, 0, 0.0f);
+        } else {
+            StepTowards(actor, target, d2, ClientSweepCollide);
+        }
+    }
+    const GVector final = actor.GetPos();
+    actor.SetPos(old);
+    actor.MoveTo(final);
+}
+
+void ClientSweepCollide(GameEntity& actor, int depth, float massFloor) {
+    TouchPairList& pairs = ClientTouchPairs();
+    pairs.Clear();
+    if (depth > kMaxSweepDepth) {
+        DebugPrint("Limiting client collision detection recursion to %d", depth);
+        return;
+    }
+    EntityClientGame* client = TheClientGame();
+    for (int pass = 0; pass < kSweepPasses; ++pass) {
+        const Contacts c = FindContacts(actor, client ? &client->ActorList() : nullptr, pairs, massFloor);
+        const float worldDistance = c.worldDistance, distance = c.distance;
+        const GVector worldPoint = c.worldPoint;
+        GameEntity* contact = c.actor;
+        if (!contact && worldDistance == kTraceNoHit) return;
+        if (!contact || distance > worldDistance) {
+            actor.PushOutTo(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+            continue;
+        }
+        pairs.Record(&actor, *contact);
+        if (Massless(actor) || Massless(*contact)) continue;
+        actor.PushAwayFromTo(*contact);
+        ClientSweepCollide(actor, depth + 1, kHeavyMass);
+        if (worldDistance < kTraceNoHit) ClientSweepCollide(actor, depth + 1, kHeavyMass);
+    }
+}
+
+void ComputePushShares(const GameEntity& a, const GameEntity& b, float& shareA, float& shareB) {
+    const float mA = a.GetMass(), mB = b.GetMass();
+    if (mA >= kHeavyMass && mB >= kHeavyMass) {
+        shareA = shareB = 0.0f;
+    } else if (mB > mA) {
+        if (mB >= kHeavyMass) {
+            shareA = 1.0f;
+            shareB = 0.0f;
+        } else {
+            shareB = mA / (std::fabs(mB) <= kMoveEpsilon ? 1.0f : mB) * 0.5f;
+            shareA = 1.0f - shareB;
+        }
+    } else if (mA >= kHeavyMass) {
+        shareA = 0.0f;
+        shareB = 1.0f;
+    } else {
+        shareA = mB / (std::fabs(mA) <= kMoveEpsilon ? 1.0f : mA) * 0.5f;
+        shareB = 1.0f - shareA;
+    }
+}
+
+int PushBoxOutOfWorld(const GVector& position, float radius, float below, float above, uint32_t mask, GVector& point) {
+    return PushOutOfWorld(position, radius, point, [&](const GVector& c, float r, float& d2, GVector& at) {
+        return TheWorldCollision().BoxTest(c, r, below, above, mask, d2, at);
+    });
+}
+
+int PushSphereOutOfWorld(const GVector& position, float radius, GVector& point) {
+    return PushOutOfWorld(position, radius, point, [](const GVector& c, float r, float& d2, GVector& at) {
+        return TheWorldCollision().SphereTest(c, r, d2, at);
+    });
+}
+
+float FindOpenHeading(GameEntity& character, const GVector& start, float radius, float below, float above,
+                      float& pitch) {
+    const float step = radius * 3.5f * 0.083333336f;
+    const float heading = character.GetCharHeading();
+    EntityServerGame* server = TheServerGame();
+    float best = kTraceNoHit;
+    GVector bestEnd = start;
+    bool found = false;
+    for (float h = heading; h < heading + 6.2831855f && best >= 2.0f; h += 0.08726646f) {
+        GVector dir{std::sin(h), 0.0f, std::cos(h)};
+        GVector pos = start;
+        float cost = 0.0f;
+        bool abandoned = false;
+        for (int i = 0; i < 12; ++i) {
+            const GVector previous = pos;
+            GVector advance;
+            dir.Scale(step, advance);
+            pos.AddInPlace(advance);
+            for (int pass = 0; pass < 4; ++pass) {
+                bool touched = false;
+                GVector pushed;
+                if (PushBoxOutOfWorld(pos, radius, below, above, kTraceContentMask, pushed)) {
+                    pos = pushed;
+                    touched = true;
+                }
+                if (server) {
+                    const EntityList& actors = server->ActorList();
+                    for (int32_t slot = 0; slot < actors.Count(); ++slot) {
+                        GameEntity* other = EntityAt(actors, slot);
+                        if (!other || other == &character || !other->CollidesWithActors() ||
+                            other->GetMass() < kHeavyMass)
+                            continue;
+                        float d = kTraceNoHit;
+                        GVector at{0, 0, 0};
+                        const int contact = other->TouchCylinder(pos, radius, below, above, d, at);
+                        if (!contact) continue;
+                        GVector out;
+                        other->GetPushOutPoint(out, pos, radius, d, contact);
+                        pos = out;
+                        touched = true;
+                    }
+                }
+                if (!touched) break;
+            }
+            const float ground = character.GroundDistance(pos, 5000.0f);
+            if (ground != kTraceNoHit) pos.y = ground + character.GetHeightOffGround();
+            const float dx = pos.x - previous.x, dz = pos.z - previous.z;
+            cost += std::sqrt(dx * dx + dz * dz);
+            if (cost >= best) {
+                abandoned = true;
+                break;
+            }
+            GVector towards{pos.x - start.x, 0.0f, pos.z - start.z};
+            if (towards.Normalize() > 0.0f) dir = towards;
+        }
+        if (abandoned) continue;
+        const float rise = std::fabs(pos.y - start.y);
+        if (rise > radius * 3.5f) cost += rise;
+        if (cost < best) {
+            best = cost;
+            bestEnd = pos;
+            found = true;
+        }
+    }
+    GVector way{bestEnd.x - start.x, 0.0f, bestEnd.z - start.z};
+    const float across = way.Normalize();
+    pitch = std::clamp(-std::atan2(bestEnd.y - start.y, across), -0.7853982f, 0.7853982f);
+    return found && across > 0.0f ? way.YawAngle() : heading;
+}
+
+void ActorPhysics::ServerCollisionPass(EntityList&) {
+    ::ServerCollisionPass();
+}
+
+bool ActorPhysics::TouchActor(GameEntity& actor, GameEntity& other) {
+    float distance = kTraceNoHit;
+    GVector point{0, 0, 0};
+    return other.TouchActor(actor, distance, point) != 0;
+}
+
+bool ActorPhysics::Trace(const GVector& start, const GVector& end, uint32_t flags, GameEntity* ignore,
+                         GameEntity*& hitEntity) {
+    TraceResult result;
+    ::Trace(result, start, end, ignore, flags, 0);
+    hitEntity = result.hitEntity;
+    return result.IsHit();
+}

@@ -1,0 +1,157 @@
+#include "game/entity/Trace.h"
+
+#include <algorithm>
+
+#include "engine/EngineGlobals.h"
+#include "engine/GEngine.h"
+#include "engine/world/GWSolid.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/FrameStats.h"
+#include "game/entity/GameEntity.h"
+#include "game/entity/VarServices.h"
+
+namespace {
+
+WorldCollision gSceneWorld;
+WorldCollision* gWorld = nullptr;
+
+GSolid* SceneWorldSolid() {
+    GEngine* engine = gEngineGlobals->game;
+    const ResourceHandle scene = TheVarServices().CurrentScene();
+    return engine && scene ? engine->GetSceneWorld(scene) : nullptr;
+}
+
+// A start inside the sphere gives a negative entry; the nearest hit there is at the start.
+float EntrySquared(float entry) {
+    const float e = std::max(entry, 0.0f);
+    return e * e;
+}
+
+void TraceWithActors(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
+                     uintptr_t argument, FrameStatCounter counter, bool clientActors) {
+    CountFrameStat(counter);
+    TraceResult work;
+    if (flags & kTraceWorld)
+        work.SetFromWorldHit(TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask));
+    if (flags & kTraceActors) {
+        const EntityList* list = nullptr;
+        EntityServerGame* server = TheServerGame();
+        EntityClientGame* client = TheClientGame();
+        if (!clientActors && server && !(tracer && !tracer->IsServerSide()))
+            list = &server->ActorList();
+        else if (client)
+            list = &client->ActorList();
+        if (list) TraceEntities(*list, start, end, &tracer, tracer ? 1 : 0, flags, work, argument);
+    }
+    if (work.distance == kTraceNoHit) work.Clear();
+    out = work;
+}
+
+} // namespace
+
+void TraceResult::Clear() {
+    distance = kTraceNoHit;
+    surface0 = surface1 = surface2 = 0;
+    hitEntity = nullptr;
+    part = 0;
+}
+
+void TraceResult::SetFromWorldHit(const GSolidHit& hit) {
+    distance = hit.distanceSquared;
+    if (distance >= kTraceNoHit) return;
+    point = hit.point;
+    surface0 = hit.startSolid;
+    surface1 = hit.contents;
+    surface2 = hit.surfaceType;
+    normal = hit.normal;
+    hitEntity = nullptr;
+}
+
+void TraceResult::SetFromSkinHit(const GVector& hitPoint, float distanceSquared, const GVector& hitNormal,
+                                 uint32_t hitPart) {
+    distance = distanceSquared;
+    if (distance >= kTraceNoHit) return;
+    point = hitPoint;
+    normal = hitNormal;
+    part = hitPart;
+    surface0 = surface1 = surface2 = 0;
+    hitEntity = nullptr;
+}
+
+GSolidHit WorldCollision::RayCast(const GVector& start, const GVector& end, float limitSquared, uint32_t mask) {
+    GSolidHit hit;
+    if (GSolid* world = SceneWorldSolid()) world->RayCast(hit, start, end, limitSquared, mask);
+    return hit;
+}
+
+int WorldCollision::BoxTest(const GVector& centre, float radius, float below, float above, uint32_t,
+                            float& distanceSquared, GVector& point) {
+    distanceSquared = kTraceNoHit;
+    GSolid* world = SceneWorldSolid();
+    return world ? world->BoxTest(centre, radius, above, below, distanceSquared, point) : 0;
+}
+
+int WorldCollision::SphereTest(const GVector& centre, float radius, float& distanceSquared, GVector& point) {
+    distanceSquared = kTraceNoHit;
+    GSolid* world = SceneWorldSolid();
+    return world ? world->SphereTest(centre, radius, distanceSquared, point) : 0;
+}
+
+WorldCollision& TheWorldCollision() {
+    return gWorld ? *gWorld : gSceneWorld;
+}
+
+void SetWorldCollision(WorldCollision* world) {
+    gWorld = world;
+}
+
+TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
+                   uintptr_t argument) {
+    TraceWithActors(out, start, end, tracer, flags, argument, kStatTraceRay, false);
+    return out;
+}
+
+TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer,
+                          uint32_t flags, uintptr_t argument) {
+    TraceWithActors(out, start, end, tracer, flags, argument, kStatClientTraceRay, true);
+    return out;
+}
+
+int CompareHitDistance(const TraceSphereHit& a, const TraceSphereHit& b) {
+    return a.entry < b.entry ? -1 : 1;
+}
+
+void TraceEntities(const EntityList& list, const GVector& start, const GVector& end, GameEntity* const* ignored,
+                   int ignoredCount, uint32_t flags, TraceResult& result, uintptr_t argument) {
+    TraceSphereHit hits[kMaxTraceSphereHits];
+    int count = 0;
+    float nearestEntry = kTraceNoHit;
+    for (int32_t slot = 0; slot < list.Count() && count < kMaxTraceSphereHits; ++slot) {
+        EntityRecord* record = list.At(slot);
+        GameEntity* entity = record ? record->entity : nullptr;
+        if (!entity || std::find(ignored, ignored + ignoredCount, entity) != ignored + ignoredCount) continue;
+        float entry = 0, exit = 0;
+        if (entity->SegmentTestBoundSphere(start, end, flags, argument, entry, exit) != 1) continue;
+        hits[count++] = {entity, entry, exit};
+        nearestEntry = std::min(nearestEntry, entry);
+    }
+    if (count == 0 || EntrySquared(nearestEntry) > result.distance) return;
+
+    // Insertion sort: stable, and no buffer to allocate.
+    for (int i = 1; i < count; ++i) {
+        const TraceSphereHit hit = hits[i];
+        int j = i;
+        for (; j > 0 && CompareHitDistance(hit, hits[j - 1]) < 0; --j)
+            hits[j] = hits[j - 1];
+        hits[j] = hit;
+    }
+
+    // Once the nearest hit lies before a sphere's entry, no later actor can be nearer.
+    hits[0].entity->RayTest(start, end, flags, result, argument);
+    for (int i = 1; i < count; ++i) {
+        if (EntrySquared(hits[i].entry) > result.distance) break;
+        hits[i].entity->RayTest(start, end, flags, result, argument);
+    }
+}

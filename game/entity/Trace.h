@@ -1,0 +1,71 @@
+#pragma once
+// Straight-segment traces through the world solid of the current scene and
+// the games' actors, keeping the nearest hit.
+#include <cstdint>
+
+#include "engine/math/GVector.h"
+#include "engine/world/GSolidHit.h"
+
+class EntityList;
+class GameEntity;
+
+inline constexpr float kTraceNoHit = 1e8f;
+inline constexpr uint32_t kTraceContentMask = 0xFF;
+inline constexpr uint32_t kTraceWorld = 1u << 16;
+inline constexpr uint32_t kTraceActors = 0xFu << 20;
+inline constexpr uint32_t kTraceActorBounds = 1u << 20;
+inline constexpr uint32_t kTraceActorSkin = 1u << 21;
+inline constexpr uint32_t kTraceActorPreciseBounds = 1u << 24;
+// Actors whose spheres one trace considers at most.
+inline constexpr int kMaxTraceSphereHits = 50;
+
+struct TraceResult {
+    GVector point{0, 0, 0};
+    uint32_t surface0 = 0;
+    float distance = kTraceNoHit; // squared, from the start
+    uint32_t surface1 = 0;
+    uint32_t surface2 = 0;
+    GVector normal{0, 0, 0};
+    GameEntity* hitEntity = nullptr; // null for the world or no hit
+    uint32_t part = 0;
+
+    bool IsHit() const { return distance < kTraceNoHit; }
+    void Clear();
+    void Assign(const TraceResult& other) { *this = other; }
+    void SetFromWorldHit(const GSolidHit& hit);
+    void SetFromSkinHit(const GVector& hitPoint, float distanceSquared, const GVector& hitNormal, uint32_t hitPart);
+};
+
+// The world geometry the traces and the sweep ask; by default the world solid
+// of the current scene, nothing without one.
+class WorldCollision {
+public:
+    virtual ~WorldCollision() = default;
+    virtual GSolidHit RayCast(const GVector& start, const GVector& end, float limitSquared, uint32_t mask);
+    // A box contact: 1 with the squared distance and contact point.
+    virtual int BoxTest(const GVector& centre, float radius, float below, float above, uint32_t mask,
+                        float& distanceSquared, GVector& point);
+    virtual int SphereTest(const GVector& centre, float radius, float& distanceSquared, GVector& point);
+};
+
+// Never null. Null uninstalls.
+WorldCollision& TheWorldCollision();
+void SetWorldCollision(WorldCollision* world);
+
+// The tracer is never hit; the argument goes to the actors' own tests.
+TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
+                   uintptr_t argument);
+// For client-side uses: always the client game's actors.
+TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer,
+                          uint32_t flags, uintptr_t argument);
+// The actors of the list into the result, nearest first, skipping the ignored.
+void TraceEntities(const EntityList& list, const GVector& start, const GVector& end, GameEntity* const* ignored,
+                   int ignoredCount, uint32_t flags, TraceResult& result, uintptr_t argument);
+
+struct TraceSphereHit {
+    GameEntity* entity;
+    float entry;
+    float exit;
+};
+// Ascending by entry value; equal values count as greater.
+int CompareHitDistance(const TraceSphereHit& a, const TraceSphereHit& b);

@@ -1,0 +1,181 @@
+#include "ActorFakes.h"
+#include "game/entity/FrameStats.h"
+
+namespace {
+
+constexpr uint32_t kWorldAndActors = kTraceWorld | kTraceActorBounds | 0x88;
+const GVector kStart{0, 0, 0};
+const GVector kEnd{0, 0, 100};
+
+class TraceTest : public ActorTest {
+protected:
+    GSolidHit WorldHitAt(float z) {
+        GSolidHit hit;
+        hit.point = {0, 0, z};
+        hit.distanceSquared = z * z;
+        hit.startSolid = 1;
+        hit.contents = 0x88;
+        hit.surfaceType = 3;
+        hit.normal = {0, 0, -1};
+        return hit;
+    }
+};
+
+} // namespace
+
+TEST_F(TraceTest, FlagsWithoutWorldOrActorsHitNothing) {
+    AddServerActor({0, 0, 10});
+    world.rayHit = WorldHitAt(5);
+    TraceResult r;
+    r.hitEntity = reinterpret_cast<GameEntity*>(&r);
+    Trace(r, kStart, kEnd, nullptr, 0x88 | kTraceActorPreciseBounds, 0);
+    EXPECT_EQ(r.distance, 1e8f);
+    EXPECT_EQ(r.hitEntity, nullptr);
+    EXPECT_EQ(r.surface0 | r.surface1 | r.surface2 | r.part, 0u);
+    EXPECT_EQ(world.rays, 0);
+}
+
+TEST_F(TraceTest, WorldHitKeepsItsSurfaceAndMask) {
+    world.rayHit = WorldHitAt(20);
+    TraceResult r;
+    Trace(r, kStart, kEnd, nullptr, kTraceWorld | 0x1FF, 0);
+    EXPECT_EQ(world.lastMask, 0xFFu) << "only the low byte is the content mask";
+    EXPECT_EQ(world.lastLimit, 1e8f);
+    EXPECT_FLOAT_EQ(r.distance, 400.0f);
+    EXPECT_EQ(r.point.z, 20.0f);
+    EXPECT_EQ(r.surface0, 1u);
+    EXPECT_EQ(r.surface1, 0x88u);
+    EXPECT_EQ(r.surface2, 3u);
+    EXPECT_EQ(r.normal.z, -1.0f);
+    EXPECT_EQ(r.hitEntity, nullptr);
+}
+
+TEST_F(TraceTest, TracerIsNeverHitAndArgumentReachesActors) {
+    FakeActor* self = AddServerActor({0, 0, 0});
+    FakeActor* other = AddServerActor({0, 0, 30});
+    TraceResult r;
+    Trace(r, kStart, kEnd, self, kWorldAndActors, 77);
+    EXPECT_EQ(self->sphereTests + self->rayTests, 0);
+    EXPECT_EQ(r.hitEntity, other);
+    EXPECT_FLOAT_EQ(r.distance, 29.0f * 29.0f);
+    EXPECT_EQ(r.part, 7u);
+    EXPECT_EQ(other->lastArgument, 77u);
+
+    other->pos = {50, 0, 0};
+    Trace(r, kStart, kEnd, self, kWorldAndActors, 0);
+    EXPECT_EQ(r.distance, 1e8f) << "only the tracer's own bounds lie on the segment";
+    EXPECT_EQ(r.hitEntity, nullptr);
+}
+
+TEST_F(TraceTest, OnlyTheFirstFiftyActorsInListOrderAreConsidered) {
+    std::vector<FakeActor*> actors;
+    // Listed far to near, so the nearest ten lie beyond the cap.
+    for (int i = 0; i < 60; ++i)
+        actors.push_back(AddServerActor({0, 0, 95.0f - i}, 0.4f));
+    TraceResult r;
+    Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(actors[i]->sphereTests, i < 50 ? 1 : 0) << i;
+    EXPECT_EQ(r.hitEntity, actors[49]) << "the nearest of the fifty";
+    EXPECT_EQ(actors[49]->rayTests, 1);
+    EXPECT_EQ(actors[48]->rayTests, 0) << "a hit before the next sphere ends the pass";
+}
+
+TEST_F(TraceTest, WorldHitBeforeEverySphereStaysAsTheWorldGaveIt) {
+    FakeActor* a = AddServerActor({0, 0, 30});
+    world.rayHit = WorldHitAt(10);
+    TraceResult r;
+    Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0);
+    EXPECT_EQ(a->sphereTests, 1);
+    EXPECT_EQ(a->rayTests, 0);
+    EXPECT_FLOAT_EQ(r.distance, 100.0f);
+    EXPECT_EQ(r.hitEntity, nullptr);
+    EXPECT_EQ(r.surface1, 0x88u);
+    EXPECT_EQ(r.part, 0u);
+}
+
+TEST_F(TraceTest, EarlyStopKeepsTheNearestHit) {
+    struct Sphere {
+        float z, radius;
+        bool solid;
+        float hitDepth;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Sphere> spheres; // in list order
+        int expectedHit;
+        std::vector<int> rayTests;
+    };
+    const Case cases[] = {
+        {"apart: the second is not tested", {{10, 1, true, 0}, {20, 1, true, 0}}, 0, {1, 0}},
+        {"listed far first: sorted by entry", {{20, 1, true, 0}, {10, 1, true, 0}}, 1, {0, 1}},
+        {"a miss goes on to the next", {{10, 1, false, 0}, {20, 1, true, 0}}, 1, {1, 1}},
+        {"overlapping, the hit before the next entry", {{10, 3, true, 0}, {11, 1, true, 0}}, 0, {1, 0}},
+        {"overlapping, the next can be nearer", {{10, 3, true, 5}, {11, 1, true, 0}}, 1, {1, 1}},
+        // A deep hit in a big sphere; a small miss between must not end the pass before the third.
+        {"a nearer sphere behind a miss", {{40, 39, true, 30}, {2, 0.5f, false, 0}, {4, 0.5f, true, 0}}, 2, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearServerActors();
+        std::vector<FakeActor*> actors;
+        for (const Sphere& s : c.spheres) {
+            actors.push_back(AddServerActor({0, 0, s.z}, s.radius));
+            actors.back()->rayHit = s.solid;
+            actors.back()->hitDepth = s.hitDepth;
+        }
+        TraceResult r;
+        Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0);
+        EXPECT_EQ(r.hitEntity, c.expectedHit < 0 ? nullptr : actors[c.expectedHit]);
+        for (size_t i = 0; i < actors.size(); ++i)
+            EXPECT_EQ(actors[i]->rayTests, c.rayTests[i]) << i;
+    }
+}
+
+TEST_F(TraceTest, ActorListFollowsTheGamesAndTheTracer) {
+    SetEntityClientGame(&client);
+    FakeActor* onServer = AddServerActor({0, 0, 10});
+    FakeActor* onClient = AddClientActor({0, 0, 20});
+    FakeActor* clientTracer = AddClientActor({0, 0, -50});
+    TraceResult r;
+    EXPECT_EQ(Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0).hitEntity, onServer);
+    EXPECT_EQ(Trace(r, kStart, kEnd, clientTracer, kWorldAndActors, 0).hitEntity, onClient)
+        << "a client tracer traces the client's actors";
+    EXPECT_EQ(TraceSurface(r, kStart, kEnd, nullptr, kWorldAndActors, 0).hitEntity, onClient);
+    SetEntityServerGame(nullptr);
+    EXPECT_EQ(Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0).hitEntity, onClient);
+    SetEntityClientGame(nullptr);
+    EXPECT_EQ(Trace(r, kStart, kEnd, nullptr, kWorldAndActors, 0).hitEntity, nullptr);
+    SetEntityServerGame(&server);
+}
+
+TEST_F(TraceTest, BothEntriesCountIntoTheFrameStatistics) {
+    RestartFrameStats();
+    TraceResult r;
+    for (int i = 0; i < 3; ++i)
+        Trace(r, kStart, kEnd, nullptr, 0, 0);
+    TraceSurface(r, kStart, kEnd, nullptr, 0, 0);
+    const FrameStats& stats = TheFrameStats();
+    for (auto [counter, count] : {std::pair{kStatTraceRay, 3u}, std::pair{kStatClientTraceRay, 1u}}) {
+        EXPECT_EQ(stats.counters[counter].thisFrame, count);
+        EXPECT_EQ(stats.counters[counter].total, count);
+        EXPECT_EQ(stats.counters[counter].peak, count);
+    }
+}
+
+TEST(TraceResultTest, SkinAndWorldHitsBeyondTheLimitKeepTheOldFields) {
+    TraceResult r;
+    r.point = {1, 2, 3};
+    r.surface1 = 9;
+    GSolidHit miss;
+    r.SetFromWorldHit(miss);
+    EXPECT_EQ(r.distance, 1e8f);
+    EXPECT_EQ(r.point.y, 2.0f);
+    r.SetFromSkinHit({4, 5, 6}, 16.0f, {0, 0, 1}, 3);
+    EXPECT_EQ(r.point.x, 4.0f);
+    EXPECT_EQ(r.part, 3u);
+    EXPECT_EQ(r.surface1, 0u);
+    r.Clear();
+    EXPECT_EQ(r.distance, 1e8f);
+    EXPECT_EQ(r.part, 0u);
+}

@@ -20,6 +20,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/GameApp.h"
+#include "game/app/tests/HeadlessAppSetup.h"
 #include "game/data/ConsoleWindow.h"
 #include "platform/constants.h"
 #include "platform/device3d.h"
@@ -59,26 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::ofstream(folder / "data" / "console.con", std::ios::binary | std::ios::trunc) << "";
     plat::SetCurrentDirectory(folder.string());
 
-    plat::headless::Reset();
-    plat::refdevice::Reset();
-    ResetEngineGlobals();
-    ResetAppSwitches();
-    CreateEngineServices();
-    InstallRasterizerHooks();
-    InstallWorldRenderHooks();
-    InstallSoundHooks();
-    SafeStrCopy(gEngineGlobals->appName, "VESK", sizeof gEngineGlobals->appName);
-    plat::headless::SetScreenSize(2048, 1536);
-    plat::headless::SetDisplayModes({{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}, {1920, 1080, 16}});
-    plat::headless::FreezeClock(1000);
-    SetDebugSink([](const char*) {});
-    plat::WndClass wc;
-    wc.proc = AppWindowProc;
-    wc.className = "Vesk3Window";
-    plat::RegisterClass(wc);
-    gEngineGlobals->fullScreen = 1;
-    gEngineGlobals->gameWidth = menuModeSize.width;
-    gEngineGlobals->gameHeight = menuModeSize.height;
+    PrepareHeadlessApp([](const char*) {});
     plat::HWND window =
         plat::CreateWindowEx(plat::WS_EX_TOPMOST, "Vesk3Window", "VESK", plat::WS_POPUP, 0, 0, 2048, 1536, 0);
     gApp = new GameApp(gArgv, 1);

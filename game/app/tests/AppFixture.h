@@ -22,6 +22,7 @@
 #include "engine/sound/SoundStartup.h"
 #include "engine/world/WorldRender.h"
 #include "game/app/GameApp.h"
+#include "game/app/tests/HeadlessAppSetup.h"
 #include "platform/constants.h"
 #include "platform/device3d.h"
 #include "platform/files.h"
@@ -62,30 +63,10 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::headless::Reset();
-        plat::refdevice::Reset();
-        ResetEngineGlobals();
-        ResetAppSwitches();
-        CreateEngineServices();
-        InstallRasterizerHooks();
-        InstallWorldRenderHooks();
-        InstallSoundHooks();
-        SafeStrCopy(gEngineGlobals->appName, "VESK", sizeof gEngineGlobals->appName);
-        plat::headless::SetScreenSize(2048, 1536);
-        plat::headless::SetDisplayModes({{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}, {1920, 1080, 16}});
-        plat::headless::FreezeClock(1000);
-        SetDebugSink([this](const char* line) {
+        PrepareHeadlessApp([this](const char* line) {
             debug.emplace_back(line);
             if (std::getenv("APP_TEST_ECHO")) std::fprintf(stderr, "%s\n", line);
         });
-        plat::WndClass wc;
-        wc.proc = AppWindowProc;
-        wc.className = "Vesk3Window";
-        plat::RegisterClass(wc);
-        // Full screen, as the game starts by default: the video mode is the game's size.
-        gEngineGlobals->fullScreen = 1;
-        gEngineGlobals->gameWidth = menuModeSize.width;
-        gEngineGlobals->gameHeight = menuModeSize.height;
         folder = std::filesystem::temp_directory_path() / ("vesk-app-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder / "data");
         // The folder's own files first, then the build's content.

@@ -16,6 +16,7 @@
 #include "game/entity/GameError.h"
 #include "game/entity/HudService.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSetup.h"
 #include "game/entity/NetVar.h"
 #include "game/entity/PendingUpdates.h"
 #include "game/entity/UpdateStream.h"
@@ -274,7 +275,7 @@ bool GameClient::CreatePlayerUI() {
     DeleteHudRoot();
     GameApp* app = TheGameApp();
     if (app) app->PopAllPrompts();
-    const bool byController = IsMultiplayer() || IsSinglePlayerMode();
+    const bool byController = TheNetSetup().IsMultiplayer() || IsSinglePlayerMode();
     EntityRecord* chosen = nullptr;
     for (int32_t i = 0; i < actors_.Count() && !chosen; ++i) {
         EntityRecord* record = actors_.At(i);
@@ -358,7 +359,7 @@ void GameClient::UpkeepPlayerView() {
     if (!rebuild) return;
     if (!CreatePlayerUI()) {
         // At once, not posted: the frame ends here.
-        if (GameApp* app = TheGameApp()) app->OnAppEvent(kEventMissionOver, nullptr, 0);
+        RaiseAppEvent(kEventMissionOver, true);
         viewFailed_ = true;
         return;
     }
@@ -367,7 +368,7 @@ void GameClient::UpkeepPlayerView() {
 
 void GameClient::Update() {
     if (IsPromptOpen()) return;
-    if (IsMultiplayer() && !IsLinkAlive()) {
+    if (TheNetSetup().IsMultiplayer() && !IsLinkAlive()) {
         auto message = std::make_unique<NetMessage>();
         message->Set(kUnsequenced, kServerPeerId, PeerId(), kMsgConnectionLost, nullptr, 0);
         Inbox().Add(std::move(message));

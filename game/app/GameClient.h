@@ -77,6 +77,8 @@ public:
     // entity state until the initial update, start points deleted.
     void StartMission();
     void StopReceiving() { receiving_ = false; }
+    // The address (network order) the host-only notices must come from; 0: the setup record's host address.
+    void SetHostAddress(uint32_t address) { hostAddress_ = address; }
 
     // A client-side entity from key=value parameters; null for an unknown class.
     EntityRecord* SpawnEntity(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params);
@@ -149,6 +151,8 @@ protected:
     void OnServerGone() override;
     void OnObjectiveRecord(std::unique_ptr<MissionObjective> objective) override;
     void OnShotTrace(const uint8_t* record, uint32_t count, const uint8_t* extra) override;
+    // An application event: posted for a later frame, or handed over at once.
+    virtual void RaiseAppEvent(uint32_t code, bool now);
 
 private:
     bool IsLinkReliable() const;
@@ -198,6 +202,7 @@ private:
     // When the rate bars were refreshed last.
     uint32_t rateBarTime_ = 0;
     bool rateBarStarted_ = false;
+    uint32_t hostAddress_ = 0;
     // The player view could not be rebuilt this frame.
     bool viewFailed_ = false;
 };

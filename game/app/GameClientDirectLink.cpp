@@ -42,7 +42,7 @@ void GameClient::OnDirectLinkOffer(const uint8_t* data, uint32_t) {
         SendMessage(kMsgNoDirectLink, nullptr, 0, nullptr, 0, kSendStream);
         return;
     }
-    if (IsLanGame()) {
+    if (TheNetSetup().IsLanGame()) {
         if (NetTransport* former = DirectReceiveTransport()) SetReceiveTransport(former);
         SetDirectReceiveTransport(nullptr);
     } else {

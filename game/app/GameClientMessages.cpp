@@ -36,10 +36,6 @@ Career* TheCareer() {
     return app ? app->career : nullptr;
 }
 
-void PostEvent(uint32_t code) {
-    if (GameApp* app = App()) app->PostAppEvent(code);
-}
-
 // A text that runs to the end of the payload, copied with a bound and terminated.
 void CopyText(char* out, size_t size, const uint8_t* text, uint32_t length) {
     size_t n = 0;
@@ -59,7 +55,7 @@ bool IsHostOnly(int32_t type) {
 
 bool GameClient::IsFromHost(uint32_t originAddress) const {
     if (originAddress == kLocalOriginAddress) return TheServerGame() != nullptr || !IsRemote();
-    const uint32_t host = SetupHostAddress();
+    const uint32_t host = hostAddress_ != 0 ? hostAddress_ : SetupHostAddress();
     return host != 0 && originAddress == host;
 }
 
@@ -211,7 +207,7 @@ void GameClient::OnMissionStats(const uint8_t*, const uint8_t* results, uint32_t
             }
         }
     }
-    PostEvent(kEventMissionOver);
+    RaiseAppEvent(kEventMissionOver, false);
 }
 
 void GameClient::OnMissionStatus(const uint8_t* header, const uint8_t* summaries, uint32_t count, int flag) {
@@ -289,15 +285,15 @@ void GameClient::OnUserNotice(const uint8_t* data, uint32_t) {
 }
 
 void GameClient::OnLeaveGame() {
-    PostEvent(kEventBooted);
+    RaiseAppEvent(kEventBooted, false);
 }
 
 void GameClient::OnConnectionLost(const uint8_t*, uint32_t) {
-    PostEvent(kEventConnectionLost);
+    RaiseAppEvent(kEventConnectionLost, false);
 }
 
 void GameClient::OnServerGone() {
-    PostEvent(kEventConnectionLost);
+    RaiseAppEvent(kEventConnectionLost, false);
 }
 
 void GameClient::OnObjectiveRecord(std::unique_ptr<MissionObjective> objective) {
@@ -309,4 +305,13 @@ void GameClient::OnShotTrace(const uint8_t* record, uint32_t count, const uint8_
     const GVector start{coordinate(0), coordinate(1), coordinate(2)};
     const GVector end{coordinate(3), coordinate(4), coordinate(5)};
     ReplayShotTrace(start, end, GetU16(record + 12), record[14], count, extra);
+}
+
+void GameClient::RaiseAppEvent(uint32_t code, bool now) {
+    GameApp* app = App();
+    if (!app) return;
+    if (now)
+        app->OnAppEvent(code, nullptr, 0);
+    else
+        app->PostAppEvent(code);
 }

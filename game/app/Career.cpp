@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/EngineUtils.h"
+#include "game/app/CareerWorld.h"
+#include "game/data/MODataTable.h"
 #include "game/data/Random.h"
 
 namespace {
@@ -26,6 +28,42 @@ Career::Career() {
     SetRolesForElement();
 }
 
+Career::~Career() = default;
+
+void Career::SetWorld(CareerWorld* world) {
+    world_ = world;
+}
+
+void Career::BeginMission() {}
+
+void Career::LoadMissionObjectives() {}
+
+void Career::AddObjectiveRecord(const MissionObjective&) {}
+
+void Career::DeleteObjectives() {
+    objectives_.reset();
+}
+
+MissionRecord* Career::GetMissionRecord(const char*) const {
+    return current_.get();
+}
+
+void Career::BuildMissionResults(MissionResults& out) {
+    out = results_;
+}
+
+void Career::BuildMissionSummary(const MissionRecord*, MissionSummaryHeader& header,
+                                 std::vector<ObjectiveSummary>& summaries) {
+    header = MissionSummaryHeader{};
+    summaries.clear();
+}
+
+void Career::SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries,
+                               int32_t count) {
+    summaryHeader_ = header;
+    summaries_.assign(summaries, summaries + (count > 0 ? count : 0));
+}
+
 bool Career::HasMissionRecord(const char*) const {
     return false;
 }
@@ -38,7 +76,7 @@ int32_t Career::CountMissionEvents(const char*, int32_t, const char*) const {
     return 0;
 }
 
-void Career::RecordGameEvent(int32_t) {}
+void Career::RecordGameEvent(uint32_t) {}
 
 bool Career::IsCareerOver(bool& victory) const {
     victory = false;

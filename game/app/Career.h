@@ -1,12 +1,19 @@
 #pragma once
 // The player's career: the squad of 66 officers, the element, its leader and
-// the four team roles, the five loadouts and the mission sequence. Outside a
-// career the same object is a fresh squad for a single mission. Mission
-// records are not kept yet: no current mission, statistics or game events.
+// the four team roles, the five loadouts, the mission sequence and the records
+// of the missions played. Outside a career the same object is a fresh squad
+// for a single mission, and keeps the record of the mission being played.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "game/app/MissionRecord.h"
 #include "game/data/GameEvents.h"
 #include "game/data/Str.h"
+
+class CareerWorld;
+class MODataTable;
+struct MissionObjective;
 
 inline constexpr int32_t kCareerOfficers = 67; // records 1 to 66; 0 is spare
 inline constexpr int32_t kCareerLoadouts = 5;  // the player, Red1, Red2, Blue1, Blue2
@@ -41,6 +48,41 @@ struct LoadoutRecord {
 class Career : public CareerRecords {
 public:
     Career();
+    ~Career() override;
+    Career(const Career&) = delete;
+    Career& operator=(const Career&) = delete;
+
+    // The running game as the career sees it; null: no characters, no server game.
+    void SetWorld(CareerWorld* world);
+
+    // Mission records and game events.
+    // Starts the current record from the world's characters and builds the objectives (server start).
+    void BeginMission();
+    // The objectives table on a client (and, for a custom scenario, sends them from the host).
+    void LoadMissionObjectives();
+    // An objective received from the host.
+    void AddObjectiveRecord(const MissionObjective& objective);
+    // The mission's objectives; null before they are built.
+    MODataTable* Objectives() const { return objectives_.get(); }
+    // Drops the objectives, so that the client builds them anew.
+    void DeleteObjectives();
+    // Every game event of the server; nothing in deathmatch or without a server game.
+    void RecordGameEvent(uint32_t eventWord);
+    // The current record when the name is empty or its own, else the history record of the name.
+    MissionRecord* GetMissionRecord(const char* mission) const;
+    MissionRecord* CurrentRecord() const { return current_.get(); }
+    // Fills the results from the current record (server stop) and keeps a copy.
+    void BuildMissionResults(MissionResults& out);
+    // The header and the objectives' summaries of the record (null: the current one).
+    void BuildMissionSummary(const MissionRecord* record, MissionSummaryHeader& header,
+                             std::vector<ObjectiveSummary>& summaries);
+    // On a client: the summary received with the results.
+    void SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries, int32_t count);
+    // The results of the last mission, built here or received from the host.
+    MissionResults& Results() { return results_; }
+    const MissionResults& Results() const { return results_; }
+    bool ResultsReceived() const { return resultsReceived_; }
+    void SetResultsReceived(bool received) { resultsReceived_ = received; }
 
     bool HasMissionRecord(const char* mission) const override;
     int32_t GetMissionStat(const char* mission, int32_t stat) const override;
@@ -57,9 +99,6 @@ public:
     // without missions keeps nothing of either.
     void ChooseMission(const char* /*mapName*/) {}
     void ResetEntryPoints() {}
-    // Adds a game event of the type to the current mission's record.
-    void RecordGameEvent(int32_t eventType);
-
     bool InCareer() const { return inCareer_; }
     void SetInCareer(bool inCareer) { inCareer_ = inCareer; }
     // Over once the next mission is "victory" (victory set) or "defeat"; never outside a career.
@@ -120,4 +159,13 @@ private:
     uint32_t magazineLimit_[10] = {};
     Str currentMission_;
     Str nextMission_;
+
+    CareerWorld* world_ = nullptr;
+    std::unique_ptr<MissionRecord> current_;
+    std::vector<std::unique_ptr<MissionRecord>> history_;
+    std::shared_ptr<MODataTable> objectives_;
+    MissionResults results_;
+    bool resultsReceived_ = false;
+    MissionSummaryHeader summaryHeader_;
+    std::vector<ObjectiveSummary> summaries_;
 };

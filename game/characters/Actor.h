@@ -68,6 +68,15 @@ public:
     bool CollidesWithWorld() const override { return mCollideWorld.value != 0; }
     bool CollidesWithActors() const override { return mCollideActors.value != 0; }
     float GetHeightOffGround() const override { return mHeightOffGround.value; }
+    void SetMass(float mass) override {
+        mMass.value = mass;
+        mMass.NoticeChange();
+    }
+    bool IsCharVisible() const override { return mVisible.value != 0; }
+    void SetCharVisible(bool visible) override {
+        mVisible.value = visible ? 1 : 0;
+        mVisible.NoticeChange();
+    }
 
     // The argument is the new position, not a step; ground following runs after it.
     void MoveBy(const GVector& position) override;

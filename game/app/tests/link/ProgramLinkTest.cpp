@@ -45,6 +45,9 @@ TEST(ProgramLink, EveryEntityClassIsRegisteredUnderItsNameAndId) {
     };
     const Class entities[] = {
         {"actor", 1000},
+        {"cell", 1020},
+        {"spriteent", 1018},
+        {"worldspawn", 1110},
     };
     for (const Class& c : entities) {
         SCOPED_TRACE(c.name);

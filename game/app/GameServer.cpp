@@ -262,7 +262,7 @@ void GameServer::KickClient(PlayerInfo& player) {
 }
 
 void GameServer::BroadcastScores() {
-    const ServerMissionSummary summary = BuildServerMissionSummary();
+    const ServerMissionSummary summary = BuildServerMissionSummary(host_->GetCareer());
     uint8_t head[kMissionSummarySize];
     std::copy(summary.header, summary.header + kMissionSummaryHeaderSize, head);
     PutU16(head + kMissionSummaryHeaderSize, static_cast<uint16_t>(summary.Count()));
@@ -460,7 +460,7 @@ void GameServer::Start() {
     }
     OpenDirectLinks();
     main_.PostSpawnAll();
-    BeginServerMission();
+    BeginServerMission(host_->GetCareer());
     if (host_->AIEnabled()) {
         char name[300];
         std::snprintf(name, sizeof name, "%s.ccm", GetMapName());
@@ -525,9 +525,11 @@ void GameServer::Stop() {
 
 std::vector<uint8_t> GameServer::BuildResultsMessage() const {
     std::vector<uint8_t> payload(1 + kResultsBlockSize, 0);
-    BuildServerMissionResults(payload.data() + 1);
+    uint8_t block[kMissionResultsSize];
+    BuildServerMissionResults(host_->GetCareer(), block);
+    std::copy(block, block + kMissionResultsSize, payload.begin() + 1);
     if (IsDeathmatchGame()) return payload;
-    const ServerMissionSummary summary = BuildServerMissionSummary();
+    const ServerMissionSummary summary = BuildServerMissionSummary(host_->GetCareer());
     payload.insert(payload.end(), summary.header, summary.header + kMissionSummaryHeaderSize);
     uint8_t count[4];
     PutU32(count, summary.Count());

@@ -23,6 +23,7 @@
 #include "game/entity/NetSetup.h"
 #include "game/entity/NetTransport.h"
 
+class Career;
 class GameSetup;
 class PlayerInfo;
 class RemoteClient;
@@ -50,6 +51,8 @@ public:
     virtual void LoadMissionData() = 0;
     // Whether a file of the game folder exists.
     virtual bool FileExists(const char* name) = 0;
+    // The career whose mission records the game keeps; null for none.
+    virtual Career* GetCareer() { return nullptr; }
 };
 
 // The program's host: the game application's objects. Its mission data load

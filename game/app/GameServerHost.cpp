@@ -32,6 +32,7 @@ public:
         if (gMissionDataLoader) gMissionDataLoader(1, 0, 1);
     }
     bool FileExists(const char* name) override { return plat::FileExists(name); }
+    Career* GetCareer() override { return TheGameApp() ? TheGameApp()->career : nullptr; }
 };
 
 } // namespace

@@ -380,7 +380,7 @@ void RemoteClient::OnConsoleCommand(const uint8_t* data, uint32_t length) {
 }
 
 void RemoteClient::OnStatsRequest(const uint8_t*, uint32_t) {
-    const ServerMissionSummary summary = BuildServerMissionSummary();
+    const ServerMissionSummary summary = BuildServerMissionSummary(server_.Host().GetCareer());
     uint8_t head[kMissionSummarySize];
     std::memcpy(head, summary.header, kMissionSummaryHeaderSize);
     PutU16(head + kMissionSummaryHeaderSize, static_cast<uint16_t>(summary.Count()));

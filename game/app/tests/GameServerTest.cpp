@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ServerTestSupport.h"
+#include "game/app/Career.h"
 #include "game/app/StandInOfficer.h"
 #include "game/app/StandInPlacement.h"
 #include "engine/GKeyValue.h"
@@ -217,6 +218,27 @@ TEST_F(GameServerTest, TheResultsMessageIsTheLeadingByteTheBlockAndOutsideDeathm
         }
         EXPECT_EQ(toClient[0]->sent.back().mode, kSendStream);
     }
+}
+
+TEST_F(GameServerTest, TheResultsMessageCarriesTheCareersResultsAndSummaryAtTheirOffsets) {
+    Career career;
+    host.career = &career;
+    AddClient(0, true);
+    StartServer();
+    ASSERT_NE(career.CurrentRecord(), nullptr) << "the start began the mission record";
+    server->Stop();
+    const std::vector<uint8_t> payload = PayloadOf(*toClient[0]->OfType(kMsgMissionStats).at(0));
+    uint8_t block[kMissionResultsSize];
+    career.Results().Write(block);
+    ASSERT_EQ(payload.size(), 1 + 504 + 16 + 4 + 8 * career.Summaries().size());
+    EXPECT_TRUE(std::equal(block, block + kMissionResultsSize, payload.begin() + 1));
+    MissionSummaryHeader header;
+    std::vector<ObjectiveSummary> summaries;
+    career.BuildMissionSummary(nullptr, header, summaries);
+    uint8_t head[kMissionSummaryHeaderSize];
+    header.Write(head);
+    EXPECT_TRUE(std::equal(head, head + kMissionSummaryHeaderSize, payload.begin() + 505));
+    EXPECT_EQ(GetU32(&payload[521]), summaries.size());
 }
 
 TEST_F(GameServerTest, PlayerCharactersBecomeTheirPlayersAndTheOthersAreEvacuated) {

@@ -38,6 +38,7 @@ public:
     void ExecuteCommand(const char* line) override { commands.emplace_back(line); }
     void LoadMissionData() override { ++missionLoads; }
     bool FileExists(const char* name) override { return files.count(name) != 0; }
+    Career* GetCareer() override { return career; }
 
     int32_t openPrompts = 0;
     int32_t screen = 6;
@@ -49,6 +50,7 @@ public:
     std::vector<std::string> commands;
     int missionLoads = 0;
     std::set<std::string> files;
+    Career* career = nullptr;
 
 private:
     GameSetup& setup_;

@@ -1,0 +1,334 @@
+#pragma once
+// The entity of every person in a mission: officers, suspects, hostages and
+// civilians. It adds to the actor the person's replicated state, a body
+// built from the character data file, an inventory, a move-to controller
+// and (on the server) the state machine through which every animation, item
+// action and reaction runs. A mission spawns one of the twelve body-type
+// classes, each a Char under its own class name, which names its data file.
+#include <cstdint>
+#include <memory>
+
+#include "game/characters/Actor.h"
+#include "game/characters/CharBody.h"
+#include "game/characters/CharInventory.h"
+#include "game/characters/EntityStateMachine.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/EntityMessage.h"
+#include "game/entity/NetVarString.h"
+
+struct ArmorData;
+struct SkinData;
+
+// mState conditions.
+enum CharCondition : uint8_t {
+    kCharStanding = 0,
+    kCharComplying = 1,
+    kCharSecured = 2,
+    kCharDowned = 3,
+    kCharDead = 4,
+    kCharHiding = 5,
+};
+
+// Action bits of mActions.
+inline constexpr int32_t kActMoveBits = 0x3F;
+inline constexpr int32_t kActStand = 0x1000;
+inline constexpr int32_t kActCrouch = 0x2000;
+inline constexpr int32_t kActStop = 0x4000;
+inline constexpr int32_t kActAim = 0x8000;
+inline constexpr int32_t kActItemUse = 0x20000;
+inline constexpr int32_t kActGenericUse = 0x40000;
+inline constexpr int32_t kActReload1 = 0x80000;
+inline constexpr int32_t kActReload2 = 0x100000;
+inline constexpr int32_t kActFlashlight = 0x200000;
+inline constexpr int32_t kActLLean = 0x1000000;
+inline constexpr int32_t kActRLean = 0x2000000;
+inline constexpr int32_t kActNoLean = 0x4000000;
+inline constexpr int32_t kActItemTrans = 0x8000000;
+
+inline constexpr int32_t kCharFieldCount = 91;
+inline constexpr int32_t kNoClientSlot = 10;
+
+class Char : public actor {
+public:
+    // The plain class: members only, never spawned.
+    Char();
+    // A body type: its name is the class name and names the data file.
+    explicit Char(const char* bodyName);
+    ~Char() override;
+    ENTITY_CLASS_OPERATIONS(sClass)
+
+    void Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& params) override;
+    void Update(float dt) override;
+    int32_t HandleMessage(uint32_t code, const void* data, uint32_t length) override;
+    int HandleCommand(const char* const* words, int count, const EntityMessage* reply) override;
+    void ClientStart() override;
+    void UpdateRenderObject(float dt) override;
+    using actor::GetBoundRadius;
+    float GetBoundRadius(GameEntity& other) override;
+    GBounds GetBounds() const override;
+    int TestWorldCylinder(float& distanceSquared, GVector& contact) override;
+    void RayTest(const GVector& start, const GVector& end, uint32_t flags, TraceResult& result,
+                 uintptr_t argument) override;
+    int SegmentTestBoundSphere(const GVector& start, const GVector& end, uint32_t flags, uintptr_t argument,
+                               float& entry, float& exit) override;
+
+    // The character operations the games call.
+    bool IsCharacter() const override { return true; }
+    const char* GetCharName() const override { return mCharName.value.Text(); }
+    int32_t GetRosterSlot() const override { return mCharID.value < 10 ? mCharID.value : -1; }
+    int32_t GetControllingID() const override { return mControllingID.value; }
+    bool IsClientControlled() const override { return mIsClientControlled.value != 0; }
+    int16_t GetHealth() const override { return static_cast<int16_t>(mHealth.value); }
+    int32_t GetCharRole() const override { return mCharRole.value; }
+    int32_t GetCharType() const override { return mCharType.value; }
+    int32_t GetCharID() const override { return mCharID.value; }
+    int32_t GetCurCharRole() const override { return mCurCharRole.value; }
+    bool IsAIFriendly() const override { return mAIFriendly.value == 1; }
+    int32_t GetViewState() const override { return mState.value; }
+    float GetCharHeading() const override { return mCharHeading.value; }
+    void SetControlFieldMode(uint8_t mode) override;
+    void Evacuate() override { Evacuate(nullptr); }
+
+    void SetOwnerClient(int32_t slot);
+    const char* BodyName() const { return bodyName_; }
+
+    // State machine.
+    EntityStateMachine* StateMachine() const { return machine_.get(); }
+    // Dispatches the event by name; 1 when a handler ran.
+    int DispatchCharEvent(const char* name);
+    int DispatchCharEvent(int32_t event, const char* parameterOverride = nullptr);
+    void UpdateConditionFromState();
+
+    // Commands, actions and posters.
+    void ProcessActions(bool dispatchMoves);
+    void PostComplyEvent(const EntityMessage* notify);
+    void PostUncomplyEvent(const EntityMessage* notify);
+    void PostUnhideEvent(const EntityMessage* notify);
+    void PostFlashbangedEvent(const EntityMessage* notify);
+    void PostGassedEvent(const EntityMessage* notify);
+    void PostItemReloadEvent(const EntityMessage* notify);
+    void PostReloadEvent(const EntityMessage* notify);
+    int32_t PostItemTransEvent(const char* itemName, const EntityMessage* notify);
+    void PostItemUseEvent(uint8_t strength, const EntityHandle* target, const EntityMessage* notify, uint32_t argA,
+                          uint32_t argB);
+    void PostGenericUseEvent(uint8_t strength, const EntityHandle* target, const EntityMessage* notify);
+    void PostItemDropEvent(const EntityMessage* notify);
+    void HideIn(const char* location, const EntityMessage* notify);
+    void Secure(const EntityMessage* notify, Char* securer);
+    void Evacuate(const EntityMessage* notify);
+    void RemoveFromWorld(const EntityMessage* notify);
+    void SetAICommand(uint8_t command, const EntityHandle& entity, const EntityHandle& door, const GVector& point,
+                      int32_t team, int32_t mode);
+    void SetNextAimPitch(float pitch, float rate);
+    void SetNextAimHeading(float heading, float rate);
+    void AimAtPoint(const GVector& point);
+
+    // Items.
+    CharInventory& Inventory() const { return *inventory_; }
+    CharBody& Body() const { return *body_; }
+    CharMoveTo& MoveTo() const { return *moveTo_; }
+    // The next item while the current one is put away, else the current one.
+    int32_t GetHeldItemIndex() const;
+    CharItem* GetItem(int32_t index) const { return inventory_->GetItem(index); }
+    // Plays an item animation by name; false when it could not start.
+    bool PlayItemAnim(const char* name, bool eventList, float duration);
+    // The server's view point and the client's eye point.
+    GVector GetViewPoint() const;
+    GVector GetEyePoint() const;
+
+    // The 49 handlers, in binding order.
+    void HDoNothing(const char*) {}
+    void HPlay(const char* p);
+    void HPlayRandom(const char*) {}
+    void HLowerDone(const char*);
+    void HUpperDone(const char*);
+    void HDebug(const char* p);
+    void HItemTrans(const char*);
+    void HItemUse(const char*);
+    void HItemOnTime(const char*) { inventory_->ItemOnTime(); }
+    void HItemDone(const char*) { inventory_->ItemDone(); }
+    void HItemCanceled(const char*) { inventory_->ItemCanceled(); }
+    void HItemTrigger(const char*) { inventory_->ItemTrigger(); }
+    void HItemTakeOutDone(const char*) { inventory_->TakeOutDone(); }
+    void HItemTakeOutCanceled(const char*) { inventory_->TakeOutCanceled(); }
+    void HItemPutAwayDone(const char*) { inventory_->PutAwayDone(); }
+    void HItemPutAwayCanceled(const char*) { inventory_->PutAwayCanceled(); }
+    void HItemLink(const char*) { inventory_->ItemLink(); }
+    void HItemUnlink(const char*) { inventory_->ItemUnlink(); }
+    void HItemReload(const char*) { inventory_->StartReload(); }
+    void HItemReloadDone(const char*) { inventory_->ReloadDone(); }
+    void HItemReloadCanceled(const char*) { inventory_->ReloadCanceled(); }
+    void HItemReloadLink(const char*) { inventory_->ItemReloadLink(); }
+    void HItemReloadUnlink(const char*) { inventory_->ItemReloadUnlink(); }
+    void HItemDrop(const char*);
+    void HSpawnInventoryEvidence(const char*);
+    void HItemDropMag(const char*) { inventory_->ItemDropMag(); }
+    void HGenericUse(const char*);
+    void HGenericOnTime(const char*) { inventory_->GenericOnTime(); }
+    void HGenericDone(const char*) { inventory_->GenericDone(); }
+    void HGenericCanceled(const char*) { inventory_->GenericCanceled(); }
+    void HGenericTrigger(const char*) { inventory_->GenericTrigger(); }
+    void HStandToCrouch(const char*) {}
+    void HCrouchToStand(const char*) {}
+    void HExplicitCrouch(const char*) {}
+    void HTurn(const char*) {}
+    void HDowned(const char*) {}
+    void HKilled(const char*) {}
+    void HFlashlight(const char*) { inventory_->ToggleFlashlight(); }
+    void HAim(const char*) {}
+    void HLLean(const char*) {}
+    void HRLean(const char*) {}
+    void HNoLean(const char*) {}
+    void HPlayMove(const char*) {}
+    void HPlayBase(const char*) {}
+    void HPlayDialog(const char*) {}
+    void HPlayHide(const char*);
+    void HPlayUnhide(const char*);
+    void HPlayHideDie(const char*);
+    void HUnhideDone(const char*);
+
+    // The suspect fire delay every constructor sets from the difficulty.
+    static float SuspectFireDelay() { return sSuspectFireDelay; }
+
+    NetVarVectorInt mCharPos;
+    NetVarVectorInt mRespawnPos;
+    NetVarVectorInt mLastValidPos;
+    NetVarFloat mLastPosTime;
+    NetVarFloat16 mAimPitch;
+    NetVarFloat16 mNextAimPitch;
+    NetVarFloat16 mAimHeading;
+    NetVarFloat16 mServerAimHeading;
+    NetVarFloat16 mNextAimHeading;
+    NetVarVectorInt mAimPoint;
+    NetVarFloat16 mCharHeading;
+    NetVarFloat16 mNextCharHeading;
+    NetVarFloat16 mCharPitch;
+    NetVarFloat16 mInertialMove;
+    NetVarFloat16 mCharBank;
+    NetVarFloat16 mPitch;
+    NetVarFloat16 mBank;
+    NetVarInt mActions;
+    NetVarInt mSentActions;
+    NetVarU8 mUseStrength;
+    EntityHandle mUseTarget;
+    NetVarU8 mPrimaryItem;
+    NetVarU8 mSecondaryItem;
+    NetVarU8 mNextItem;
+    EntityMessage mCmdNotify;
+    NetVarFloat mCrouchOffset;
+    NetVarFloat mTurnToHeading;
+    NetVarFloat mEyeHeight;
+    NetVarVector mViewOffset;
+    NetVarVector mClientViewOffset;
+    NetVarU8 mIsClientControlled;
+    NetVarU8 mControllingID;
+    NetVarU8 mClientRequestID;
+    NetVarU16 mRespawned;
+    NetVarU16 mHealth;
+    NetVarU8 mSkill;
+    NetVarU8 mMaxSkill;
+    NetVarU8 mRace;
+    NetVarString mCharName;
+    NetVarU8 mCharID;
+    NetVarU8 mCharRole;
+    NetVarU8 mCurCharRole;
+    NetVarU8 mCharType;
+    NetVarFloat mCharBoundRadius;
+    NetVarFloat mDeadTime;
+    NetVarFloat mRebornTime;
+    NetVarU16 mScore;
+    NetVarU16 mTimesDied;
+    NetVarU16 mGoodKills;
+    NetVarU16 mBadKills;
+    NetVarU16 mEvacs;
+    NetVarU8 mAICmd;
+    EntityHandle mAICmdEntity;
+    EntityHandle mAICmdDoor;
+    NetVarVector mAICmdPoint;
+    NetVarU8 mAICmdTeam;
+    NetVarSprite mShadow;
+    NetVarFloat mFlashbangLevel;
+    NetVarFloat mCSGasLevel;
+    NetVarU8 mImmuneToCSGas;
+    NetVarU8 mAIStress;
+    NetVarU8 mAIMarksmanship;
+    NetVarU8 mAIAggression;
+    NetVarU8 mAIExperience;
+    NetVarU8 mAIFriendly;
+    NetVarU8 mAILeadership;
+    NetVarString mTutorialMsg;
+    NetVarString mHideLocation;
+    NetVarU8 mAimType;
+    NetVarU8 mState;
+    NetVarU8 mComplianceLevel;
+    NetVarFloat mComplianceTime;
+    NetVarU8 mStartMode;
+    NetVarFloat mLastThreatTime;
+    NetVarFloat mCanShootTime;
+    EntityHandle mAttacker;
+    NetVarU8 mDownedDir;
+    NetVarFloat mDownedFidgetTime;
+    NetVarFloat mAutoCrouchCheckTime;
+    NetVarU8 mAutoCrouchFlags;
+    NetVarFloat mWoundedTime;
+    NetVarU8 mMarkedToEvac;
+    NetVarU8 mMarkedNeutralized;
+    NetVarU8 mMarkedDown;
+    NetVarU16 mPlayersVisible;
+    NetVarU8 mSecured;
+    NetVarString mCamoName;
+    NetVarString mArmorClass;
+    NetVarU8 mKillMeNow;
+    NetVarFloat mSpeedMult;
+    NetVarInt mModem;
+
+    // Members that are not fields.
+    const ArmorData* armorEntry = nullptr;
+    const SkinData* skinEntry = nullptr;
+    uint32_t useArgs[2] = {0, 0};
+    Char* clientCopy = nullptr;
+    Char* securer = nullptr;
+    Char* killer = nullptr;
+    float lastHurtTime = 0.0f;
+    float respawnDelay = 5.0f;
+    float invincibleTime = 3.0f;
+    uint8_t localPlayer = 0;
+    GVector receivedPos{0, 0, 0};
+    GVector extrapolatedPos{0, 0, 0};
+    uint16_t lastSeenRespawned = 0;
+    float lastSeenRebornTime = 0.0f;
+
+    static inline EntityClass<kCharFieldCount> sClass{"Char", 5000, "actor"};
+
+private:
+    void RegisterCharFields();
+    void BuildMembers();
+    void BindStateMachine();
+    // Fatal, naming the file, for what would otherwise stop the game only in play.
+    void CheckDataFile(const char* fileName);
+    int CommandWord(const char* const* words, int count);
+    // Copies the record into mCmdNotify, dispatches, answers -1 when nothing ran.
+    int PostAnswered(const char* event, const EntityMessage* notify);
+    // The owner fields and the items go to this client only.
+    template <class V> void SetMask(V& var, uint16_t mask) { var.SetClientMask(mask); }
+
+    const char* bodyName_;
+    std::unique_ptr<CharBody> body_;
+    std::unique_ptr<CharMoveTo> moveTo_;
+    std::unique_ptr<CharInventory> inventory_;
+    std::unique_ptr<EntityStateMachine> machine_;
+
+    static inline float sSuspectFireDelay = 1.0f;
+};
+
+// The character of an entity; null for other entities.
+Char* AsChar(GameEntity* entity);
+
+// The twelve body types: a Char under its own class name and id.
+#define VESK_BODY_TYPE(NAME, ID)                                                                                       \
+    class NAME : public Char {                                                                                         \
+    public:                                                                                                            \
+        NAME() : Char(#NAME) { sClass.SetUp(*this); }                                                                                      \
+        ENTITY_CLASS_OPERATIONS(sClass)                                                                                \
+        static inline EntityClass<1> sClass{#NAME, ID, "Char"};                                                        \
+    };

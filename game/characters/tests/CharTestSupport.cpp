@@ -17,14 +17,21 @@ public:
 };
 PluginRegistration<CharItem, LightGun> gLightGun(kPluginCharItem, "lightgun", 9801);
 PluginRegistration<CharItem, PlainGun> gPlainGun(kPluginCharItem, "plaingun", 9802);
+class BareItem : public TestGunItem {
+public:
+    BareItem() : TestGunItem("bare", false) {}
+};
+PluginRegistration<CharItem, BareItem> gBare(kPluginCharItem, "bare", 9803);
 
 } // namespace
 
 CharDataText StandardCharData(const std::string& body) {
     CharDataText d;
     d.states = "StateTable\n{\n"
-               " standing stand PlayBase\n"
-               " standing move PlayMove(" + body + "_Move)\n"
+               " standing stand Play(pose0)\n"
+               " standing flashlight Play(pose0)\n"
+               " standing debugoff DoNothing crouching\n"
+               " standing move Play(" + body + "_Move)\n"
                " standing itemtrans ItemTrans\n"
                " standing itemuse ItemUse\n"
                " standing genericuse GenericUse\n"
@@ -41,6 +48,7 @@ CharDataText StandardCharData(const std::string& body) {
               " None 0 0 0 0 use 0 0 0 0 0 0 0\n"
               " lightgun takeout putaway aim 0 0 0 0 0 0 0 reload 0\n"
               " plaingun takeout putaway aim 0 0 0 0 0 0 0 0 0\n"
+              " bare 0 0 0 0 0 0 0 0 0 0 0 0\n"
               "}\n";
     const std::string p = " (0,0,0,0,0,0,0,0,1) 0 0 ";
     d.anims = "Animation\n{\n"
@@ -51,6 +59,8 @@ CharDataText StandardCharData(const std::string& body) {
               " use 0 upper 0 50" + p + "0 ItemCanceled (0.3=ItemTrigger,0.6=ItemDone)\n"
               " reload 0 upper abs 50" + p + "0 ItemReloadCanceled (0.5=ItemReloadDone)\n"
               " legs50 0 lower walk 50" + p + "0 0 0\n"
+              " legs50b 0 lower walk 50" + p + "0 0 0\n"
+              " pose0 0 full 0 0" + p + "0 0 0\n"
               " legs40 0 lower walk 40" + p + "0 0 0\n"
               " full60 0 full abs 60" + p + "0 0 0\n"
               " upper10 0 upper 0 10" + p + "0 0 0\n"
@@ -69,6 +79,7 @@ void CharTest::SetUp() {
     files->files->files["guns.dat"] = "Guns\n{\n}\n";
     files->files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
     files->files->files["skins.dat"] = "Skins\n{\n}\n";
+    files->files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
     files->files->files["default_armor.dat"] =
         "ArmorVsBody\n{\n Head 0 bruise 0 wound_small exit_small wound_large exit_large\n}\n";
     for (const char* body : {"VSK", "BG1", "BG2", "BG3", "MH1", "MH2", "BF1", "KID", "PRH", "TAC", "FH1", "FH2"})

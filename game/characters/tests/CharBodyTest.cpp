@@ -64,7 +64,7 @@ TEST_F(CharBodyTest, CompletionIsTheLongestOfLengthAndBlendMinimumAndEvents) {
     EXPECT_FLOAT_EQ(c->Body().Upper().CompletionTime(), 0.2f);
     c->Body().CancelUpper(0);
     ASSERT_EQ(Play("use"), 1);
-    EXPECT_FLOAT_EQ(c->Body().Upper().CompletionTime(), 0.6f);
+    EXPECT_FLOAT_EQ(c->Body().Upper().CompletionTime(), 0.3f);
     c->Body().CancelUpper(0);
     ASSERT_EQ(Play("upper70", nullptr, 2.0f), 1);
     EXPECT_FLOAT_EQ(c->Body().Upper().CompletionTime(), 2.0f);

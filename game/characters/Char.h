@@ -126,7 +126,7 @@ public:
     // Items.
     CharInventory& Inventory() const { return *inventory_; }
     CharBody& Body() const { return *body_; }
-    CharMoveTo& MoveTo() const { return *moveTo_; }
+    CharMoveTo& MoveToController() const { return *moveTo_; }
     // The next item while the current one is put away, else the current one.
     int32_t GetHeldItemIndex() const;
     CharItem* GetItem(int32_t index) const { return inventory_->GetItem(index); }

@@ -102,10 +102,10 @@ TEST_F(CharCommandTest, MoveToWhileDownedIsRefused) {
     c->mState.value = kCharDowned;
     EXPECT_EQ(Command(*c, "moveto n1"), 1);
     EXPECT_EQ(AnswersTo(*Receiver()), std::vector<int32_t>{-1});
-    EXPECT_FALSE(c->MoveTo().IsActive());
+    EXPECT_FALSE(c->MoveToController().IsActive());
     c->mState.value = kCharStanding;
     EXPECT_EQ(Command(*c, "moveto n1"), 1);
-    EXPECT_TRUE(c->MoveTo().IsActive());
+    EXPECT_TRUE(c->MoveToController().IsActive());
     EXPECT_EQ(Command(*c, "moveto nowhere"), 1);
     EXPECT_EQ(CountLines("Cannot find pathnode 'nowhere'"), 1);
 }

@@ -1,0 +1,161 @@
+// One server tick of character replication for one client: 30 characters
+// (the actor's variables, the character's fields, the empty hand) whose
+// place, headings and actions change every tick, change-checked and packed,
+// beside a memcmp of the same state and a copy of the same packed bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/GKeyValue.h"
+#include "game/characters/Char.h"
+#include "game/data/GameTables.h"
+#include "game/data/PluginRegistry.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityParams.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/tests/MemoryFiles.h"
+
+namespace {
+
+constexpr int kChars = 30;
+
+class Server : public EntityServerGame {
+public:
+    EntityList& MainList() override { return main; }
+    EntityList& ActorList() override { return actors; }
+    void QueueChangedEntity(EntityRecord& record) override { changed.push_back(&record); }
+    void DeleteEntity(EntityRecord&) override {}
+    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
+    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
+    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
+    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
+
+    EntityList main{true};
+    EntityList actors{false};
+    std::vector<EntityRecord*> changed;
+};
+
+class Sink : public VariableUpdateSink {
+public:
+    void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
+        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
+        std::memcpy(bytes.data() + size, data, length);
+        size += length;
+    }
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 16);
+    size_t size = 0;
+};
+
+struct Crowd {
+    Crowd() {
+        files.files->files["guns.dat"] = "Guns\n{\n}\n";
+        files.files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
+        files.files->files["VSK_data.dat"] = "StateTable\n{\n standing stand PlayBase\n}\n"
+                                             "InventoryItems\n{\n None 0 0 0 0 0 0 0 0 0 0 0 0\n}\n"
+                                             "Animation\n{\n stand stand full 0 0 (0,0,0,0,0,0,0,0,1) 0 0 0 0 0\n}\n"
+                                             "Transition\n{\n default default 0.2\n}\n";
+        SetGameTables(&tables);
+        SetEntityServerGame(&server);
+        for (int i = 0; i < kChars; ++i) {
+            auto* record = new EntityRecord;
+            record->side = EntityRecord::kServerSide;
+            record->serial = static_cast<uint16_t>(1825 + i);
+            {
+                CurrentRecordScope scope(record);
+                CreatePlugin(kPluginEntity, "VSK", 0);
+            }
+            record->listIndex = static_cast<uint16_t>(server.main.Add(record));
+            KeyValueList keys;
+            const std::string name = "guy" + std::to_string(i);
+            keys.Append("TargetName", name.c_str());
+            const EntityParams params(&keys);
+            record->entity->ParseSpawnKeys(0, 0, params);
+            record->entity->Init(0, 0, params);
+            chars.push_back(AsChar(record->entity));
+        }
+        Tick(0);
+    }
+    ~Crowd() {
+        SetEntityServerGame(nullptr);
+        SetGameTables(nullptr);
+    }
+    void Tick(int value) {
+        const float f = static_cast<float>(value);
+        for (Char* c : chars) {
+            c->mPos.value = {f, 0, f};
+            c->mCharPos.value = c->mPos.value;
+            c->mCharPos.MarkChanged();
+            c->mCharHeading.value = f * 0.001f;
+            c->mCharHeading.MarkChanged();
+            c->mServerAimHeading.value = f * 0.002f;
+            c->mServerAimHeading.MarkChanged();
+            c->mSentActions.value = value & 0x3F;
+            c->mSentActions.MarkChanged();
+        }
+        sink.size = 0;
+        for (EntityRecord* record : server.changed)
+            record->CheckChanged();
+        for (EntityRecord* record : server.changed)
+            record->PackForClient(1, 0, sink);
+        for (EntityRecord* record : server.changed)
+            record->ClearChangedList();
+        server.changed.clear();
+    }
+    InstalledFiles files;
+    GameTables tables;
+    Server server;
+    std::vector<Char*> chars;
+    Sink sink;
+};
+
+// The bytes of every character's sendable state, as the reference compares them.
+size_t StateBytes(Crowd& crowd) {
+    size_t total = 0;
+    for (Char* c : crowd.chars) {
+        EntityRecord* record = c->Record();
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            NetVar* v = record->variables.At(i);
+            uint8_t buffer[256];
+            if (v && v->Mode() == kModeServerToClient) total += v->Pack(buffer, sizeof buffer);
+        }
+    }
+    return total;
+}
+
+void CharPackOurs(benchmark::State& state) {
+    auto crowd = std::make_unique<Crowd>();
+    int value = 1;
+    for (auto _ : state) {
+        crowd->Tick(++value);
+        benchmark::DoNotOptimize(crowd->sink.bytes.data());
+    }
+    state.counters["packed_bytes"] = static_cast<double>(crowd->sink.size);
+}
+
+void CharPackMemcmp(benchmark::State& state) {
+    auto crowd = std::make_unique<Crowd>();
+    crowd->Tick(2);
+    const size_t packed = crowd->sink.size;
+    const size_t stateSize = StateBytes(*crowd);
+    std::vector<uint8_t> current(stateSize, 1), last(stateSize, 0), out(packed);
+    int value = 1;
+    for (auto _ : state) {
+        ++value;
+        std::memcpy(current.data(), &value, sizeof value);
+        const bool changed = std::memcmp(current.data(), last.data(), stateSize) != 0;
+        std::memcpy(last.data(), current.data(), stateSize);
+        if (changed) std::memcpy(out.data(), current.data(), std::min(packed, stateSize));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["packed_bytes"] = static_cast<double>(packed);
+}
+
+} // namespace
+
+BENCHMARK(CharPackOurs)->Name("char_pack_30/ours");
+BENCHMARK(CharPackMemcmp)->Name("char_pack_30/memcmp");
+BENCHMARK_MAIN();

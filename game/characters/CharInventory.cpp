@@ -47,22 +47,19 @@ CharInventory::CharInventory(Char& owner, const char* dataName)
             return;
         }
         GunDataTable* guns = GetGunTable();
-        CharItem* item = guns ? guns->CreateGunItem(entry->name.Text()) : nullptr;
-        if (!item) item = static_cast<CharItem*>(CreatePlugin(kPluginCharItem, entry->name.Text(), 0));
+        std::unique_ptr<CharItem> item(guns ? guns->CreateGunItem(entry->name.Text()) : nullptr);
+        if (!item) item.reset(static_cast<CharItem*>(CreatePlugin(kPluginCharItem, entry->name.Text(), 0)));
         if (!item) {
             owner_.Error("Character item class '%s' not found", entry->name.Text());
             return;
         }
         item->SetEntry(entry);
         item->SetOwner(&owner_);
-        items_.push_back(item);
+        items_.push_back(std::move(item));
     }
 }
 
-CharInventory::~CharInventory() {
-    for (CharItem* item : items_)
-        delete item;
-}
+CharInventory::~CharInventory() = default;
 
 const char* CharInventory::StateName(uint8_t state) {
     static const char* const kNames[] = {"READY", "TAKING OUT", "PUTTING AWAY", "RELOADING", "USING", "CANCELLING"};
@@ -81,14 +78,14 @@ const char* CharInventory::ItemName(int32_t index) const {
 }
 
 void CharInventory::ResetItems() {
-    for (CharItem* item : items_) {
+    for (auto& item : items_) {
         item->Init();
         item->SetCount(0);
     }
 }
 
 CharItem* CharInventory::GetItem(int32_t index) const {
-    return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 int32_t CharInventory::IndexOfItem(const char* name) const {
@@ -360,7 +357,7 @@ void CharInventory::DropCurrentItem() {
 
 void CharInventory::SpawnInventoryEvidence() {
     for (int32_t i = 0; i < Count(); ++i) {
-        CharItem* item = items_[static_cast<size_t>(i)];
+        CharItem* item = items_[static_cast<size_t>(i)].get();
         if (item->IsDropped()) continue;
         if (i == owner_.mPrimaryItem.value || i == owner_.mSecondaryItem.value) item->SpawnEvidence();
     }
@@ -398,7 +395,7 @@ void CharInventory::UpdateHeldItem(float elapsed) {
 
 void CharInventory::ClientInit() {
     owner_.mSkins[0].SetPartFlag("handgun", false);
-    for (CharItem* item : items_)
+    for (auto& item : items_)
         item->ClientInit();
     int32_t corona = -1;
     GetSpriteData("flight_corona", &corona);

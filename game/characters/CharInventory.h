@@ -5,6 +5,7 @@
 // turns the animation events back into the handlers below.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/characters/NetVarArray.h"
@@ -112,5 +113,5 @@ private:
     const char* ItemName(int32_t index) const;
 
     Char& owner_;
-    std::vector<CharItem*> items_;
+    std::vector<std::unique_ptr<CharItem>> items_;
 };

@@ -54,7 +54,7 @@ void EntityStateMachine::SetState(int32_t index) {
 
 int EntityStateMachine::Run(int32_t handler, const char* parameters, const char* override) {
     if (handler < 0 || handler >= HandlerCount() || !handlers_[handler]) return 0;
-    (owner_.*handlers_[handler])(override ? override : parameters);
+    handlers_[handler](owner_, override ? override : parameters);
     return 1;
 }
 

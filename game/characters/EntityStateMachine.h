@@ -11,7 +11,13 @@
 
 class Char;
 
-using CharHandler = void (Char::*)(const char* parameters);
+// A handler takes the row's parameter text.
+using CharHandler = void (*)(Char& owner, const char* parameters);
+
+// The handler for a member operation of the character.
+template <void (Char::*Operation)(const char*)> void CallHandler(Char& owner, const char* parameters) {
+    (owner.*Operation)(parameters);
+}
 
 inline constexpr int32_t kMaxHandlers = 64;
 

@@ -165,10 +165,10 @@ TEST_F(CharCommandTest, InventoryFileFaultsAreFatal) {
     CharDataText data = StandardCharData("MH2");
     data.items = "InventoryItems\n{\n lightgun 0 0 0 0 0 0 0 0 0 0 0 0\n}\n";
     SetData("MH2", data);
-    EXPECT_NE(FatalTextOf([&] { SpawnChar("MH2"); }).find("'None' inventory item must be first"), std::string::npos);
+    EXPECT_NE(FatalSpawnText("MH2").find("'None' inventory item must be first"), std::string::npos);
     data.items = "InventoryItems\n{\n None 0 0 0 0 0 0 0 0 0 0 0 0\n zzz 0 0 0 0 0 0 0 0 0 0 0 0\n}\n";
     SetData("BF1", data);
-    EXPECT_NE(FatalTextOf([&] { SpawnChar("BF1"); }).find("Character item class 'zzz' not found"),
+    EXPECT_NE(FatalSpawnText("BF1").find("Character item class 'zzz' not found"),
               std::string::npos);
     EXPECT_NE(FatalTextOf([&] { Inv().FindItemIndex("zzz"); }).find("Item 'zzz' not found"), std::string::npos);
 }

@@ -140,13 +140,13 @@ TEST_F(CharTest, DataFileChecksNameTheFile) {
     CharDataText bad = StandardCharData("BG2");
     bad.states = "StateTable\n{\n standing stand PlayBase\n flying stand PlayBase standing\n}\n";
     SetData("BG2", bad);
-    EXPECT_NE(FatalTextOf([&] { SpawnChar("BG2"); }).find("BG2_data.dat: State flying not recognized"),
+    EXPECT_NE(FatalSpawnText("BG2").find("BG2_data.dat: State flying not recognized"),
               std::string::npos);
     CharDataText timers = StandardCharData("BG3");
     timers.anims += "";
     timers.anims = "Animation\n{\n stand 0 full 0 0 (0,0,0,0,0,0,0,0,1) 0 0 0 0 (0.1=a,0.2=b,0.3=c,0.4=d)\n}\n";
     SetData("BG3", timers);
-    EXPECT_NE(FatalTextOf([&] { SpawnChar("BG3"); }).find("BG3_data.dat: Max of 4 timers exceeded"),
+    EXPECT_NE(FatalSpawnText("BG3").find("BG3_data.dat: Max of 4 timers exceeded"),
               std::string::npos);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/GKeyValue.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
 
 namespace {
@@ -102,6 +104,27 @@ void CharTest::SetData(const std::string& body, const CharDataText& data) {
 Char* CharTest::SpawnChar(const char* body, Keys keys) {
     keys.insert(keys.begin(), {"TargetName", "guy"});
     return AsChar(server.Spawn(body, std::move(keys)));
+}
+
+std::string CharTest::FatalSpawnText(const char* body) {
+    EntityRecord* record = NewServerRecord();
+    KeyValueList pairs;
+    pairs.Append("TargetName", "guy");
+    const EntityParams params(&pairs);
+    bool built = false;
+    const std::string text = FatalTextOf([&] {
+        {
+            CurrentRecordScope scope(record);
+            CreatePlugin(kPluginEntity, body, 0);
+        }
+        built = true;
+        if (!record->entity) return;
+        record->entity->ParseSpawnKeys(0, 0, params);
+        record->entity->Init(0, 0, params);
+    });
+    // A constructor that stopped left the record naming freed memory.
+    if (!built) record->entity = nullptr;
+    return text;
 }
 
 GameEntity* CharTest::Receiver() {

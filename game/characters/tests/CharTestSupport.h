@@ -50,6 +50,8 @@ protected:
 
     // A server character of the body type with the keys.
     Char* SpawnChar(const char* body, Keys keys = {});
+    // The fatal text of spawning the body type (the record stays with the server's list).
+    std::string FatalSpawnText(const char* body);
     // Installs (or replaces) the data file of that body type.
     void SetData(const std::string& body, const CharDataText& data);
     // An actor that answers arrive for, and the record that names it.

@@ -38,17 +38,10 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
 }
 
 void EntityUpdate::Reset(uint16_t listIndex, uint16_t serial) {
-    while (blocks_.Count() > 0)
-        DropBlock(blocks_.Count() - 1);
+    DropBlocks([](VariableBlock&) { return true; });
     listIndex_ = listIndex;
     serial_ = serial;
     deletedIn_ = 0;
-}
-
-void EntityUpdate::DropBlock(int32_t i) {
-    VariableBlock* block = blocks_.At(i);
-    blocks_.RemoveAt(i);
-    spare_.Add(block);
 }
 
 EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
@@ -119,35 +112,39 @@ void EntityUpdate::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, c
     buffer.AppendU16(kBlockEnd);
 }
 
+template <class Drop> void EntityUpdate::DropBlocks(Drop drop) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < blocks_.Count(); ++i) {
+        VariableBlock* block = blocks_.At(i);
+        if (drop(*block))
+            spare_.Add(block);
+        else
+            blocks_.SetAt(kept++, block);
+    }
+    blocks_.SetSize(kept);
+}
+
 bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
     if (deletedIn_ != 0) return acknowledged >= deletedIn_;
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        if (block->sequence < acknowledged) {
-            block->sequence = next; // taken as lost: it goes out again
-        } else if (block->sequence == acknowledged) {
-            DropBlock(i);
-            continue;
+    DropBlocks([acknowledged, next](VariableBlock& block) {
+        if (block.sequence < acknowledged) {
+            block.sequence = next; // taken as lost: it goes out again
+            return false;
         }
-        ++i;
-    }
+        return block.sequence == acknowledged;
+    });
     return blocks_.Count() == 0;
 }
 
 bool EntityUpdate::DropUnreliable() {
     EntityRecord* record = Resolve(LookupMainList());
     if (!record || blocks_.Count() == 0) return false; // deletion entries stay until acknowledged
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        const NetVar* var = block->index < static_cast<uint32_t>(record->variables.Count())
-                                ? record->variables.At(static_cast<int32_t>(block->index))
-                                : nullptr;
-        if (!var || !var->IsReliable()) {
-            DropBlock(i);
-            continue;
-        }
-        ++i;
-    }
+    const NetVarList& vars = record->variables;
+    DropBlocks([&vars](VariableBlock& block) {
+        const NetVar* var =
+            block.index < static_cast<uint32_t>(vars.Count()) ? vars.At(static_cast<int32_t>(block.index)) : nullptr;
+        return !var || !var->IsReliable();
+    });
     return blocks_.Count() == 0;
 }
 

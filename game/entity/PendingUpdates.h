@@ -60,8 +60,9 @@ private:
     void MarkDeleted(uint32_t sequence) {
         if (deletedIn_ == 0) deletedIn_ = sequence;
     }
-    // A block leaves the entry; it waits, with its storage, for the next AddBlock.
-    void DropBlock(int32_t i);
+    // The blocks the test picks leave the entry, the others keep their order;
+    // a block that left waits, with its storage, for the next AddBlock.
+    template <class Drop> void DropBlocks(Drop drop);
 
     uint16_t listIndex_;
     uint16_t serial_;

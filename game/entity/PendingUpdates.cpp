@@ -10,7 +10,7 @@
 #include "game/entity/WireBytes.h"
 
 VariableBlock::~VariableBlock() {
-    TrackedDelete(bytes);
+    if (bytes != room) TrackedDelete(bytes);
 }
 
 void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
@@ -29,8 +29,8 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
     }
     block->sequence = sequence;
     if (length > block->capacity) {
-        TrackedDelete(block->bytes);
-        block->bytes = static_cast<uint8_t*>(TrackedNew(length));
+        if (block->bytes != block->room) TrackedDelete(block->bytes);
+        block->bytes = length <= sizeof block->room ? block->room : static_cast<uint8_t*>(TrackedNew(length));
         block->capacity = length;
     }
     if (length > 0) std::memcpy(block->bytes, data, length);
@@ -156,8 +156,12 @@ EntityUpdateList::EntityUpdateList() {
 EntityUpdateList::~EntityUpdateList() = default;
 
 EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
+    // An entity's variables are packed one after another: the same entry again.
+    if (last_ && last_->ListIndex() == listIndex && last_->Serial() == serial) return last_;
     const auto found = byHandle_.find(Key(listIndex, serial));
-    return found == byHandle_.end() ? nullptr : found->second;
+    if (found == byHandle_.end()) return nullptr;
+    last_ = found->second;
+    return last_;
 }
 
 void EntityUpdateList::Clear() {
@@ -165,6 +169,7 @@ void EntityUpdateList::Clear() {
         spare_.Add(entries_.At(i));
     entries_.Reset(false);
     byHandle_.clear();
+    last_ = nullptr;
 }
 
 EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
@@ -176,6 +181,7 @@ EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
 }
 
 template <class Drop> void EntityUpdateList::DeleteEntries(Drop drop) {
+    last_ = nullptr;
     int32_t kept = 0;
     for (int32_t i = 0; i < entries_.Count(); ++i) {
         EntityUpdate* entry = entries_.At(i);

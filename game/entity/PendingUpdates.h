@@ -23,9 +23,11 @@ struct VariableBlock : TrackedObject {
 
     uint32_t sequence = 0;
     uint32_t index = 0;
-    uint8_t* bytes = nullptr; // from TrackedNew
+    uint8_t* bytes = nullptr; // the room below, or from TrackedNew when longer
     uint32_t length = 0;
-    uint32_t capacity = 0;
+    uint32_t capacity = 0; // the longest value stored
+    // Most packed variables are a few bytes; they need no storage of their own.
+    uint8_t room[16];
 };
 
 class EntityUpdate : public TrackedObject {
@@ -104,4 +106,5 @@ private:
     // The entries by handle, so that a tick's packing does not search the list
     // once per variable; the list keeps the order they are written in.
     std::unordered_map<uint32_t, EntityUpdate*> byHandle_;
+    mutable EntityUpdate* last_ = nullptr;
 };

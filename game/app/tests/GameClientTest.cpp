@@ -246,3 +246,15 @@ TEST_F(ClientTest, CreatingThePlayerUIMakesTheCharacterThePlayers) {
     client->RemoveEntity(*me->Record());
     EXPECT_EQ(client->PlayerCharacter(), nullptr) << "a removed character is not kept";
 }
+
+TEST_F(ClientTest, AScoreChangeTextFromTheNetworkIsNeverAFormat) {
+    AddChar(1, 3, 3);
+    ASSERT_TRUE(client->CreatePlayerUI());
+    // Without a string table the key comes back inside the "not found" text, which is then the format.
+    client->Receive(kMsgScoreChange, Bytes().U32(5).U32(2).U32(0xFFFFFFFF).Raw("%s%n%s%d").data);
+    client->Receive(kMsgScoreChange, Bytes().U32(static_cast<uint32_t>(-3)).U32(4).U32(0xFFFFFFFF).Raw("%s").data);
+    ASSERT_EQ(hud.lines.size(), 2u);
+    EXPECT_EQ(hud.lines[0].text, "<string '+5%n%s%d' not found>") << "only the one conversion given a value";
+    EXPECT_EQ(hud.lines[0].slot, 2);
+    EXPECT_EQ(hud.lines[1].text, "<string '-3' not found>");
+}

@@ -19,7 +19,7 @@ constexpr int32_t kExplosiveAtmosphere = 1;
 
 void PostServerEvent(uint32_t word) {
     EntityServerGame* server = TheServerGame();
-    if (GameEntity* sender = server ? server->GetStandardEntity(StandardEntityKind::kGameEventSender) : nullptr)
+    if (GameEntity* sender = server ? server->GetStandardEntity(StandardEntity::kGameEventSender) : nullptr)
         sender->PostEvent(word);
 }
 

@@ -91,7 +91,7 @@ bool ParseBranch(const char* line, CampaignNode& node) {
 }
 
 bool IsPlainName(const char* name) {
-    return name && *name && !std::strpbrk(name, "\\/:") && !std::strstr(name, "..");
+    return name && *name && !std::strpbrk(name, "\\/:") && std::strcmp(name, "..") != 0;
 }
 
 } // namespace

@@ -44,7 +44,7 @@ int64_t gWriteLimit = -1;
 bool IsPlainName(const char* name) {
     if (!name || !*name) return false;
     if (std::strpbrk(name, "\\/:")) return false;
-    return std::strstr(name, "..") == nullptr;
+    return std::strcmp(name, "..") != 0;
 }
 
 std::string SavePath(const char* name) {

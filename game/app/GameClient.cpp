@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/GKeyValue.h"
-#include "engine/GEngine.h"
 #include "engine/EngineGlobals.h"
+#include "engine/GEngine.h"
+#include "engine/GKeyValue.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
@@ -80,8 +80,8 @@ GameClient::~GameClient() {
     if (TheClientGame() == this) SetEntityClientGame(nullptr);
 }
 
-int GameClient::SendMessage(int32_t type, const void* data, uint32_t length, const void* second,
-                            uint32_t secondLength, int mode) {
+int GameClient::SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
+                            int mode) {
     return NetPeer::SendMessage(kServerPeerId, PeerId(), type, data, length, second, secondLength, mode);
 }
 

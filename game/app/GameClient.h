@@ -69,7 +69,7 @@ public:
     // To the server (10) from this client id.
     int SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
                     int mode) override;
-    void SendJoinRequest(); // 45
+    void SendJoinRequest();    // 45
     void SendReady() override; // 7, also the answer to 3
     void RequestStats();       // 17
 

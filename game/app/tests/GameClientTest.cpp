@@ -176,9 +176,9 @@ TEST_F(ClientTest, ChatAndDialogRecipientsByGroupRoleAndSender) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 3, 7, 4, true},  {1, 3, 7, 1, true},  {1, 3, 7, 2, true},  {1, 3, 7, 0, false},
-        {1, 3, 7, 3, false}, {1, 3, 7, 5, false}, {1, 3, 3, 4, true},  {1, 11, 7, 5, true},
-        {1, 10, 7, 5, false}, {1, 7, 7, 5, true}, {1, 12, 7, 5, false}, {1, 6, 7, 0, true},
+        {0, 3, 7, 4, true},   {1, 3, 7, 1, true},  {1, 3, 7, 2, true},   {1, 3, 7, 0, false},
+        {1, 3, 7, 3, false},  {1, 3, 7, 5, false}, {1, 3, 3, 4, true},   {1, 11, 7, 5, true},
+        {1, 10, 7, 5, false}, {1, 7, 7, 5, true},  {1, 12, 7, 5, false}, {1, 6, 7, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " role " << c.role << " sender " << c.senderSlot);

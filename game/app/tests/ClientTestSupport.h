@@ -213,6 +213,7 @@ protected:
     CaptureTransport* send = new CaptureTransport;
     CaptureTransport* receive = new CaptureTransport;
     std::unique_ptr<Client> client;
+    GEngine* ownGame_ = nullptr;
 };
 
 } // namespace clienttest

@@ -261,6 +261,17 @@ void GameClient::UpdateEffects(float elapsed) {
     }
 }
 
+int32_t GameClient::CollectRenderObjects(GRenderable** out, int32_t room) {
+    int32_t total = main_.CollectRenderObjects(out, room);
+    for (int32_t i = 0; i < effects_.Count() && total < room; ++i) {
+        int32_t added = effects_.At(i) ? effects_.At(i)->GetRenderObjects(out + total, room - total) : 0;
+        if (added < 0) added = 0;
+        if (added > room - total) added = room - total;
+        total += added;
+    }
+    return total;
+}
+
 void GameClient::DeleteHudRoot() {
     if (!hudRoot_) return;
     UIElement* root = hudRoot_;
@@ -358,8 +369,10 @@ void GameClient::UpkeepPlayerView() {
     }
     if (!rebuild) return;
     if (!CreatePlayerUI()) {
-        // At once, not posted: the frame ends here.
-        RaiseAppEvent(kEventMissionOver, true);
+        // Posted, not handled at once: ending the mission stops the game, which
+        // deletes this client, and the client is still inside its own update.
+        // Nothing more runs meanwhile, since receiving is off.
+        RaiseAppEvent(kEventMissionOver, false);
         viewFailed_ = true;
         return;
     }

@@ -171,7 +171,8 @@ EntityRecord* GameClient::CreateEntityFromUpdate(uint16_t listIndex, uint16_t se
 void GameClient::AddToLists(EntityRecord& record) {
     GameEntity* entity = record.entity;
     if (!entity) return;
-    if (entity->IsKindOfId(kActorClassId)) actors_.Add(&record);
+    // Every character is an actor, whatever class record it was built with.
+    if (entity->IsKindOfId(kActorClassId) || entity->IsCharacter()) actors_.Add(&record);
     if (entity->IsKindOf("GameEventSender")) gameEventSender_ = HandleOf(record);
     if (entity->IsKindOf("SoundSender")) soundSender_ = HandleOf(record);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ClientTestSupport.h"
+#include "engine/GKeyValue.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/GameApp.h"
+#include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/PendingUpdates.h"
@@ -257,4 +259,23 @@ TEST_F(ClientTest, AScoreChangeTextFromTheNetworkIsNeverAFormat) {
     EXPECT_EQ(hud.lines[0].text, "<string '+5%n%s%d' not found>") << "only the one conversion given a value";
     EXPECT_EQ(hud.lines[0].slot, 2);
     EXPECT_EQ(hud.lines[1].text, "<string '-3' not found>");
+}
+
+TEST_F(ClientTest, MapEntitiesSpawnOnTheClientWithItsOwnSerials) {
+    KeyValueList probe;
+    probe.Append("classname", "ClientProbe");
+    KeyValueList unknown;
+    unknown.Append("classname", "NoSuchClass");
+    KeyValueList none;
+    EntityRecord* first = client->SpawnEntity(0, 0, EntityParams(&probe));
+    EXPECT_EQ(client->SpawnEntity(0, 0, EntityParams(&unknown)), nullptr);
+    EXPECT_EQ(client->SpawnEntity(0, 0, EntityParams(&none)), nullptr) << "\"(no classname)\" is no class";
+    EntityRecord* second = client->SpawnEntity(0, 0, EntityParams(&probe));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->serial, 1825);
+    EXPECT_EQ(second->serial, 1826) << "an unknown class takes no serial";
+    EXPECT_FALSE(first->IsServerSide());
+    EXPECT_EQ(static_cast<Probe*>(first->entity)->starts, 1) << "a map copy starts at once";
+    EXPECT_EQ(second->listIndex, 1);
 }

@@ -5,6 +5,8 @@
 
 #include "engine/math/GVector.h"
 
+struct DirStep;
+
 inline constexpr int32_t kGridUnset = 9999999;
 // The grid image of the engine's unset value 1e8.
 inline constexpr int32_t kGridInvalid = 66666666;
@@ -32,6 +34,8 @@ struct GridPoint {
     static void PointToward(const GridPoint& from, const GridPoint& to, int32_t distance, GridPoint& out);
     // One "%d\t%d\t%d\n" line of the AI debug log.
     void LogToDebug() const;
+    // a (this) on a cube, b in a's cell, b not ahead of the facing, and a clear line from b to a.
+    bool CanSeeAside(const GridPoint& b, const DirStep& facing, bool flag) const;
 };
 
 GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z);

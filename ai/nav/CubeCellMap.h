@@ -1,0 +1,93 @@
+#pragma once
+// The navigation database of the running game: the AI cells of the scene,
+// the waypoint and threat node records, and the basic questions of where a
+// point lies.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ai/nav/CubeCell.h"
+#include "ai/nav/WaypointNodeRecord.h"
+
+class NavRoom;
+
+inline constexpr int kMaxAICells = 100;
+inline constexpr uint32_t kCellMapTrailer = 0x3925348Fu;
+
+class CubeCellMap {
+public:
+    CubeCellMap();
+    ~CubeCellMap();
+    CubeCellMap(const CubeCellMap&) = delete;
+    CubeCellMap& operator=(const CubeCellMap&) = delete;
+
+    // Everything for the current scene; true when the AI can run.
+    bool Load(bool allowBuild);
+    void Free();
+    // 65535 gives cell 0; an index past the count gives one shared empty cell.
+    CubeCell& GetCubeCell(uint16_t index);
+    const CubeCell& GetCubeCell(uint16_t index) const;
+    int CellCount() const { return cellCount; }
+
+    uint16_t FindCellForPoint(float x, float y, float z) const;
+    uint16_t FindCellByEntity(const NavRoom* room) const;
+    uint16_t FindCellByName(const char* name) const;
+    void LocatePoint(const GridPoint& g, uint16_t& cell, int32_t& cube) const;
+    bool ResolveDestination(const GridPoint& from, GridPoint& to);
+    bool AreCellsConnected(uint16_t a, uint16_t b, bool* same = nullptr) const;
+    bool AreCellsConnectedAt(const GridPoint& p, const GridPoint& q, bool* same = nullptr) const;
+    bool IsNearPassageNode(const GridPoint& g) const;
+    bool IsNearEscapeNode(const GridPoint& g) const;
+    bool FindNodeNear(const GridPoint& g, int32_t radius, bool& cover, bool& passage, bool& escape) const;
+    bool IsNearThreatNode(const GridPoint& g, int32_t radius) const;
+    void ResetAllCleared(uint8_t side);
+
+    void LoadWaypointNodes();
+    void LoadThreatNodes();
+    // Reads the ".ccm" file or, when allowed and missing, builds and writes it.
+    bool LoadOrBuildCellMap(const char* mapName, bool allowBuild);
+    // The build's progress line; false when the user cancels.
+    bool ShowBuildProgress(const NavRoom* room, int cellIndex, const char* activity);
+    void DumpAll(int mode) const;
+    // The node overlay lines of the cell holding the viewer's grid position.
+    void ShowNodePaths(const GridPoint& viewer) const;
+
+    // The file name the cubes are written to for a map.
+    static std::string OutputPath(const char* mapName);
+
+    std::unique_ptr<CubeCell[]> cells;
+    int16_t cellCount = 0;
+    uint8_t builtThisRun = 0;
+    std::unique_ptr<WaypointNodeRecord[]> waypointNodes;
+    int16_t waypointCount = 0;
+    std::unique_ptr<ThreatNodeRecord[]> threatNodes;
+    int16_t threatCount = 0;
+    // Tick after which searches stop; compared so that it survives the clock's wrap.
+    uint32_t searchDeadline = 0;
+    uint16_t teamStartCells[2] = {65535, 65535};
+};
+
+// The one database of the running game, null when none.
+extern CubeCellMap* gCubeCellMap;
+
+// The tick has reached the deadline, across the clock's wrap.
+bool DeadlinePassed(uint32_t now, uint32_t deadline);
+
+// Forgets the last point ResolveDestination reported (tests start clean).
+void ResetResolveDestinationReport();
+
+// Reachability of one stand point from another inside a cell, as the
+// builder's validation asks it. The cube search installs its own; until then
+// a walk over the step masks answers.
+using CubeReachSearch =
+    std::function<bool(const CubeCell& cell, const GridPoint& from, const GridPoint& to)>;
+void SetCubeReachSearch(CubeReachSearch search);
+
+// Debug lines of the node overlay: point, colour word.
+struct NavDebugLine {
+    GVector point;
+    uint32_t colour;
+};
+using NavDebugLineSink = std::function<void(const NavDebugLine* points, int count, bool connected)>;
+// Null: the engine's debug line list.
+void SetNavDebugLineSink(NavDebugLineSink sink);

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace {
 FILE* gDebugFile = nullptr;
 }
 
 void AIDebugLog::Open() {
-    if (!gDebugFile) gDebugFile = std::fopen("AIDebug.txt", "w+");
+    if (!gDebugFile) gDebugFile = plat::OpenFile("AIDebug.txt", "w+");
 }
 
 void AIDebugLog::Close() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavWorld.h"
@@ -47,11 +48,13 @@ int32_t CubeCell::MeasureCell(NavRoom* primary) {
     GVector mn{1e8f, 1e8f, 1e8f}, mx{-1e8f, -1e8f, -1e8f};
     bool never = false;
     const char* base = primary->BaseName();
-    for (int i = 0, n = world.RoomCount(); i < n && entityCount < kMaxCellEntities; ++i) {
+    // The primary first, then the rooms joined to it in scene order.
+    std::vector<NavRoom*> taken{primary};
+    for (int i = 0, n = world.RoomCount(); i < n && int(taken.size()) < kMaxCellEntities; ++i) {
         NavRoom* room = world.RoomAt(i);
-        if (!room) continue;
-        bool taken = room == primary || (base && *base && SameText(room->AssociatedCell(), base));
-        if (!taken) continue;
+        if (room && room != primary && base && *base && SameText(room->AssociatedCell(), base)) taken.push_back(room);
+    }
+    for (NavRoom* room : taken) {
         entities[entityCount++] = room;
         GVector a = room->BoundBox1(), b = room->BoundBox2();
         mn = {std::fmin(mn.x, a.x), std::fmin(mn.y, a.y), std::fmin(mn.z, a.z)};

@@ -110,11 +110,12 @@ public:
     uint8_t chemLightDropped = 0;
     SidePointList sidePoints[2];
 
-private:
     void ProbeFloors(NavCube& cube);
     bool ProbeBody(NavCube& cube, int p);
     void ProbeCover(NavCube& cube);
     void AssignNodes();
+
+private:
     void RecomputeAllMasks();
     bool IsReachable(int32_t fromCube, int fromPoint, int32_t toCube, int toPoint) const;
 };

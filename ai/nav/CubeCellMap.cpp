@@ -118,13 +118,13 @@ bool CubeCellMap::ResolveDestination(const GridPoint& from, GridPoint& to) {
 }
 
 bool CubeCellMap::AreCellsConnected(uint16_t a, uint16_t b, bool* same) const {
-    if (a == 65535 || b == 65535 || a >= cellCount || b >= cellCount) return false;
+    if (a == 65535 || b == 65535) return false;
     if (a == b) {
         if (same) *same = true;
         return true;
     }
     if (same) *same = false;
-    return cells[a].LinksToCell(b);
+    return a < cellCount && cells[a].LinksToCell(b);
 }
 
 bool CubeCellMap::AreCellsConnectedAt(const GridPoint& p, const GridPoint& q, bool* same) const {

@@ -50,3 +50,8 @@ TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
               lines.end());
 }
+
+TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {
+    EXPECT_EQ(FindPluginID(kPluginEntity, "waypointnode", nullptr), 10010u);
+    EXPECT_EQ(FindPluginID(kPluginEntity, "threatnode", nullptr), 10020u);
+}

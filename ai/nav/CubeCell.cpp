@@ -6,6 +6,7 @@
 
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavWorld.h"
+#include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
 #include "engine/GStream.h"
 #include "game/entity/GameError.h"
@@ -13,17 +14,6 @@
 namespace {
 
 bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-
-bool SameTextNoCase(const char* a, const char* b) {
-    a = a ? a : "";
-    b = b ? b : "";
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 bool IsCellFinite(const GVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -101,7 +91,7 @@ bool CubeCell::HasCellEntityAt(float x, float y, float z) const {
 
 bool CubeCell::HasEntityNamed(const char* name) const {
     for (int i = 0; i < entityCount; ++i)
-        if (SameTextNoCase(entities[i]->Name(), name)) return true;
+        if (StrEqualNoCase(entities[i]->Name(), name)) return true;
     return false;
 }
 

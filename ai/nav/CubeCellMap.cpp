@@ -5,6 +5,7 @@
 #include "ai/nav/AITuning.h"
 #include "ai/nav/AIDebugLog.h"
 #include "ai/nav/NavWorld.h"
+#include "engine/EngineUtils.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "game/entity/GameError.h"
@@ -14,17 +15,6 @@ CubeCellMap* gCubeCellMap = nullptr;
 namespace {
 
 GridPoint gLastReported;
-
-bool SameTextNoCase(const char* a, const char* b) {
-    a = a ? a : "";
-    b = b ? b : "";
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 // The shared answer for an index past the cells.
 CubeCell& EmptyCell() {
@@ -79,7 +69,7 @@ uint16_t CubeCellMap::FindCellByEntity(const NavRoom* room) const {
     return 65535;
 }
 
-uint16_t CubeCellMap::FindCellByName(const char* name) const {
+uint16_t CubeCellMap::FindCellByName(const char* name) {
     for (int i = 0; i < cellCount; ++i)
         if (cells[i].HasEntityNamed(name)) return static_cast<uint16_t>(i);
     return 65535;
@@ -210,4 +200,30 @@ bool CubeCellMap::Load(bool allowBuild) {
     }
     for (int i = 0; i < waypointCount; ++i) waypointNodes[i].BuildNodeLinks();
     return ValidateWaypointNodes(builtThisRun != 0);
+}
+
+void CubeCellMap::LocatePoint(const GridPoint& g, uint16_t& cell, uint32_t& cube) {
+    int32_t index = -1;
+    const CubeCellMap& self = *this;
+    self.LocatePoint(g, cell, index);
+    cube = static_cast<uint32_t>(index);
+}
+
+void CubeCellMap::PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) {
+    outCellA = outCellB = 65535;
+}
+
+void CubeCellMap::PickSpawnCell(int32_t, int32_t, const SpawnUsage&, GridPoint& outPoint, float& outYaw,
+                                uint16_t& inOutCell, uint32_t& outCube, int32_t*) {
+    outPoint.Clear();
+    outYaw = 0.0f;
+    inOutCell = 65535;
+    outCube = 0xFFFFFFFFu;
+}
+
+void CubeCellMap::PickSpawnPoint(uint16_t, int32_t, const SpawnUsage&, GridPoint& outPoint, float& outYaw,
+                                 uint32_t& outCube) {
+    outPoint.Clear();
+    outYaw = 0.0f;
+    outCube = 0xFFFFFFFFu;
 }

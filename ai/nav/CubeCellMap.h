@@ -8,16 +8,17 @@
 
 #include "ai/nav/CubeCell.h"
 #include "ai/nav/WaypointNodeRecord.h"
+#include "game/entity/CubeCellMapService.h"
 
 class NavRoom;
 
 inline constexpr int kMaxAICells = 100;
 inline constexpr uint32_t kCellMapTrailer = 0x3925348Fu;
 
-class CubeCellMap {
+class CubeCellMap : public CubeCellMapService {
 public:
     CubeCellMap();
-    ~CubeCellMap();
+    ~CubeCellMap() override;
     CubeCellMap(const CubeCellMap&) = delete;
     CubeCellMap& operator=(const CubeCellMap&) = delete;
 
@@ -27,12 +28,28 @@ public:
     // 65535 gives cell 0; an index past the count gives one shared empty cell.
     CubeCell& GetCubeCell(uint16_t index);
     const CubeCell& GetCubeCell(uint16_t index) const;
-    int CellCount() const { return cellCount; }
+    int32_t CellCount() override { return cellCount; }
 
     uint16_t FindCellForPoint(float x, float y, float z) const;
     uint16_t FindCellByEntity(const NavRoom* room) const;
-    uint16_t FindCellByName(const char* name) const;
+    uint16_t FindCellByName(const char* name) override;
     void LocatePoint(const GridPoint& g, uint16_t& cell, int32_t& cube) const;
+
+    // The games' and the placement's view of the database.
+    bool Load(int32_t flags) override { return Load(flags != 0); }
+    // The number of cubes a character may stand on.
+    int32_t CellSize(uint16_t cell) override { return GetCubeCell(cell).usableCubeCount; }
+    void LocatePoint(const GridPoint& g, uint16_t& cell, uint32_t& cube) override;
+    // The start-place choice is not made here yet: no bases and no points.
+    void PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) override;
+    uint16_t GetBaseCell(int32_t team) override { return team == 0 || team == 1 ? teamStartCells[team] : 65535; }
+    void SetBaseCell(int32_t team, uint16_t cell) override {
+        if (team == 0 || team == 1) teamStartCells[team] = cell;
+    }
+    void PickSpawnCell(int32_t side, int32_t mode, const SpawnUsage& usage, GridPoint& outPoint, float& outYaw,
+                       uint16_t& inOutCell, uint32_t& outCube, int32_t* retries) override;
+    void PickSpawnPoint(uint16_t cell, int32_t mode, const SpawnUsage& usage, GridPoint& outPoint, float& outYaw,
+                        uint32_t& outCube) override;
     bool ResolveDestination(const GridPoint& from, GridPoint& to);
     bool AreCellsConnected(uint16_t a, uint16_t b, bool* same = nullptr) const;
     bool AreCellsConnectedAt(const GridPoint& p, const GridPoint& q, bool* same = nullptr) const;

@@ -8,20 +8,10 @@
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
+#include "engine/EngineUtils.h"
 #include "game/entity/GameError.h"
 
 namespace {
-
-bool SameTextNoCase(const char* a, const char* b) {
-    a = a ? a : "";
-    b = b ? b : "";
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 std::vector<std::string> Words(const char* text) {
     std::vector<std::string> out;
@@ -40,7 +30,7 @@ std::vector<std::string> Words(const char* text) {
 
 int FindWaypointNamed(NavWorld& world, const std::string& name) {
     for (int i = 0, n = world.WaypointCount(); i < n; ++i)
-        if (NavWaypointEntity* e = world.WaypointAt(i); e && SameTextNoCase(e->ConnectName(), name.c_str())) return i;
+        if (NavWaypointEntity* e = world.WaypointAt(i); e && StrEqualNoCase(e->ConnectName(), name.c_str())) return i;
     return -1;
 }
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-GridPoint P(int x, int y, int z) { return MakeGridPoint(x, y, z); }
-
 std::string Trailer() { return std::string("\x8F\x34\x25\x39", 4); }
 
 class CellMapFileTest : public NavMapTest {

@@ -274,3 +274,31 @@ TEST_F(NavMapTest, AVerticalPairAnswersFalseWithoutHanging) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CellQueryTest, TheGamesReachTheDatabaseThroughTheirServiceInterface) {
+    files->files["test.ccm"] = ReadFile("test.ccm");
+    CubeCellMap fresh;
+    CubeCellMapService& service = fresh;
+    EXPECT_TRUE(service.Load(0)); // reads the file; building is not the games' to ask
+    EXPECT_EQ(service.CellCount(), 2);
+    EXPECT_EQ(service.FindCellByName("store"), 1);
+    EXPECT_EQ(service.CellSize(65535), fresh.cells[0].usableCubeCount);
+    uint16_t cell = 0;
+    uint32_t cube = 0;
+    service.LocatePoint(GridPoint{}, cell, cube);
+    EXPECT_EQ(cell, 65535);
+    EXPECT_EQ(cube, 0xFFFFFFFFu);
+    service.SetBaseCell(1, 1);
+    EXPECT_EQ(service.GetBaseCell(1), 1);
+    EXPECT_EQ(service.GetBaseCell(7), 65535);
+    files->files.erase("test.ccm");
+    CubeCellMap missing;
+    CubeCellMapService& none = missing;
+    EXPECT_FALSE(none.Load(0));
+    EXPECT_EQ(Warnings().back(),
+              "Cube Cell Map test does not exist or is out of sync with the .scn file.  AI Not Initialized.");
+}
+
+} // namespace

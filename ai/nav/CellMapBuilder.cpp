@@ -175,15 +175,15 @@ void CubeCell::RecomputeAllMasks() {
     for (int32_t i = 0; i < cubeCount; ++i) ComputeStepMasks(cubes[i]);
 }
 
-bool CubeCell::IsReachable(int32_t fromCube, int fromPoint, int32_t toCube, int toPoint) const {
-    // Breadth first over (cube, point) along the step masks.
+std::vector<uint16_t> CubeCell::ReachableFrom(int32_t fromCube, int fromPoint) const {
+    // Breadth first over (cube, point) along the step masks; bit p of entry k: point p of cube k.
     std::vector<uint16_t> seen(size_t(cubeCount), 0);
+    if (fromCube < 0 || fromCube >= cubeCount) return seen;
     std::vector<std::pair<int32_t, int>> open;
     open.push_back({fromCube, fromPoint});
     seen[size_t(fromCube)] = static_cast<uint16_t>(1u << fromPoint);
     for (size_t head = 0; head < open.size(); ++head) {
         auto [k, p] = open[head];
-        if (k == toCube && p == toPoint) return true;
         const NavCube& cube = cubes[k];
         for (int e = 0; e < 8; ++e) {
             int8_t level;
@@ -198,7 +198,7 @@ bool CubeCell::IsReachable(int32_t fromCube, int fromPoint, int32_t toCube, int 
             open.push_back({n, q});
         }
     }
-    return false;
+    return seen;
 }
 
 bool CubeCell::ValidateReachability() {
@@ -206,15 +206,16 @@ bool CubeCell::ValidateReachability() {
     char text[128];
     for (;;) {
         bool changed = false;
-        // Where each node stands, once per pass.
-        std::vector<std::pair<int32_t, int>> starts;
-        for (int n = 0; n < waypointCount; ++n) {
-            int32_t k = CubeIndexAt(waypoints[n]->point);
-            GridPoint probe = waypoints[n]->point;
-            int8_t p = 8;
-            cubes[k].NearestPoint(probe, p);
-            starts.push_back({k, p});
-        }
+        // What each node reaches, once per pass.
+        std::vector<std::vector<uint16_t>> reach;
+        if (!gReachSearch)
+            for (int n = 0; n < waypointCount; ++n) {
+                int32_t k = CubeIndexAt(waypoints[n]->point);
+                GridPoint probe = waypoints[n]->point;
+                int8_t p = 8;
+                cubes[k].NearestPoint(probe, p);
+                reach.push_back(ReachableFrom(k, p > 8 ? 8 : p));
+            }
         for (int32_t i = 0; i < cubeCount; ++i) {
             NavCube& cube = cubes[i];
             for (int p = 0; p <= 8; ++p) {
@@ -227,7 +228,7 @@ bool CubeCell::ValidateReachability() {
                                   n, waypointCount);
                     if (map && !map->ShowBuildProgress(Primary(), cellIndex, text)) return false;
                     kept = gReachSearch ? gReachSearch(*this, waypoints[n]->point, target)
-                                        : IsReachable(starts[n].first, starts[n].second, i, p);
+                                        : ((reach[size_t(n)][size_t(i)] >> p) & 1) != 0;
                 }
                 if (!kept) {
                     cube.SetPointUsable(p, false);

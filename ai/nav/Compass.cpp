@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kDx[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
-constexpr int kDz[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
+constexpr const int8_t* kDx = kCompassDx;
+constexpr const int8_t* kDz = kCompassDz;
 
 constexpr int8_t kStandPointTable[9][9] = {
     {8, 2, 3, 4, 4, 4, 5, 6, 4}, {6, 8, 4, 4, 4, 5, 6, 6, 5}, {7, 0, 8, 4, 5, 6, 6, 6, 6},
@@ -21,8 +21,6 @@ int8_t Wrap8(int v) { return static_cast<int8_t>(((v % 8) + 8) % 8); }
 
 } // namespace
 
-int DirDx(int dir) { return dir >= 0 && dir <= 8 ? kDx[dir] : 0; }
-int DirDz(int dir) { return dir >= 0 && dir <= 8 ? kDz[dir] : 0; }
 
 int8_t StandPointDirection(int a, int b) {
     if (a < 0 || a > 8) a = 0;

@@ -51,5 +51,7 @@ void LevelToDelta(int level, int16_t& out);
 void LevelFromPitch(int8_t& out, float pitch);
 
 // Offsets of the compass table without the output-keeping rule (0 for other values).
-int DirDx(int dir);
-int DirDz(int dir);
+inline constexpr int8_t kCompassDx[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+inline constexpr int8_t kCompassDz[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
+inline int DirDx(int dir) { return dir >= 0 && dir <= 8 ? kCompassDx[dir] : 0; }
+inline int DirDz(int dir) { return dir >= 0 && dir <= 8 ? kCompassDz[dir] : 0; }

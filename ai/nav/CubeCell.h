@@ -3,6 +3,7 @@
 // with the waypoint and threat nodes that lie in it.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ai/nav/NavCube.h"
 #include "ai/nav/SidePointList.h"
@@ -117,5 +118,5 @@ public:
 
 private:
     void RecomputeAllMasks();
-    bool IsReachable(int32_t fromCube, int fromPoint, int32_t toCube, int toPoint) const;
+    std::vector<uint16_t> ReachableFrom(int32_t fromCube, int fromPoint) const;
 };

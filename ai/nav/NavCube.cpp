@@ -26,12 +26,31 @@ void CoverRecord::Set(const DirStep& s, int value, bool flag) {
     words[s.level] = (words[s.level] & ~(0xFu << (4 * s.dir))) | (nibble << (4 * s.dir));
 }
 
+namespace {
+
+// The point a same-level step reaches inside the cube, -1 when it leaves it; built once.
+struct InsideSteps {
+    int8_t to[9][9];
+    InsideSteps() {
+        for (int p = 0; p <= 8; ++p)
+            for (int d = 0; d <= 8; ++d) {
+                int sx = DirDx(p) + DirDx(d), sz = DirDz(p) + DirDz(d);
+                int8_t q = -1;
+                if (sx >= -1 && sx <= 1 && sz >= -1 && sz <= 1) {
+                    q = 8;
+                    DirFromOffsets(q, sx, sz);
+                }
+                to[p][d] = q;
+            }
+    }
+};
+const InsideSteps kInside;
+
+} // namespace
+
 int StepInsideCube(int p, int dir) {
-    int sx = DirDx(p) + DirDx(dir), sz = DirDz(p) + DirDz(dir);
-    if (sx < -1 || sx > 1 || sz < -1 || sz > 1) return -1;
-    int8_t q = 8;
-    DirFromOffsets(q, sx, sz);
-    return q;
+    if (p < 0 || p > 8 || dir < 0 || dir > 8) return -1;
+    return kInside.to[p][dir];
 }
 
 bool NavCube::HasUsableBit(int p, int set) const {
@@ -103,15 +122,15 @@ bool NavCube::ContainsPoint(const GridPoint& g, int p) const {
 }
 
 bool NavCube::AnyUp(int e) const {
-    for (int p = 0; p <= 8; ++p)
-        if (Bit(upMask[p], e)) return true;
-    return false;
+    uint8_t all = 0;
+    for (int p = 0; p <= 8; ++p) all = static_cast<uint8_t>(all | upMask[p]);
+    return Bit(all, e);
 }
 
 bool NavCube::AnyDown(int e) const {
-    for (int p = 0; p <= 8; ++p)
-        if (Bit(downMask[p], e)) return true;
-    return false;
+    uint8_t all = 0;
+    for (int p = 0; p <= 8; ++p) all = static_cast<uint8_t>(all | downMask[p]);
+    return Bit(all, e);
 }
 
 bool NavCube::CanStepUp(int p, int e) const { return p == 9 ? AnyUp(e) : Bit(upMask[Idx(p)], e); }

@@ -168,7 +168,7 @@ TEST_F(BuiltRoomTest, TheDumpShowsTheDebugCharactersLevelsAndHeights) {
     EXPECT_NE(dump.find("7,7,7"), std::string::npos) << dump; // the west wall in the cover map
 }
 
-TEST(AIDebugLogTest, OpeningTwiceKeepsTheFirstHandle) {
+TEST_F(NavMapTest, TheDebugLogOpenedTwiceKeepsTheFirstHandle) {
     AIDebugLog::Close();
     AIDebugLog::Write("nothing");
     AIDebugLog::Open();
@@ -178,7 +178,7 @@ TEST(AIDebugLogTest, OpeningTwiceKeepsTheFirstHandle) {
     AIDebugLog::Write("second\n");
     AIDebugLog::Close();
     AIDebugLog::Close();
-    std::ifstream in("AIDebug.txt");
+    std::ifstream in(folder / "AIDebug.txt");
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "first\nsecond\n");

@@ -83,6 +83,8 @@ public:
     // The builder's steps.
     void ComputeStepMasks(NavCube& cube);
     bool ValidateReachability();
+    // Bit p of entry k: point p of cube k can be walked to from the given point.
+    std::vector<uint16_t> ReachableFrom(int32_t fromCube, int fromPoint) const;
     void ProbeCube(NavCube& cube);
 
     // The text map of the cell: mode 0 movement, 1 cover.
@@ -118,5 +120,4 @@ public:
 
 private:
     void RecomputeAllMasks();
-    std::vector<uint16_t> ReachableFrom(int32_t fromCube, int fromPoint) const;
 };

@@ -108,3 +108,13 @@ struct NavDebugLine {
 using NavDebugLineSink = std::function<void(const NavDebugLine* points, int count, bool connected)>;
 // Null: the engine's debug line list.
 void SetNavDebugLineSink(NavDebugLineSink sink);
+
+// One cube leg search of the path validation: from a stand point to a node's
+// point inside the cell. The path requests install theirs; until then the
+// builder's reachability answers.
+using CubeLegSearch = std::function<bool(const CubeCell& cell, const GridPoint& from, const GridPoint& to)>;
+void SetCubeLegSearch(CubeLegSearch search);
+
+// Tries a path from every usable cube to every waypoint node of its cell;
+// the failures go to the debug print. The search budget is lifted meanwhile.
+void ValidateCubePaths(CubeCellMap& map);

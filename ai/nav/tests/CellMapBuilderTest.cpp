@@ -1,3 +1,4 @@
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -182,6 +183,100 @@ TEST_F(NavMapTest, TheDebugLogOpenedTwiceKeepsTheFirstHandle) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "first\nsecond\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltRoomTest, PathValidationReportsUnreachableCubesAndRestoresTheBudget) {
+    FloorRoom("lobby", 0, 0, 71, 71);
+    world.AddWaypoint("w1", {36.2f, 16.7f, 36.2f});
+    ASSERT_TRUE(map.Load(true));
+    gAITuning.MaxPathDepth = 20;
+    gAITuning.MaxPathIterations = 3;
+    int16_t depthSeen = 0, iterationsSeen = 0;
+    SetCubeLegSearch([&](const CubeCell&, const GridPoint&, const GridPoint&) {
+        depthSeen = gAITuning.MaxPathDepth;
+        iterationsSeen = gAITuning.MaxPathIterations;
+        return false;
+    });
+    DebugLines().clear();
+    ValidateCubePaths(map);
+    EXPECT_EQ(depthSeen, 60);
+    EXPECT_EQ(iterationsSeen, 1);
+    EXPECT_EQ(gAITuning.MaxPathDepth, 20);
+    EXPECT_EQ(gAITuning.MaxPathIterations, 3);
+    ASSERT_EQ(DebugLines().size(), 4u);
+    EXPECT_NE(DebugLines()[0].find(".  Check veskerror.txt for others."), std::string::npos);
+    EXPECT_EQ(DebugLines()[0].rfind("Could not find path from ", 0), 0u);
+    // Cancelled at the first cube: the budget is back as it was.
+    plat::PostMessage(nullptr, plat::WM_KEYDOWN, 27, 0);
+    depthSeen = 0;
+    ValidateCubePaths(map);
+    EXPECT_EQ(depthSeen, 0);
+    EXPECT_EQ(gAITuning.MaxPathDepth, 20);
+    EXPECT_EQ(gAITuning.MaxPathIterations, 3);
+    SetCubeLegSearch(nullptr);
+    DebugLines().clear();
+    ValidateCubePaths(map); // over the step masks every cube reaches the node
+    EXPECT_TRUE(DebugLines().empty());
+}
+
+TEST_F(BuiltRoomTest, TheNodeOverlayColoursAndLengths) {
+    FloorRoom("lobby", 0, 0, 71, 71);
+    FloorRoom("store", 72, 0, 143, 71);
+    world.AddWaypoint("a", {12.2f, 16.7f, 36.2f}).ignored = "far";
+    world.AddWaypoint("b", {60.2f, 16.7f, 36.2f});
+    world.AddWaypoint("c", {80.2f, 16.7f, 36.2f}).cover = 1;
+    world.AddWaypoint("far", {12.2f, 16.7f, 60.2f});
+    ASSERT_TRUE(map.Load(true));
+    std::vector<NavDebugLine> lines;
+    SetNavDebugLineSink([&](const NavDebugLine* points, int count, bool) { lines.assign(points, points + count); });
+    map.ShowNodePaths(MakeGridPoint(8, 11, 24));
+    SetNavDebugLineSink(nullptr);
+    auto colourCount = [&lines](uint32_t colour) {
+        int n = 0;
+        for (size_t i = 0; i < lines.size(); i += 2) n += lines[i].colour == colour;
+        return n;
+    };
+    EXPECT_EQ(colourCount(150u << 16), 1);           // b links into the store
+    EXPECT_EQ(colourCount(200u << 16 | 200u), 1);    // a's ignored direction
+    EXPECT_EQ(colourCount(32u << 16 | 127u << 8 | 64u), 2); // a and far
+    EXPECT_GE(colourCount(127u << 8 | 64u), 3);
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        float dx = lines[i + 1].point.x - lines[i].point.x, dz = lines[i + 1].point.z - lines[i].point.z;
+        float length = std::sqrt(dx * dx + dz * dz) / 1.5f;
+        if (lines[i].colour == (127u << 8 | 64u)) {
+            // At most 15, give or take the truncation of each end coordinate.
+            EXPECT_LE(length, 16.5f);
+        }
+        if (lines[i].colour == (200u << 16 | 200u)) {
+            EXPECT_NEAR(length, 17.0f, 0.5f);
+        }
+    }
+}
+
+TEST(SidePoints, InsertRefusesNearTheReferenceAndMarkingSkipsFixedAndDoorValues) {
+    ResetAITuning();
+    SidePointList list;
+    list.points.Resize(10);
+    list.reference = MakeGridPoint(0, 0, 0);
+    EXPECT_FALSE(list.Insert(MakeGridPoint(20, 0, 0), 3.0, false));
+    EXPECT_TRUE(list.Insert(MakeGridPoint(20, 0, 0), 3.0, true));
+    EXPECT_TRUE(list.Insert(MakeGridPoint(0, 0, 30), kFixedThreat, false));
+    EXPECT_TRUE(list.Insert(MakeGridPoint(0, 0, -40), gAITuning.ThreatOpenDoor, false));
+    ASSERT_EQ(list.points.Count(), 3);
+    EXPECT_EQ(list.points.At(0).rank, 20);
+    EXPECT_EQ(list.points.At(1).rank, 30);
+    // Without a database nothing can be seen aside, and the fixed values are never marked anyway.
+    GridPoint viewer = MakeGridPoint(5, 0, 5);
+    list.MarkSeen(viewer, DirStep{0, 1}, MakeGridPoint(20, 0, 0));
+    for (int i = 0; i < list.points.Count(); ++i) EXPECT_EQ(list.points.At(i).visited, 0);
+    SidePointList copy;
+    copy.CopyFrom(list);
+    EXPECT_EQ(copy.points.Count(), 3);
+    EXPECT_EQ(copy.reference.x, 0);
 }
 
 } // namespace

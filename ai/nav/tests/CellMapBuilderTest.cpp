@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -277,6 +278,43 @@ TEST(SidePoints, InsertRefusesNearTheReferenceAndMarkingSkipsFixedAndDoorValues)
     copy.CopyFrom(list);
     EXPECT_EQ(copy.points.Count(), 3);
     EXPECT_EQ(copy.reference.x, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Three rooms in a row with walls between them; the lobby and the office share
+// a doorway with a swing door, shut at the start; the office and the store an open one.
+TEST_F(BuiltRoomTest, TheThreeRoomBuildingMatchesItsGoldenCellMap) {
+    FloorRoom("lobby", 0, 0, 107, 71);
+    FloorRoom("office", 110, 0, 181, 71);
+    FloorRoom("store", 184, 0, 255, 71);
+    world.AddBox({107, 0, -10}, {110, 100, 25}, 128);
+    world.AddBox({107, 0, 47}, {110, 100, 81}, 128);
+    world.AddBox({181, 0, -10}, {184, 100, 25}, 128);
+    world.AddBox({181, 0, 47}, {184, 100, 81}, 128);
+    world.AddBox({-10, 0, -5}, {265, 100, -1}, 128);
+    world.AddBox({-10, 0, 72}, {265, 100, 77}, 128);
+    FakeDoor& door = world.AddDoor({107.5f, 0, 25}, {109.5f, 80, 47});
+    world.AddWaypoint("l1", {36.2f, 16.7f, 36.2f});
+    world.AddWaypoint("l2", {90.2f, 16.7f, 36.2f});
+    world.AddWaypoint("o1", {145.2f, 16.7f, 36.2f}).cover = 1;
+    world.AddWaypoint("s1", {220.2f, 16.7f, 36.2f}).escape = 1;
+    world.threats.push_back({240.2f, 16.7f, 20.2f});
+    ASSERT_TRUE(map.Load(true));
+    EXPECT_EQ(map.cellCount, 3);
+    EXPECT_EQ(door.state, 1);
+    const std::string built = ReadFile("test.ccm");
+    const std::string golden = std::string(VESK_TEST_FIXTURES) + "/three_rooms.ccm";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << built;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    ASSERT_FALSE(expected.str().empty()) << "no golden file; VESK_UPDATE_GOLDEN=1 writes it";
+    EXPECT_TRUE(expected.str() == built) << "the built cell map differs from " << golden;
 }
 
 } // namespace

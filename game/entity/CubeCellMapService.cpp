@@ -3,6 +3,7 @@
 namespace {
 
 CubeCellMapService* gMap = nullptr;
+CubeCellMapMaker gMaker = nullptr;
 
 } // namespace
 
@@ -17,4 +18,19 @@ void SetCubeCellMap(CubeCellMapService* map) {
 
 CubeCellMapService* TheCubeCellMap() {
     return gMap;
+}
+
+void SetCubeCellMapMaker(CubeCellMapMaker maker) {
+    gMaker = maker;
+}
+
+CubeCellMapService* MakeCubeCellMap() {
+    if (!gMap && gMaker) gMap = gMaker();
+    return gMap;
+}
+
+void FreeCubeCellMap() {
+    CubeCellMapService* map = gMap;
+    gMap = nullptr;
+    delete map;
 }

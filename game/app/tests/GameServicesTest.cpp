@@ -245,7 +245,9 @@ TEST_F(GameServicesTest, AVersusBlastDownsOnlyThoseInTheRoom) {
     AddCell(2, 1, 10, 20);
     FakeChar* inside = AddChar(1, 3, 5);
     FakeChar* next = AddChar(2, 1, 15);
+    const uint32_t before = CellLookupCounter().total;
     DownCharactersInCell({5, 0, 0});
+    EXPECT_EQ(CellLookupCounter().total, before + 1);
     EXPECT_EQ(inside->health, 15);
     EXPECT_EQ(inside->commands, (std::vector<std::string>{"downed"}));
     EXPECT_EQ(next->health, 100);

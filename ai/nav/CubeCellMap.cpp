@@ -34,7 +34,18 @@ void ResetResolveDestinationReport() { gLastReported.Clear(); }
 
 CubeCellMap::CubeCellMap() = default;
 
-CubeCellMap::~CubeCellMap() { Free(); }
+CubeCellMap::~CubeCellMap() {
+    Free();
+    if (gCubeCellMap == this) gCubeCellMap = nullptr;
+}
+
+CubeCellMapService* MakeNavigationDatabase() {
+    auto* map = new CubeCellMap;
+    gCubeCellMap = map;
+    return map;
+}
+
+void InstallNavigationDatabaseMaker() { SetCubeCellMapMaker(&MakeNavigationDatabase); }
 
 void CubeCellMap::Free() {
     cells.reset();

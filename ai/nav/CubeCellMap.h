@@ -87,6 +87,11 @@ public:
 // The one database of the running game, null when none.
 extern CubeCellMap* gCubeCellMap;
 
+// The games' maker: a new database, which becomes the running game's.
+CubeCellMapService* MakeNavigationDatabase();
+// Installs that maker for the games (MakeCubeCellMap, FreeCubeCellMap).
+void InstallNavigationDatabaseMaker();
+
 // The tick has reached the deadline, across the clock's wrap.
 bool DeadlinePassed(uint32_t now, uint32_t deadline);
 

@@ -302,3 +302,20 @@ TEST_F(CellQueryTest, TheGamesReachTheDatabaseThroughTheirServiceInterface) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NavigationMaker, TheGamesMakeAndFreeTheDatabaseThroughTheInstalledMaker) {
+    InstallNavigationDatabaseMaker();
+    CubeCellMapService* made = MakeCubeCellMap();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<CubeCellMapService*>(gCubeCellMap), made);
+    EXPECT_EQ(MakeCubeCellMap(), made); // one at a time
+    EXPECT_EQ(made->GetBaseCell(0), 65535);
+    FreeCubeCellMap();
+    EXPECT_EQ(gCubeCellMap, nullptr);
+    EXPECT_EQ(TheCubeCellMap(), nullptr);
+    SetCubeCellMapMaker(nullptr);
+}
+
+} // namespace

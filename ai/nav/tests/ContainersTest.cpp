@@ -210,3 +210,16 @@ TEST_F(NodeListTest, InsertCopyAndLookups) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SearchDeadline, PassesAcrossTheClocksWrap) {
+    struct Case {
+        uint32_t now, deadline;
+        bool passed;
+    } cases[] = {{100, 200, false}, {200, 200, true}, {201, 200, true},
+                 {0xFFFFFFF0u, 0x10u, false}, {0x20u, 0x10u, true}, {0x10u, 0xFFFFFFF0u, true}};
+    for (const Case& c : cases) EXPECT_EQ(DeadlinePassed(c.now, c.deadline), c.passed) << c.now << " " << c.deadline;
+}
+
+} // namespace

@@ -319,3 +319,38 @@ TEST(NavigationMaker, TheGamesMakeAndFreeTheDatabaseThroughTheInstalledMaker) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CellQueryTest, PointsAreSeenAsideUnlessTheyLieAheadOfTheFacing) {
+    const GridPoint point = MakeGridPoint(12, 18, 28), viewer = MakeGridPoint(40, 11, 28);
+    EXPECT_TRUE(point.CanSeeAside(viewer, DirStep{6, 1}, false));
+    EXPECT_FALSE(point.CanSeeAside(viewer, DirStep{2, 1}, false)); // the viewer lies that way
+    EXPECT_FALSE(point.CanSeeAside(MakeGridPoint(100, 11, 28), DirStep{6, 1}, false)); // another cell
+    SidePointList list;
+    list.reference = MakeGridPoint(60, 11, 60);
+    ASSERT_TRUE(list.Insert(point, 3.0, false));
+    ASSERT_TRUE(list.Insert(MakeGridPoint(12, 18, 4), kFixedThreat, false));
+    GridPoint v = viewer;
+    list.MarkSeen(v, DirStep{6, 1}, MakeGridPoint(0, 0, 0));
+    EXPECT_EQ(list.points.At(list.points.IndexOf(point)).visited, 1);
+    EXPECT_EQ(list.points.At(list.points.IndexOf(MakeGridPoint(12, 18, 4))).visited, 0);
+}
+
+TEST_F(CellQueryTest, TheCandidateWalkVisitsRingsThenCoverNodesFarEnough) {
+    CubeCell& store = map.cells[1];
+    CandidateIterator it;
+    store.SetUpIterator(it, MakeGridPoint(80, 11, 12), 2, false);
+    std::vector<int32_t> seen;
+    for (int32_t k; (k = store.NextCandidateCube(it, kGridUnset)) >= 0;) seen.push_back(k);
+    // Ring 0, then ring 1 from (1, 0) anticlockwise, around cube (0, 0) of a 2 by 2 lattice.
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 3, 2}));
+    store.waypoints[0]->isCover = 1;
+    store.SetUpIterator(it, MakeGridPoint(300, 11, 12), 1, true);
+    seen.clear();
+    for (int32_t k; (k = store.NextCandidateCube(it, kGridUnset)) >= 0;) seen.push_back(k);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.size(), 1u); // the far cover node's rings follow the base point's
+}
+
+} // namespace

@@ -289,7 +289,7 @@ void CampaignList::ScanCampaigns() {
         bool mapsPresent = true;
         for (const CampaignNode* node : current_->NumberedNodes()) {
             const Scenario* scenario = links_.scenarios ? links_.scenarios->FindScenario(node->scenario.Text()) : nullptr;
-            if (scenario && !GetMapData(scenario->mapName.Text())) mapsPresent = false;
+            if (scenario && MapIndexOf(scenario->mapName.Text()) < 0) mapsPresent = false;
         }
         if (mapsPresent) names_.push_back(name);
     }

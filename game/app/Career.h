@@ -63,6 +63,9 @@ struct LoadoutRecord {
     void Read(const uint8_t (&in)[56]);
 };
 
+// The map table's index of the map; -1 when the table has no such map.
+int32_t MapIndexOf(const char* name);
+
 class Career : public CareerRecords {
 public:
     Career();

@@ -228,9 +228,14 @@ void Career::SetMission(int32_t index) {
     missionReady_ = true;
 }
 
+int32_t MapIndexOf(const char* name) {
+    const MapDataTable* maps = GetMapTable();
+    return maps && name && maps->Contains(name) ? maps->FindIndexQuiet(name) : -1;
+}
+
 void Career::SetMissionByName(const char* name) {
-    int32_t index = -1;
-    if (name && GetMapData(name, &index) && index >= 0) SetMission(index);
+    const int32_t index = MapIndexOf(name);
+    if (index >= 0) SetMission(index);
 }
 
 void Career::ChooseMission(const char* mapName) {

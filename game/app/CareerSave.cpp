@@ -376,8 +376,7 @@ bool Career::LoadBytes(const uint8_t* data, size_t size) {
     const std::string mission = careersave::GetText(header + 109);
     currentMission_.Assign(mission.c_str());
     nextMission_.Assign(mission.c_str());
-    int32_t index = -1;
-    missionIndex_ = GetMapData(mission.c_str(), &index) ? index : -1;
+    missionIndex_ = MapIndexOf(mission.c_str());
     dropInMission_ = World().FindDropInMission(currentMission_.Text());
 
     ByteReader in(file.data() + headerSize, file.size() - headerSize);

@@ -12,6 +12,7 @@
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
+#include "game/app/AppMissionQueries.h"
 #include "game/app/AppSetupLinks.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
@@ -116,6 +117,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetNetSetup(this);
     SetUIElementHost(this);
     SetGameStateSource(this);
+    InstallAppMissionQueries(this);
     onlineCore = new QenAPI::QenAPICore(true, true, false);
 }
 
@@ -163,6 +165,7 @@ GameApp::~GameApp() {
     campaigns = nullptr;
     ReleaseLobbyClient();
     fontIndex_.Clear();
+    InstallAppMissionQueries(nullptr);
     SetGameStateSource(nullptr);
     SetUIElementHost(nullptr);
     SetNetSetup(nullptr);

@@ -244,13 +244,13 @@ void ServerCollisionPass() {
         const TouchPairList::Pair p = pairs.At(i);
         GameEntity* second = Resolve(main, p.secondIndex, p.secondSerial);
         if (p.firstIndex == 0 && p.firstSerial == 0) {
-            if (second) second->OnTouchWorld();
+            if (second) second->TouchedWorld();
             continue;
         }
         GameEntity* first = Resolve(main, p.firstIndex, p.firstSerial);
         if (!first || !second) continue;
-        first->OnTouch(*second);
-        second->OnTouch(*first);
+        first->Touched(*second);
+        second->Touched(*first);
     }
     pairs.Clear();
 }
@@ -367,10 +367,10 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
                             continue;
                         float d = kTraceNoHit;
                         GVector at{0, 0, 0};
-                        const int contact = other->TouchCylinder(pos, radius, below, above, d, at);
+                        const int contact = other->TouchCylinder(pos, radius, above, below, d, at);
                         if (!contact) continue;
                         GVector out;
-                        other->GetPushOutPoint(out, pos, radius, d, contact);
+                        other->GetPushOutPoint(out, pos, radius, d, at);
                         pos = out;
                         touched = true;
                     }

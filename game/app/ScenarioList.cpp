@@ -344,9 +344,13 @@ void SpawnCharacterStart(const ScenarioCharacter& character, StartSpawner& spawn
     spawner.Spawn("char_start", CharacterStartTexts(character));
 }
 
+const char* PickRoom(const std::vector<Str>& rooms) {
+    if (rooms.empty()) return "";
+    return rooms[static_cast<size_t>(GameRand()) % rooms.size()].Text();
+}
+
 const char* PickRoom(const ScenarioStartEntry& entry) {
-    if (entry.rooms.empty()) return "";
-    return entry.rooms[static_cast<size_t>(GameRand()) % entry.rooms.size()].Text();
+    return PickRoom(entry.rooms);
 }
 
 void Scenario::SpawnOfficerStarts(StartSpawner& spawner, GameSetup* setup, const Career* career) const {

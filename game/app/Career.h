@@ -185,6 +185,9 @@ public:
     int32_t SumLeadership() const;
     LeadershipTotals& GetLeadershipTotals() { return totals_; }
 
+    // The debrief's objectives page of the stored summary.
+    Str FormatObjectivesText() const;
+
     // The results of the last mission, built here or received from the host.
     MissionResults& Results() { return results_; }
     const MissionResults& Results() const { return results_; }

@@ -11,6 +11,7 @@
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
 #include "game/app/ObjectiveText.h"
+#include "game/app/ObjectivesPage.h"
 #include "game/app/ScenarioInfo.h"
 #include "game/data/MODataTable.h"
 
@@ -456,6 +457,27 @@ void Career::BuildMissionSummary(const MissionRecord* wanted, MissionSummaryHead
     header.civilianKilled = civilian;
     header.suspectKilled = suspect;
     header.elapsedSeconds = Word(static_cast<int64_t>(ElapsedSeconds(*record)));
+    // The host keeps what it sends, as a client keeps what it receives.
+    if (record == current_.get()) {
+        summaryHeader_ = header;
+        summaries_ = summaries;
+    }
+}
+
+Str Career::FormatObjectivesText() const {
+    ObjectivesPageInput input;
+    input.stats = summaryHeader_;
+    input.statuses = summaries_.data();
+    input.count = static_cast<int32_t>(summaries_.size());
+    input.objectives = objectives_.get();
+    input.final = true;
+    if (current_) {
+        input.bombDetonated = current_->CountEvents(kEventBombExploded, -1) > 0;
+        if (current_->scored) input.finalSeconds = static_cast<int32_t>(current_->elapsed);
+    }
+    Str text;
+    BuildObjectivesText(input, text);
+    return text;
 }
 
 void Career::SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries,

@@ -74,7 +74,9 @@ int32_t Career::GetOfficerSlot(int32_t number) const {
     if (number >= kFirstRole && number <= kLastRole) return static_cast<int32_t>(roles_[number - kFirstRole]);
     if (number >= 73 && number <= 77) return RandomInt(19, 65);
     if (number >= kFirstPosition && number <= kLastPosition) {
-        return number - 67 + static_cast<int32_t>(element_) * 8;
+        // An element outside 1 to 6 names no record rather than one past the squad.
+        const int64_t slot = number - 67 + static_cast<int64_t>(element_) * 8;
+        return slot < kCareerOfficers ? static_cast<int32_t>(slot) : -1;
     }
     return -1;
 }

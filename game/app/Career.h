@@ -130,6 +130,13 @@ public:
     int32_t GetOfficerPersonality(int32_t number) const;
     void SetOfficerPersonality(int32_t number, int32_t personality);
     int32_t GetOfficerMedal(int32_t number, int32_t kind) const;
+    // The code name of the officer's officer-table entry, shown as the serial number; in a network
+    // game a slot without a player asks for officer 0.
+    const char* GetOfficerSerialNumber(int32_t number) const;
+    const char* GetOfficerBiography(int32_t number) const;
+    // "elem_serial" text and the serial; "elem_years" text and the years.
+    Str FormatOfficerSerial(int32_t number) const;
+    Str FormatOfficerYears(int32_t number) const;
     // Empty names get the string table's random defaults.
     void FillDefaultNames(int32_t number);
 

@@ -203,6 +203,32 @@ int32_t Career::GetOfficerMedal(int32_t number, int32_t kind) const {
     return officers_[slot].medals[kind];
 }
 
+const char* Career::GetOfficerSerialNumber(int32_t number) const {
+    const OfficerDataTable* table = GetOfficerTable();
+    if (!table) return "";
+    int32_t record = GetOfficerSlot(number);
+    if (IsMultiplayer() && number >= 68 && number <= 77 && !World().SlotHasPlayer(number - 68)) record = 0;
+    const OfficerData* entry = table->FindByNumber(record < 0 ? 0 : record);
+    return entry ? entry->codeName.Text() : "";
+}
+
+const char* Career::GetOfficerBiography(int32_t number) const {
+    const OfficerDataTable* table = GetOfficerTable();
+    const int32_t record = GetOfficerSlot(number);
+    const OfficerData* entry = table ? table->FindByNumber(record < 0 ? 0 : record) : nullptr;
+    return entry ? entry->biography.Text() : "";
+}
+
+Str Career::FormatOfficerSerial(int32_t number) const {
+    const std::string text = std::string(LookupString("elem_serial")) + " " + GetOfficerSerialNumber(number);
+    return Str(text.c_str());
+}
+
+Str Career::FormatOfficerYears(int32_t number) const {
+    const std::string text = std::string(LookupString("elem_years")) + " " + std::to_string(GetOfficerYears(number));
+    return Str(text.c_str());
+}
+
 void Career::SetMission(int32_t index) {
     const MapData* map = GetMapDataByIndex(index);
     if (!map || (!currentMission_.IsEmpty() && StrEqualNoCase(map->name.Text(), currentMission_.Text()))) return;

@@ -148,3 +148,14 @@ TEST_F(CareerLifeTest, OutsideACareerFinishingOnlyDropsTheRecord) {
     EXPECT_TRUE(career.History().empty());
     EXPECT_STREQ(career.GetMissionName(), "a");
 }
+
+TEST_F(CareerLifeTest, MenuTextsAndPositionsPastTheSquad) {
+    files->Put("strings.dat", "Strings\n{\nplaceholder held\nelem_years Years\nelem_serial Serial\n}\n");
+    career.Officer(19)->years = 12;
+    EXPECT_STREQ(career.FormatOfficerYears(69).Text(), "Years 12");
+    EXPECT_EQ(std::string(career.FormatOfficerSerial(69).Text()).rfind("Serial ", 0), 0u);
+    career.SetElement(9); // no such element: its positions name no record
+    EXPECT_EQ(career.GetOfficerSlot(85), -1);
+    EXPECT_EQ(career.GetOfficerYears(85), 0);
+    EXPECT_EQ(career.Officer(80), nullptr);
+}

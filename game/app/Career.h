@@ -274,6 +274,8 @@ private:
     void LoadValorTable();
 
     void ClearMissions();
+    // The record of the player on the roster slot where players have their own; -1 otherwise.
+    int32_t PlayerRecord(int32_t slot) const;
     bool BuildSave(const char* name, std::vector<uint8_t>& out) const;
     bool LoadFile(const char* name);
     void FillOfficers();

@@ -11,6 +11,7 @@
 #include "game/app/Career.h"
 #include "game/app/CareerWorld.h"
 #include "game/app/GameQueries.h"
+#include "game/app/GameSetup.h"
 #include "game/app/ModManager.h"
 #include "game/data/CharDataTable.h"
 #include "game/data/ExcMissionDataTable.h"
@@ -151,8 +152,17 @@ void Career::FillDefaultNames(int32_t number) {
         officer->lastName.Assign(LookupString(key));
     }
     if (officer->nickName.IsEmpty()) {
-        std::snprintf(key, sizeof key, "DfltNickName_%d", RandomInt(1, 22));
-        SetNickName(*officer, LookupString(key));
+        const bool fromRoster = IsMultiplayer() || (IsSinglePlayerMode() && !inCareer_);
+        const PlayerInfo* player = fromRoster && setup_ && number >= 68 && number <= 77
+                                       ? setup_->FindPlayerBySlot(number - 68)
+                                       : nullptr;
+        if (fromRoster) {
+            SetNickName(*officer, player ? player->name.Text() : officers_[0].nickName.Text());
+        }
+        if (officer->nickName.IsEmpty()) {
+            std::snprintf(key, sizeof key, "DfltNickName_%d", RandomInt(1, 22));
+            SetNickName(*officer, LookupString(key));
+        }
     }
 }
 
@@ -172,6 +182,10 @@ const char* Career::GetOfficerLastName(int32_t number) const {
 }
 
 const char* Career::GetOfficerNickName(int32_t number) const {
+    // In a network game the players' names stand for their officers.
+    if (IsMultiplayer() && setup_ && number >= 68 && number <= 77) {
+        if (const PlayerInfo* player = setup_->FindPlayerBySlot(number - 68)) return player->name.Text();
+    }
     const int32_t slot = GetOfficerSlot(number);
     return slot >= 0 ? officers_[slot].nickName.Text() : "";
 }

@@ -153,9 +153,8 @@ void Career::FillDefaultNames(int32_t number) {
     }
     if (officer->nickName.IsEmpty()) {
         const bool fromRoster = IsMultiplayer() || (IsSinglePlayerMode() && !inCareer_);
-        const PlayerInfo* player = fromRoster && setup_ && number >= 68 && number <= 77
-                                       ? setup_->FindPlayerBySlot(number - 68)
-                                       : nullptr;
+        const PlayerInfo* player =
+            fromRoster && setup_ && number >= 68 && number <= 77 ? setup_->FindPlayerBySlot(number - 68) : nullptr;
         if (fromRoster) {
             SetNickName(*officer, player ? player->name.Text() : officers_[0].nickName.Text());
         }
@@ -208,7 +207,8 @@ int32_t Career::GetOfficerPersonality(int32_t number) const {
 }
 
 void Career::SetOfficerPersonality(int32_t number, int32_t personality) {
-    if (OfficerRecord* officer = Officer(number)) officer->personality = static_cast<uint8_t>(std::clamp(personality, 0, 4));
+    if (OfficerRecord* officer = Officer(number))
+        officer->personality = static_cast<uint8_t>(std::clamp(personality, 0, 4));
 }
 
 int32_t Career::GetOfficerMedal(int32_t number, int32_t kind) const {
@@ -368,8 +368,10 @@ void Career::FinishMission() {
         auto same = std::find_if(history_.begin(), history_.end(), [&](const auto& record) {
             return StrEqualNoCase(record->name.Text(), current_->name.Text());
         });
-        if (same != history_.end()) *same = std::move(current_);
-        else history_.push_back(std::move(current_));
+        if (same != history_.end())
+            *same = std::move(current_);
+        else
+            history_.push_back(std::move(current_));
     }
     const int32_t next = NextMissionIndex();
     if (next >= 0) {

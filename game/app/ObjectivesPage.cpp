@@ -135,7 +135,7 @@ void FormatObjectiveLine(const ObjectiveSummary* status, const MissionObjective*
     switch (kind) {
     case kObjectiveArrest:
         if (named) {
-            text = f ? WordWith("Failed", "Neutralized")
+            text = f   ? WordWith("Failed", "Neutralized")
                    : s ? WordWith("Complete", "Neutralized")
                    : d ? WordWith(open, "Downed")
                    : a ? Word("Complete")
@@ -155,12 +155,14 @@ void FormatObjectiveLine(const ObjectiveSummary* status, const MissionObjective*
         break;
     case kObjectiveNeutralize:
         if (named) {
-            if (neutralized) text = WordWith("Complete", "Neutralized");
-            else text = d   ? WordWith(open, "Downed")
-                        : a ? WordWith("Complete", "Arrested")
-                        : e ? WordWith("Failed", "Escaped")
-                        : p ? (final ? WordWith("Failed", "Escaped") : WordWith("InProgress", "Detained"))
-                            : Word(open);
+            if (neutralized)
+                text = WordWith("Complete", "Neutralized");
+            else
+                text = d   ? WordWith(open, "Downed")
+                       : a ? WordWith("Complete", "Arrested")
+                       : e ? WordWith("Failed", "Escaped")
+                       : p ? (final ? WordWith("Failed", "Escaped") : WordWith("InProgress", "Detained"))
+                           : Word(open);
         } else if (neutralized == r) {
             text = WordWithCount("Complete", neutralized, "Neutralized");
         } else if (a == r) {
@@ -218,7 +220,8 @@ void FormatObjectiveLine(const ObjectiveSummary* status, const MissionObjective*
                : p    ? WordWithCount(final ? "Failed" : "InProgress", p, "PreventEventsOccurred")
                       : Word(state == 1 ? "Complete" : open);
         break;
-    default: break;
+    default:
+        break;
     }
     if (IsCheatOn(kCheatAllObjectives)) text = Word("WhatALlama");
     statusText->Assign(text.c_str());
@@ -267,14 +270,10 @@ void BuildObjectivesText(const ObjectivesPageInput& input, Str& out) {
             bool red;
         };
         const Count counts[] = {
-            {"OfficersDown", 0, stats.allDown != 0},
-            {"OfficersRescued", 1, false},
-            {"UnknownHostagesRescued", 2, false},
-            {"UnknownHostagesNeutralized", 3, stats.hostageKilled != 0},
-            {"UnknownCiviliansSaved", 4, false},
-            {"UnknownCiviliansNeutralized", 5, stats.civilianKilled != 0},
-            {"UnknownSuspectsArrested", 6, false},
-            {"UnknownSuspectsNeutralized", 7, stats.suspectKilled != 0},
+            {"OfficersDown", 0, stats.allDown != 0}, {"OfficersRescued", 1, false},
+            {"UnknownHostagesRescued", 2, false},    {"UnknownHostagesNeutralized", 3, stats.hostageKilled != 0},
+            {"UnknownCiviliansSaved", 4, false},     {"UnknownCiviliansNeutralized", 5, stats.civilianKilled != 0},
+            {"UnknownSuspectsArrested", 6, false},   {"UnknownSuspectsNeutralized", 7, stats.suspectKilled != 0},
             {"UnknownBombsDefused", 8, false},
         };
         for (const Count& count : counts) {

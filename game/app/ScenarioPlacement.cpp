@@ -37,8 +37,10 @@ void PlaceInCell(CubeCellMapService* nav, SpawnUsage& usage, uint8_t side, int32
     uint32_t cube = 0xFFFFFFFFu;
     uint16_t used = cell;
     if (nav) {
-        if (cell < kNoCubeCell) nav->PickSpawnPoint(cell, mode, usage, point, outYaw, cube);
-        else nav->PickSpawnCell(side, mode, usage, point, outYaw, used, cube, nullptr);
+        if (cell < kNoCubeCell)
+            nav->PickSpawnPoint(cell, mode, usage, point, outYaw, cube);
+        else
+            nav->PickSpawnCell(side, mode, usage, point, outYaw, used, cube, nullptr);
     }
     usage.Add(side, kind, used, cube);
     GridToWorld(point, outOrigin);
@@ -94,7 +96,8 @@ PlacementKind SelectPlacement(int32_t gameType, int32_t scenarioChoice, bool ros
     case kGameFreeForAll:
     case kGameLastManStanding:
         return custom ? PlacementKind::kDeathmatchScenario : PlacementKind::kDeathmatch;
-    default: return PlacementKind::kMapStarts;
+    default:
+        return PlacementKind::kMapStarts;
     }
 }
 
@@ -156,19 +159,32 @@ void ScenarioList::Place(PlacementKind kind, PlacementContext& c) {
     const int32_t civilians = c.setup ? c.setup->civilians : -1;
     const int32_t suspects = c.setup ? c.setup->suspects : -1;
     switch (kind) {
-    case PlacementKind::kCoopRandom: PlaceCoopRandom(civilians, suspects, c); break;
+    case PlacementKind::kCoopRandom:
+        PlaceCoopRandom(civilians, suspects, c);
+        break;
     case PlacementKind::kCoopStandard: {
         BuildStandardScenario(c);
         SpawnUsage usage;
         PlaceElementAtEntryPort(1, usage, c);
         break;
     }
-    case PlacementKind::kCoopScenario: PlaceCoopScenario(c); break;
-    case PlacementKind::kTeamDeathmatch: PlaceTeamDeathmatch(civilians, suspects, c); break;
-    case PlacementKind::kTeamDeathmatchScenario: PlaceTeamDeathmatchScenario(c); break;
-    case PlacementKind::kDeathmatchScenario: PlaceDeathmatchScenario(c); break;
-    case PlacementKind::kDeathmatch: PlaceDeathmatch(civilians, suspects, c); break;
-    case PlacementKind::kMapStarts: break;
+    case PlacementKind::kCoopScenario:
+        PlaceCoopScenario(c);
+        break;
+    case PlacementKind::kTeamDeathmatch:
+        PlaceTeamDeathmatch(civilians, suspects, c);
+        break;
+    case PlacementKind::kTeamDeathmatchScenario:
+        PlaceTeamDeathmatchScenario(c);
+        break;
+    case PlacementKind::kDeathmatchScenario:
+        PlaceDeathmatchScenario(c);
+        break;
+    case PlacementKind::kDeathmatch:
+        PlaceDeathmatch(civilians, suspects, c);
+        break;
+    case PlacementKind::kMapStarts:
+        break;
     }
 }
 
@@ -224,8 +240,8 @@ void ScenarioList::PlaceCoopRandom(int32_t civilians, int32_t suspects, Placemen
 void ScenarioList::PlaceCharacters(SpawnUsage& usage, PlacementContext& c) {
     for (ScenarioCharacter& character : current_->characters) {
         const uint16_t cell = RoomCell(c.nav, PickRoom(character.rooms));
-        PlaceInCell(c.nav, usage, character.friendly ? 1 : 0, kScenarioCharacterMode, kCharacterKind,
-                    character.origin, character.angle, cell);
+        PlaceInCell(c.nav, usage, character.friendly ? 1 : 0, kScenarioCharacterMode, kCharacterKind, character.origin,
+                    character.angle, cell);
     }
 }
 
@@ -308,8 +324,7 @@ void ScenarioList::PlaceDeathmatchScenario(PlacementContext& c) {
     SpawnStarts(c);
 }
 
-void ScenarioList::PlaceRandomCharacters(int32_t civilians, int32_t suspects, SpawnUsage& usage,
-                                         PlacementContext& c) {
+void ScenarioList::PlaceRandomCharacters(int32_t civilians, int32_t suspects, SpawnUsage& usage, PlacementContext& c) {
     if (!current_) return;
     if (c.setup && c.setup->timeLimit < 0) c.setup->timeLimit = RandomInt(1, 120);
     int64_t size = 0;
@@ -324,11 +339,15 @@ void ScenarioList::PlaceRandomCharacters(int32_t civilians, int32_t suspects, Sp
         s = RandomInt(2, limit);
         n = RandomInt(0, limit - s);
     } else if (s < 0) {
-        if (n < limit - 2) s = n < 2 ? RandomInt(2 - n, limit - n) : RandomInt(1, limit - n);
-        else s = 1;
+        if (n < limit - 2)
+            s = n < 2 ? RandomInt(2 - n, limit - n) : RandomInt(1, limit - n);
+        else
+            s = 1;
     } else if (n < 0) {
-        if (s < limit - 2) n = s < 2 ? RandomInt(2 - s, limit - s) : RandomInt(0, limit - s);
-        else n = 0;
+        if (s < limit - 2)
+            n = s < 2 ? RandomInt(2 - s, limit - s) : RandomInt(0, limit - s);
+        else
+            n = 0;
     }
 
     const CharDataTable* people = GetCharTable();

@@ -28,9 +28,11 @@ class CampaignListTest : public CareerTest {
 protected:
     void SetUp() override {
         CareerTest::SetUp();
-        files->Put("Maps.dat", "Maps\n{\nlobby 1 (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (0,0,0,0) 1 d p\n"
-                               "yard 1 (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (0,0,0,0) 1 d p\n}\n");
-        for (const auto& [file, map] : {std::pair{"first.scn", "lobby"}, {"second.scn", "yard"}, {"third.scn", "yard"}}) {
+        files->Put("Maps.dat",
+                   "Maps\n{\nlobby 1 (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (0,0,0,0) 1 d p\n"
+                   "yard 1 (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (0,0,0,0) 1 d p\n}\n");
+        for (const auto& [file, map] :
+             {std::pair{"first.scn", "lobby"}, {"second.scn", "yard"}, {"third.scn", "yard"}}) {
             auto stream = tabletest::StreamOf(ScenarioText(map, file));
             ASSERT_TRUE(scenarios.LoadScenarioFile(*stream, file));
         }

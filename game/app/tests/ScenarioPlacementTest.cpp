@@ -170,7 +170,7 @@ TEST_F(ScenarioPlacementTest, AnEntryPortPastTheEntriesUsesEntryZero) {
         EXPECT_EQ(CellOf(custom->startPositions[slot]), 0) << slot; // Hall
     for (int32_t slot = 5; slot < 10; ++slot)
         EXPECT_EQ(CellOf(custom->startPositions[slot]), 1) << slot; // Yard
-    EXPECT_EQ(CellOf(custom->characters[0].origin), 2); // "Attic", cut at its blank
+    EXPECT_EQ(CellOf(custom->characters[0].origin), 2);             // "Attic", cut at its blank
     EXPECT_EQ(nav.picks.back().mode, 0);
     EXPECT_EQ(map.Count("vsk_start"), 10);
     EXPECT_EQ(map.Count("char_start"), 1);

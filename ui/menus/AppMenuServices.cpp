@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "ui/menus/MenuDialog.h"
 #include "ui/menus/MenuServices.h"
+#include "ui/menus/MissionMenuHooks.h"
 
 namespace {
 
@@ -194,5 +195,6 @@ void SetMenuServices(MenuServices* services) {
 void InstallMenus() {
     static AppMenuServices services;
     SetMenuServices(&services);
+    SetMenuReadHooks(&ModMenuReadHooks());
     InstallMenuLayerFactory(&MakeMenuDialog);
 }

@@ -14,16 +14,18 @@
 #include "ui/menus/MenuTextEntry.h"
 
 namespace {
-DataTableRegistry* gTestRegistry = nullptr;
+DataTableRegistry* gRegistry = nullptr;
+}
+
+void SetMenuTableRegistry(DataTableRegistry* registry) {
+    gRegistry = registry;
 }
 
 ControlDataTable* MenuTable(const char* fileName) {
     GameApp* app = TheGameApp();
     DataTableRegistry* registry = app ? &app->tables.Registry() : nullptr;
-    if (!registry) {
-        static DataTableRegistry own;
-        registry = gTestRegistry ? gTestRegistry : &own;
-    }
+    if (!registry) registry = gRegistry;
+    if (!registry) return nullptr;
     return static_cast<ControlDataTable*>(registry->Get(ControlDataTable::kClassName, fileName));
 }
 

@@ -62,5 +62,8 @@ private:
     int32_t basePage_ = -1;
 };
 
-// The menu file's table of that name, loaded on first use.
+class DataTableRegistry;
+// The menu file's table of that name, loaded on first use into the application's
+// registry (or, without an application, the one set here).
 ControlDataTable* MenuTable(const char* fileName);
+void SetMenuTableRegistry(DataTableRegistry* registry);

@@ -198,11 +198,28 @@ private:
     std::map<std::string, std::string>& files_;
 };
 
+// Names found as native paths, the way movies are opened.
+class PathFiles : public FileManager {
+public:
+    explicit PathFiles(std::map<std::string, std::string>& paths) : paths_(paths) {}
+    GMemStream* Open(const char*) override { return nullptr; }
+    GStream* OpenRegion(const char*, uint32_t*, uint32_t*, int) override { return nullptr; }
+    bool Find(const char* name, char* buffer, uint32_t size) override {
+        auto it = paths_.find(name);
+        std::snprintf(buffer, size, "%s", it == paths_.end() ? "" : it->second.c_str());
+        return it != paths_.end();
+    }
+
+private:
+    std::map<std::string, std::string>& paths_;
+};
+
 class MenuTest : public ui_test::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
         gEngineGlobals->fileManager->Add(new RegionFiles(files));
+        gEngineGlobals->fileManager->Add(new PathFiles(paths));
         plat::headless::FreezeClock(100000);
         plat::headless::ClearMessageBoxes();
         SetMenuServices(&services);
@@ -266,6 +283,7 @@ protected:
 
     FakeServices services;
     DataTableRegistry registry;
+    std::map<std::string, std::string> paths;
 };
 
 } // namespace menu_test

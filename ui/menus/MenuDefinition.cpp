@@ -16,11 +16,8 @@ constexpr size_t kLineSize = 3000;
 
 MenuReadHooks* gHooks = nullptr;
 
-std::string Lower(const char* text) {
-    std::string s(text);
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+unsigned char Fold(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
 struct SectionKeyword {
@@ -79,6 +76,20 @@ std::string FirstWord(const char* line) {
 
 } // namespace
 
+size_t MenuNameHash::operator()(std::string_view name) const {
+    size_t h = 1469598103934665603ull;
+    for (char c : name)
+        h = (h ^ Fold(c)) * 1099511628211ull;
+    return h;
+}
+
+bool MenuNameEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
 void SetMenuReadHooks(MenuReadHooks* hooks) {
     gHooks = hooks;
 }
@@ -95,7 +106,7 @@ MenuDefinition::MenuDefinition() : background_("None") {
 MenuDefinition::~MenuDefinition() = default;
 
 int32_t MenuDefinition::FindOwnIndex(const char* name) const {
-    auto it = index_.find(Lower(name));
+    auto it = index_.find(std::string_view(name ? name : ""));
     return it == index_.end() ? -1 : it->second;
 }
 
@@ -103,7 +114,7 @@ int32_t MenuDefinition::AddEntry(MenuEntry* entry) {
     const int32_t index = Count();
     entries_.emplace_back(entry);
     // The first of equal names stays the one found.
-    index_.emplace(Lower(entry->name.Text()), index);
+    index_.emplace(entry->name.Text(), index);
     return index;
 }
 

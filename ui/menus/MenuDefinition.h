@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "ui/menus/MenuEntries.h"
 
 class GMemStream;
+
+// Names compare without regard to case; lookups take any text without a copy.
+struct MenuNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+};
+struct MenuNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 
 class MenuDefinition : public MenuEntry {
 public:
@@ -53,8 +64,8 @@ private:
     int32_t ReadBackground(GMemStream& stream, int* lineCounter);
 
     std::vector<std::unique_ptr<MenuEntry>> entries_;
-    // Lower-cased name to the first entry of that name.
-    std::unordered_map<std::string, int32_t> index_;
+    // Name to the first entry of that name.
+    std::unordered_map<std::string, int32_t, MenuNameHash, MenuNameEqual> index_;
     Str background_;
     int32_t first_[kMenuKindCount];
     int32_t end_[kMenuKindCount];

@@ -17,27 +17,40 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The first words of a line; missing words read as empty.
+// The first words of a line, cut in place in a copy of it; missing words read as empty.
 struct LineWords {
     LineWords(const char* line, int wanted) {
-        const char* p = line;
+        const size_t length = std::min(std::strlen(line), sizeof copy - 1);
+        std::memcpy(copy, line, length);
+        copy[length] = '\0';
+        char* p = copy;
         for (count = 0; count < wanted && count < kMaxWords; ++count) {
             while (IsBlank(*p))
                 ++p;
             if (!*p) break;
-            const char* start = p;
+            char* start = p;
             while (*p && !IsBlank(*p))
                 ++p;
-            word[count].assign(start, std::min(static_cast<size_t>(p - start), kMaxWord));
+            const bool last = *p == '\0';
+            *p = '\0';
+            if (static_cast<size_t>(p - start) > kMaxWord) start[kMaxWord] = '\0';
+            word[count] = start;
+            if (!last) ++p;
+            rest = line + (p - copy);
+            if (last) {
+                rest = line + length;
+                ++count;
+                break;
+            }
         }
-        rest = p;
     }
-    const char* operator[](int i) const { return i >= 1 && i <= count ? word[i - 1].c_str() : ""; }
+    const char* operator[](int i) const { return i >= 1 && i <= count ? word[i - 1] : ""; }
     int32_t Int(int i) const { return menu_words::ParseInt((*this)[i]); }
 
-    std::string word[kMaxWords];
+    char copy[3000];
+    const char* word[kMaxWords] = {};
     int count = 0;
-    const char* rest = ""; // what follows the last word taken
+    const char* rest = ""; // what follows the last word taken, in the original line
 };
 
 // A checked word has 1 to 29 characters; 30 or more refuses the line with the text.

@@ -1,6 +1,7 @@
 // The application object's life and its small engine slots; the start-up,
 // the frame, the events and the prompts have files of their own.
 #include "game/app/GameApp.h"
+#include "game/app/GameEntityClasses.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
+#include "game/app/AppMissionQueries.h"
 #include "game/app/AppSetupLinks.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
@@ -93,6 +95,8 @@ GEngine* GameApp::Create(char** words, int count) {
 
 GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFont) {
     gApp = this;
+    // The game's own entity classes register from their files; this keeps them in the link.
+    LinkGameEntityClasses();
     char errorFile[301];
     std::snprintf(errorFile, sizeof errorFile, "%s\\vesk.log", plat::GetCurrentDirectory().c_str());
     SetErrorFileName(errorFile);
@@ -117,6 +121,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetNetSetup(this);
     SetUIElementHost(this);
     SetGameStateSource(this);
+    InstallAppMissionQueries(this);
     onlineCore = new QenAPI::QenAPICore(true, true, false);
 }
 
@@ -164,6 +169,7 @@ GameApp::~GameApp() {
     campaigns = nullptr;
     ReleaseLobbyClient();
     fontIndex_.Clear();
+    InstallAppMissionQueries(nullptr);
     SetGameStateSource(nullptr);
     SetUIElementHost(nullptr);
     SetNetSetup(nullptr);

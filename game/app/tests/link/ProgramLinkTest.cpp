@@ -9,7 +9,9 @@
 
 #include "engine/DebugPrint.h"
 #include "game/data/DataTable.h"
+#include "game/app/GameApp.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/GameEntity.h"
 
 TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     struct Class {
@@ -37,6 +39,26 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     }
 }
 
+TEST(ProgramLink, EveryEntityClassIsRegisteredUnderItsNameAndId) {
+    struct Class {
+        const char* name;
+        uint32_t id;
+    };
+    const Class entities[] = {
+        {"actor", 1000},
+        {"cell", 1020},
+        {"spriteent", 1018},
+        {"worldspawn", 1110},
+    };
+    for (const Class& c : entities) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindPluginID(kPluginEntity, c.name, nullptr), c.id);
+        std::unique_ptr<GameEntity> entity(static_cast<GameEntity*>(CreatePlugin(kPluginEntity, c.name, 0)));
+        ASSERT_NE(entity, nullptr);
+        EXPECT_STREQ(entity->GetClassName(), c.name);
+    }
+}
+
 // What the start-up's ListPlugins writes reaches the debug print, where
 // VESK_DEBUG_LOG lets a person read it.
 TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
@@ -49,4 +71,13 @@ TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
     EXPECT_EQ(lines.back(), std::to_string(ThePluginRegistry().Count()) + " plugins total");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
               lines.end());
+}
+
+// The program's entry names the application, which keeps the game's own entity classes.
+int (*volatile gProgramEntry)(uintptr_t, uintptr_t, const char*, int) = &WinMain;
+
+TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
+    int32_t index = -1;
+    EXPECT_EQ(FindPluginID(kPluginEntity, "TestNet", &index), 3105u);
+    EXPECT_GE(index, 0);
 }

@@ -24,6 +24,23 @@ namespace {
 
 MenuServices* gServices = nullptr;
 
+// The career save prompt until the prompt screens have theirs: it keeps its
+// owner and codes, and Escape or Enter answers the cancel code (nothing is saved).
+class SavePromptStandIn : public TextPrompt {
+public:
+    SavePromptStandIn(const RegisteredObject* owner, const char* text, uint32_t savedCode, uint32_t cancelCode)
+        : TextPrompt("SavePrompt", owner, text), savedCode_(savedCode), cancelCode_(cancelCode) {}
+    int32_t OnKeyDown(uint32_t key, uint32_t) override {
+        if (key != 27 && key != 13) return 1;
+        Answer(cancelCode_);
+        return 1;
+    }
+    uint32_t SavedCode() const { return savedCode_; }
+
+private:
+    uint32_t savedCode_, cancelCode_;
+};
+
 // The career as far as the application's career keeps it; the rest answers the
 // Parts' "nothing" until the career has it.
 class AppMenuCareer : public MenuCareer {
@@ -133,8 +150,8 @@ public:
         App().PushPrompt(new YesNoPrompt(owner, text, yes, no));
     }
     // The save prompt comes with the career saves; its answers have no action here.
-    void PushSavePrompt(const RegisteredObject* owner, uint32_t, uint32_t cancel) override {
-        App().PushPrompt(new OkayPrompt(owner, LookupMenuText("SaveGame").Text(), 0, cancel, nullptr));
+    void PushSavePrompt(const RegisteredObject* owner, uint32_t saved, uint32_t cancel) override {
+        App().PushPrompt(new SavePromptStandIn(owner, LookupMenuText("SaveGame").Text(), saved, cancel));
     }
     void RunScript(const char* fileName) override {
         if (ConsoleWindow* console = App().GetConsole()) console->ExecuteCommand(("run " + std::string(fileName)).c_str());

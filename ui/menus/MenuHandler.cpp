@@ -109,6 +109,26 @@ void DispatchMenuMessage(MenuHandler& h) {
         HandleTacticalScreenCommand(h);
     } else if (IsAny(n, {"Shoes", "Helmet", "Holster", "Vest", "Belacalava"})) {
         HandleGearScreenCommand(h);
+    } else if (IsAny(n, {"Debrief", "DebriefMain"})) {
+        HandleDebriefCommand(h);
+    } else if (IsAny(n, {"CoopDebrief", "CoopDebriefMain", "QenCoopDebrief", "QenCoopDebriefMain"})) {
+        HandleCoopDebriefCommand(h);
+    } else if (IsAny(n, {"CareerDebrief", "CareerDebriefMain", "CareerLoseDebrief", "CareerLoseDebriefMain"})) {
+        HandleCareerDebriefCommand(h);
+    } else if (IsAny(n, {"PIMain", "PIMainCustomCareer"})) {
+        HandlePlayerInfoCommand(h);
+    } else if (IsAny(n, {"SquadMain", "SquadMainCustomCareer"})) {
+        HandleSquadCommand(h);
+    } else if (IsAny(n, {"ConfirmMain", "ConfirmMainCustomCareer"})) {
+        HandleConfirmCommand(h);
+    } else if (Is(n, "CareerMission_Main")) {
+        HandleCareerMissionCommand(h);
+    } else if (Is(n, "CareerElementMain")) {
+        HandleCareerElementCommand(h);
+    } else if (Is(n, "VanMain")) {
+        HandleVanCommand(h);
+    } else if (Is(n, "PreBriefMain")) {
+        HandlePreBriefCommand(h);
     } else if (std::strlen(n) >= 13 && CompareNoCaseN(n, "AdvantageMenu", 13) == 0) {
         if (s) {
             MenuCareer& c = s->Career();
@@ -119,13 +139,23 @@ void DispatchMenuMessage(MenuHandler& h) {
             else if (Is(k, "ToggleStealth"))
                 c.SetStealthMode(!c.GetStealthMode());
         }
-    } else {
-        HandleCareerScreenCommand(h);
+    } else if (Is(n, "EducationMain")) {
+        HandleEducationCommand(h);
     }
     h.Reply(5, "None", n);
 }
 
-void HandleCareerScreenCommand(MenuHandler&) {}
+void HandleDebriefCommand(MenuHandler&) {}
+void HandleCoopDebriefCommand(MenuHandler&) {}
+void HandleCareerDebriefCommand(MenuHandler&) {}
+void HandlePlayerInfoCommand(MenuHandler&) {}
+void HandleSquadCommand(MenuHandler&) {}
+void HandleConfirmCommand(MenuHandler&) {}
+void HandleCareerMissionCommand(MenuHandler&) {}
+void HandleCareerElementCommand(MenuHandler&) {}
+void HandleVanCommand(MenuHandler&) {}
+void HandlePreBriefCommand(MenuHandler&) {}
+void HandleEducationCommand(MenuHandler&) {}
 
 void HandleMainMenuCommand(MenuHandler& h) {
     MenuServices* s = Menus();

@@ -34,8 +34,18 @@ void HandleWeaponMainCommand(MenuHandler& handler);
 void HandleWeaponScreenCommand(MenuHandler& handler);
 void HandleTacticalScreenCommand(MenuHandler& handler);
 void HandleGearScreenCommand(MenuHandler& handler);
-// Career and debrief screens: their handlers are entry points for now.
-void HandleCareerScreenCommand(MenuHandler& handler);
+// The career, personnel and debrief screens: entry points that change nothing yet.
+void HandleDebriefCommand(MenuHandler& handler);
+void HandleCoopDebriefCommand(MenuHandler& handler);
+void HandleCareerDebriefCommand(MenuHandler& handler);
+void HandlePlayerInfoCommand(MenuHandler& handler);
+void HandleSquadCommand(MenuHandler& handler);
+void HandleConfirmCommand(MenuHandler& handler);
+void HandleCareerMissionCommand(MenuHandler& handler);
+void HandleCareerElementCommand(MenuHandler& handler);
+void HandleVanCommand(MenuHandler& handler);
+void HandlePreBriefCommand(MenuHandler& handler);
+void HandleEducationCommand(MenuHandler& handler);
 
 // The mission buttons' base slot, looked up once per run; -1 until then.
 extern int32_t missionPageBase;

@@ -142,10 +142,13 @@ void MenuDialog::Update() {
         // Strictly past the due time, as a wrapping difference.
         if (engine && static_cast<int32_t>(now - voiceDue_) > 0) {
             voicePending_ = 0;
-            voiceRes_ = engine->FindOrCreateSoundRes(voiceName_.Text(), true);
-            voiceSound_ = engine->FindOrCreateSound(voiceRes_, "MenuDialog");
-            engine->SetSoundCategory(voiceSound_, 2);
-            engine->PlaySound(voiceSound_, 0, nullptr);
+            // A key pressed while the line waited forgot its name: there is nothing to play.
+            if (!StrEqualNoCase(voiceName_.Text(), "None")) {
+                voiceRes_ = engine->FindOrCreateSoundRes(voiceName_.Text(), true);
+                voiceSound_ = engine->FindOrCreateSound(voiceRes_, "MenuDialog");
+                engine->SetSoundCategory(voiceSound_, 2);
+                engine->PlaySound(voiceSound_, 0, nullptr);
+            }
         }
     } else if (voiceSound_ && engine && engine->IsSoundDone(voiceSound_)) {
         voiceName_.Assign("None");

@@ -279,7 +279,8 @@ ResourceHandle MenuVariables::GetVariableSprite(const char* subject, const char*
     const int32_t o = StrEqualNoCase(subject, "Current") ? 0 : ResolveSubject(subject);
     switch (AttributeType(attribute)) {
     case 6: {
-        if (o < 0 || !s) return SpriteNamed("Face20");
+        // No officer, no portrait.
+        if (o < 0 || !s) return 0;
         const Str portrait = s->Career().GetOfficerPortrait(o == 0 ? currentOfficer : o);
         return SpriteNamed(portrait.IsEmpty() ? "Face20" : portrait.Text());
     }

@@ -123,7 +123,8 @@ TEST_F(MenuVariablesTest, SpritesBySubjectAndAttribute) {
     Sprite("Toptab_Red2_hilite", 4, 4);
     const ResourceHandle face = game->FindOrCreateSprite("Face20", false);
     EXPECT_EQ(v.GetVariableSprite("Current", "MugShot"), face);
-    EXPECT_EQ(v.GetVariableSprite("Nobody", "MugShot"), face);
+    EXPECT_EQ(v.GetVariableSprite("Nobody", "MugShot"), 0u);
+    EXPECT_EQ(v.GetVariableSprite("Leader", "Gibberish"), face);
     EXPECT_EQ(v.GetVariableSprite("Current", "Rank"), game->FindOrCreateSprite("Star", false));
     v.currentOfficer = 70;
     EXPECT_EQ(v.GetVariableSprite("Current", "Rank"), 0u);

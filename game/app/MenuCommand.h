@@ -9,8 +9,7 @@
 struct MenuCommand {
     MenuCommand() = default;
     // State 5 (leave a button's state alone) and empty texts.
-    MenuCommand(const char* sender, const char* command, int32_t action, uintptr_t param = 0,
-                uint8_t deleteAfter = 0)
+    MenuCommand(const char* sender, const char* command, int32_t action, uintptr_t param = 0, uint8_t deleteAfter = 0)
         : Sender(sender), Command(command), Action(action), Param(param), DeleteAfter(deleteAfter) {}
 
     Str Sender;

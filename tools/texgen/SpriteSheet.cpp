@@ -85,8 +85,11 @@ void ButtonFrame(Canvas& c, int x0, int w, int h, int frame, const SpriteSpec& s
     for (int i = 0; i < 3; ++i) {
         const uint8_t lighter = static_cast<uint8_t>(std::min(255, s.base[i] + 48));
         const uint8_t darker = static_cast<uint8_t>(s.base[i] / 2);
-        fill[i] = frame == 0 ? s.base[i] : frame == 1 ? lighter : frame == 2 ? s.second[i] : frame == 3 ? darker
-                  : (frame % 2 ? lighter : s.second[i]);
+        fill[i] = frame == 0   ? s.base[i]
+                  : frame == 1 ? lighter
+                  : frame == 2 ? s.second[i]
+                  : frame == 3 ? darker
+                               : (frame % 2 ? lighter : s.second[i]);
         edge[i] = s.second[i];
     }
     c.Fill(x0, 0, x0 + w, h, kKey);
@@ -106,8 +109,9 @@ void ArrowFrame(Canvas& c, int x0, int size, int frame, const SpriteSpec& s) {
     c.Fill(x0, 0, x0 + size, size, kKey);
     uint8_t colour[3];
     for (int i = 0; i < 3; ++i)
-        colour[i] = frame == 1 ? static_cast<uint8_t>(std::min(255, s.base[i] + 64))
-                    : frame == 2 ? static_cast<uint8_t>(s.base[i] / 2) : s.base[i];
+        colour[i] = frame == 1   ? static_cast<uint8_t>(std::min(255, s.base[i] + 64))
+                    : frame == 2 ? static_cast<uint8_t>(s.base[i] / 2)
+                                 : s.base[i];
     for (int y = 2; y < size - 2; ++y) {
         const int t = s.up ? y - 2 : size - 3 - y;
         const int half = t * (size - 4) / std::max(1, 2 * (size - 4));
@@ -176,7 +180,8 @@ bool ParseSpriteSheet(const std::string& text, const std::string& fileName, std:
 }
 
 std::vector<uint8_t> SpritePixels(const SpriteSpec& s, const std::string& fontFile) {
-    Canvas c{s.width * s.frames, s.height, std::vector<uint8_t>(static_cast<size_t>(s.width) * s.frames * s.height * 3)};
+    Canvas c{s.width * s.frames, s.height,
+             std::vector<uint8_t>(static_cast<size_t>(s.width) * s.frames * s.height * 3)};
     for (int frame = 0; frame < s.frames; ++frame) {
         const int x0 = frame * s.width;
         switch (s.kind) {
@@ -188,8 +193,12 @@ std::vector<uint8_t> SpritePixels(const SpriteSpec& s, const std::string& fontFi
                 c.Fill(x0, y, x0 + s.width, y + 1, row);
             }
             break;
-        case SpriteKind::Strip: ButtonFrame(c, x0, s.width, s.height, frame, s); break;
-        case SpriteKind::Arrow: ArrowFrame(c, x0, s.width, frame, s); break;
+        case SpriteKind::Strip:
+            ButtonFrame(c, x0, s.width, s.height, frame, s);
+            break;
+        case SpriteKind::Arrow:
+            ArrowFrame(c, x0, s.width, frame, s);
+            break;
         }
         DrawLabel(c, x0, s.width, s.height, s.label, s.labelSize, fontFile);
     }

@@ -18,9 +18,9 @@ struct SpriteSpec {
     int frames = 1;
     uint8_t base[3] = {};
     uint8_t second[3] = {};
-    bool up = true;      // arrows
-    std::string label;   // may be empty
-    int labelSize = 20;  // pixels
+    bool up = true;     // arrows
+    std::string label;  // may be empty
+    int labelSize = 20; // pixels
 };
 
 // Lines: "panel NAME W H r g b r g b [SIZE LABEL...]", "strip NAME FRAMEW H FRAMES r g b r g b [SIZE LABEL...]",

@@ -62,7 +62,9 @@ public:
     int32_t GetOfficerRace(int32_t o) override { return C().GetOfficerRace(o); }
     int32_t GetOfficerHealth(int32_t o) override { return O(o) ? O(o)->health : 100; }
     int32_t GetOfficerMedal(int32_t o, int32_t m) override { return O(o) && m >= 0 && m < 4 ? O(o)->medals[m] : 0; }
-    bool HasYearsForRank(int32_t o, int32_t rank) override { return ::Career::HasYearsForRank(GetOfficerYears(o), rank); }
+    bool HasYearsForRank(int32_t o, int32_t rank) override {
+        return ::Career::HasYearsForRank(GetOfficerYears(o), rank);
+    }
     Str GetOfficerSerialNumber(int32_t) override { return Str(); }
     Str GetOfficerBiography(int32_t) override { return Str(); }
     Str FormatOfficerSerial(int32_t) override { return Str(); }
@@ -154,7 +156,8 @@ public:
         App().PushPrompt(new SavePromptStandIn(owner, LookupMenuText("SaveGame").Text(), saved, cancel));
     }
     void RunScript(const char* fileName) override {
-        if (ConsoleWindow* console = App().GetConsole()) console->ExecuteCommand(("run " + std::string(fileName)).c_str());
+        if (ConsoleWindow* console = App().GetConsole())
+            console->ExecuteCommand(("run " + std::string(fileName)).c_str());
     }
     void Quit() override { plat::PostQuitMessage(0); }
     void SetPromptMusic(const char* track, const void* owner) override { ::SetPromptMusic(track, owner); }

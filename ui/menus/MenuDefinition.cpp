@@ -50,20 +50,34 @@ const SectionKeyword* FindKeyword(const char* line) {
 
 MenuEntry* NewEntry(int32_t kind) {
     switch (kind) {
-    case kMenuButtons: return new MenuButtonEntry;
-    case kMenuTextBoxes: return new TextBoxEntry;
-    case kMenuVariableTextBoxes: return new VariableTextBoxEntry;
-    case kMenuScrollTextBoxes: return new ScrollTextBoxEntry;
-    case kMenuVariableScrollTextBoxes: return new VariableScrollTextBoxEntry;
-    case kMenuTextEntryBoxes: return new MenuTextEntryBoxEntry;
-    case kMenuSprites: return new MenuSpriteEntry;
-    case kMenuVariableSprites: return new VariableSpriteEntry;
-    case kMenuVariableFrameSprites: return new VariableFrameSpriteEntry;
-    case kMenuMovies: return new MovieEntry;
-    case kMenuVoiceOvers: return new VoiceOverEntry;
-    case kMenuVariableMovies: return new VariableMovieEntry;
-    case kMenuTransparentBoxes: return new TransparentBoxEntry;
-    default: return nullptr;
+    case kMenuButtons:
+        return new MenuButtonEntry;
+    case kMenuTextBoxes:
+        return new TextBoxEntry;
+    case kMenuVariableTextBoxes:
+        return new VariableTextBoxEntry;
+    case kMenuScrollTextBoxes:
+        return new ScrollTextBoxEntry;
+    case kMenuVariableScrollTextBoxes:
+        return new VariableScrollTextBoxEntry;
+    case kMenuTextEntryBoxes:
+        return new MenuTextEntryBoxEntry;
+    case kMenuSprites:
+        return new MenuSpriteEntry;
+    case kMenuVariableSprites:
+        return new VariableSpriteEntry;
+    case kMenuVariableFrameSprites:
+        return new VariableFrameSpriteEntry;
+    case kMenuMovies:
+        return new MovieEntry;
+    case kMenuVoiceOvers:
+        return new VoiceOverEntry;
+    case kMenuVariableMovies:
+        return new VariableMovieEntry;
+    case kMenuTransparentBoxes:
+        return new TransparentBoxEntry;
+    default:
+        return nullptr;
     }
 }
 

@@ -50,8 +50,8 @@ void MenuDialog::PlayMusic(const char* track) {
 
 void MenuDialog::QueueVoiceOver(const MenuCommand& record) {
     stopOnNavigation_ = record.Flag;
-    const Str sound = Menus() ? Menus()->DialogSound(record.Text1.Text(), record.Text2.Text(), record.Text3.Text())
-                              : Str();
+    const Str sound =
+        Menus() ? Menus()->DialogSound(record.Text1.Text(), record.Text2.Text(), record.Text3.Text()) : Str();
     if (sound.IsEmpty() || StrEqualNoCase(sound.Text(), voiceName_.Text())) return;
     if (voiceSound_ && Engine()) Engine()->StopSound(voiceSound_, 0);
     voiceName_ = sound;
@@ -89,8 +89,12 @@ void MenuDialog::HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t arg
             if (MenuScreen* s = Screen(0)) s->Show();
         }
         break;
-    case 10: PlayMusic(record->Command.Text()); break;
-    case 11: QueueVoiceOver(*record); break;
+    case 10:
+        PlayMusic(record->Command.Text());
+        break;
+    case 11:
+        QueueVoiceOver(*record);
+        break;
     case 12:
         if (voiceSound_ && Engine()) Engine()->StopSound(voiceSound_, 0);
         voiceName_.Assign("None");

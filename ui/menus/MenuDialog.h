@@ -40,7 +40,7 @@ public:
     MenuScreen* CurrentScreen() const { return Screen(current_); }
     MenuScreen* Screen(int32_t index) const {
         return index >= 0 && index < static_cast<int32_t>(screens_.size()) ? screens_[static_cast<size_t>(index)].get()
-                                                                             : nullptr;
+                                                                           : nullptr;
     }
     int32_t CurrentIndex() const { return current_; }
     MenuHandler& Handler() { return handler_; }

@@ -1,8 +1,8 @@
 #include "ui/menus/MenuEntries.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "engine/EngineUtils.h"
 
@@ -122,8 +122,8 @@ float ParseFloat(const char* word) {
             text += *p;
     }
     if (!digits) return 0.0f;
-    if ((*p == 'e' || *p == 'E') && ((p[1] >= '0' && p[1] <= '9') ||
-                                     ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'))) {
+    if ((*p == 'e' || *p == 'E') &&
+        ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'))) {
         text += *p++;
         if (*p == '+' || *p == '-') text += *p++;
         for (; *p >= '0' && *p <= '9'; ++p)

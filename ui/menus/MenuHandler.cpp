@@ -53,8 +53,7 @@ void MenuHandler::HandleMessage(uint32_t code_, uintptr_t argument1, uintptr_t) 
         // A typed name is stored as typed, even when it reads like a command word.
         const bool nameEntry = IsAny(received->Sender.Text(), {"LastName", "FirstName", "NickName"});
         if (!nameEntry && Is(received->Command.Text(), "GoMain")) {
-            if (Menus())
-                Menus()->PushYesNoPrompt(this, TheMenuVariables().GetMenuString("QuitCareer").Text(), 7, 8);
+            if (Menus()) Menus()->PushYesNoPrompt(this, TheMenuVariables().GetMenuString("QuitCareer").Text(), 7, 8);
         } else {
             DispatchMenuMessage(*this);
         }
@@ -62,16 +61,23 @@ void MenuHandler::HandleMessage(uint32_t code_, uintptr_t argument1, uintptr_t) 
         return;
     }
     switch (code_) {
-    case 1: PostToMenuLayer("Load", "CareerMission"); break;
-    case 5: PostToMenuLayer("Debrief", "CareerMission"); break;
-    case 7: PostToMenuLayer("Debrief", "MainMenu"); break;
+    case 1:
+        PostToMenuLayer("Load", "CareerMission");
+        break;
+    case 5:
+        PostToMenuLayer("Debrief", "CareerMission");
+        break;
+    case 7:
+        PostToMenuLayer("Debrief", "MainMenu");
+        break;
     case 9:
         if (Menus()) Menus()->PostAppEvent(kEventLanLobby, nullptr, 0);
         break;
     case 11:
         if (Menus()) Menus()->PostAppEvent(kEventOnlineLobby, nullptr, 0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

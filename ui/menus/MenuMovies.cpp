@@ -36,8 +36,10 @@ const char* Citation(const char* movie, int32_t firstMedal, int32_t secondMedal)
     if (StrEqualNoCase(movie, "medal2_crop_final.avi")) return secondIsUnit ? nullptr : "POLICE_MEDAL";
     if (StrEqualNoCase(movie, "medal3_crop_final.avi")) return secondIsUnit ? nullptr : "POLICE_STAR";
     if (StrEqualNoCase(movie, "medal1_crop_final.avi"))
-        return firstMedal == 0 ? "VALOR_CITATION" : firstMedal == 1 ? "MEDAL_CITATION"
-                              : firstMedal == 2 ? "STAR_CITATION" : "UNIT_CITATION";
+        return firstMedal == 0   ? "VALOR_CITATION"
+               : firstMedal == 1 ? "MEDAL_CITATION"
+               : firstMedal == 2 ? "STAR_CITATION"
+                                 : "UNIT_CITATION";
     return nullptr;
 }
 } // namespace
@@ -123,8 +125,8 @@ void MenuVariableMovie::SetMovie(const char* name) {
         if (const char* citation = Citation(name, first, second)) {
             const Str line = services->DialogSound(citation, "ALL", downed > 0 ? "DEAD" : "ALIVE");
             if (!line.IsEmpty())
-                sound_ = engine->FindOrCreateSound(engine->FindOrCreateSoundRes(line.Text(), true),
-                                                   "[menu_movie_dialog]");
+                sound_ =
+                    engine->FindOrCreateSound(engine->FindOrCreateSoundRes(line.Text(), true), "[menu_movie_dialog]");
         }
     }
     if (movie_) {

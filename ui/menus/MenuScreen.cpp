@@ -31,8 +31,7 @@ ControlDataTable* MenuTable(const char* fileName) {
 
 MenuScreen::MenuScreen(const char* fileName, const char* definitionName, const RegisteredObject* target,
                        const RegisteredObject* handler)
-    : name_(definitionName), handler_(MenuHandle(handler)),
-      showNotice_(definitionName, "Show", 8, MenuHandle(target)) {
+    : name_(definitionName), handler_(MenuHandle(handler)), showNotice_(definitionName, "Show", 8, MenuHandle(target)) {
     table_ = MenuTable(fileName);
     if (!table_) return;
     table_->ClearCurrent();
@@ -111,9 +110,9 @@ void MenuScreen::BuildControls(const RegisteredObject* target, const RegisteredO
     });
     range(kMenuTextEntryBoxes, [&](MenuEntry* e, int32_t i) -> UIElement* {
         auto* b = static_cast<MenuTextEntryBoxEntry*>(e);
-        auto* entry = new MenuTextEntry(b->font1.Text(), b->font2.Text(), b->font3.Text(), {b->x, b->y}, b->box,
-                                        b->alignment, b->subject.Text(), b->attribute.Text(), b->colour1, b->colour2,
-                                        b->keyCapture);
+        auto* entry =
+            new MenuTextEntry(b->font1.Text(), b->font2.Text(), b->font3.Text(), {b->x, b->y}, b->box, b->alignment,
+                              b->subject.Text(), b->attribute.Text(), b->colour1, b->colour2, b->keyCapture);
         entry->SetFocusAction(t, i, new MenuCommand(name, name, 3));
         entry->SetCommitAction(h, i, new MenuCommand(name, name, 3, t));
         return entry;

@@ -81,8 +81,7 @@ void MenuVariableSprite::Draw() {
 
 MenuVariableFrameSprite::MenuVariableFrameSprite(const char* spriteName, const plat::Point& position,
                                                  int32_t frameCount, const char* subject, const char* attribute)
-    : UIElement(position), subject_(subject), attribute_(attribute), frameCount_(frameCount),
-      spriteName_(spriteName) {
+    : UIElement(position), subject_(subject), attribute_(attribute), frameCount_(frameCount), spriteName_(spriteName) {
     if (GEngine* engine = gEngineGlobals->game) {
         sprite_ = engine->FindOrCreateSprite(spriteName, false);
         frameWidth_ = StripFrameWidth(sprite_, frameCount_, frameHeight_, kWidthWarning);

@@ -11,6 +11,35 @@
 #include "game/data/UIElement.h"
 #include "ui/menus/MenuEntries.h"
 
+// A text box's text drawn once into a keyed sprite and blitted from there
+// while its text, font, box, origin, alignment and first line stay the same:
+// the line breaks are worked out once, not in every frame. The pixels are
+// those of drawing the text straight onto the screen.
+class CachedTextBox {
+public:
+    CachedTextBox() = default;
+    ~CachedTextBox();
+    CachedTextBox(const CachedTextBox&) = delete;
+    CachedTextBox& operator=(const CachedTextBox&) = delete;
+
+    void Draw(Font& font, const char* text, const plat::Point& origin, const plat::Rect& box, int32_t alignment,
+              int32_t firstLine);
+    // Drawing straight onto the screen, as the cache does once.
+    static void DrawDirect(Font& font, const char* text, const plat::Point& origin, const plat::Rect& box,
+                           int32_t alignment, int32_t firstLine);
+
+private:
+    Str text_;
+    plat::Point origin_{};
+    plat::Rect box_{}, area_{};
+    // The part of the sprite that holds glyphs; empty when the text drew nothing.
+    plat::Rect inked_{};
+    int32_t alignment_ = -1, firstLine_ = -1;
+    ResourceHandle sprite_ = 0;
+    int32_t spriteWidth_ = 0, spriteHeight_ = 0;
+    const Font* font_ = nullptr;
+};
+
 // "C" 2, "R" 1, "B" 3, anything else 0.
 int32_t MenuAlignment(uint8_t character);
 plat::Rect ToRect(const MenuBox& box);
@@ -29,6 +58,7 @@ private:
     plat::Rect box_;
     int32_t alignment_;
     Str text_;
+    CachedTextBox cache_;
 };
 
 class MenuVariableTextBox : public UIElement {
@@ -47,6 +77,7 @@ private:
     int32_t alignment_;
     Str text_;
     Str subject_, attribute_;
+    CachedTextBox cache_;
 };
 
 // Both scroll kinds: the fixed one builds its arrows only when the text does
@@ -88,4 +119,5 @@ private:
     int32_t firstLine_ = 0, scrollLimit_ = 0;
     int32_t arrowsShown_ = 0;
     LayerList arrows_;
+    CachedTextBox cache_;
 };

@@ -118,8 +118,7 @@ int32_t MenuTextEntry::OnKeyDown(uint32_t key, uint32_t) {
 int32_t MenuTextEntry::OnChar(uint32_t character, uint32_t) {
     if (!focused_ || keyCapture_) return 0;
     // Control characters other than these four are never typed.
-    if (character < 32 && character != kBackspace && character != kTab && character != kEnter &&
-        character != kEscape)
+    if (character < 32 && character != kBackspace && character != kTab && character != kEnter && character != kEscape)
         return 0;
     if (character > 255) return 0;
     if (replaceOnType_ && character != kEnter && character != kTab && character != kEscape) {

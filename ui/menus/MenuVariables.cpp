@@ -15,14 +15,13 @@ struct Subject {
     int32_t officer;
 };
 const Subject kSubjects[] = {
-    {"Player", 12},     {"Leader", 68},     {"Sergeant", 67},   {"Sergeant1", 1},   {"Sergeant2", 2},
-    {"Sergeant3", 3},   {"Sergeant4", 4},   {"Sergeant5", 5},   {"Sergeant6", 6},   {"Leader1", 7},
-    {"Leader2", 8},     {"Leader3", 9},     {"Leader4", 10},    {"Leader5", 11},    {"Leader6", 12},
-    {"Leader7", 13},    {"Leader8", 14},    {"Leader9", 15},    {"Leader10", 16},   {"Leader11", 17},
-    {"Leader12", 18},   {"Red1", 69},       {"Red2", 70},       {"Blue1", 71},      {"Blue2", 72},
-    {"Position1", 78},  {"Position2", 79},  {"Position3", 80},  {"Position4", 81},  {"Position5", 82},
-    {"Position6", 83},  {"Position7", 84},  {"Position8", 85},  {"Suspects", -1},   {"Hostages", -1},
-    {"Civilians", -1},  {"Officers", -1},   {"Van", -1},        {"Mission", -1},
+    {"Player", 12},    {"Leader", 68},    {"Sergeant", 67},  {"Sergeant1", 1},  {"Sergeant2", 2},  {"Sergeant3", 3},
+    {"Sergeant4", 4},  {"Sergeant5", 5},  {"Sergeant6", 6},  {"Leader1", 7},    {"Leader2", 8},    {"Leader3", 9},
+    {"Leader4", 10},   {"Leader5", 11},   {"Leader6", 12},   {"Leader7", 13},   {"Leader8", 14},   {"Leader9", 15},
+    {"Leader10", 16},  {"Leader11", 17},  {"Leader12", 18},  {"Red1", 69},      {"Red2", 70},      {"Blue1", 71},
+    {"Blue2", 72},     {"Position1", 78}, {"Position2", 79}, {"Position3", 80}, {"Position4", 81}, {"Position5", 82},
+    {"Position6", 83}, {"Position7", 84}, {"Position8", 85}, {"Suspects", -1},  {"Hostages", -1},  {"Civilians", -1},
+    {"Officers", -1},  {"Van", -1},       {"Mission", -1},
 };
 
 struct Attribute {
@@ -35,20 +34,62 @@ const char* const kStatNames[15] = {"SuspectsShotsFired", "SuspectsDetained", "S
                                     "HostagesFatality",   "CiviliansSecured", "CiviliansSaved",   "CiviliansInjured",
                                     "CiviliansFatality",  "OfficersDowned",   "OfficersRescued"};
 const Attribute kAttributes[] = {
-    {"Years", 0, 19},          {"Personality", 1, 19},    {"FullName", 2, 19},       {"FirstName", 3, 19},
-    {"LastName", 4, 19},       {"NickName", 5, 19},       {"MugShot", 6, 19},        {"SerialNumber", 7, 19},
-    {"BodyShot", 8, 19},       {"Biography", 9, 19},      {"Medal1", 10, 19},        {"Medal2", 11, 19},
-    {"Medal3", 12, 19},        {"Medal4", 13, 19},        {"Medal5", 13, 19},        {"Medal6", 13, 19},
-    {"MedalEarned1", 16, 19},  {"MedalEarned2", 17, 19},  {"Ribbon1", 19, 19},       {"Ribbon2", 20, 19},
-    {"Ribbon3", 21, 19},       {"Ribbon4", 22, 19},       {"MissionSuccess", 18, 19}, {"Description1", 23, 19},
-    {"Description2", 24, 19},  {"Race", 25, 19},          {"Mission", 26, 19},       {"MissionEntry", 27, 19},
-    {"Primary", 28, 19},       {"Primary_PL", 29, 19},    {"Primary_SL", 30, 19},    {"Secondary", 31, 19},
-    {"Tactical", 34, 19},      {"Gear", 35, 19},          {"FlashBangCount", 36, 6}, {"GasCount", 36, 7},
-    {"C2Count", 36, 8},        {"Primary_PLCount", 37, 19}, {"Primary_SLCount", 38, 19}, {"M4_PLCount", 36, 9},
-    {"M4_SLCount", 36, 10},    {"BEN_PLCount", 36, 11},   {"BEN_SLCount", 36, 12},   {"MP5_PLCount", 36, 13},
-    {"MP5_SLCount", 36, 14},   {"MP5S_PLCount", 36, 17},  {"MP5S_SLCount", 36, 18},  {"1911_PLCount", 32, 15},
-    {"1911_SLCount", 33, 16},  {"SelectStat", 39, 19},    {"Rank", 40, 19},          {"ShotsFired", 41, 18},
-    {"FlashUsed", 41, 15},     {"GasUsed", 41, 16},       {"C2Used", 41, 17},        {"WeaponSeized", 41, 19},
+    {"Years", 0, 19},
+    {"Personality", 1, 19},
+    {"FullName", 2, 19},
+    {"FirstName", 3, 19},
+    {"LastName", 4, 19},
+    {"NickName", 5, 19},
+    {"MugShot", 6, 19},
+    {"SerialNumber", 7, 19},
+    {"BodyShot", 8, 19},
+    {"Biography", 9, 19},
+    {"Medal1", 10, 19},
+    {"Medal2", 11, 19},
+    {"Medal3", 12, 19},
+    {"Medal4", 13, 19},
+    {"Medal5", 13, 19},
+    {"Medal6", 13, 19},
+    {"MedalEarned1", 16, 19},
+    {"MedalEarned2", 17, 19},
+    {"Ribbon1", 19, 19},
+    {"Ribbon2", 20, 19},
+    {"Ribbon3", 21, 19},
+    {"Ribbon4", 22, 19},
+    {"MissionSuccess", 18, 19},
+    {"Description1", 23, 19},
+    {"Description2", 24, 19},
+    {"Race", 25, 19},
+    {"Mission", 26, 19},
+    {"MissionEntry", 27, 19},
+    {"Primary", 28, 19},
+    {"Primary_PL", 29, 19},
+    {"Primary_SL", 30, 19},
+    {"Secondary", 31, 19},
+    {"Tactical", 34, 19},
+    {"Gear", 35, 19},
+    {"FlashBangCount", 36, 6},
+    {"GasCount", 36, 7},
+    {"C2Count", 36, 8},
+    {"Primary_PLCount", 37, 19},
+    {"Primary_SLCount", 38, 19},
+    {"M4_PLCount", 36, 9},
+    {"M4_SLCount", 36, 10},
+    {"BEN_PLCount", 36, 11},
+    {"BEN_SLCount", 36, 12},
+    {"MP5_PLCount", 36, 13},
+    {"MP5_SLCount", 36, 14},
+    {"MP5S_PLCount", 36, 17},
+    {"MP5S_SLCount", 36, 18},
+    {"1911_PLCount", 32, 15},
+    {"1911_SLCount", 33, 16},
+    {"SelectStat", 39, 19},
+    {"Rank", 40, 19},
+    {"ShotsFired", 41, 18},
+    {"FlashUsed", 41, 15},
+    {"GasUsed", 41, 16},
+    {"C2Used", 41, 17},
+    {"WeaponSeized", 41, 19},
 };
 
 const char* const kTactical[] = {"Toolkit", "Handcuffs", "CS", "C2", "Flashbang", "Chemlight", "Optiwand"};
@@ -198,38 +239,51 @@ Str MenuVariables::GetMenuVariableText(const char* subject, const char* attribut
     if (type == kUnknownType) return Str("Houston. We have a problem.");
     // An officer value of no officer, or a loadout value of no loadout, is empty.
     if (o < 0) return Str();
-    const bool loadoutType = type == 26 || (type >= 28 && type <= 30) || (type >= 32 && type <= 33) ||
-                             (type >= 36 && type <= 38);
+    const bool loadoutType =
+        type == 26 || (type >= 28 && type <= 30) || (type >= 32 && type <= 33) || (type >= 36 && type <= 38);
     if (loadoutType && !Loadout(type == 26 || (type >= 28 && type <= 30) ? currentOfficer : o)) return Str();
     const int32_t primary = Loadout(currentOfficer) ? career.GetPrimaryWeapon(currentOfficer) : -1;
     auto count = [&](int32_t item) { return Number(career.GetLoadoutCount(o, item)); };
-    auto withMag = [&](int32_t item, const char* mag) {
-        return Join({count(item).Text(), " ", Menu(mag).Text()});
-    };
+    auto withMag = [&](int32_t item, const char* mag) { return Join({count(item).Text(), " ", Menu(mag).Text()}); };
     switch (type) {
-    case 0: return Number(career.GetOfficerYears(o));
+    case 0:
+        return Number(career.GetOfficerYears(o));
     case 1: {
         const int32_t p = career.GetOfficerPersonality(o);
         return Menu(kPersonalityKeys[p >= 0 && p < 6 ? p : 5]);
     }
     case 2:
-        return Join({Menu("Ofcr").Text(), " ", career.GetOfficerFirstName(o).Text(), " ",
-                     career.GetOfficerLastName(o).Text()});
-    case 3: return career.GetOfficerFirstName(o);
-    case 4: return career.GetOfficerLastName(o);
-    case 5: return career.GetOfficerNickName(o);
-    case 7: return career.GetOfficerSerialNumber(o);
-    case 9: return career.GetOfficerBiography(o);
-    case 10: case 11: case 12: case 13: {
+        return Join(
+            {Menu("Ofcr").Text(), " ", career.GetOfficerFirstName(o).Text(), " ", career.GetOfficerLastName(o).Text()});
+    case 3:
+        return career.GetOfficerFirstName(o);
+    case 4:
+        return career.GetOfficerLastName(o);
+    case 5:
+        return career.GetOfficerNickName(o);
+    case 7:
+        return career.GetOfficerSerialNumber(o);
+    case 9:
+        return career.GetOfficerBiography(o);
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
         const int32_t n = career.GetOfficerMedal(o, type - 10);
         return n == 0 ? Str("None") : Number(n);
     }
-    case 19: case 20: case 21: case 22: case 25: {
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 25: {
         const int32_t r = career.GetOfficerRace(o);
         return Menu(kRaceKeys[r >= 0 && r < 6 ? r : 0]);
     }
-    case 23: return career.FormatOfficerSerial(o);
-    case 24: return career.FormatOfficerYears(o);
+    case 23:
+        return career.FormatOfficerSerial(o);
+    case 24:
+        return career.FormatOfficerYears(o);
     case 26:
     case 28: {
         const char* keys[] = {"AR-15", "MP-5", "Benelli", "MP-5SD"};
@@ -243,34 +297,51 @@ Str MenuVariables::GetMenuVariableText(const char* subject, const char* attribut
         const char* keys[] = {"LessLethal", "9mmFMJ", "BREACHING", "9mmFMJ"};
         return Menu(primary >= 0 && primary < 4 ? keys[primary] : "LastWeapon");
     }
-    case 32: return withMag(15, "8Mag");
-    case 33: return withMag(16, "8Mag");
-    case 36: return count(argument);
+    case 32:
+        return withMag(15, "8Mag");
+    case 33:
+        return withMag(16, "8Mag");
+    case 36:
+        return count(argument);
     case 37:
         switch (primary) {
-        case 0: return withMag(9, "30Mag");
-        case 1: return withMag(13, "30Mag");
-        case 2: return count(11);
-        case 3: return withMag(17, "30Mag");
-        default: return Menu("LastWeapon");
+        case 0:
+            return withMag(9, "30Mag");
+        case 1:
+            return withMag(13, "30Mag");
+        case 2:
+            return count(11);
+        case 3:
+            return withMag(17, "30Mag");
+        default:
+            return Menu("LastWeapon");
         }
     case 38:
         switch (primary) {
-        case 0: return withMag(10, "5Mag");
-        case 1: return withMag(14, "30Mag");
-        case 2: return count(12);
-        case 3: return withMag(18, "30Mag");
-        default: return Menu("LastWeapon");
+        case 0:
+            return withMag(10, "5Mag");
+        case 1:
+            return withMag(14, "30Mag");
+        case 2:
+            return count(12);
+        case 3:
+            return withMag(18, "30Mag");
+        default:
+            return Menu("LastWeapon");
         }
-    case 41: return Number(career.GetMissionStat(argument, o, ""));
-    case 42: return Number(career.GetCareerStat(argument, o));
+    case 41:
+        return Number(career.GetMissionStat(argument, o, ""));
+    case 42:
+        return Number(career.GetCareerStat(argument, o));
     case 44: {
         Str text = career.GetEntryPortText(0);
         if (!text.IsEmpty()) return text;
         return Str::Concat(Menu(career.GetMissionName().Text()), Number(career.GetEntryPort(0)).Text());
     }
-    case 45: return Menu(career.GetStealthMode() ? "StealthOn" : "StealthOff");
-    default: return Str("Houston. We have a problem.");
+    case 45:
+        return Menu(career.GetStealthMode() ? "StealthOn" : "StealthOff");
+    default:
+        return Str("Houston. We have a problem.");
     }
 }
 
@@ -284,10 +355,14 @@ ResourceHandle MenuVariables::GetVariableSprite(const char* subject, const char*
         const Str portrait = s->Career().GetOfficerPortrait(o == 0 ? currentOfficer : o);
         return SpriteNamed(portrait.IsEmpty() ? "Face20" : portrait.Text());
     }
-    case 39: return GetTabHighlightSprite(o, currentOfficer);
-    case 40: return currentOfficer == 68 ? SpriteNamed("Star") : 0;
-    case 43: return SpriteNamed(s && s->Career().GetMissionDayFlag() == 1 ? "vesk_van_DAY" : "vesk_van_NIGHT");
-    default: return SpriteNamed("Face20");
+    case 39:
+        return GetTabHighlightSprite(o, currentOfficer);
+    case 40:
+        return currentOfficer == 68 ? SpriteNamed("Star") : 0;
+    case 43:
+        return SpriteNamed(s && s->Career().GetMissionDayFlag() == 1 ? "vesk_van_DAY" : "vesk_van_NIGHT");
+    default:
+        return SpriteNamed("Face20");
     }
 }
 
@@ -303,21 +378,35 @@ int32_t MenuVariables::GetVariableFrame(const char* subject, const char* attribu
     const uint32_t medals = static_cast<uint32_t>(career.GetMissionStat(20, o, ""));
     switch (type) {
     case 8:
-    case 28: return Loadout(o) ? career.GetPrimaryWeapon(o) : 0;
-    case 10: case 11: case 12: case 13: {
+    case 28:
+        return Loadout(o) ? career.GetPrimaryWeapon(o) : 0;
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
         const int32_t m = type - 10, n = career.GetOfficerMedal(o, m);
         return n == 1 ? 2 * (m + 1) - 1 : n < 1 ? 0 : 2 * (m + 1);
     }
-    case 16: return static_cast<int16_t>(medals & 0xFFFF) + 1;
+    case 16:
+        return static_cast<int16_t>(medals & 0xFFFF) + 1;
     case 17:
         if (medalMovieState == 1 && (o == 68 || o == 12)) return 0;
         return static_cast<int16_t>(medals >> 16) + 1;
-    case 18: return career.GetMissionStat(21, o, "");
-    case 19: case 20: case 21: case 22: return career.HasYearsForRank(o, type - 18) ? 1 : 0;
-    case 25: return career.GetOfficerRace(o);
-    case 34: return tacticalIndex;
-    case 35: return gearIndex;
-    default: return 0;
+    case 18:
+        return career.GetMissionStat(21, o, "");
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+        return career.HasYearsForRank(o, type - 18) ? 1 : 0;
+    case 25:
+        return career.GetOfficerRace(o);
+    case 34:
+        return tacticalIndex;
+    case 35:
+        return gearIndex;
+    default:
+        return 0;
     }
 }
 
@@ -383,11 +472,16 @@ Str MenuVariables::GetVoiceCaseText(const char* screen, const char* variable) {
 ResourceHandle MenuVariables::GetTabHighlightSprite(int32_t officer, int32_t current) {
     if (officer == current) {
         switch (officer) {
-        case 69: return SpriteNamed("Toptab_Red1_hilite");
-        case 70: return SpriteNamed("Toptab_Red2_hilite");
-        case 71: return SpriteNamed("Toptab_Blue1_hilite");
-        case 72: return SpriteNamed("Toptab_Blue2_hilite");
-        default: return SpriteNamed(officer >= 1 && officer <= 6 ? "Sq_hilite" : "Top_gray_hilite");
+        case 69:
+            return SpriteNamed("Toptab_Red1_hilite");
+        case 70:
+            return SpriteNamed("Toptab_Red2_hilite");
+        case 71:
+            return SpriteNamed("Toptab_Blue1_hilite");
+        case 72:
+            return SpriteNamed("Toptab_Blue2_hilite");
+        default:
+            return SpriteNamed(officer >= 1 && officer <= 6 ? "Sq_hilite" : "Top_gray_hilite");
         }
     }
     const int32_t role = S() ? S()->Career().GetRoleOfPosition(officer) : -1;

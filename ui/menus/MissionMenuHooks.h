@@ -10,5 +10,4 @@ class DropInMission;
 MenuReadHooks& ModMenuReadHooks();
 // The same generator over a list of missions (the tests' own).
 void AddMissionDotsTo(DropInMission* const* missions, int32_t count, const char* name, MenuDefinition& definition);
-void BuildMissionScreensIn(DropInMission* const* missions, int32_t count, const char* name,
-                           MenuDefinition& definition);
+void BuildMissionScreensIn(DropInMission* const* missions, int32_t count, const char* name, MenuDefinition& definition);

@@ -96,7 +96,8 @@ void HandleElementMainCommand(MenuHandler& h) {
         v.currentOfficer = officer;
     } else if (std::strlen(k) == 9 && CompareNoCaseN(k, "Position", 8) == 0 && k[8] >= '1' && k[8] <= '8') {
         // Only a team role takes an officer; the leader's slot and other values change nothing.
-        if (v.currentOfficer >= 69 && v.currentOfficer <= 72) c.AssignOfficerToRole(v.currentOfficer, 78 + (k[8] - '1'));
+        if (v.currentOfficer >= 69 && v.currentOfficer <= 72)
+            c.AssignOfficerToRole(v.currentOfficer, 78 + (k[8] - '1'));
     } else if (Is(k, "Show")) {
         h.Reply(1, n, "BioText");
         h.Reply(10, n, "Heat_Cue");

@@ -66,9 +66,9 @@ TEST_F(MenuContentTest, TheFlowsScreensArePresentInOrder) {
     for (const char* screen : {"Mission", "Element", "Weapon", "CareerLost", "CareerWon", "Debrief", "CareerDebrief",
                                "CareerDead", "CareerLoseDebrief"})
         EXPECT_GE(table.FindDefinition(screen), 0) << screen;
-    for (const char* page : {"Main_Main", "Mission_Main", "short_demo", "info_demo", "ElementMain", "BioText",
-                             "WeaponMain", "M4", "MP5", "Benelli", "MP5S", "1911", "Toolkit", "Optiwand", "Shoes",
-                             "Belacalava"})
+    for (const char* page :
+         {"Main_Main", "Mission_Main", "short_demo", "info_demo", "ElementMain", "BioText", "WeaponMain", "M4", "MP5",
+          "Benelli", "MP5S", "1911", "Toolkit", "Optiwand", "Shoes", "Belacalava"})
         EXPECT_TRUE(table.SelectMenu(page)) << page;
 }
 
@@ -106,22 +106,24 @@ TEST_F(MenuContentTest, EveryKindIsUsedAndEveryNamedFileExists) {
         });
     }
     EXPECT_EQ(kinds.size(), static_cast<size_t>(kMenuKindCount) + 1) << "a section kind is unused";
-    for (const char* name : {"Face20", "Star", "vesk_van_DAY", "vesk_van_NIGHT", "Scroll_arrow_up",
-                             "Scroll_arrow_down", "Mission_dots", "Top_gray_hilite", "Botttab_Blue_hilite"})
+    for (const char* name : {"Face20", "Star", "vesk_van_DAY", "vesk_van_NIGHT", "Scroll_arrow_up", "Scroll_arrow_down",
+                             "Mission_dots", "Top_gray_hilite", "Botttab_Blue_hilite"})
         EXPECT_TRUE(Exists(std::string(name) + ".bmp")) << name;
-    for (const char* file : {"Rollover.cmp", "Click.cmp", "Heat_Cue.cmp", "MM_ui_anim01.avi", "MM_ui_anim02.avi",
-                             "MM_ui_anim03.avi"})
+    for (const char* file :
+         {"Rollover.cmp", "Click.cmp", "Heat_Cue.cmp", "MM_ui_anim01.avi", "MM_ui_anim02.avi", "MM_ui_anim03.avi"})
         EXPECT_TRUE(Exists(file)) << file;
 }
 
 TEST_F(MenuContentTest, TheTextsTheVariablesLookUpArePresent) {
-    for (const char* key : {"QuitCareer", "Ofcr", "Text", "Personality0", "Personality4", "LastPersonality",
-                            "WhiteBlueEyes", "Hispanic", "AR-15", "MP-5", "Benelli", "MP-5SD", "LastWeapon", "223cal",
-                            "9mmHP", "12guage", "LessLethal", "9mmFMJ", "BREACHING", "8Mag", "30Mag", "5Mag",
-                            "StealthOn", "StealthOff", "Suspects", "Hostages", "Civilians", "Officers", "lSHOTSFIRED",
-                            "lDETAINED", "lARRESTED", "lINJURED", "lFATALITY", "lSAVED", "lRESCUED", "lSECURED",
-                            "lDOWNED", "CL_Survival", "CL_Force", "CL_Respect", "CL_Rescue", "CL_Success",
-                            "CL_Cumulative", "PERCENT"})
+    for (const char* key :
+         {"QuitCareer",    "Ofcr",        "Text",      "Personality0", "Personality4", "LastPersonality",
+          "WhiteBlueEyes", "Hispanic",    "AR-15",     "MP-5",         "Benelli",      "MP-5SD",
+          "LastWeapon",    "223cal",      "9mmHP",     "12guage",      "LessLethal",   "9mmFMJ",
+          "BREACHING",     "8Mag",        "30Mag",     "5Mag",         "StealthOn",    "StealthOff",
+          "Suspects",      "Hostages",    "Civilians", "Officers",     "lSHOTSFIRED",  "lDETAINED",
+          "lARRESTED",     "lINJURED",    "lFATALITY", "lSAVED",       "lRESCUED",     "lSECURED",
+          "lDOWNED",       "CL_Survival", "CL_Force",  "CL_Respect",   "CL_Rescue",    "CL_Success",
+          "CL_Cumulative", "PERCENT"})
         EXPECT_TRUE(HasString(key)) << key;
 }
 

@@ -129,6 +129,29 @@ TEST_F(MenuControlsTest, AVariableTextOfNoneDrawsNothing) {
     EXPECT_NE(ScreenHash(area), before);
 }
 
+TEST_F(MenuControlsTest, CachedTextDrawsTheSamePixelsAsDrawingItStraight) {
+    Font font(kFont);
+    const char* text = "Suspects\n     Shots fired\t12\nA longer line that has to wrap inside the narrow box, twice.";
+    const plat::Rect screen{0, 0, 640, 480};
+    struct Case {
+        plat::Point origin;
+        int32_t alignment, firstLine;
+    };
+    for (const Case& c : {Case{{0, 0}, 0, 0}, Case{{7, 3}, 1, 0}, Case{{0, 0}, 2, 1}, Case{{12, 0}, 0, 2}}) {
+        SCOPED_TRACE(c.alignment * 10 + c.firstLine);
+        const plat::Rect box{40, 30, 260, 140};
+        game->FillSprite(game->screenSprite, 0x203040, nullptr, 1.0f);
+        CachedTextBox::DrawDirect(font, text, c.origin, box, c.alignment, c.firstLine);
+        const uint64_t direct = ScreenHash(screen);
+        game->FillSprite(game->screenSprite, 0x203040, nullptr, 1.0f);
+        CachedTextBox cache;
+        cache.Draw(font, text, c.origin, box, c.alignment, c.firstLine);
+        EXPECT_EQ(ScreenHash(screen), direct);
+        cache.Draw(font, text, c.origin, box, c.alignment, c.firstLine); // from the cache
+        EXPECT_EQ(ScreenHash(screen), direct);
+    }
+}
+
 class MenuTextEntryTest : public MenuControlsTest {
 protected:
     std::unique_ptr<MenuTextEntry> Entry(uint8_t keyCapture = 0) {

@@ -90,7 +90,8 @@ TEST_F(MenuReaderTest, LinesOfEachSectionReadTheirFields) {
              EXPECT_EQ(f->y, 8);
          }},
         // Missing numbers read as 0; numbers keep their leading digits.
-        {"Sprites", "S1 spr 2x", [](MenuEntry* e) {
+        {"Sprites", "S1 spr 2x",
+         [](MenuEntry* e) {
              auto* s = dynamic_cast<MenuSpriteEntry*>(e);
              ASSERT_NE(s, nullptr);
              EXPECT_EQ(s->frameCount, 2);
@@ -187,7 +188,9 @@ TEST_F(MenuReaderTest, DropInMissionsTakeTheFirstButtonsAndJoinTheMissionDefinit
         DropInMission mission;
         DropInMission* list[1] = {&mission};
         void AddMissionButtons(const char* name, MenuDefinition& d) override { AddMissionDotsTo(list, 1, name, d); }
-        void PatchMenuDefinition(const char* name, MenuDefinition& d) override { BuildMissionScreensIn(list, 1, name, d); }
+        void PatchMenuDefinition(const char* name, MenuDefinition& d) override {
+            BuildMissionScreensIn(list, 1, name, d);
+        }
     } hooks;
     hooks.mission.mapName.Assign("Harbour");
     hooks.mission.dotX = 40;
@@ -197,7 +200,8 @@ TEST_F(MenuReaderTest, DropInMissionsTakeTheFirstButtonsAndJoinTheMissionDefinit
         "InfoAa\n{\nSprites\n{\nInfo1_Pict p 1 3 4\n}\nTextBoxes\n{\nMissionInfo f 1 2 3 4 0 0 L key\n}\n"
         "ScrollTextBoxes\n{\nInfoText1 f 1 2 3 4 0 0 L key\n}\nButtons\n{\nRArrow a 3 0 0 Click None x None\n}\n}\n"
         "AdvantageMenuBm\n{\nButtons\n{\nLArrow a 3 0 0 Click None x None\ntL_Arrow a 3 0 0 Click None x None\n"
-        "tR_Arrow a 3 0 0 Click None x None\nbL_Arrow a 3 0 0 Click None x None\nbR_Arrow a 3 0 0 Click None x None\n}\n"
+        "tR_Arrow a 3 0 0 Click None x None\nbL_Arrow a 3 0 0 Click None x None\nbR_Arrow a 3 0 0 Click None x "
+        "None\n}\n"
         "TextBoxes\n{\nAdvantage f 1 2 3 4 0 0 L key\n}\nVariableTextBoxes\n{\nEntryPort f 1 2 3 4 0 0 L a b\n"
         "StealthMode f 1 2 3 4 0 0 L a b\n}\nSprites\n{\nportalmenu p 1 0 0\n}\n}\n"
         "Short_InfoA\n{\nTextBoxes\n{\nShortText1 f 1 2 3 4 0 0 L key\n}\n}\n";

@@ -32,7 +32,9 @@ protected:
         target = std::make_unique<Recorder>();
         handler = std::make_unique<Recorder>();
     }
-    std::unique_ptr<MenuScreen> Top() { return std::make_unique<MenuScreen>("m3nu.dat", "Top", target.get(), handler.get()); }
+    std::unique_ptr<MenuScreen> Top() {
+        return std::make_unique<MenuScreen>("m3nu.dat", "Top", target.get(), handler.get());
+    }
     MenuButton* Button(MenuScreen& s, int32_t slot) { return dynamic_cast<MenuButton*>(s.Slot(slot)); }
     static void Send(UIElement& to, int32_t code, MenuCommand record) {
         to.HandleMessage(static_cast<uint32_t>(code), reinterpret_cast<uintptr_t>(&record), 4);

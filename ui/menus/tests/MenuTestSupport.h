@@ -60,7 +60,9 @@ public:
     void AssignOfficerToRole(int32_t role, int32_t position) override {
         calls.push_back("Assign " + std::to_string(role) + " " + std::to_string(position));
     }
-    int32_t GetRoleOfPosition(int32_t position) override { return positionRoles.count(position) ? positionRoles[position] : -1; }
+    int32_t GetRoleOfPosition(int32_t position) override {
+        return positionRoles.count(position) ? positionRoles[position] : -1;
+    }
     int32_t GetPrimaryWeapon(int32_t o) override { return primary[o]; }
     void NextPrimaryWeapon(int32_t o) override { primary[o] = (primary[o] + 1) % 4; }
     void PrevPrimaryWeapon(int32_t o) override { primary[o] = (primary[o] + 3) % 4; }
@@ -136,12 +138,14 @@ public:
     int32_t MapIndex(const char* map) override { return maps.count(map) ? maps[map] : 0; }
     int32_t FindGameButton(const char* name) override {
         ++buttonLookups;
-        return std::string(name) == "fire" ? 0 : std::string(name) == "reload" ? 18 : -1; }
+        return std::string(name) == "fire" ? 0 : std::string(name) == "reload" ? 18 : -1;
+    }
     Str GameButtonText(int32_t b) override { return Str(b == 0 ? "Fire" : "Reload"); }
     Str GameButtonKeyText(int32_t b) override { return Str(b == 0 ? "Left Mouse" : ""); }
     void ResetGameSetup() override { setupCalls.push_back("Reset"); }
     void SetSetupModes(int32_t single, int32_t multi, int32_t lan) override {
-        setupCalls.push_back("Modes " + std::to_string(single) + " " + std::to_string(multi) + " " + std::to_string(lan));
+        setupCalls.push_back("Modes " + std::to_string(single) + " " + std::to_string(multi) + " " +
+                             std::to_string(lan));
     }
     int32_t SinglePlayerMode() override { return 0; }
     void ClearCustomCampaign() override { setupCalls.push_back("ClearCampaign"); }

@@ -25,8 +25,8 @@ TEST_F(MenuVariablesTest, TextsBySubjectAndAttribute) {
     c.counts[{68, 11}] = 4;
     c.counts[{68, 15}] = 3;
     c.stealth = true;
-    services.strings = {{"Benelli", "Shotgun"}, {"8Mag", "mags"}, {"StealthOn", "Quiet"}, {"Text", "Bio: "},
-                        {"Ofcr", "Ofc."}};
+    services.strings = {
+        {"Benelli", "Shotgun"}, {"8Mag", "mags"}, {"StealthOn", "Quiet"}, {"Text", "Bio: "}, {"Ofcr", "Ofc."}};
     v.currentOfficer = 71;
     c.primary[71] = 2;
     struct Case {
@@ -60,7 +60,7 @@ TEST_F(MenuVariablesTest, TextsBySubjectAndAttribute) {
     }
     v.currentOfficer = 68;
     EXPECT_EQ(Text("Current", "Primary_PLCount"), "4"); // a Benelli's count alone
-    v.currentOfficer = 12; // no loadout: nothing
+    v.currentOfficer = 12;                              // no loadout: nothing
     EXPECT_EQ(Text("Current", "Primary"), "");
 }
 
@@ -135,17 +135,17 @@ TEST_F(MenuVariablesTest, SpritesBySubjectAndAttribute) {
 }
 
 TEST_F(MenuVariablesTest, TheTwoReportsHaveTheirExactTexts) {
-    services.strings = {{"Suspects", "S"},   {"Hostages", "H"},   {"Civilians", "C"}, {"Officers", "O"},
-                        {"lSHOTSFIRED", "a"}, {"lDETAINED", "b"}, {"lARRESTED", "c"}, {"lINJURED", "d"},
-                        {"lFATALITY", "e"},   {"lSAVED", "f"},    {"lRESCUED", "g"},  {"lSECURED", "h"},
-                        {"lDOWNED", "i"},     {"PERCENT", "%"},   {"CL_Survival", "Sv"}, {"CL_Force", "Fo"},
-                        {"CL_Respect", "Re"}, {"CL_Rescue", "Rs"}, {"CL_Success", "Su"}, {"CL_Cumulative", "Cu"}};
+    services.strings = {{"Suspects", "S"},    {"Hostages", "H"},   {"Civilians", "C"},    {"Officers", "O"},
+                        {"lSHOTSFIRED", "a"}, {"lDETAINED", "b"},  {"lARRESTED", "c"},    {"lINJURED", "d"},
+                        {"lFATALITY", "e"},   {"lSAVED", "f"},     {"lRESCUED", "g"},     {"lSECURED", "h"},
+                        {"lDOWNED", "i"},     {"PERCENT", "%"},    {"CL_Survival", "Sv"}, {"CL_Force", "Fo"},
+                        {"CL_Respect", "Re"}, {"CL_Rescue", "Rs"}, {"CL_Success", "Su"},  {"CL_Cumulative", "Cu"}};
     services.career.stats[0] = 5;
     const std::string I = "     ";
-    EXPECT_EQ(Text("demo", "MissionReport"),
-              "S\n" + I + "a\t5\n" + I + "b\t0\n" + I + "c\t0\n" + I + "d\t0\n" + I + "e\t0\n\n" + "H\n" + I +
-                  "f\t0\n" + I + "g\t0\n" + I + "d\t0\n" + I + "e\t0\n\n" + "C\n" + I + "h\t0\n" + I + "f\t0\n" + I +
-                  "d\t0\n" + I + "e\t0\n\n" + "O\n" + I + "i\t0\n" + I + "g\t0\n");
+    EXPECT_EQ(Text("demo", "MissionReport"), "S\n" + I + "a\t5\n" + I + "b\t0\n" + I + "c\t0\n" + I + "d\t0\n" + I +
+                                                 "e\t0\n\n" + "H\n" + I + "f\t0\n" + I + "g\t0\n" + I + "d\t0\n" + I +
+                                                 "e\t0\n\n" + "C\n" + I + "h\t0\n" + I + "f\t0\n" + I + "d\t0\n" + I +
+                                                 "e\t0\n\n" + "O\n" + I + "i\t0\n" + I + "g\t0\n");
     EXPECT_EQ(Text("Leader", "FullLeaderShip"), "Sv\t\t11%\nFo\t\t12%\nRe\t\t13%\nRs\t\t14%\nSu\t\t15%\nCu\t\t16%");
 }
 

@@ -114,8 +114,11 @@ TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
                                "15:click 210 384,18:click 1680 988,21:click 210 244,24:click 1010 244,"
                                "27:click 1680 988'";
     const fs::path log = folder / "clicks.log";
-    const GameRun run = Program("clicks", clicks + " VESK_HEADLESS_FRAMES=32 VESK_HEADLESS_SHOTS=2,5,7,17,23,26 "
-                                                  "VESK_DEBUG_LOG='" + log.string() + "'",
+    const GameRun run = Program("clicks",
+                                clicks +
+                                    " VESK_HEADLESS_FRAMES=32 VESK_HEADLESS_SHOTS=2,5,7,17,23,26 "
+                                    "VESK_DEBUG_LOG='" +
+                                    log.string() + "'",
                                 "-nointro");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const struct {

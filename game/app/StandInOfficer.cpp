@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/EngineUtils.h"
 #include "game/entity/EntityParams.h"
@@ -43,6 +44,12 @@ void StandInOfficer::ParseSpawnKeys(int32_t, int32_t, const EntityParams& params
     aimHeading_ = mCharHeading.value;
     rosterSlot_ = params.GetInt("Position");
     mCharID.value = static_cast<uint8_t>(rosterSlot_);
+}
+
+void StandInOfficer::Init(int32_t, int32_t, const EntityParams&) {
+    for (NetVar* var : std::initializer_list<NetVar*>{&mPos, &mCharHeading, &mHealth, &mVisible, &mControllingID,
+                                                      &mIsClientControlled, &mRespawned, &mCharID})
+        var->NoticeChange();
 }
 
 void StandInOfficer::SetPos(const GVector& p) {

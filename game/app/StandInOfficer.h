@@ -24,6 +24,8 @@ public:
 
     // "Origin", "Angle", "Position" (the roster slot).
     void ParseSpawnKeys(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params) override;
+    // Queues every replicated value, so that the clients get the officer.
+    void Init(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params) override;
 
     GVector GetPos() const override { return mPos.value; }
     void SetPos(const GVector& p) override;

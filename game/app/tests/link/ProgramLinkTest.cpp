@@ -81,3 +81,8 @@ TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
     EXPECT_EQ(FindPluginID(kPluginEntity, "TestNet", &index), 3105u);
     EXPECT_GE(index, 0);
 }
+
+TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {
+    EXPECT_EQ(FindPluginID(kPluginEntity, "waypointnode", nullptr), 10010u);
+    EXPECT_EQ(FindPluginID(kPluginEntity, "threatnode", nullptr), 10020u);
+}

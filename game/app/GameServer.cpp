@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/EngineUtils.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
 #include "game/app/RemoteClient.h"
@@ -131,12 +132,9 @@ void GameServer::PostDelayedMessage(const EntityMessage& message, uint32_t code,
 
 GameEntity* GameServer::FindCellEntity(int32_t cellNumber) {
     if (cellNumber == 0) return nullptr;
-    EntityClientGame* client = TheClientGame();
     for (int32_t i = 0; i < cells_.Count(); ++i) {
         EntityRecord* record = cells_.At(i);
-        if (!record || !record->entity) continue;
-        // The cell's number is a field of the cell entity, which the client game can read for either side.
-        if (client && client->CellNumberOf(*record->entity) == cellNumber) return record->entity;
+        if (record && record->entity && record->entity->GetCellNumber() == cellNumber) return record->entity;
     }
     return nullptr;
 }
@@ -155,21 +153,21 @@ void GameServer::ReleasePendingDeletions() {
         EntityRecord* record = pendingDeletion_.At(i);
         if (!record) continue;
         changed_.RemoveRecord(record);
-        main_.RemoveAt(main_.IndexOf(record));
+        if (main_.At(record->listIndex) == record) main_.RemoveAt(record->listIndex);
     }
     EmptyList(pendingDeletion_);
 }
 
 void GameServer::EmptyList(EntityList& list) {
     for (int32_t i = 0; i < list.Count(); ++i)
-        if (EntityRecord* record = list.At(i)) list.RemoveRecord(record);
+        list.ClearAt(i);
 }
 
 void GameServer::EmptyChangedList() {
     // Records marked deleted stay until the end of the frame releases them.
     for (int32_t i = 0; i < changed_.Count(); ++i) {
         EntityRecord* record = changed_.At(i);
-        if (record && !record->deleted) changed_.RemoveRecord(record);
+        if (record && !record->deleted) changed_.ClearAt(i);
     }
 }
 
@@ -436,6 +434,19 @@ void GameServer::OpenDirectLinks() {
     secondTransport_ = TransportRef<NetTransport>::Adopt(server);
 }
 
+void GameServer::MoveMissionBStarts() {
+    for (int32_t i = 0; i < main_.Count(); ++i) {
+        EntityRecord* record = main_.At(i);
+        GameEntity* start = record ? record->entity : nullptr;
+        if (!start || !StrEqualNoCase(start->GetClassName(), "vsk_start") || start->GetStartPosition() != 0)
+            continue;
+        GVector origin = start->GetStartOrigin();
+        origin.x -= 20.0f;
+        origin.z -= 20.0f;
+        start->SetStartOrigin(origin);
+    }
+}
+
 void GameServer::Start() {
     EntityDebugPrint("Server started");
     if (GetGameSeed() != -1) GameSrand(static_cast<uint32_t>(GetGameSeed()));
@@ -451,6 +462,7 @@ void GameServer::Start() {
     worldSpawn_ = world ? world->Record() : nullptr;
     ReleasePendingDeletions();
     RunStartPlacement(*this);
+    if (IsCoopGameType() && StrEqualNoCase(GetMapName(), "MissionB")) MoveMissionBStarts();
     PlaceStandInOfficers(*this);
     AssignPlayerCharacters();
     GameSetup& setup = host_->Setup();

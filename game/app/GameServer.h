@@ -203,6 +203,8 @@ private:
     void RemovePlayer(PlayerInfo* player);
     void AssignPlayerCharacters();
     void OpenDirectLinks();
+    // The co-op "MissionB" moves its officer starts of position 0 by -20 on x and z.
+    void MoveMissionBStarts();
     void AppendSelfRemoval(int32_t clientId);
 
     ServerHost* host_;

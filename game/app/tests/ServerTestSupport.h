@@ -112,6 +112,7 @@ public:
     bool IsReliable() const override { return reliable; }
     uint32_t GetUpdateInterval() const override { return interval; }
     bool IsInProcess() const override { return inProcess; }
+    void SetSocket(plat::SOCKET, uint32_t address, uint16_t, uint16_t) override { adopted.push_back(address); }
 
     // The sent messages of that type, in order.
     std::vector<const NetMessage*> OfType(int32_t type) const;
@@ -124,6 +125,7 @@ public:
     bool inProcess = false;
     uint32_t interval = 150;
     uint32_t maxDatagram = 512;
+    std::vector<uint32_t> adopted; // addresses of the sockets handed over
 };
 
 // A character: a position, health and controlling client replicated to the

@@ -164,3 +164,17 @@ TEST_F(CharTest, TheShippedDataFilesLoad) {
         EXPECT_EQ(c->Body().FindAnim("stand"), 0);
     }
 }
+
+TEST_F(CharTest, AClientCopySetsUpItsBodyFromTheSameTables) {
+    Char* server = SpawnChar("BG1");
+    Char* copy = AsChar(ClientCopyOf(*server));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->StateMachine(), nullptr);
+    copy->ClientStart();
+    EXPECT_EQ(copy->Body().Anims(), server->Body().Anims());
+    copy->mCharPos.value = {5, 0, 7};
+    copy->Body().Legs().mPending.value = 0;
+    copy->UpdateRenderObject(0.04f);
+    EXPECT_EQ(copy->mPos.value.x, 5.0f);
+    EXPECT_EQ(copy->Body().Legs().LastPlayed(), 0);
+}

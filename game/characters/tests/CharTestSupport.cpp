@@ -81,6 +81,7 @@ void CharTest::SetUp() {
     files->files->files["guns.dat"] = "Guns\n{\n}\n";
     files->files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
     files->files->files["skins.dat"] = "Skins\n{\n}\n";
+    files->files->files["sprites.dat"] = "Sprites\n{\n none glow 0 facing 0 0 2 2 1 255 normal\n flight_corona glow 0 corona 0 0 2 2 1 255 corona\n}\n";
     files->files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
     files->files->files["default_armor.dat"] =
         "ArmorVsBody\n{\n Head 0 bruise 0 wound_small exit_small wound_large exit_large\n}\n";

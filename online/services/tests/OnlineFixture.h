@@ -74,6 +74,22 @@ protected:
         ADD_FAILURE() << "the service's listener did not change";
     }
 
+    // Until the condition holds (false after the long wait).
+    static bool WaitUntil(const std::function<bool()>& condition) {
+        for (uint32_t waited = 0; waited < kLongWaitMs; waited += 2) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    }
+
+    // The timer thread sleeps in real time; a new timer makes it look at the
+    // frozen clock again.
+    static void WakeTimers() {
+        SmartPtr<TestOp> nudge(new TestOp);
+        nudge->RunAsync(1);
+    }
+
     // Runs the operation to its end in the mode asked for; its status.
     static WSStatus RunOp(const SmartPtr<AsyncOp>& op, bool async, uint32_t timeoutMs = 15000) {
         if (!async) {

@@ -6,6 +6,7 @@
 #include "online/core/SendOps.h"
 #include "online/core/WriteBuffer.h"
 #include "online/services/AuthContext.h"
+#include "online/services/MemberCompletion.h"
 #include "online/services/PeerAuthOp.h"
 
 namespace QenAPI {
@@ -13,26 +14,7 @@ namespace QenAPI {
 using Lock = std::lock_guard<plat::CriticalSection>;
 
 namespace {
-
-// Calls a member of the connection with the finished operation; holds the
-// connection for as long as the completion lives.
-class ConnectionCompletion : public AsyncOpCompletion {
-public:
-    using Step = void (ServerConnection::*)(SmartPtr<AsyncOp>);
-    ConnectionCompletion(ServerConnection* connection, Step step) : connection_(connection), step_(step) {}
-    void Complete(SmartPtr<AsyncOp> op) override {
-        SmartPtr<ServerConnection> connection = connection_;
-        ((*connection).*step_)(std::move(op));
-    }
-
-private:
-    SmartPtr<ServerConnection> connection_;
-    Step step_;
-};
-
-// Does nothing, so it ends by timing out.
-class IdleOp : public AsyncOp {};
-
+using ConnectionCompletion = MemberCompletion<ServerConnection>;
 } // namespace
 
 ServerConnection::ServerConnection() : BlockingSocket(Stream) {}

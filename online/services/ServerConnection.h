@@ -50,7 +50,6 @@ protected:
     void ReleaseHandlers() override;
 
 private:
-    class TimerStep;
     void StartKeepAliveTimer();
     void OnKeepAliveTimer(SmartPtr<AsyncOp> timer);
     void OnRecv(SmartPtr<AsyncOp> op);

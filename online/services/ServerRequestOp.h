@@ -46,6 +46,8 @@ public:
     WSStatus GetLastServerError() const { return lastServerError_; }
     bool AllServersSameError() const { return allServersSameError_; }
     const SmartPtr<ByteBuffer>& GetReply() const { return reply_; }
+    // What the reply check reads; set by the request from each message received.
+    void SetReply(SmartPtr<ByteBuffer> reply) { reply_ = std::move(reply); }
 
     // True for the server's notice that a reused session has expired.
     static bool IsSessionExpiredNotice(const ByteBuffer* message);

@@ -72,7 +72,12 @@ void MultiPingOp::FillInFlight() {
         Record record = std::move(waiting_.front());
         waiting_.pop_front();
         const IPAddr address = record->Address;
-        inFlight_.emplace(address, std::move(record));
+        // A second record for an address in flight could never be told apart:
+        // it ends unanswered, so that every record still reaches the done list.
+        if (inFlight_.count(address) != 0)
+            done_.push_back(std::move(record));
+        else
+            inFlight_.emplace(address, std::move(record));
     }
 }
 

@@ -98,7 +98,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return builds_;
     }
-    std::vector<IPAddr> answeredOrder;
+    std::vector<IPAddr> AnsweredOrder() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answeredOrder_;
+    }
 
     SmartPtr<ByteBuffer> BuildPingRequest(MultiPingStruct& record) override {
         {
@@ -109,13 +112,17 @@ public:
     }
     int HandlePingReply(MultiPingStruct& record, const ByteBuffer& datagram) override {
         const int result = MultiPingOp::HandlePingReply(record, datagram);
-        if (result == Answered) answeredOrder.push_back(record.Address);
+        if (result == Answered) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            answeredOrder_.push_back(record.Address);
+        }
         return result;
     }
 
 private:
     std::mutex mutex_;
     std::vector<Build> builds_;
+    std::vector<IPAddr> answeredOrder_;
 };
 
 class MultiPing : public OnlineTest, public ::testing::WithParamInterface<bool> {
@@ -148,7 +155,16 @@ TEST_P(MultiPing, BatchesFollowAnswersAndSilentServersEndLast) {
     for (int i = 0; i < 45; ++i)
         responders.push_back(Add("udp" + std::to_string(i), Role::Udp));
     Start();
-    silent = BoundRaw(plat::SOCK_DGRAM);
+    // A port of its own: a responder's port would make two records of one address.
+    auto taken = [&](uint16_t port) {
+        for (int r : responders)
+            if (service.Port(r) == port) return true;
+        return false;
+    };
+    do {
+        if (silent != plat::INVALID_SOCKET) plat::closesocket(silent);
+        silent = BoundRaw(plat::SOCK_DGRAM);
+    } while (taken(LocalPort(silent)));
     const IPAddr silentAddr = Loopback(LocalPort(silent));
     SmartPtr<WatchedMultiPing> op(new WatchedMultiPing);
     for (int i = 0; i < 45; ++i)
@@ -187,7 +203,11 @@ TEST_P(MultiPing, BatchesFollowAnswersAndSilentServersEndLast) {
             }
         });
         if (Async()) {
-            ASSERT_TRUE(WaitUntil([&] { return op->Builds().size() == 46u + pings; }));
+            ASSERT_TRUE(WaitUntil([&] { return op->Builds().size() == 46u + pings; }))
+                << op->Builds().size() << " pings built, silent ping " << pings << ", " << op->AnsweredOrder().size()
+                << " answered, last done before " << op->Builds().back().doneBefore;
+            // Every responder has answered before the batch timer is let run.
+            ASSERT_TRUE(WaitUntil([&] { return op->AnsweredOrder().size() == 45u; }));
             std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the stray answers in
             plat::headless::AdvanceTime(batchMs);
             WakeTimers();
@@ -223,9 +243,10 @@ TEST_P(MultiPing, BatchesFollowAnswersAndSilentServersEndLast) {
     for (size_t i = 1; i + 1 < results.size(); ++i)
         EXPECT_LE(results[i - 1]->RoundTripTime, results[i]->RoundTripTime);
     if (Async()) { // every time is 0 on the frozen clock: the finishing order stands
-        ASSERT_EQ(op->answeredOrder.size(), 45u);
+        const auto answered = op->AnsweredOrder();
+        ASSERT_EQ(answered.size(), 45u);
         for (size_t i = 0; i < 45; ++i)
-            EXPECT_EQ(results[i]->Address, op->answeredOrder[i]);
+            EXPECT_EQ(results[i]->Address, answered[i]);
     }
 }
 

@@ -4,7 +4,14 @@
 #include <vector>
 
 #include "engine/EngineUtils.h"
+#include "game/app/CareerWorld.h"
+#include "game/app/GameQueries.h"
+#include "game/app/GameSetup.h"
+#include "game/data/ExcMissionDataTable.h"
+#include "game/data/GunDataTable.h"
+#include "game/data/MODataTable.h"
 #include "game/data/Random.h"
+#include "game/data/ValorDataTable.h"
 
 namespace {
 
@@ -26,19 +33,16 @@ Career::Career() {
     SetRolesForElement();
 }
 
-bool Career::HasMissionRecord(const char*) const {
-    return false;
+Career::~Career() = default;
+
+void Career::SetWorld(CareerWorld* world) {
+    world_ = world;
 }
 
-int32_t Career::GetMissionStat(const char*, int32_t) const {
-    return 0;
+void Career::AdoptWorld(std::unique_ptr<CareerWorld> world) {
+    ownedWorld_ = std::move(world);
+    world_ = ownedWorld_.get();
 }
-
-int32_t Career::CountMissionEvents(const char*, int32_t, const char*) const {
-    return 0;
-}
-
-void Career::RecordGameEvent(int32_t) {}
 
 bool Career::IsCareerOver(bool& victory) const {
     victory = false;
@@ -68,13 +72,34 @@ int32_t Career::PickPlayableMission(const char* const* names, int32_t count) {
 int32_t Career::GetOfficerSlot(int32_t number) const {
     if (number >= 1 && number <= 66) return number;
     if (number == 67) return static_cast<int32_t>(element_);
+    if (number >= 68 && number <= 77) {
+        if (const int32_t player = PlayerRecord(number - 68); player >= 0) return player;
+    }
     if (number == 68) return static_cast<int32_t>(leader_);
     if (number >= kFirstRole && number <= kLastRole) return static_cast<int32_t>(roles_[number - kFirstRole]);
     if (number >= 73 && number <= 77) return RandomInt(19, 65);
     if (number >= kFirstPosition && number <= kLastPosition) {
-        return number - 67 + static_cast<int32_t>(element_) * 8;
+        // An element outside 1 to 6 names no record rather than one past the squad.
+        const int64_t slot = number - 67 + static_cast<int64_t>(element_) * 8;
+        return slot < kCareerOfficers ? static_cast<int32_t>(slot) : -1;
     }
     return -1;
+}
+
+int32_t Career::PlayerRecord(int32_t slot) const {
+    // Single-player mode and a custom campaign on one machine give the players' own records.
+    if (!setup_ || IsMultiplayer() || !(IsSinglePlayerMode() || IsCustomCareer())) return -1;
+    const PlayerInfo* player = setup_->FindPlayerBySlot(slot);
+    if (!player) return -1;
+    if (player->clientId == 0) return 12;
+    int32_t position = -1;
+    for (int32_t i = 0; i < setup_->GetPlayerListSize(); ++i) {
+        if (setup_->PlayerAt(i) == player) position = i;
+    }
+    if (position < 0) return -1;
+    const int64_t record = position <= 1 ? position + static_cast<int64_t>(element_) * 2 + 5
+                                         : position + static_cast<int64_t>(element_) * 8 + 9;
+    return record < kCareerOfficers ? static_cast<int32_t>(record) : -1;
 }
 
 OfficerRecord* Career::Officer(int32_t number) {
@@ -237,6 +262,17 @@ uint32_t* Career::LoadoutItem(int32_t number, int32_t item) {
     return nullptr;
 }
 
+uint32_t Career::MagazineLimit(int32_t item) const {
+    if (magazineLimit_[item - 9] != 0) return magazineLimit_[item - 9];
+    // Twice the magazines the gun's primary slot starts with; the shotgun counts its shells.
+    static constexpr const char* kGuns[5] = {"m4", "benelli", "mp5", "1911", "MP5S"};
+    const char* gun = kGuns[(item - 9) / 2];
+    const GunData* data = GetGunData(gun);
+    if (!data) return 0;
+    const int32_t count = item == 11 || item == 12 ? data->primary.countB : data->primary.countA;
+    return static_cast<uint32_t>(std::max(0, count) * 2);
+}
+
 void Career::SetMagazineLimit(int32_t item, uint32_t limit) {
     if (item < 9 || item > 18) return;
     magazineLimit_[item - 9] = limit;
@@ -250,7 +286,7 @@ int32_t Career::GetLoadoutCount(int32_t number, int32_t item) const {
 void Career::IncLoadoutCount(int32_t number, int32_t item) {
     uint32_t* count = LoadoutItem(number, item);
     if (!count) return;
-    const uint32_t limit = item <= 7 ? 20 : item == 8 ? 10 : magazineLimit_[item - 9];
+    const uint32_t limit = item <= 7 ? 20 : item == 8 ? 10 : MagazineLimit(item);
     const int32_t pairItem = PairedItem(item);
     if (pairItem == 0) {
         if (*count < limit) ++*count;

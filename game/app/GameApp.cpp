@@ -1,6 +1,7 @@
 // The application object's life and its small engine slots; the start-up,
 // the frame, the events and the prompts have files of their own.
 #include "game/app/GameApp.h"
+#include "game/app/GameEntityClasses.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,7 +24,8 @@
 #include "game/app/KeyNameTable.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
 #include "game/app/ModManager.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -93,6 +95,8 @@ GEngine* GameApp::Create(char** words, int count) {
 
 GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFont) {
     gApp = this;
+    // The game's own entity classes register from their files; this keeps them in the link.
+    LinkGameEntityClasses();
     char errorFile[301];
     std::snprintf(errorFile, sizeof errorFile, "%s\\vesk.log", plat::GetCurrentDirectory().c_str());
     SetErrorFileName(errorFile);

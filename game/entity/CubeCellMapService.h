@@ -5,22 +5,7 @@
 #include <cstdint>
 
 #include "engine/math/GVector.h"
-
-// A place on the navigation grid; 9999999 on every axis when unset.
-struct GridPoint {
-    static constexpr int32_t kUnset = 9999999;
-    int32_t x = kUnset;
-    int32_t y = kUnset;
-    int32_t z = kUnset;
-
-    void Clear() { x = y = z = kUnset; }
-    bool IsSet() const { return x != kUnset; }
-};
-
-// Grid x 1.5 + 0.2 per axis; an unset point gives 1e8 on every axis.
-void GridToWorld(const GridPoint& grid, GVector& out);
-// World / 1.5 to the nearest whole number, halves away from zero; a world x of 1e8 gives an unset point.
-void WorldToGrid(const GVector& world, GridPoint& out);
+#include "game/entity/GridPoint.h"
 
 inline constexpr uint16_t kNoCubeCell = 65535;
 
@@ -75,3 +60,12 @@ public:
 void SetCubeCellMap(CubeCellMapService* map);
 // Null while no navigation database is made.
 CubeCellMapService* TheCubeCellMap();
+
+// The navigation layer installs its maker at start: a new database with its
+// flags cleared and both kept base cells 65535. Without one none can be made.
+using CubeCellMapMaker = CubeCellMapService* (*)();
+void SetCubeCellMapMaker(CubeCellMapMaker maker);
+// The installed database, made and installed first when there is none; null without a maker.
+CubeCellMapService* MakeCubeCellMap();
+// Uninstalls the database and deletes it; nothing without one.
+void FreeCubeCellMap();

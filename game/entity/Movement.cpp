@@ -347,10 +347,12 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
         float cost = 0.0f;
         bool abandoned = false;
         for (int i = 0; i < 12; ++i) {
-            const GVector previous = pos;
             GVector advance;
             dir.Scale(step, advance);
             pos.AddInPlace(advance);
+            // The cost is what the walls and heavy actors take off each step, so
+            // the freest heading is the cheapest; the walk itself costs nothing.
+            const GVector intended = pos;
             for (int pass = 0; pass < 4; ++pass) {
                 bool touched = false;
                 GVector pushed;
@@ -379,7 +381,7 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
             }
             const float ground = character.GroundDistance(pos, 5000.0f);
             if (ground != kTraceNoHit) pos.y = ground + character.GetHeightOffGround();
-            const float dx = pos.x - previous.x, dz = pos.z - previous.z;
+            const float dx = pos.x - intended.x, dz = pos.z - intended.z;
             cost += std::sqrt(dx * dx + dz * dz);
             if (cost >= best) {
                 abandoned = true;

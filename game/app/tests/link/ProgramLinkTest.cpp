@@ -9,6 +9,7 @@
 
 #include "engine/DebugPrint.h"
 #include "game/data/DataTable.h"
+#include "game/app/GameApp.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/GameEntity.h"
 
@@ -19,7 +20,7 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     };
     const Class tables[] = {
         {"AmmoDataTable", 1007},    {"AnimDataTable", 1001},     {"ArmorDataTable", 1060},
-        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},
+        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},  {"ControlDataTable", 1500},
         {"EffectDataTable", 1200},  {"EntDataTable", 1100},      {"ExcMissionDataTable", 4000},
         {"GunDataTable", 1008},     {"ItemDataTable", 1006},     {"MapDataTable", 1030},
         {"MapLoadDataTable", 1031}, {"MODataTable", 1035},       {"MPModelDataTable", 1062},
@@ -70,4 +71,18 @@ TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
     EXPECT_EQ(lines.back(), std::to_string(ThePluginRegistry().Count()) + " plugins total");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
               lines.end());
+}
+
+// The program's entry names the application, which keeps the game's own entity classes.
+int (*volatile gProgramEntry)(uintptr_t, uintptr_t, const char*, int) = &WinMain;
+
+TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
+    int32_t index = -1;
+    EXPECT_EQ(FindPluginID(kPluginEntity, "TestNet", &index), 3105u);
+    EXPECT_GE(index, 0);
+}
+
+TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {
+    EXPECT_EQ(FindPluginID(kPluginEntity, "waypointnode", nullptr), 10010u);
+    EXPECT_EQ(FindPluginID(kPluginEntity, "threatnode", nullptr), 10020u);
 }

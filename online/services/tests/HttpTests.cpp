@@ -257,6 +257,8 @@ TEST_P(Http, AnswersTheWebServerNeverGives) {
         {"redirect to another scheme", "HTTP/1.1 301 Moved\r\nLocation: https://127.0.0.1/x\r\n\r\n",
          WS_HTTP_InvalidRedirect},
         {"a 101st header line", "HTTP/1.1 200 OK\r\n", WS_HTTP_InvalidHeader},
+        {"more than memory takes", "HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\nabc",
+         WS_RecvMsg_InvalidMessageLength},
     };
     for (int i = 0; i < 101; ++i)
         cases[3].answer += "X-Filler: b\r\n";

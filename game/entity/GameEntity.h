@@ -107,6 +107,73 @@ public:
     virtual void OnTouch(GameEntity&) {}
     virtual void OnTouchWorld() {}
 
+    // ---- Character operations the games call ----
+    // What the server game, its links and the client game read and set of the
+    // characters. Every character class overrides them; the answers here are
+    // those of an entity that is no character (no slot, computer control,
+    // nothing to evacuate, respawn or replay).
+    virtual bool IsCharacter() const { return false; }
+    // mCharName; the empty text for a nameless character.
+    virtual const char* GetCharName() const { return ""; }
+    // 0 to 9 for a player's character; -1 for none.
+    virtual int32_t GetRosterSlot() const { return -1; }
+    // mControllingID: the client whose control records and client-written
+    // variables the entity takes; 10 (computer control) for none.
+    virtual int32_t GetControllingID() const { return 10; }
+    virtual void SetControllingID(int32_t) {}
+    // mIsClientControlled.
+    virtual bool IsClientControlled() const { return false; }
+    virtual void SetClientControlled(bool) {}
+    // mMass (read through GetMass).
+    virtual void SetMass(float) {}
+    virtual void SetAIMarksmanship(int32_t) {}
+    // mHealth; above 15 counts as able.
+    virtual int16_t GetHealth() const { return 0; }
+    virtual void SetHealth(int16_t) {}
+    // mVisible.
+    virtual bool IsCharVisible() const { return false; }
+    virtual void SetCharVisible(bool) {}
+    // Out of the mission as evacuated.
+    virtual void Evacuate() {}
+    // Client side of a respawn: the position copies to mRespawnPos, mLastPos
+    // to mRespawnPos plus 1.0 on each co-ordinate, face and control reset.
+    virtual void ClientRespawn() {}
+    // mRespawned: raised at every respawn.
+    virtual uint16_t GetRespawnedCount() const { return 0; }
+    virtual GVector GetRespawnPos() const { return GetPos(); }
+    virtual void SetRespawnPos(const GVector&) {}
+    virtual void SetCharPos(const GVector&) {}
+    virtual void SetLastValidPos(const GVector&) {}
+    // mCurCharRole: 0 the leader of element 0, 1 to 4 Red1..Blue2, 5 the leader of element 1; -1 for none.
+    virtual int32_t GetCurCharRole() const { return -1; }
+    // mAIFriendly.
+    virtual bool IsAIFriendly() const { return false; }
+    // mState: 3 and 4 mean down.
+    virtual int32_t GetViewState() const { return 0; }
+    // Char::SetNextItem with the character's primary item.
+    virtual void SetNextItemToPrimary() {}
+    // Replication mode of the control fields (3: client to server).
+    virtual void SetControlFieldMode(uint8_t) {}
+    virtual void SetKillMeNow(uint8_t) {}
+    // mModem: the least interval between shot-trace messages in milliseconds.
+    virtual void SetModem(int32_t) {}
+    virtual GVector GetViewOffset() const { return {0, 0, 0}; }
+    virtual void SetClientViewOffset(const GVector&) {}
+    virtual void SetClientRequestID(int32_t) {}
+    virtual void SetAimHeading(float) {}
+    virtual void SetCharHeading(float) {}
+    // The local player's own character (set by the client game).
+    virtual bool IsLocalPlayerChar() const { return false; }
+    virtual void SetLocalPlayerChar(bool) {}
+    // Milliseconds between two shot-trace messages to a remote client; 0 or less: no limit.
+    virtual int32_t GetShotTraceInterval() const { return 0; }
+    // Message 89: the controlling client's 31-byte control record (three f32
+    // position, three u32, u16, u8, two u16), length already checked.
+    virtual void ApplyClientUpdate(const uint8_t*) {}
+    // Speaks the voice line of the string-table key through the face's speech queue.
+    virtual void PlaySpeechLine(const char*) {}
+    // ---- end of the character operations ----
+
     EntityRecord* Record() const { return record_; }
     bool IsServerSide() const;
     uint16_t GetSerial() const;
@@ -137,3 +204,12 @@ private:
 // Where entity log lines go; none by default (the log discards its text).
 using EntityLogSink = void (*)(const GameEntity& entity, const char* line);
 void SetEntityLogSink(EntityLogSink sink);
+
+// Message 88 on a client: the characters' code sets up the replicated shot,
+// plays its sounds and effects and traces it. The games call ReplayShotTrace;
+// without an installed handler nothing happens.
+using ShotReplayHandler = void (*)(const GVector& start, const GVector& end, uint16_t id, uint8_t flags,
+                                   uint32_t count, const uint8_t* extra);
+void SetShotReplayHandler(ShotReplayHandler handler);
+void ReplayShotTrace(const GVector& start, const GVector& end, uint16_t id, uint8_t flags, uint32_t count,
+                     const uint8_t* extra);

@@ -211,10 +211,6 @@ int GameApp::MessageFilter(uint32_t message, uintptr_t wParam, intptr_t) {
     return 1;
 }
 
-void GameApp::ShowProgress(int, int) {
-    // The mission loader's progress display takes these once it exists.
-}
-
 int GameApp::SetWindowSize(int width, int height, int threeD, int force) {
     if (!force && !HasDisplayMode(width, height, threeD, rendererKind)) {
         width = threeD ? menuModeSize.width : 640;
@@ -233,10 +229,6 @@ int GameApp::SetWindowSize(int width, int height, int threeD, int force) {
     if (prefs.detail == 0) lowResTextures = 1;
     UpdateViewport();
     return 1;
-}
-
-void GameApp::SpawnSceneEntity(uint32_t, PtrArray*, int, int, int) {
-    // Scene entities are made by the server and client games, which are not running yet.
 }
 
 // ConsoleGame, EntityApp, NetSetup, UIElementHost, GameStateSource.

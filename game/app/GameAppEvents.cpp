@@ -372,16 +372,3 @@ void GameApp::LeaveGame(bool booted) {
     const char* key = host ? "LostGameConn" : booted ? "BOOTED" : lan ? "LostServerConn" : "LostGameConn";
     PushPrompt(new OkayPrompt(this, LookupString(key), 0, lan ? kIgnoredNotifyCode : 30, nullptr));
 }
-
-void GameApp::StartMap(const char* mapName) {
-    currentMap = Str(mapName ? mapName : "");
-}
-
-void GameApp::StartGame() {}
-
-void GameApp::StopGame() {
-    DeleteLayer(client);
-    client = nullptr;
-    DeleteLayer(server);
-    server = nullptr;
-}

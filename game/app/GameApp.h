@@ -41,6 +41,7 @@ class MenuDialog;
 class MessageTarget;
 class MissionLoader;
 class NetInbox;
+class NetTransport;
 class PromptBase;
 class PromptStack;
 class ScenarioList;
@@ -188,6 +189,10 @@ public:
     void StartMap(const char* mapName);
     void StartGame();
     void StopGame();
+    // The local player's links to the games of this machine (in-process on the
+    // host; the server game receives on serverTransport, or on the in-process
+    // link when null), then the client game connects through the player.
+    void LinkLocalPlayer(NetTransport* serverTransport, NetTransport* secondTransport);
     // The menu screen, every data table, every unlocked resource and the map's scene.
     void ReleaseGameData();
     // The menu screen and every data table: the next use reads them again.

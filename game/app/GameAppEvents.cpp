@@ -6,6 +6,7 @@
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/LanStandIn.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/MenuDialog.h"
 #include "game/app/PromptStack.h"
@@ -102,7 +103,10 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
     case 16:
         ShowScreen(kScreenCareerLost);
         break;
-    case 17:
+    case 17: {
+        // The record's references come with it; a record of another size carries none.
+        HostStartRecord record;
+        if (data && size == sizeof record) std::memcpy(&record, data, sizeof record);
         ShowScreen(kScreenNone);
         setup->host = 1;
         if (setup->singlePlayerMode) {
@@ -114,13 +118,18 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         }
         currentMap = setup->mapName;
         StartGame();
+        LinkLocalPlayer(record.transports[0], record.transports[1]);
+        for (NetTransport* transport : record.transports)
+            if (transport) transport->Release();
         break;
+    }
     case 18:
         ShowScreen(kScreenNone);
         setup->multiplayer = 1;
         setup->host = 0;
         setup->lan = FirstWord(data, size);
         StartGame();
+        LinkLocalPlayer(nullptr, nullptr);
         break;
     case 19:
         ShowQuitPrompt();
@@ -201,6 +210,7 @@ void GameApp::BackToOnlineLobby() {
 }
 
 void GameApp::ShowScreen(int32_t screen) {
+    Print("Showing screen %d", screen);
     if (appScreen == screen && screen != kScreenGame) return;
     LeaveScreen(screen);
     appScreen = screen;

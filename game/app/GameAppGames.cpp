@@ -104,20 +104,27 @@ void GameApp::StartMap(const char* mapName) {
     setup->AddPlayer(local);
     StartGame();
 
+    LinkLocalPlayer(nullptr, nullptr);
+}
+
+void GameApp::LinkLocalPlayer(NetTransport* serverTransport, NetTransport* secondTransport) {
     PlayerInfo* player = setup->GetLocalPlayer();
+    if (!player || !client) return;
     GameServer* serverGame = AsServer(server);
     NetInbox* clientInbox = ClientGameInbox(client);
-    if (!player || !serverGame || !clientInbox) return;
-    auto* toServer = new LoopbackTransport;
-    toServer->Open(&serverGame->Inbox());
-    auto* toClient = new LoopbackTransport;
-    toClient->Open(clientInbox);
-    player->SetTransportA(toServer);
-    player->SetTransportB(toClient);
+    if (serverGame && clientInbox) {
+        auto* toServer = new LoopbackTransport;
+        toServer->Open(&serverGame->Inbox());
+        auto* toClient = new LoopbackTransport;
+        toClient->Open(clientInbox);
+        player->SetTransportA(toServer);
+        player->SetTransportB(toClient);
+        serverGame->SetTransport(serverTransport ? serverTransport : toServer);
+        serverGame->SetSecondTransport(secondTransport);
+        toServer->Release();
+        toClient->Release();
+    }
     ConnectClientGame(client, *player);
-    serverGame->SetTransport(toServer);
-    toServer->Release();
-    toClient->Release();
 }
 
 void GameApp::StartGame() {

@@ -21,6 +21,7 @@
 #include "game/data/Random.h"
 #include "game/data/SpriteDataTable.h"
 #include "game/entity/EntityParams.h"
+#include "game/entity/GameEntity.h"
 #include "game/entity/LoopbackTransport.h"
 
 namespace {
@@ -316,7 +317,17 @@ void GameApp::RemoveRemotePlayer(int32_t clientId) {
     s->DeleteClient(link);
 }
 
-void GameApp::HandPlayerCharacterToComputer(int32_t, const char*) {}
+// The character keeps its name: no character operation renames one yet.
+void GameApp::HandPlayerCharacterToComputer(int32_t slot, const char*) {
+    GameServer* serverGame = AsServer(server);
+    if (!serverGame) return;
+    int32_t cursor = 0;
+    while (GameEntity* officer = serverGame->MainList().FindByClassName("VSK", &cursor)) {
+        if (officer->GetRosterSlot() != slot) continue;
+        officer->SetClientControlled(false);
+        return;
+    }
+}
 
 void GameApp::RefreshPromptStack() {
     if (promptStack) promptStack->Update();

@@ -1,6 +1,7 @@
 // The application object's life and its small engine slots; the start-up,
 // the frame, the events and the prompts have files of their own.
 #include "game/app/GameApp.h"
+#include "game/app/GameEntityClasses.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -92,6 +93,8 @@ GEngine* GameApp::Create(char** words, int count) {
 
 GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFont) {
     gApp = this;
+    // The game's own entity classes register from their files; this keeps them in the link.
+    LinkGameEntityClasses();
     char errorFile[301];
     std::snprintf(errorFile, sizeof errorFile, "%s\\vesk.log", plat::GetCurrentDirectory().c_str());
     SetErrorFileName(errorFile);

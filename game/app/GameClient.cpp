@@ -1,12 +1,56 @@
 #include "game/app/GameClient.h"
 
-#include "game/entity/Effect.h"
+#include <cmath>
+
+#include "engine/GKeyValue.h"
+#include "engine/GEngine.h"
+#include "engine/EngineGlobals.h"
+#include "game/app/Career.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameServer.h"
+#include "game/app/HudStandIn.h"
+#include "game/data/EffectDataTable.h"
+#include "game/data/PluginRegistry.h"
+#include "game/entity/EntityParams.h"
+#include "game/entity/GameEntity.h"
+#include "game/entity/GameError.h"
+#include "game/entity/HudService.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSetup.h"
+#include "game/entity/NetVar.h"
 #include "game/entity/PendingUpdates.h"
+#include "game/entity/UpdateStream.h"
+#include "game/entity/VarServices.h"
+#include "platform/clock.h"
 
 namespace {
 ClientMissionLink gNoMissionLink;
 ClientMissionLink* gMissionLink = nullptr;
+
+// The trace flags of the look for the most open direction.
+constexpr uint32_t kOpenDirectionTraceFlags = 65692;
+constexpr float kOpenDirectionStep = 0.7f;
+constexpr float kFullTurn = 6.2831855f;
+constexpr float kOpenDirectionReach = 1000.0f;
+constexpr uint32_t kRateBarRefreshMs = 1000;
+constexpr int32_t kActorClassId = 1000;
+
+// Milliseconds, bytes per second: 16-bit bar values.
+uint16_t BarOfMilliseconds(uint32_t ms) {
+    const uint64_t v = static_cast<uint64_t>(ms) * 65535u / 1000u;
+    return static_cast<uint16_t>(v > 65535u ? 65535u : v);
+}
+
+uint16_t BarOfRate(uint32_t bytesPerSecond) {
+    const uint64_t v = static_cast<uint64_t>(bytesPerSecond) * 65535u / 8000u;
+    return static_cast<uint16_t>(v > 65535u ? 65535u : v);
+}
+
+bool IsPromptOpen() {
+    GameApp* app = TheGameApp();
+    return app && app->openPromptCount != 0;
+}
+
 } // namespace
 
 void SetClientMissionLink(ClientMissionLink* link) {
@@ -24,6 +68,14 @@ GameClient::GameClient() : pending_(std::make_unique<EntityUpdateList>()) {
 }
 
 GameClient::~GameClient() {
+    DeleteHudRoot();
+    pending_.reset();
+    effects_.Clear(true);
+    // The records go before the client stops being the entity layer's client game:
+    // their variables let go of render objects through it.
+    changed_.ReleaseAll();
+    actors_.ReleaseAll();
+    main_.ReleaseAll();
     if (TheClientButtons() == this) SetClientButtons(nullptr);
     if (TheClientGame() == this) SetEntityClientGame(nullptr);
 }
@@ -46,18 +98,86 @@ void GameClient::RequestStats() {
     SendMessage(kMsgStatsRequest, &ignored, 1, nullptr, 0, kSendStream);
 }
 
-void GameClient::StartMission() {}
-
-EntityRecord* GameClient::SpawnEntity(int32_t, int32_t, const EntityParams&) {
-    return nullptr;
+void GameClient::StartMission() {
+    TheClientMissionLink().LoadMissionData(TheServerGame() == nullptr, true, false);
+    receiving_ = false;
+    main_.ClientPostSpawnAll();
+    nextClientSequence_ = 1;
+    DeleteStartEntities();
+    if (GameApp* app = TheGameApp()) {
+        if (app->career) app->career->DeleteObjectives();
+    }
 }
 
-EntityRecord* GameClient::CreateEntityFromUpdate(uint16_t, uint16_t, uint16_t) {
-    return nullptr;
+void GameClient::DeleteStartEntities() {
+    for (int32_t i = 0; i < main_.Count(); ++i) {
+        EntityRecord* record = main_.At(i);
+        if (!record || !record->entity) continue;
+        if (record->entity->IsKindOf("vsk_start") || record->entity->IsKindOf("char_start")) RemoveEntity(*record);
+    }
+}
+
+EntityRecord* GameClient::SpawnEntity(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params) {
+    int found = 0;
+    const char* className = params.GetString("classname", &found);
+    if (!found) className = "(no classname)";
+    auto* record = new EntityRecord;
+    record->side = EntityRecord::kClientSide;
+    auto* entity = [&] {
+        CurrentRecordScope scope(record);
+        return static_cast<GameEntity*>(CreatePlugin(kPluginEntity, className, 0));
+    }();
+    if (!entity) {
+        record->Release();
+        EntityDebugPrint("Ignoring unknown entity type %s", className);
+        return nullptr;
+    }
+    const int32_t slot = main_.Add(record);
+    if (slot < 0) {
+        record->Release();
+        return nullptr;
+    }
+    record->serial = nextSerial_++;
+    record->listIndex = static_cast<uint16_t>(slot);
+    AddToLists(*record);
+    {
+        CurrentRecordScope scope(record);
+        record->ParseSpawnKeys(sceneEntity, lightIndex, params);
+    }
+    record->ClientStart();
+    return record;
+}
+
+EntityRecord* GameClient::CreateEntityFromUpdate(uint16_t listIndex, uint16_t serial, uint16_t classId) {
+    if (listIndex >= EntityList::kSlots) return nullptr;
+    auto* record = new EntityRecord;
+    record->side = EntityRecord::kClientSide;
+    GameEntity* entity = nullptr;
+    {
+        CurrentRecordScope scope(record);
+        entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, nullptr, classId));
+    }
+    if (!entity) {
+        record->Release();
+        return nullptr;
+    }
+    record->serial = serial;
+    record->listIndex = listIndex;
+    main_.SetAt(listIndex, record);
+    AddToLists(*record);
+    return record;
+}
+
+void GameClient::AddToLists(EntityRecord& record) {
+    GameEntity* entity = record.entity;
+    if (!entity) return;
+    if (entity->IsKindOfId(kActorClassId)) actors_.Add(&record);
+    if (entity->IsKindOf("GameEventSender")) gameEventSender_ = HandleOf(record);
+    if (entity->IsKindOf("SoundSender")) soundSender_ = HandleOf(record);
 }
 
 void GameClient::QueueChangedEntity(EntityRecord& record) {
-    changed_.Add(&record);
+    if (changed_.IndexOf(&record) < 0) changed_.Add(&record);
 }
 
 void GameClient::RemoveEntity(EntityRecord& record) {
@@ -66,15 +186,31 @@ void GameClient::RemoveEntity(EntityRecord& record) {
     main_.RemoveAt(main_.IndexOf(&record));
 }
 
-GameEntity* GameClient::FindCellEntity(int32_t) {
+void GameClient::RemoveAtSlot(int32_t slot) {
+    if (EntityRecord* record = main_.At(slot)) RemoveEntity(*record);
+}
+
+GameEntity* GameClient::FindCellEntity(int32_t cellNumber) {
+    if (cellNumber == 0) return nullptr;
+    for (int32_t i = 0; i < main_.Count(); ++i) {
+        EntityRecord* record = main_.At(i);
+        if (record && record->entity && record->entity->IsKindOf("cell") &&
+            record->entity->GetCellNumber() == cellNumber)
+            return record->entity;
+    }
     return nullptr;
 }
 
-int32_t GameClient::CellNumberOf(const GameEntity&) {
-    return 0;
+int32_t GameClient::CellNumberOf(const GameEntity& cell) {
+    return cell.GetCellNumber();
 }
 
-GameEntity* GameClient::FindCharBySlot(int32_t) {
+GameEntity* GameClient::FindCharBySlot(int32_t rosterSlot) {
+    for (int32_t i = 0; i < actors_.Count(); ++i) {
+        EntityRecord* record = actors_.At(i);
+        GameEntity* entity = record ? record->entity : nullptr;
+        if (entity && entity->IsCharacter() && entity->GetRosterSlot() == rosterSlot) return entity;
+    }
     return nullptr;
 }
 
@@ -85,26 +221,250 @@ int32_t GameClient::GetButtonState(int32_t button) const {
 void GameClient::SetButtonState(int32_t button, int32_t state) {
     if (button < 0 || button >= kGameButtons) return;
     buttons_[button] = static_cast<uint8_t>(state);
+    if (hudRoot_) TheHudService().OnGameButton(button, state);
 }
 
-void GameClient::HideHud() {}
-void GameClient::ShowHud() {}
+void GameClient::HideHud() {
+    if (hudRoot_) hudRoot_->Hide();
+}
 
-void GameClient::StartEffect(const char*, const GVector&, const GVector&, const char*) {}
+void GameClient::ShowHud() {
+    if (hudRoot_) hudRoot_->Show();
+}
+
+void GameClient::StartEffect(const char* effectName, const GVector& position, const GVector& direction,
+                             const char* parameterText) {
+    EffectData* data = GetEffectData(effectName ? effectName : "");
+    if (!data) return;
+    KeyValueList pairs;
+    if (parameterText && !ParseKeyValueList(parameterText, pairs)) pairs.Clear(false);
+    for (int32_t i = 0; i < data->parameters.Count(); ++i)
+        if (const GKeyValue* pair = data->parameters.At(i)) pairs.Append(pair->Key(), pair->Value());
+    const EntityParams params(&pairs);
+    GVector dir = direction;
+    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z < 0.001f) params.GetVector(dir, "dir");
+    auto* effect = static_cast<Effect*>(CreatePlugin(kPluginEffect, nullptr, data->classId));
+    if (!effect) return;
+    effect->Start(&position, &dir, &params);
+    effects_.Add(effect);
+}
+
+void GameClient::UpdateEffects(float elapsed) {
+    for (int32_t i = 0; i < effects_.Count();) {
+        Effect* effect = effects_.At(i);
+        if (effect && effect->Update(elapsed)) {
+            ++i;
+            continue;
+        }
+        effects_.PtrArray::RemoveAt(i);
+        delete effect;
+    }
+}
+
+void GameClient::DeleteHudRoot() {
+    if (!hudRoot_) return;
+    UIElement* root = hudRoot_;
+    hudRoot_ = nullptr;
+    if (GameApp* app = TheGameApp())
+        app->DeleteLayer(root);
+    else
+        delete root;
+}
 
 bool GameClient::CreatePlayerUI() {
-    return false;
+    DeleteHudRoot();
+    GameApp* app = TheGameApp();
+    if (app) app->PopAllPrompts();
+    const bool byController = TheNetSetup().IsMultiplayer() || IsSinglePlayerMode();
+    EntityRecord* chosen = nullptr;
+    for (int32_t i = 0; i < actors_.Count() && !chosen; ++i) {
+        EntityRecord* record = actors_.At(i);
+        GameEntity* entity = record ? record->entity : nullptr;
+        if (!entity || !entity->IsCharacter()) continue;
+        if (byController ? entity->GetControllingID() == ClientId() : entity->GetRosterSlot() == ClientId())
+            chosen = record;
+    }
+    if (chosen) playerCharacter_ = HandleOf(*chosen);
+    GameEntity* character = PlayerCharacter();
+    if (!character) {
+        EntityDebugPrint("Client %d: No character to create the player UI for", ClientId());
+        receiving_ = false;
+        return false;
+    }
+    const GVector respawn = character->GetRespawnPos();
+    character->SetPos(respawn);
+    character->SetCharPos(respawn);
+    character->SetLastValidPos(respawn);
+    character->SetLastPos({respawn.x + 1.0f, respawn.y + 1.0f, respawn.z + 1.0f});
+    character->SetClientRequestID(ClientId());
+    character->SetClientViewOffset(character->GetViewOffset());
+    character->SetClientControlled(true);
+    character->SetNextItemToPrimary();
+    character->SetLocalPlayerChar(true);
+    character->SetControlFieldMode(3);
+    character->SetKillMeNow(0);
+    character->SetModem(app ? app->modemValue : 0);
+    if (gEngineGlobals && gEngineGlobals->game) gEngineGlobals->game->SetDebugLines(nullptr, 0, 0);
+    if (IsDeathmatchGame()) FaceMostOpenDirection(*character);
+    EntityDebugPrint("Client %d: Creating player UI using position of entity at index %d", ClientId(),
+                     static_cast<int>(character->Record() ? character->Record()->listIndex : -1));
+    hudRoot_ = TheHudService().CreateHudRoot(*character);
+    if (!hudRoot_) hudRoot_ = new HudStandIn;
+    hudRoot_->Show();
+    if (app) app->AddLayer(hudRoot_);
+    return true;
 }
 
-void GameClient::Update() {}
-
-void GameClient::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type,
-                              const uint8_t* data, uint32_t length, uintptr_t connection, uint32_t port) {
-    NetPeer::OnNetMessage(sequence, target, sender, type, data, length, connection, port);
+void GameClient::FaceMostOpenDirection(GameEntity& character) {
+    const GVector from = character.GetPos();
+    float bestAngle = 0.0f;
+    float bestDistance = -1.0f;
+    for (int32_t step = 0;; ++step) {
+        const float angle = static_cast<float>(step) * kOpenDirectionStep;
+        if (angle >= kFullTurn) break;
+        SurfaceTrace hit;
+        const GVector to{from.x + kOpenDirectionReach * std::sin(angle), from.y,
+                         from.z + kOpenDirectionReach * std::cos(angle)};
+        TheVarServices().TraceSurface(hit, from, to, &character, kOpenDirectionTraceFlags);
+        if (hit.distanceSquared > bestDistance) {
+            bestDistance = hit.distanceSquared;
+            bestAngle = angle;
+        }
+    }
+    character.SetAimHeading(bestAngle);
+    character.SetCharHeading(bestAngle);
 }
 
-bool GameClient::IsChatForMe(int32_t, int32_t, int32_t, int32_t) const {
-    return false;
+void GameClient::UpkeepPlayerView() {
+    GameEntity* character = PlayerCharacter();
+    bool rebuild = !hudRoot_ || !character || character->GetControllingID() != ClientId();
+    bool resetTeamMode = false;
+    if (!rebuild) {
+        const int32_t role = character->GetCurCharRole();
+        const int32_t mode = TheHudService().GetMode();
+        const bool roleView = (role == 0 || role == 5) && mode != 0 && mode != 5;
+        const bool respawned = character->GetRespawnedCount() != lastRespawnCount_;
+        if (roleView || respawned) {
+            if (respawned) {
+                lastRespawnCount_ = character->GetRespawnedCount();
+                character->ClientRespawn();
+            } else {
+                character->SetRespawnPos(character->GetPos());
+            }
+            const int32_t teamMode = TheHudService().GetTeamModeElementMode();
+            resetTeamMode = teamMode >= 2 || teamMode < 0;
+            rebuild = true;
+        }
+    }
+    if (!rebuild) return;
+    if (!CreatePlayerUI()) {
+        // At once, not posted: the frame ends here.
+        RaiseAppEvent(kEventMissionOver, true);
+        viewFailed_ = true;
+        return;
+    }
+    if (resetTeamMode) TheHudService().ResetTeamModeElement();
+}
+
+void GameClient::Update() {
+    if (IsPromptOpen()) return;
+    if (TheNetSetup().IsMultiplayer() && !IsLinkAlive()) {
+        auto message = std::make_unique<NetMessage>();
+        message->Set(kUnsequenced, kServerPeerId, PeerId(), kMsgConnectionLost, nullptr, 0);
+        Inbox().Add(std::move(message));
+    }
+    Poll(Inbox());
+    Inbox().Dispatch();
+    if (!receiving_) return;
+    GameApp* app = TheGameApp();
+    if (app && app->career && !app->career->Objectives()) app->career->LoadMissionObjectives();
+    if (auto* server = dynamic_cast<GameServer*>(TheServerGame()); server && !server->AllClientsReady()) return;
+    if (!Resolve(aiSender_) && (!app || app->aiEnabled)) {
+        int32_t cursor = 0;
+        if (GameEntity* found = main_.FindByClassName("AISender", &cursor)) aiSender_ = HandleOf(*found->Record());
+    }
+    if (!Resolve(dialogPlayer_)) {
+        int32_t cursor = 0;
+        if (GameEntity* found = main_.FindByClassName("DialogPlayer", &cursor))
+            dialogPlayer_ = HandleOf(*found->Record());
+    }
+    viewFailed_ = false;
+    UpkeepPlayerView();
+    if (viewFailed_) return;
+    const float now = TheEntityApp().GameTime();
+    const float elapsed = now - lastUpdateGameTime_;
+    lastUpdateGameTime_ = now;
+    main_.ClientUpdateAll(elapsed);
+    UpdateEffects(elapsed);
+    if (updateDue_) SendOwnUpdate();
+}
+
+void GameClient::SendOwnUpdate() {
+    updateDue_ = false;
+    changed_.CheckAllChanged();
+    changed_.PackForServer(nextClientSequence_, *pending_);
+    EntityUpdateBuffer buffer(nextClientSequence_, lastServerSequence_, previousServerSequence_, true);
+    pending_->WriteChanges(nextClientSequence_, buffer, main_);
+    ++nextClientSequence_;
+    SendEntityUpdate(kServerPeerId, PeerId(), buffer);
+    changed_.ClearChangedLists();
+    for (int32_t i = 0; i < changed_.Count(); ++i)
+        if (EntityRecord* record = changed_.At(i)) changed_.RemoveRecord(record);
+    if (IsLinkReliable()) pending_->Clear();
+    pending_->DropUnreliable();
+    UpdateNetGraph();
+}
+
+void GameClient::UpdateNetGraph() {
+    HudService& hud = TheHudService();
+    if (!hud.HasNetStatsGraph()) return;
+    hud.SetNetGraphBar(kBarPing, BarOfMilliseconds(Ping()));
+    const uint32_t now = plat::timeGetTime();
+    if (rateBarStarted_ && now - rateBarTime_ < kRateBarRefreshMs) return;
+    rateBarStarted_ = true;
+    rateBarTime_ = now;
+    NetTransport* send = DirectTransport() ? DirectTransport() : SendTransport();
+    hud.SetNetGraphBar(kBarSendRate, BarOfRate(send ? send->GetBytesPerSecond() : 0));
+    hud.SetNetGraphBar(kBarReceiveRate, BarOfRate(ReceiveTransport() ? ReceiveTransport()->GetBytesPerSecond() : 0));
+}
+
+bool GameClient::IsLinkReliable() const {
+    NetTransport* transport = DirectTransport() ? DirectTransport() : SendTransport();
+    return transport && transport->IsReliable();
+}
+
+bool GameClient::IsChatForMe(int32_t filter, int32_t group, int32_t senderSlot, int32_t teamFlag) const {
+    GameEntity* character = PlayerCharacter();
+    if (filter == 0) return true;
+    if (!character) return false;
+    if (senderSlot == character->GetRosterSlot()) return true;
+    const int32_t r = character->GetCurCharRole();
+    switch (group) {
+    case 1:
+        return (teamFlag != 0) == character->IsAIFriendly();
+    case 2:
+        return r < 5;
+    case 3:
+        return r == 1 || r == 2;
+    case 4:
+        return r == 3 || r == 4;
+    case 5:
+        return r >= 1 && r <= 4;
+    case 6:
+        return r == 0;
+    case 7:
+        return r >= 5;
+    case 8:
+        return r == 6 || r == 7;
+    case 9:
+        return r == 8 || r == 9;
+    case 10:
+        return r > 5;
+    case 11:
+        return r == 5;
+    default:
+        return false;
+    }
 }
 
 GameEntity* GameClient::GameEventSenderEntity() const {
@@ -117,29 +477,9 @@ GameEntity* GameClient::SoundSenderEntity() const {
 
 GameEntity* GameClient::Resolve(const Remembered& remembered) const {
     EntityRecord* record = main_.At(remembered.slot);
-    return record && record->serial == remembered.serial ? record->entity : nullptr;
+    return record && remembered.serial != 0 && record->serial == remembered.serial ? record->entity : nullptr;
 }
 
 GameClient::Remembered GameClient::HandleOf(const EntityRecord& record) {
     return {record.listIndex, record.serial};
 }
-
-void GameClient::OnUpdateHeader(const uint8_t*, uint32_t) {}
-void GameClient::OnInitialUpdate(const uint8_t*, uint32_t) {}
-void GameClient::OnEntityState(const uint8_t*, const uint8_t*, uint32_t) {}
-void GameClient::OnEntityUpdateB(const uint8_t*, uint32_t) {}
-void GameClient::OnDirectLinkOffer(const uint8_t*, uint32_t) {}
-void GameClient::OnMissionStats(const uint8_t*, const uint8_t*, uint32_t) {}
-void GameClient::OnMissionStatus(const uint8_t*, const uint8_t*, uint32_t, int) {}
-void GameClient::OnPromptMessage(const uint8_t*, uint32_t) {}
-float GameClient::OnDialogLine(const uint8_t*, uint32_t) {
-    return 0.0f;
-}
-void GameClient::OnChat(const uint8_t*, const uint8_t*, uint32_t) {}
-void GameClient::OnScoreChange(const uint8_t*, uint32_t) {}
-void GameClient::OnUserNotice(const uint8_t*, uint32_t) {}
-void GameClient::OnLeaveGame() {}
-void GameClient::OnConnectionLost(const uint8_t*, uint32_t) {}
-void GameClient::OnServerGone() {}
-void GameClient::OnObjectiveRecord(std::unique_ptr<MissionObjective>) {}
-void GameClient::OnShotTrace(const uint8_t*, uint32_t, const uint8_t*) {}

@@ -17,6 +17,7 @@
 #include "engine/PtrArray.h"
 #include "engine/math/GVector.h"
 #include "game/app/ClientButtons.h"
+#include "game/app/Preferences.h"
 #include "game/entity/Effect.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityList.h"
@@ -28,7 +29,6 @@ class EntityParams;
 class EntityUpdateList;
 class PlayerInfo;
 
-inline constexpr int32_t kGameButtons = 65;
 inline constexpr uint16_t kFirstClientSerial = 1825;
 
 // What the client game asks of the mission start and its loading screen.
@@ -41,8 +41,6 @@ public:
     virtual void LoadMissionData(bool /*loadTables*/, bool /*clientSide*/, bool /*aiProgress*/) {}
     // The initial update is arriving for that client id; only when this machine has no server game.
     virtual void InitialUpdateArriving(int32_t /*clientId*/) {}
-    // On the host: every client of the server game is ready.
-    virtual bool AllClientsReady() { return true; }
 };
 
 void SetClientMissionLink(ClientMissionLink* link);
@@ -79,6 +77,8 @@ public:
     // entity state until the initial update, start points deleted.
     void StartMission();
     void StopReceiving() { receiving_ = false; }
+    // The address (network order) the host-only notices must come from; 0: the setup record's host address.
+    void SetHostAddress(uint32_t address) { hostAddress_ = address; }
 
     // A client-side entity from key=value parameters; null for an unknown class.
     EntityRecord* SpawnEntity(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params);
@@ -151,11 +151,15 @@ protected:
     void OnServerGone() override;
     void OnObjectiveRecord(std::unique_ptr<MissionObjective> objective) override;
     void OnShotTrace(const uint8_t* record, uint32_t count, const uint8_t* extra) override;
+    // An application event: posted for a later frame, or handed over at once.
+    virtual void RaiseAppEvent(uint32_t code, bool now);
 
 private:
     bool IsLinkReliable() const;
-    void Acknowledge(uint32_t sequence, uint32_t acknowledged);
-    void ApplyEntityUpdates(const uint8_t* data, uint32_t length);
+    void TakeUpdateHeader(uint32_t sequence, uint32_t acknowledged);
+    bool IsFromHost(uint32_t originAddress) const;
+    // The record of the head, made anew when the slot holds another entity; null when none can be.
+    EntityRecord* RecordForHead(uint16_t listIndex, uint16_t serial, uint16_t classId, bool& classMismatch);
     void SendOwnUpdate();
     void UpdateNetGraph();
     void UpdateEffects(float elapsed);
@@ -198,4 +202,7 @@ private:
     // When the rate bars were refreshed last.
     uint32_t rateBarTime_ = 0;
     bool rateBarStarted_ = false;
+    uint32_t hostAddress_ = 0;
+    // The player view could not be rebuilt this frame.
+    bool viewFailed_ = false;
 };

@@ -65,6 +65,10 @@ int32_t gDuplicateCount = 0;
 
 } // namespace
 
+const GameSetup& CurrentGameSetup() {
+    return Setup();
+}
+
 void SetGameStateSource(const GameStateSource* source) {
     gSource = source;
 }

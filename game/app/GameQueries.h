@@ -34,6 +34,8 @@ void SetGameStateSource(const GameStateSource* source);
 const GameStateSource* GetGameStateSource();
 
 // Game setup.
+// The record the queries answer from.
+const GameSetup& CurrentGameSetup();
 bool IsMultiplayer();
 bool IsLanGame();
 bool IsHost();

@@ -11,6 +11,17 @@ class EntityMessage;
 class EntityParams;
 class EntityRecord;
 class GameEntity;
+struct SoundEnvironment;
+
+// The standard entities the games keep (the AI status entity only on a client).
+enum class StandardEntity : int32_t {
+    kSoundSender,
+    kEffectSender,
+    kHitSolidSender,
+    kDialogPlayer,
+    kGameEventSender,
+    kAISender,
+};
 
 // The server game of the machine that hosts.
 class EntityServerGame {
@@ -30,6 +41,18 @@ public:
     // The cell entity of that cell number; 0 finds nothing.
     virtual GameEntity* FindCellEntity(int32_t cellNumber) = 0;
     virtual GameEntity* GetClientPlayerChar(int32_t clientId) = 0;
+
+    // What the game services ask of the server game; nothing before its start.
+    // The standard entity of that kind that the start made, or null.
+    virtual GameEntity* GetStandardEntity(StandardEntity kind) {
+        (void)kind;
+        return nullptr;
+    }
+    // To every link in list order.
+    virtual void SendToAllClients(int32_t type, const void* data, uint32_t length, const void* second,
+                                  uint32_t secondLength, int mode) {
+        (void)type, (void)data, (void)length, (void)second, (void)secondLength, (void)mode;
+    }
 };
 
 // The client game of this machine.
@@ -47,6 +70,26 @@ public:
     virtual int32_t CellNumberOf(const GameEntity& cell) = 0;
     virtual GameEntity* FindCharBySlot(int32_t rosterSlot) = 0;
     virtual GameEntity* GetLocalPlayerChar() = 0;
+
+    // What the game services ask of the client game; nothing until it has them.
+    // The client's copy of that standard entity, or null.
+    virtual GameEntity* GetStandardEntity(StandardEntity kind) {
+        (void)kind;
+        return nullptr;
+    }
+    // To the server (target 10, sender the client id); 0 when it could not go.
+    virtual int SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
+                            int mode) {
+        (void)type, (void)data, (void)length, (void)second, (void)secondLength, (void)mode;
+        return 0;
+    }
+    // A dialog-line record (message 23's payload) as if it had arrived; the dialog player's answer.
+    virtual int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) {
+        (void)record, (void)length;
+        return 0;
+    }
+    // The sound environment of the room that holds the view; null when none.
+    virtual const SoundEnvironment* ListenerSoundEnvironment() { return nullptr; }
 };
 
 // The game application: its flags, its clock and its console.

@@ -54,6 +54,64 @@ public:
     // Appends at most room render objects; returns the number added.
     virtual int32_t GetRenderObjects(GRenderable**, int32_t) { return 0; }
 
+    // ---- Level entity and sender operations ----
+    // What the games and their services ask of the senders, the dialog player,
+    // the rooms and the start points. A plain entity is none of them: it keeps
+    // nothing, plays nothing and answers 0.
+    // Sound sender: the sound (table index, at the point or everywhere) into the ring for the clients.
+    virtual void PostSound(int32_t soundIndex, const GVector* position) { (void)soundIndex, (void)position; }
+    // Effect sender: the effect into the ring for the clients.
+    virtual void PostEffect(const char* effectName, const GVector& position, const GVector& direction,
+                            const char* parameters) {
+        (void)effectName, (void)position, (void)direction, (void)parameters;
+    }
+    // Game event sender: records the word (code, target role, actor role).
+    virtual void PostEvent(uint32_t eventWord) { (void)eventWord; }
+    // Game event sender: the next entry whose sequence changed since the last call, 0 when none.
+    virtual uint32_t PollEvent() { return 0; }
+    // Dialog player: queues a received line for a speaker; 0 when nothing was queued.
+    virtual int32_t Enqueue(uint32_t dialogId, int32_t playFlag, uint32_t speakerSlot) {
+        (void)dialogId, (void)playFlag, (void)speakerSlot;
+        return 0;
+    }
+    // Dialog player: drops the queued lines of that speaker.
+    virtual void CancelDialogFor(uint32_t speakerCode) { (void)speakerCode; }
+    // Dialog player: a line for the character; the game time it ends, 0 when none plays.
+    virtual float PlayCharacterDialog(GameEntity& character, const char* verb, const char* dialogCase,
+                                      GameEntity* about, uint8_t interrupt, uint8_t audienceCode,
+                                      uint8_t audienceFlag) {
+        (void)character, (void)verb, (void)dialogCase, (void)about, (void)interrupt, (void)audienceCode,
+            (void)audienceFlag;
+        return 0.0f;
+    }
+    // Dialog player: the line noun.verb.case; the game time it ends, 0 when none plays.
+    virtual float QueueDialogLine(const char* noun, const char* verb, const char* dialogCase, uint32_t speakerCode,
+                                  GameEntity* about, uint8_t interrupt, uint8_t audienceCode, uint8_t audienceFlag,
+                                  int32_t flag) {
+        (void)noun, (void)verb, (void)dialogCase, (void)speakerCode, (void)about, (void)interrupt, (void)audienceCode,
+            (void)audienceFlag, (void)flag;
+        return 0.0f;
+    }
+    // The code a character's lines go under at the dialog player.
+    virtual uint32_t GetSpeakerCode() const { return 0; }
+    // Room: the scene cell it stands for (0 for every other entity), and its
+    // mAtmosphere (1: explosive).
+    virtual int32_t GetCellNumber() const { return 0; }
+    virtual int32_t GetAtmosphere() const { return 0; }
+    // Officer start: its origin, its position value (7 already subtracted from
+    // a positive one) and entry port. Character start: its origin.
+    virtual GVector GetStartOrigin() const { return {0, 0, 0}; }
+    virtual int32_t GetStartPosition() const { return 0; }
+    virtual int32_t GetStartEntryPort() const { return 0; }
+    virtual void SetStartOrigin(const GVector& origin) { (void)origin; }
+    // Character fields the game services read: mCharRole (the index game-event
+    // words name; 255 for none), mCharType (1 officer, 2 civilian, 3 suspect,
+    // 4 hostage) and mCharID (0 to 9 a player's roster slot, 10 or more others).
+    virtual int32_t GetCharRole() const { return 255; }
+    virtual int32_t GetCharType() const { return 0; }
+    virtual int32_t GetCharID() const { return 10; }
+    // ---- end of level entity and sender operations ----
+
     // The physical side of actors, driven by the traces and the movement sweep.
     // A plain entity has no body: it is never met by a trace, never collides
     // and never moves through the sweep.

@@ -30,7 +30,7 @@ public:
     // objective summaries, and 1 for the results form. It opens the page as a prompt.
     virtual void ShowBriefing(const uint8_t* /*header*/, const uint8_t* /*summaries*/, uint32_t /*count*/,
                               int32_t /*flag*/) {}
-    // A line of the communication text, coloured by the sender's slot (-1: none).
+    // A line in the communication element, coloured by the sender's slot or kind (-1: none).
     virtual void AddChatLine(const char* /*text*/, int32_t /*senderSlot*/, int32_t /*flag*/) {}
     // The network statistics graph, while it is shown; a bar of a colour is
     // added on its first value and keeps its slot.

@@ -1,13 +1,16 @@
 #include "game/entity/VarServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/GRenderable.h"
 #include "engine/render/GRenderContext.h"
+#include "engine/sound/SoundEnvironment.h"
 #include "engine/world/GDSolid.h"
 #include "engine/world/RenderableCells.h"
+#include "game/entity/EntityGames.h"
 
 namespace {
 
@@ -22,13 +25,23 @@ bool VarServices::TraceSurface(SurfaceTrace& out, const GVector&, const GVector&
 }
 
 void VarServices::PlaySoundInstance(ResourceHandle sound, const GVector* position, float inner, float outer, int loop,
-                                    float volume, int) {
+                                    float volume, int noEnvironment) {
     GEngine* engine = gEngineGlobals->game;
     if (!sound || !engine) return;
     if (position && outer > 0.0f) {
         engine->SetSoundPosition(sound, *position);
         engine->SetSoundRange(sound, inner, outer);
         engine->SetSoundPositional(sound, 1);
+        EntityClientGame* client = TheClientGame();
+        const SoundEnvironment* listener = client ? client->ListenerSoundEnvironment() : nullptr;
+        if (!loop && !noEnvironment && listener) {
+            // Short echoes only: a long one on a one-shot sound smears it.
+            SoundEnvironment echo = *listener;
+            echo.echoCount = std::min<uint8_t>(echo.echoCount, 3);
+            echo.echoBoost = std::min<uint8_t>(echo.echoBoost, 4);
+            echo.echoStep = std::min<uint16_t>(echo.echoStep, 4);
+            engine->SetSoundEnvironment(sound, echo);
+        }
     } else {
         engine->SetSoundPositional(sound, 0);
     }

@@ -40,7 +40,8 @@ public:
     virtual bool TraceSurface(SurfaceTrace& out, const GVector& start, const GVector& end, GameEntity* tracer,
                               uint32_t flags);
     // Positions (a position and an outer range above 0) or not, sets the volume
-    // (above -1) and plays without end notice; nothing for handle 0.
+    // (above -1) and plays without end notice; nothing for handle 0. A positioned
+    // one-shot takes the client's listener environment unless noEnvironment is set.
     virtual void PlaySoundInstance(ResourceHandle sound, const GVector* position, float inner, float outer, int loop,
                                    float volume, int noEnvironment);
     // The scene the game plays in; 0 for none.

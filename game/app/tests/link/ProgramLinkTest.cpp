@@ -9,6 +9,7 @@
 
 #include "engine/DebugPrint.h"
 #include "game/data/DataTable.h"
+#include "game/app/GameApp.h"
 #include "game/data/PluginRegistry.h"
 
 TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
@@ -49,4 +50,13 @@ TEST(ProgramLink, TheListOfPluginsGoesToTheDebugPrint) {
     EXPECT_EQ(lines.back(), std::to_string(ThePluginRegistry().Count()) + " plugins total");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  class type='data table', name='GunDataTable', ID=1008"),
               lines.end());
+}
+
+// The program's entry names the application, which keeps the game's own entity classes.
+int (*volatile gProgramEntry)(uintptr_t, uintptr_t, const char*, int) = &WinMain;
+
+TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
+    int32_t index = -1;
+    EXPECT_EQ(FindPluginID(kPluginEntity, "TestNet", &index), 3105u);
+    EXPECT_GE(index, 0);
 }

@@ -1,0 +1,60 @@
+// Message 46: the server offers a direct stream link of its own to this client.
+#include <cstring>
+
+#include "game/app/AppSwitches.h"
+#include "game/app/GameClient.h"
+#include "game/app/GameClientSupport.h"
+#include "game/app/GameQueries.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSetup.h"
+#include "game/entity/TcpClientTransport.h"
+#include "game/entity/TcpListenTransport.h"
+#include "game/entity/WireBytes.h"
+
+namespace {
+constexpr uint32_t kDirectLinkTimeoutSeconds = 15;
+
+// Opened towards the address on the game port, or null.
+TcpClientTransport* OpenDirectLink(uint32_t address) {
+    if (address == 0) return nullptr;
+    auto* transport = new TcpClientTransport;
+    if (transport->Open(address, TheNetSetup().GamePort(), kDirectLinkTimeoutSeconds)) return transport;
+    transport->Release();
+    return nullptr;
+}
+} // namespace
+
+void GameClient::OnDirectLinkOffer(const uint8_t* data, uint32_t) {
+    if (noPeerToPeer) {
+        SendMessage(kMsgNoDirectLink, nullptr, 0, nullptr, 0, kSendStream);
+        return;
+    }
+    // Both addresses travel in network order, as the sockets take them.
+    uint32_t chosen = 0;
+    std::memcpy(&chosen, data, 4);
+    TcpClientTransport* link = OpenDirectLink(chosen);
+    if (!link) {
+        std::memcpy(&chosen, data + 4, 4);
+        link = OpenDirectLink(chosen);
+    }
+    if (!link) {
+        SetDirectReceiveTransport(nullptr);
+        SendMessage(kMsgNoDirectLink, nullptr, 0, nullptr, 0, kSendStream);
+        return;
+    }
+    if (TheNetSetup().IsLanGame()) {
+        if (NetTransport* former = DirectReceiveTransport()) SetReceiveTransport(former);
+        SetDirectReceiveTransport(nullptr);
+    } else {
+        auto* receive = new TcpListenTransport;
+        receive->SetSocket(link->GetSocket(), chosen, TheNetSetup().GamePort(), 0);
+        receive->SetOpen(1);
+        SetDirectReceiveTransport(receive);
+        SetLocalPlayerFourthTransport(receive);
+        receive->Release();
+    }
+    SetDirectTransport(link);
+    SetLocalPlayerDirectTransport(link);
+    link->Release();
+    SendMessage(kMsgDirectLinkUp, nullptr, 0, nullptr, 0, kSendStream);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The navigation database as the games, the placement and the application
+// reach it. The navigation layer installs its map while one is made; without
+// it there is no map (TheCubeCellMap() is null) and callers skip what needs one.
+#include <cstdint>
+
+#include "engine/math/GVector.h"
+
+// A place on the navigation grid; 9999999 on every axis when unset.
+struct GridPoint {
+    static constexpr int32_t kUnset = 9999999;
+    int32_t x = kUnset;
+    int32_t y = kUnset;
+    int32_t z = kUnset;
+
+    void Clear() { x = y = z = kUnset; }
+    bool IsSet() const { return x != kUnset; }
+};
+
+// Grid x 1.5 + 0.2 per axis; an unset point gives 1e8 on every axis.
+void GridToWorld(const GridPoint& grid, GVector& out);
+// World / 1.5 to the nearest whole number, halves away from zero; a world x of 1e8 gives an unset point.
+void WorldToGrid(const GVector& world, GridPoint& out);
+
+inline constexpr uint16_t kNoCubeCell = 65535;
+
+struct SpawnUsageEntry {
+    uint8_t side = 0;
+    uint8_t kind = 0;
+    uint16_t cell = kNoCubeCell;
+    uint32_t cube = 0xFFFFFFFFu;
+};
+
+// The places already used by the placement, at most 99.
+class SpawnUsage {
+public:
+    static constexpr int kCapacity = 99;
+    // Nothing once full.
+    void Add(uint8_t side, uint8_t kind, uint16_t cell, uint32_t cube);
+    int Count() const { return count_; }
+    const SpawnUsageEntry& At(int i) const { return entries_[i]; }
+
+private:
+    SpawnUsageEntry entries_[kCapacity];
+    int count_ = 0;
+};
+
+class CubeCellMapService {
+public:
+    virtual ~CubeCellMapService() = default;
+    // Loads or refreshes the current scene's navigation data from the map's ".ccm" file.
+    virtual bool Load(int32_t flags) = 0;
+    // The first cell one of whose cell entities has the name; 65535 when none.
+    virtual uint16_t FindCellByName(const char* name) = 0;
+    virtual int32_t CellCount() = 0;
+    // The size value of the cell record; 65535 gives cell 0.
+    virtual int32_t CellSize(uint16_t cell) = 0;
+    // The cell and cube of a grid point; 65535 and -1 when unset or outside.
+    virtual void LocatePoint(const GridPoint& point, uint16_t& outCell, uint32_t& outCube) = 0;
+    // Picks the two teams' respawn bases and keeps them.
+    virtual void PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) = 0;
+    // The kept bases (65535: none), which the placement may overwrite.
+    virtual uint16_t GetBaseCell(int32_t team) = 0;
+    virtual void SetBaseCell(int32_t team, uint16_t cell) = 0;
+    // A cell for the side weighted by size and by the places used (same side 1, other side 100),
+    // then a point in it; at most 3 more tries when the point lies in no cell.
+    virtual void PickSpawnCell(int32_t side, int32_t mode, const SpawnUsage& usage, GridPoint& outPoint, float& outYaw,
+                               uint16_t& inOutCell, uint32_t& outCube, int32_t* retries) = 0;
+    // A usable start point inside that cell on a cube the usage list does not hold.
+    virtual void PickSpawnPoint(uint16_t cell, int32_t mode, const SpawnUsage& usage, GridPoint& outPoint,
+                                float& outYaw, uint32_t& outCube) = 0;
+};
+
+// Null uninstalls.
+void SetCubeCellMap(CubeCellMapService* map);
+// Null while no navigation database is made.
+CubeCellMapService* TheCubeCellMap();

@@ -8,7 +8,7 @@
 #include "engine/FileManager.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
-#include "game/app/ClientGameCalls.h"
+#include "game/app/GameClient.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
 #include "game/app/MissionLoader.h"
@@ -69,19 +69,25 @@ void LoadServerMissionData(int32_t loadTables, int32_t clientSide, int32_t aiPro
     if (GameApp* app = TheGameApp()) app->LoadMissionData(loadTables != 0, clientSide != 0, aiProgress != 0);
 }
 
-void LoadClientMissionData(bool loadTables, bool clientSide, bool aiProgress) {
-    if (GameApp* app = TheGameApp()) app->LoadMissionData(loadTables, clientSide, aiProgress);
-}
-
-bool AllClientsReady() {
-    GameApp* app = TheGameApp();
-    return app && app->ServerAllClientsReady();
-}
 
 // Tests hold stand-in layers where the games would be.
 GameServer* AsServer(UIElement* element) {
     return dynamic_cast<GameServer*>(element);
 }
+
+GameClient* AsClient(UIElement* element) {
+    return dynamic_cast<GameClient*>(element);
+}
+
+// The client game's mission start reaches the application here.
+class AppClientLink final : public ClientMissionLink {
+public:
+    void LoadMissionData(bool loadTables, bool clientSide, bool aiProgress) override {
+        if (GameApp* app = TheGameApp()) app->LoadMissionData(loadTables, clientSide, aiProgress);
+    }
+};
+
+AppClientLink gClientLink;
 
 } // namespace
 
@@ -112,12 +118,12 @@ void GameApp::LinkLocalPlayer(NetTransport* serverTransport, NetTransport* secon
     PlayerInfo* player = setup->GetLocalPlayer();
     if (!player || !client) return;
     GameServer* serverGame = AsServer(server);
-    NetInbox* clientInbox = ClientGameInbox(client);
-    if (serverGame && clientInbox) {
+    GameClient* clientGame = AsClient(client);
+    if (serverGame && clientGame) {
         auto* toServer = new LoopbackTransport;
         toServer->Open(&serverGame->Inbox());
         auto* toClient = new LoopbackTransport;
-        toClient->Open(clientInbox);
+        toClient->Open(&clientGame->Inbox());
         player->SetTransportA(toServer);
         player->SetTransportB(toClient);
         serverGame->SetTransport(serverTransport ? serverTransport : toServer);
@@ -125,7 +131,7 @@ void GameApp::LinkLocalPlayer(NetTransport* serverTransport, NetTransport* secon
         toServer->Release();
         toClient->Release();
     }
-    ConnectClientGame(client, *player);
+    if (clientGame) clientGame->Connect(*player);
 }
 
 void GameApp::StartGame() {
@@ -142,10 +148,10 @@ void GameApp::StartGame() {
     ShowScreen(kScreenLoading);
     if (mods) mods->SelectMission(setup->mapName.Text());
 
-    SetClientMissionHooks(LoadClientMissionData, AllClientsReady);
+    SetClientMissionLink(&gClientLink);
     SetLoadingStateSink(&gMissionLink);
     SetMissionDataLoader(LoadServerMissionData);
-    client = CreateClientGame();
+    client = new GameClient;
     if (setup->host) server = new GameServer;
 
     auto* loader = new MissionLoader(*this);
@@ -164,7 +170,7 @@ void GameApp::StopGame() {
         layers.Remove(server);
     }
     if (client && layers.IndexOf(client) >= 0) {
-        StopClientReceiving(client);
+        if (GameClient* clientGame = AsClient(client)) clientGame->StopReceiving();
         layers.Remove(client);
     }
     if (serverGame) {
@@ -175,11 +181,11 @@ void GameApp::StopGame() {
         serverGame->SetTransport(nullptr);
     }
     if (mouseCapture && (mouseCapture == client || mouseCapture == server)) ReleaseMouseCapture();
-    DeleteClientGame(client);
+    delete client;
     client = nullptr;
     delete server;
     server = nullptr;
-    SetClientMissionHooks(nullptr, nullptr);
+    SetClientMissionLink(nullptr);
     SetLoadingStateSink(nullptr);
     if (console && console->IsVisible()) HideConsole();
     if (mods) mods->ClearMission();
@@ -265,13 +271,13 @@ void GameApp::SpawnSceneEntity(uint32_t, PtrArray* pairs, int tagPlusOne, int li
     }
     if (!client) return;
     changeTracking = appScreen == kScreenLoading ? 0 : 1;
-    SpawnClientEntity(client, tagPlusOne, lightPlusOne, params);
+    if (GameClient* clientGame = AsClient(client)) clientGame->SpawnEntity(tagPlusOne, lightPlusOne, params);
     changeTracking = 1;
 }
 
 void GameApp::StartLoadedGames(MissionLoader&) {
     if (GameServer* serverGame = AsServer(server)) serverGame->Start();
-    if (client) StartClientMission(client);
+    if (GameClient* clientGame = AsClient(client)) clientGame->StartMission();
 }
 
 void GameApp::TellGamesLoadingFinished() {}
@@ -291,7 +297,10 @@ void GameApp::PollGamesInto(NetInbox& inbox) {
         if (NetTransport* second = s->SecondTransport()) second->Poll(inbox);
         s->Inbox().MoveTo(inbox);
     }
-    if (client) PollClientGame(client, inbox);
+    if (GameClient* clientGame = AsClient(client)) {
+        clientGame->Poll(inbox);
+        clientGame->Inbox().MoveTo(inbox);
+    }
 }
 
 MessageTarget* GameApp::FindRemoteClient(int32_t clientId) {
@@ -305,7 +314,8 @@ void GameApp::SendToAllClients(uint32_t type, const void* data, uint32_t size) {
 }
 
 void GameApp::SendToServer(uint32_t type, const void* data, uint32_t size) {
-    if (client) SendToServerGame(client, type, data, size);
+    if (GameClient* clientGame = AsClient(client))
+        clientGame->SendMessage(static_cast<int32_t>(type), data, size, nullptr, 0, kSendStream);
 }
 
 void GameApp::RemoveRemotePlayer(int32_t clientId) {

@@ -4,4 +4,6 @@ class CampaignList {
 public:
     void Scan() {}
     bool IsCustomCampaignPlaying() const { return false; }
+    // 0 none, 1 the campaign ends in success, 2 in failure.
+    int CampaignOutcome(const class Career&) const { return 0; }
 };

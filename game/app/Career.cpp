@@ -5,8 +5,11 @@
 
 #include "engine/EngineUtils.h"
 #include "game/app/CareerWorld.h"
+#include "game/data/ExcMissionDataTable.h"
+#include "game/data/GunDataTable.h"
 #include "game/data/MODataTable.h"
 #include "game/data/Random.h"
+#include "game/data/ValorDataTable.h"
 
 namespace {
 
@@ -33,50 +36,6 @@ Career::~Career() = default;
 void Career::SetWorld(CareerWorld* world) {
     world_ = world;
 }
-
-void Career::BeginMission() {}
-
-void Career::LoadMissionObjectives() {}
-
-void Career::AddObjectiveRecord(const MissionObjective&) {}
-
-void Career::DeleteObjectives() {
-    objectives_.reset();
-}
-
-MissionRecord* Career::GetMissionRecord(const char*) const {
-    return current_.get();
-}
-
-void Career::BuildMissionResults(MissionResults& out) {
-    out = results_;
-}
-
-void Career::BuildMissionSummary(const MissionRecord*, MissionSummaryHeader& header,
-                                 std::vector<ObjectiveSummary>& summaries) {
-    header = MissionSummaryHeader{};
-    summaries.clear();
-}
-
-void Career::SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries,
-                               int32_t count) {
-    summaryHeader_ = header;
-    summaries_.assign(summaries, summaries + (count > 0 ? count : 0));
-}
-
-bool Career::HasMissionRecord(const char*) const {
-    return false;
-}
-
-int32_t Career::GetMissionStat(const char*, int32_t) const {
-    return 0;
-}
-
-int32_t Career::CountMissionEvents(const char*, int32_t, const char*) const {
-    return 0;
-}
-
-void Career::RecordGameEvent(uint32_t) {}
 
 bool Career::IsCareerOver(bool& victory) const {
     victory = false;
@@ -275,6 +234,17 @@ uint32_t* Career::LoadoutItem(int32_t number, int32_t item) {
     return nullptr;
 }
 
+uint32_t Career::MagazineLimit(int32_t item) const {
+    if (magazineLimit_[item - 9] != 0) return magazineLimit_[item - 9];
+    // Twice the magazines the gun's primary slot starts with; the shotgun counts its shells.
+    static constexpr const char* kGuns[5] = {"m4", "benelli", "mp5", "1911", "MP5S"};
+    const char* gun = kGuns[(item - 9) / 2];
+    const GunData* data = GetGunData(gun);
+    if (!data) return 0;
+    const int32_t count = item == 11 || item == 12 ? data->primary.countB : data->primary.countA;
+    return static_cast<uint32_t>(std::max(0, count) * 2);
+}
+
 void Career::SetMagazineLimit(int32_t item, uint32_t limit) {
     if (item < 9 || item > 18) return;
     magazineLimit_[item - 9] = limit;
@@ -288,7 +258,7 @@ int32_t Career::GetLoadoutCount(int32_t number, int32_t item) const {
 void Career::IncLoadoutCount(int32_t number, int32_t item) {
     uint32_t* count = LoadoutItem(number, item);
     if (!count) return;
-    const uint32_t limit = item <= 7 ? 20 : item == 8 ? 10 : magazineLimit_[item - 9];
+    const uint32_t limit = item <= 7 ? 20 : item == 8 ? 10 : MagazineLimit(item);
     const int32_t pairItem = PairedItem(item);
     if (pairItem == 0) {
         if (*count < limit) ++*count;

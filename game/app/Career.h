@@ -3,6 +3,7 @@
 // the four team roles, the five loadouts, the mission sequence and the records
 // of the missions played. Outside a career the same object is a fresh squad
 // for a single mission, and keeps the record of the mission being played.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,8 +12,14 @@
 #include "game/data/GameEvents.h"
 #include "game/data/Str.h"
 
+class CampaignList;
 class CareerWorld;
+class DropInMission;
+class ExcMissionDataTable;
+class GStream;
 class MODataTable;
+class ValorDataTable;
+struct CareerCharacterView;
 struct MissionObjective;
 
 inline constexpr int32_t kCareerOfficers = 67; // records 1 to 66; 0 is spare
@@ -21,6 +28,7 @@ inline constexpr int32_t kOfficerMedalKinds = 4;
 inline constexpr int32_t kOfficerRaces = 6;
 inline constexpr int32_t kPrimaryWeapons = 4; // M4, MP5, Benelli, MP5SD
 inline constexpr int32_t kMaxOfficerYears = 40;
+inline constexpr size_t kMostNickNameChars = 127;
 
 struct OfficerRecord {
     Str firstName;
@@ -34,6 +42,10 @@ struct OfficerRecord {
     uint8_t health = 100;
     uint8_t medals[kOfficerMedalKinds] = {};
     uint8_t personality = 0;
+
+    // The 313-byte save form; Read is false when the record was not read whole.
+    bool Write(GStream& stream) const;
+    bool Read(GStream& stream);
 };
 
 struct LoadoutRecord {
@@ -43,6 +55,10 @@ struct LoadoutRecord {
     uint32_t c2Charges = 0;
     uint32_t firstLoad[5] = {};  // M4, MP5, Benelli, MP5SD, 1911
     uint32_t secondLoad[5] = {}; // the same guns
+
+    // The 56-byte save form.
+    bool Write(GStream& stream) const;
+    bool Read(GStream& stream);
 };
 
 class Career : public CareerRecords {
@@ -54,6 +70,47 @@ public:
 
     // The running game as the career sees it; null: no characters, no server game.
     void SetWorld(CareerWorld* world);
+    void SetCampaignList(CampaignList* campaigns);
+    // Reads the exclusion and valor rules, then resets; needs the game tables.
+    void Init();
+
+    // Life cycle.
+    // A fresh squad outside a career, on a random playable mission.
+    void Reset();
+    void StartNewCareer();
+    // After a career mission's debrief: medals, healing, the new team, the history and the next mission.
+    void FinishMission();
+
+    // The mission sequence.
+    void SetMission(int32_t mapIndex);
+    void SetMissionByName(const char* name);
+    const char* GetMissionName() const { return currentMission_.Text(); }
+    int32_t GetMissionIndex() const { return missionIndex_; }
+    void SetMissionReady(bool ready) { missionReady_ = ready; }
+    bool IsMissionReady() const { return missionReady_; }
+    // Element 0 for positions 0 to 4, 1 for the rest.
+    int32_t GetEntryPort(int32_t element) const;
+    void SetEntryPort(int32_t element, int32_t port);
+    void NextEntryPort(int32_t element) { StepEntryPort(element, 1); }
+    void PrevEntryPort(int32_t element) { StepEntryPort(element, -1); }
+    // The drop-in mission's name of the element's entry point; "" for a built-in mission.
+    const char* GetEntryPortText(int32_t element) const;
+    // The map index after the current mission that the exclusions leave; the last when none; -1 without maps.
+    int32_t NextMissionIndex() const;
+
+    // Officer names, personality and medals.
+    const char* GetOfficerFirstName(int32_t number) const;
+    const char* GetOfficerLastName(int32_t number) const;
+    const char* GetOfficerNickName(int32_t number) const;
+    void SetOfficerFirstName(int32_t number, const char* name);
+    void SetOfficerLastName(int32_t number, const char* name);
+    // At most 127 characters are kept.
+    void SetOfficerNickName(int32_t number, const char* name);
+    int32_t GetOfficerPersonality(int32_t number) const;
+    void SetOfficerPersonality(int32_t number, int32_t personality);
+    int32_t GetOfficerMedal(int32_t number, int32_t kind) const;
+    // Empty names get the string table's random defaults.
+    void FillDefaultNames(int32_t number);
 
     // Mission records and game events.
     // Starts the current record from the world's characters and builds the objectives (server start).
@@ -78,6 +135,35 @@ public:
                              std::vector<ObjectiveSummary>& summaries);
     // On a client: the summary received with the results.
     void SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries, int32_t count);
+    // 0 incomplete, 1 complete, 2 failed; fills the objective's summary.
+    int32_t EvaluateObjective(const MissionRecord* record, const MissionObjective& objective,
+                              ObjectiveSummary& summary) const;
+    // 0 undecided, 1 success, 2 failure; stored in the record. Null: the received summary's.
+    uint32_t GetMissionResult(MissionRecord* record) const;
+    bool CheckMissionFailures(const MissionRecord* record, bool& allDown, bool& civilianKilled, bool& hostageKilled,
+                              bool& suspectKilled) const;
+    // Statistic codes 0 to 22 of the mission (empty: the current one); numbers 68 to 77 name a player slot.
+    int32_t GetMissionStat(int32_t code, int32_t number, const char* mission) const;
+    // The same over the current mission and every other mission of the history.
+    int32_t GetCareerStat(int32_t code, int32_t number) const;
+    int32_t CountMissionEventsFor(const char* mission, int32_t eventType, int32_t index) const;
+    bool HasOfficerEvidenceObjective() const;
+    bool HasOfficerBombObjective() const;
+    const MissionSummaryHeader& SummaryHeader() const { return summaryHeader_; }
+    const std::vector<ObjectiveSummary>& Summaries() const { return summaries_; }
+    const std::vector<std::unique_ptr<MissionRecord>>& History() const { return history_; }
+    // Whether the character was killed in some mission of the history.
+    bool WasCharacterKilled(const char* name) const;
+
+    // Scoring.
+    // Scores the current record at game stop.
+    void ScoreMission();
+    // Award pair of the officer (68 to 77) in the record; null: from the received results.
+    uint32_t GetAwards(const MissionRecord* record, int32_t number) const;
+    void GetOfficerAwards(int32_t number, int32_t& first, int32_t& second) const;
+    int32_t SumLeadership() const;
+    LeadershipTotals& GetLeadershipTotals() { return totals_; }
+
     // The results of the last mission, built here or received from the host.
     MissionResults& Results() { return results_; }
     const MissionResults& Results() const { return results_; }
@@ -95,10 +181,9 @@ public:
     // "victory" or "defeat" once the career has ended, else the next mission's name.
     const char* NextMissionEntry() const { return nextMission_.Text(); }
     void SetNextMissionEntry(const char* name) { nextMission_.Assign(name); }
-    // The mission the setup record chose, and that its entry points went back to the first; a career
-    // without missions keeps nothing of either.
-    void ChooseMission(const char* /*mapName*/) {}
-    void ResetEntryPoints() {}
+    // The mission the setup record chose, and that its entry points went back to the first.
+    void ChooseMission(const char* mapName);
+    void ResetEntryPoints();
     bool InCareer() const { return inCareer_; }
     void SetInCareer(bool inCareer) { inCareer_ = inCareer; }
     // Over once the next mission is "victory" (victory set) or "defeat"; never outside a career.
@@ -138,19 +223,43 @@ public:
     int32_t GetLoadoutCount(int32_t number, int32_t item) const;
     void IncLoadoutCount(int32_t number, int32_t item);
     void DecLoadoutCount(int32_t number, int32_t item);
-    // Greatest magazine count of a load code 9 to 18 (twice the gun's ammunition slot count).
+    // Overrides the greatest magazine count of a load code 9 to 18, which is otherwise twice the
+    // gun table's magazines of the gun's primary slot.
     void SetMagazineLimit(int32_t item, uint32_t limit);
 
     // Each of the element's officers gains 20 health; 80 or more becomes 100.
     void HealElement();
 
 private:
+    CareerWorld& World() const;
+    void BuildObjectives(const std::vector<CareerCharacterView>& characters, bool sendToClients);
+    static void AddObjective(MODataTable& table, const char* name, int32_t type, int32_t count, const char* textKey);
+    MissionObjective* FindObjective(const char* name, int32_t type) const;
+    void RecordOfficerEvent(MissionRecord& record, MissionCharacter& officer, uint32_t type, bool wasDowned);
+    float ElapsedSeconds(const MissionRecord& record) const;
+    int32_t RecordStat(MissionRecord& record, int32_t code, int32_t number) const;
+    int32_t ResultsStat(int32_t code, int32_t number) const;
+    int32_t CampaignOutcome() const;
+    void LoadValorTable();
+
+    void ClearMissions();
+    void FillOfficers();
+    static void SetNickName(OfficerRecord& officer, const char* name);
+    void StepEntryPort(int32_t element, int32_t step);
+    int32_t EntryPortCount() const;
+    uint32_t MagazineLimit(int32_t item) const;
+
     void SetRolesForElement();
     LoadoutRecord* Loadout(int32_t number);
     const LoadoutRecord* Loadout(int32_t number) const;
     uint32_t* LoadoutItem(int32_t number, int32_t item);
 
     bool inCareer_ = false;
+    bool missionReady_ = true;
+    int32_t missionIndex_ = -1;
+    DropInMission* dropInMission_ = nullptr;
+    bool loadoutsCopied_ = false;
+    uint32_t entryPorts_[2] = {};
     uint32_t element_ = 1;
     uint32_t leader_ = 7;
     uint32_t roles_[4] = {19, 20, 21, 22};
@@ -161,6 +270,10 @@ private:
     Str nextMission_;
 
     CareerWorld* world_ = nullptr;
+    CampaignList* campaigns_ = nullptr;
+    LeadershipTotals totals_;
+    std::unique_ptr<ValorDataTable> valor_;
+    std::unique_ptr<ExcMissionDataTable> exclusions_;
     std::unique_ptr<MissionRecord> current_;
     std::vector<std::unique_ptr<MissionRecord>> history_;
     std::shared_ptr<MODataTable> objectives_;

@@ -10,6 +10,9 @@
 #include "game/data/MissionObjective.h"
 #include "game/data/Str.h"
 
+class DropInMission;
+struct ScenarioInfo;
+
 // One character entity as the career sees it.
 struct CareerCharacterView {
     Str name;                 // empty when it has none
@@ -34,4 +37,10 @@ public:
     virtual void PauseBeforeObjectives() = 0;
     // Whether roster slot 0 to 9 holds a player (network games).
     virtual bool SlotHasPlayer(int32_t slot) const = 0;
+    // The application shows its game screen.
+    virtual bool InGameScreen() const { return false; }
+    // The scenario of the game being set up or played; null for none.
+    virtual const ScenarioInfo* CurrentScenario() const { return nullptr; }
+    // The drop-in mission of the map; null for a built-in one.
+    virtual DropInMission* FindDropInMission(const char* /*mapName*/) const { return nullptr; }
 };

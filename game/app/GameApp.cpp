@@ -13,6 +13,7 @@
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/Runner.h"
+#include "game/app/AppMissionQueries.h"
 #include "game/app/AppSetupLinks.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
@@ -119,6 +120,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetNetSetup(this);
     SetUIElementHost(this);
     SetGameStateSource(this);
+    InstallAppMissionQueries(this);
     onlineCore = new QenAPI::QenAPICore(true, true, false);
 }
 
@@ -166,6 +168,7 @@ GameApp::~GameApp() {
     campaigns = nullptr;
     ReleaseLobbyClient();
     fontIndex_.Clear();
+    InstallAppMissionQueries(nullptr);
     SetGameStateSource(nullptr);
     SetUIElementHost(nullptr);
     SetNetSetup(nullptr);

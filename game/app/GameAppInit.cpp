@@ -127,6 +127,8 @@ int GameApp::OnInit() {
     promptStack->Hide();
     career = new Career;
     campaigns = new CampaignList;
+    career->SetCampaignList(campaigns);
+    career->Init();
     campaigns->Scan();
     AddLayer(statusLabel);
     AddLayer(promptStack);

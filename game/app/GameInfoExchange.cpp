@@ -7,6 +7,7 @@
 #include "game/app/RecordBytes.h"
 #include "game/data/MapDataTable.h"
 #include "game/entity/NetMessage.h"
+#include "game/entity/NetMessageTypes.h"
 #include "game/entity/UdpClientTransport.h"
 #include "platform/clock.h"
 
@@ -127,7 +128,7 @@ void GameSetup::ActivateRequiredMods() {
 void GameSetup::SendPing() {
     uint8_t payload[4];
     Put32(payload, plat::timeGetTime());
-    TheSetupLinks().SendToHost(*this, kMsgPing, payload, sizeof payload, false);
+    TheSetupLinks().SendToHost(*this, kMsgProbe, payload, sizeof payload, false);
 }
 
 void GameSetup::RequestServerPing() {

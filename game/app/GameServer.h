@@ -23,6 +23,7 @@
 #include "game/entity/NetSetup.h"
 #include "game/entity/NetTransport.h"
 
+class Career;
 class GameSetup;
 class PlayerInfo;
 class RemoteClient;
@@ -50,6 +51,8 @@ public:
     virtual void LoadMissionData() = 0;
     // Whether a file of the game folder exists.
     virtual bool FileExists(const char* name) = 0;
+    // The career whose mission records the game keeps; null for none.
+    virtual Career* GetCareer() { return nullptr; }
 };
 
 // The program's host: the game application's objects. Its mission data load
@@ -137,6 +140,12 @@ public:
     // Message 25 with the code to every client.
     void BroadcastPromptMessage(uint32_t code);
     void ReportLoadingState();
+    // A dialog line (23) or chat line (26) that passed the sender's link: to
+    // every client id 0 to 9 with a link, a dialog line not back to its sender.
+    void RelayFromClient(int32_t type, int32_t sender, const uint8_t* data, uint32_t length);
+    // Whether the player of that client id was offered a direct link in this game.
+    bool DirectLinkTried(int32_t clientId) const;
+    void MarkDirectLinkTried(int32_t clientId);
 
     // Messages.
     void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* data,
@@ -185,12 +194,17 @@ public:
 private:
     // Takes every record of the pending-deletion list off the changed list and out of the main list.
     void ReleasePendingDeletions();
+    // Clears every slot of a list that owns nothing.
+    static void EmptyList(EntityList& list);
+    // The changed-entity list after a send: every record but those marked deleted leaves it.
+    void EmptyChangedList();
     // Drops the message unless its claimed sender may speak from where it came.
     bool AcceptsSender(int32_t sender, uint32_t originAddress) const;
-    void RelayToClients(int32_t type, int32_t sender, const uint8_t* data, uint32_t length);
     void RemovePlayer(PlayerInfo* player);
     void AssignPlayerCharacters();
     void OpenDirectLinks();
+    // The co-op "MissionB" moves its officer starts of position 0 by -20 on x and z.
+    void MoveMissionBStarts();
     void AppendSelfRemoval(int32_t clientId);
 
     ServerHost* host_;
@@ -214,6 +228,7 @@ private:
     std::vector<std::unique_ptr<RemoteClient>> clients_;
     int32_t loadingState_ = 0;
     int32_t directLinks_ = 0;
+    bool directLinkTried_[10] = {};
     NetInbox inbox_{*this};
 };
 

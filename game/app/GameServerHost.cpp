@@ -1,6 +1,9 @@
+#include "game/app/AppSwitches.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
+#include "game/data/ConsoleWindow.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -18,14 +21,18 @@ public:
         if (GameApp* app = TheGameApp()) app->changeTracking = on ? 1 : 0;
     }
     bool AIEnabled() override { return TheGameApp() && TheGameApp()->aiEnabled != 0; }
-    bool NoDirectLinks() override { return false; }
-    bool BuildLightmapsPending() override { return false; }
-    void ClearBuildLightmapsPending() override {}
-    void ExecuteCommand(const char*) override {}
+    bool NoDirectLinks() override { return noPeerToPeer != 0; }
+    bool BuildLightmapsPending() override { return buildLightmapsPending != 0; }
+    void ClearBuildLightmapsPending() override { buildLightmapsPending = 0; }
+    void ExecuteCommand(const char* line) override {
+        GameApp* app = TheGameApp();
+        if (app && app->GetConsole()) app->GetConsole()->ExecuteCommand(line);
+    }
     void LoadMissionData() override {
         if (gMissionDataLoader) gMissionDataLoader(1, 0, 1);
     }
-    bool FileExists(const char*) override { return false; }
+    bool FileExists(const char* name) override { return plat::FileExists(name); }
+    Career* GetCareer() override { return TheGameApp() ? TheGameApp()->career : nullptr; }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/GResource.h"
 #include "engine/math/GVector.h"
+#include "game/data/CharDataTable.h"
 
 class EntityHandle;
 class GameEntity;
@@ -114,5 +115,4 @@ const char* GetCharacterColorName(const GameEntity* character);
 const char* GetPlayerColorName(int32_t playerSlot);
 // Red, green, blue from 0 to 1; white for an unknown name.
 void ColorByName(const char* name, GVector& out);
-bool IsCivilianModelName(const char* modelName);
-bool IsSuspectModelName(const char* modelName);
+// IsCivilianModelName and IsSuspectModelName (the model-name prefixes) come with the character table.

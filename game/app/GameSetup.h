@@ -43,11 +43,10 @@ inline constexpr uint16_t kChangeLoadouts = 0x0020;
 inline constexpr uint16_t kChangeEverything = 0x7FFF;
 inline constexpr uint16_t kImposeLoadout = 0x8000;
 
-// Pre-game message types.
+// Pre-game message types (the pre-game ping is the probe, kMsgProbe 38).
 inline constexpr int32_t kMsgGameInfoUpdate = 34;
 inline constexpr int32_t kMsgModListRequest = 36;
 inline constexpr int32_t kMsgModList = 37;
-inline constexpr int32_t kMsgPing = 38;
 inline constexpr int32_t kMsgServerPingRequest = 40;
 
 // Roster slot words; 0 or more is the occupant's index in the player list.

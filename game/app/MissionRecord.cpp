@@ -32,14 +32,15 @@ int32_t LeadershipTotals::ComputeScore() {
     if (value[kMissionsSucceeded] + value[kMissionsFailed] == 0) Init();
     const float survival = Ratio(value[kSurvivalGood], value[kSurvivalBad]);
     const float force = Ratio(value[kForceGood], value[kForceBad]);
-    float respect = Ratio(value[kRespectGood], value[kRespectBad]) * 0.5f +
-                    static_cast<float>(value[kRespectBonus]) * 0.01f;
+    // Summed in double, so that a bonus of 20 points is 0.2 and not just below it.
+    float respect = static_cast<float>(static_cast<double>(Ratio(value[kRespectGood], value[kRespectBad])) * 0.5 +
+                                       static_cast<double>(value[kRespectBonus]) * 0.01);
     if (respect >= 1.0f) respect = 1.0f;
     const float rescue = Ratio(value[kRescueGood], value[kRescueBad]);
     const float mission = Ratio(value[kMissionsSucceeded], value[kMissionsFailed]);
     const float ratios[5] = {survival, force, respect, rescue, mission};
     for (int32_t i = 0; i < 5; ++i)
-        value[kPercentFirst + i] = static_cast<int32_t>(ratios[i] * 100.0f);
+        value[kPercentFirst + i] = static_cast<int32_t>(static_cast<double>(ratios[i]) * 100.0);
 
     const float survWeight = GetConfigFloat("Leadership_Surv_Weight", 0.0f) * 0.01f;
     const float forceWeight = GetConfigFloat("Leadership_Force_Weight", 0.0f) * 0.01f;

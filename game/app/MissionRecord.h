@@ -125,6 +125,7 @@ struct MissionRecord {
     std::vector<uint32_t> events;
     std::vector<std::unique_ptr<MissionCharacter>> characters;
     float elapsed = 0; // the start time until scored
+    bool scored = false;
     uint32_t result = 0;
     // The current record shares the career's table.
     std::shared_ptr<MODataTable> objectives;

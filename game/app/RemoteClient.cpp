@@ -1,48 +1,398 @@
 #include "game/app/RemoteClient.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/EngineUtils.h"
+#include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
+#include "game/app/ServerCareer.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/EntityUpdateReader.h"
+#include "game/entity/GameEntity.h"
+#include "game/entity/GameError.h"
+#include "game/entity/NetMessage.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSocketErrors.h"
+#include "game/entity/TransportComposites.h"
+#include "game/entity/UpdateStream.h"
+#include "game/entity/WireBytes.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint32_t kAcknowledgeSize = 12;
+constexpr int kHostNameSize = 256;
+
+bool IsDestination(int32_t clientId) {
+    return clientId >= 0 && clientId < kRosterSlots;
+}
+
+void Refuse(int32_t clientId, const char* what) {
+    char line[160];
+    std::snprintf(line, sizeof line, "Dropping an entity update of client %d: %s", clientId, what);
+    TheEntityApp().ConsoleText(line);
+}
+
+// The record of the head's handle when it names an entity that this client controls; null (and stop) otherwise.
+EntityRecord* ControlledRecord(GameServer& server, int32_t clientId, uint16_t listIndex, uint16_t serial,
+                                      uint16_t classId, bool& stop) {
+    stop = true;
+    if (listIndex >= EntityList::kSlots) {
+        Refuse(clientId, "entity index out of range");
+        return nullptr;
+    }
+    EntityRecord* record = server.MainList().At(listIndex);
+    if (!record || serial == 0 || record->serial != serial || record->deleted || !record->entity) {
+        Refuse(clientId, "no such entity");
+        return nullptr;
+    }
+    if (record->entity->GetClassId() != classId) {
+        Refuse(clientId, "wrong entity class");
+        return nullptr;
+    }
+    if (record->entity->GetControllingID() != clientId) {
+        Refuse(clientId, "an entity the client does not control");
+        return nullptr;
+    }
+    stop = false;
+    return record;
+}
+
+} // namespace
 
 RemoteClient::RemoteClient(GameServer& server, PlayerInfo& player, GameEntity* character, NetTransport* serverTransport)
     : server_(server), character_(character), pending_(std::make_unique<EntityUpdateList>()) {
     playerName_.Assign(player.name.Text());
     rosterSlot_ = player.slot;
     isLocal_ = player.local != 0;
+    clientAddress_ = static_cast<uint32_t>(player.playerId);
+    updateInterval_ = isLocal_ ? kLocalUpdateInterval : (serverTransport ? serverTransport->GetUpdateInterval() : 0);
     Connect(player.clientId, player.transports[2].get(), serverTransport);
+    SetDirectReceiveTransport(player.transports[3].get());
+    SetDirectTransport(player.transports[1].get());
+    // The client id is this link's from here on: a local player speaks only
+    // from this process, any other only from its machine's address.
+    BindSender(player.clientId, isLocal_ ? kLocalOriginAddress : clientAddress_, 0);
 }
 
-RemoteClient::~RemoteClient() = default;
+RemoteClient::~RemoteClient() {
+    pending_.reset();
+}
+
+PlayerInfo* RemoteClient::FindPlayer() const {
+    return server_.Host().Setup().FindPlayerByClientId(ClientId());
+}
+
+bool RemoteClient::IsReliableLink() const {
+    NetTransport* link = DirectTransport() ? DirectTransport() : SendTransport();
+    return link && link->IsReliable();
+}
+
+void RemoteClient::SetLinkState(int32_t state) {
+    if (state == linkState_) return;
+    linkState_ = state;
+    if (isLocal_) return;
+    if (LoadingStateSink* sink = TheLoadingStateSink()) sink->SetClientLoadingState(ClientId(), state, 1);
+}
 
 int RemoteClient::SendMessage(int32_t type, const void* data, uint32_t length, const void* second,
                               uint32_t secondLength, int mode) {
-    return NetPeer::SendMessage(PeerId(), kServerPeerId, type, data, length, second, secondLength, mode);
+    if (type == kMsgShotTrace && !isLocal_ && !IsLanGame()) {
+        const uint32_t now = plat::timeGetTime();
+        const int32_t interval = character_ ? character_->GetShotTraceInterval() : 0;
+        const bool future = static_cast<int32_t>(lastShotTraceTime_ - now) > 0;
+        if (interval > 0 && now - lastShotTraceTime_ < static_cast<uint32_t>(interval) && !future) return 0;
+        lastShotTraceTime_ = now;
+    }
+    return NetPeer::SendMessage(ClientId(), kServerPeerId, type, data, length, second, secondLength, mode);
 }
-void RemoteClient::SendPing() {}
-void RemoteClient::SendUpdate() {}
-void RemoteClient::AdoptDirectSocket(plat::SOCKET, uint32_t, uint16_t, uint16_t) {}
-void RemoteClient::SetDirectPort(uint16_t) {}
-void RemoteClient::OnJoinRequest() {}
-void RemoteClient::OnClientStarted(const uint8_t*, uint32_t) {}
-void RemoteClient::OnInitialUpdateReceived(const uint8_t*, uint32_t) {}
-void RemoteClient::OnClientReady() {}
-void RemoteClient::OnAcknowledge(const uint8_t*, uint32_t) {}
-void RemoteClient::OnClientEntityUpdate(const uint8_t*, uint32_t) {}
-void RemoteClient::OnEntityState(const uint8_t*, const uint8_t*, uint32_t) {}
-void RemoteClient::OnConsoleCommand(const uint8_t*, uint32_t) {}
-void RemoteClient::OnStatsRequest(const uint8_t*, uint32_t) {}
-void RemoteClient::OnPlayerControl(const uint8_t*, int32_t) {}
-void RemoteClient::OnDirectLinkUp() {}
-void RemoteClient::OnNoDirectLink() {}
-bool RemoteClient::IsReliableLink() const {
-    return false;
+
+void RemoteClient::SendPing() {
+    uint8_t payload[8];
+    PutU32(payload, plat::timeGetTime());
+    PutU32(payload + 4, Ping());
+    SendMessage(kMsgPing, payload, sizeof payload, nullptr, 0, kSendDatagram);
 }
-void RemoteClient::SetLinkState(int32_t state) {
-    linkState_ = state;
+
+void RemoteClient::SendUpdate() {
+    if (IsDestination(ClientId())) server_.ChangedList().PackForClient(nextSequence_, ClientId(), *pending_);
+    const uint32_t now = plat::timeGetTime();
+    if (now - lastUpdateTime_ < updateInterval_) return;
+    lastUpdateTime_ = now;
+    EntityUpdateBuffer buffer(nextSequence_, lastClientSequence_, 0, false);
+    pending_->WriteChanges(nextSequence_, buffer, server_.MainList());
+    ++nextSequence_;
+    SendEntityUpdate(ClientId(), kServerPeerId, buffer);
+    if (IsReliableLink()) pending_->Clear();
+    pending_->DropUnreliable();
+    if (!isLocal_) {
+        const uint32_t interval = ReceiveTransport() ? ReceiveTransport()->GetUpdateInterval() : 0;
+        updateInterval_ = Ping() < 2 ? interval : std::max(interval, Ping() / 2);
+    }
 }
-uint32_t RemoteClient::ApplyClientVariables(EntityRecord&, const uint8_t*, uint32_t, bool& stop) {
-    stop = true;
-    return 0;
+
+void RemoteClient::AdoptDirectSocket(plat::SOCKET socket, uint32_t address, uint16_t port, uint16_t gamePort) {
+    NetTransport* direct = DirectTransport();
+    if (!direct) return;
+    direct->SetSocket(socket, address, port, gamePort);
+    direct->SetOpen(1);
+    if (PlayerInfo* player = FindPlayer()) player->SetDirectTransport(direct);
 }
-PlayerInfo* RemoteClient::FindPlayer() const {
-    return nullptr;
+
+void RemoteClient::SetDirectPort(uint16_t port) {
+    if (NetTransport* direct = DirectTransport()) direct->SetRemotePort(port);
+}
+
+// The join handshake.
+
+void RemoteClient::OnJoinRequest() {
+    joined_ = true;
+    SetLinkState(kLinkJoined);
+    PlayerInfo* player = FindPlayer();
+    if (!server_.DirectLinks() || isLocal_ || server_.DirectLinkTried(ClientId()) || !player) {
+        server_.MarkDirectLinkTried(ClientId());
+        noDirectLink_ = true;
+        SetLinkState(kLinkNoDirectTried);
+        OnClientStarted(nullptr, 0);
+        return;
+    }
+    char hostName[kHostNameSize];
+    if (!GetLocalHostName(hostName, sizeof hostName)) {
+        GameError("Cannot get computer name");
+        return;
+    }
+    uint32_t first = 0, second = 0;
+    ResolveHostName(hostName, &first, &second);
+    server_.MarkDirectLinkTried(ClientId());
+    auto direct = TransportRef<ClientTransport>::Adopt(new ClientTransport);
+    uint32_t offered[2] = {second, first};
+    if (IsLanGame()) {
+        const uint16_t port = TheNetSetup().GamePort();
+        bool open = direct->Open(clientAddress_, port, kDirectLinkTimeoutSeconds) != 0;
+        const auto otherAddress = static_cast<uint32_t>(player->secondAddress);
+        if (!open && otherAddress != 0 && otherAddress != clientAddress_) {
+            direct = TransportRef<ClientTransport>::Adopt(new ClientTransport);
+            open = direct->Open(otherAddress, port, kDirectLinkTimeoutSeconds) != 0;
+            if (open) {
+                clientAddress_ = otherAddress;
+                player->playerId = static_cast<int32_t>(otherAddress);
+                BindSender(ClientId(), clientAddress_, 0);
+            }
+        }
+        if (!open) {
+            SetLinkState(kLinkNoDirect);
+            OnClientStarted(nullptr, 0);
+            noDirectLink_ = true;
+            return;
+        }
+        // The lobby's entry of this machine is the host's address as the clients know it.
+        offered[0] = server_.Host().Setup().hostAddress;
+        offered[1] = first;
+    }
+    SetDirectReceiveTransport(server_.SecondTransport());
+    player->SetTransportC(server_.SecondTransport());
+    SetDirectTransport(direct.get());
+    player->SetDirectTransport(direct.get());
+    SetLinkState(kLinkDirectOffered);
+    uint8_t payload[8];
+    // The addresses stay in network order.
+    std::memcpy(payload, &offered[0], 4);
+    std::memcpy(payload + 4, &offered[1], 4);
+    SendMessage(kMsgDirectLinkOffer, payload, sizeof payload, nullptr, 0, kSendStream);
+}
+
+void RemoteClient::OnDirectLinkUp() {
+    SetLinkState(kLinkDirectUp);
+    OnClientStarted(nullptr, 0);
+}
+
+void RemoteClient::OnNoDirectLink() {
+    noDirectLink_ = true;
+    SetLinkState(kLinkNoDirect);
+    SetDirectTransport(nullptr);
+    OnClientStarted(nullptr, 0);
+}
+
+// The initial update and what the client answers.
+
+void RemoteClient::OnClientStarted(const uint8_t*, uint32_t) {
+    EntityDebugPrint("Server: Client %d started", ClientId());
+    EntityList& changed = server_.ChangedList();
+    changed.CheckAllChanged();
+    uint8_t marker[8];
+    PutU32(marker, 1);
+    PutU32(marker + 4, lastClientSequence_);
+    UpdateStream stream;
+    stream.AddRecord(kMsgInitialUpdateBegin, marker, sizeof marker, nullptr, 0, kSendStream);
+    if (IsDestination(ClientId())) changed.PackForClient(1, ClientId(), *pending_);
+    pending_->WriteAll(1, stream, server_.MainList());
+    pending_->Clear();
+    stream.AddRecord(kMsgInitialUpdateEnd, marker, sizeof marker, nullptr, 0, kSendStream);
+    SendStream(ClientId(), kServerPeerId, stream);
+    nextSequence_ = 2;
+}
+
+void RemoteClient::OnInitialUpdateReceived(const uint8_t*, uint32_t) {
+    initialUpdateReceived_ = true;
+}
+
+void RemoteClient::OnClientReady() {
+    ready_ = true;
+    SetLinkState(kLinkReady);
+}
+
+void RemoteClient::OnAcknowledge(const uint8_t* data, uint32_t) {
+    if (!IsReliableLink()) {
+        pending_->Acknowledge(GetU32(data + 8), nextSequence_);
+        pending_->Acknowledge(GetU32(data + 4), nextSequence_);
+    }
+    lastClientSequence_ = GetU32(data);
+}
+
+// What the client may change.
+
+uint32_t RemoteClient::ApplyClientVariables(EntityRecord& record, const uint8_t* data, uint32_t length, bool& stop) {
+    const NetVarList& vars = record.variables;
+    const auto count = static_cast<uint32_t>(vars.Count());
+    uint32_t position = 0;
+    while (position < length) {
+        if (length - position < 2) return length;
+        const uint16_t index = GetU16(data + position);
+        position += 2;
+        if (index == kBlockEnd) return position;
+        if (index >= count) {
+            ReportReceiveFault(this, kOutOfSyncText);
+            stop = true;
+            return length;
+        }
+        NetVar* var = vars.At(index);
+        if (var->Mode() != kModeClientToServer) {
+            // Its length is the variable's own; nothing after it can be placed.
+            char what[96];
+            std::snprintf(what, sizeof what, "field %u of '%s' is not the client's", index,
+                          record.entity ? record.entity->GetClassName() : "");
+            Refuse(ClientId(), what);
+            stop = true;
+            return length;
+        }
+        const uint32_t used = var->Unpack(data + position, length - position);
+        if (used == 0 && var->HasWireValue()) return length;
+        position += used;
+    }
+    return position;
+}
+
+void RemoteClient::OnClientEntityUpdate(const uint8_t* data, uint32_t length) {
+    EntityUpdateReader reader(data, length, true);
+    if (!reader.HasHeader()) return;
+    uint8_t acknowledge[kAcknowledgeSize];
+    PutU32(acknowledge, reader.Header().sequence);
+    PutU32(acknowledge + 4, reader.Header().lastReceived);
+    PutU32(acknowledge + 8, reader.Header().receivedBefore);
+    OnAcknowledge(acknowledge, sizeof acknowledge);
+    EntityEntryHead head;
+    while (reader.NextEntry(head)) {
+        if (reader.IsDeletionEntry()) {
+            // A client deletes nothing on the server.
+            reader.Consume(2);
+            continue;
+        }
+        bool stop = false;
+        EntityRecord* record = ControlledRecord(server_, ClientId(), head.listIndex, head.serial, head.classId, stop);
+        if (!record) break;
+        record->AddRef();
+        const uint32_t used = ApplyClientVariables(*record, reader.Variables(), reader.Remaining(), stop);
+        record->Release();
+        if (stop || IsDropped()) break;
+        reader.Consume(used);
+    }
+}
+
+void RemoteClient::OnEntityState(const uint8_t* head, const uint8_t* data, uint32_t length) {
+    const uint16_t listIndex = GetU16(head);
+    const uint16_t serial = GetU16(head + 2);
+    const uint16_t code = GetU16(head + 4);
+    if (listIndex >= EntityList::kSlots) {
+        Refuse(ClientId(), "entity index out of range");
+        return;
+    }
+    EntityRecord* record = server_.MainList().At(listIndex);
+    if (!record || serial == 0 || record->serial != serial || !record->entity) return;
+    if (code == kMsgVariableBlock) {
+        bool stop = false;
+        if (ControlledRecord(server_, ClientId(), listIndex, serial, GetU16(head + 6), stop))
+            ApplyClientVariables(*record, data, length, stop);
+        return;
+    }
+    record->HandleClientMessage(code, data, length, this, ClientId());
+}
+
+void RemoteClient::OnPlayerControl(const uint8_t* data, int32_t sender) {
+    if (sender != ClientId()) return;
+    EntityList& list = server_.MainList();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        EntityRecord* record = list.At(i);
+        GameEntity* entity = record && !record->deleted ? record->entity : nullptr;
+        if (entity && entity->IsCharacter() && entity->GetControllingID() == sender) {
+            entity->ApplyClientUpdate(data);
+            return;
+        }
+    }
+}
+
+void RemoteClient::OnConsoleCommand(const uint8_t* data, uint32_t length) {
+    char text[kConsoleTextSize];
+    const uint32_t n = std::min<uint32_t>(length, kConsoleTextSize - 1);
+    if (n > 0) std::memcpy(text, data, n);
+    text[n] = '\0';
+    EntityDebugPrint("Server: Forwarding console command 'entity %s'", text);
+    if (!MayRunClientEntityCommand(ClientId())) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Server: client %d may not run entity commands", ClientId());
+        TheEntityApp().ConsoleText(line);
+        return;
+    }
+    char* blank = std::strchr(text, ' ');
+    const char* command = "";
+    if (blank) {
+        *blank = '\0';
+        command = SkipSpaces(blank + 1);
+    }
+    const char* name = text;
+    const bool byClass = name[0] == '&';
+    bool matched = false;
+    EntityList& list = server_.MainList();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        EntityRecord* record = list.At(i);
+        if (!record || !record->entity) continue;
+        const char* other = byClass ? record->entity->GetClassName() : record->name;
+        if (!StrEqualNoCase(byClass ? name + 1 : name, other)) continue;
+        matched = true;
+        record->AddRef();
+        if (!record->entity->RunCommandText(command, nullptr))
+            EntityDebugPrint("Server: '%s' does not recognize '%s'", name, command);
+        record->Release();
+    }
+    if (!matched) EntityDebugPrint("Server: 'Entity %s' not found", name);
+}
+
+void RemoteClient::OnStatsRequest(const uint8_t*, uint32_t) {
+    const ServerMissionSummary summary = BuildServerMissionSummary(server_.Host().GetCareer());
+    uint8_t head[kMissionSummarySize];
+    std::memcpy(head, summary.header, kMissionSummaryHeaderSize);
+    PutU16(head + kMissionSummaryHeaderSize, static_cast<uint16_t>(summary.Count()));
+    SendMessage(kMsgMissionStatus, head, sizeof head, summary.objectives.data(),
+                static_cast<uint32_t>(summary.objectives.size()), kSendStream);
+}
+
+float RemoteClient::OnDialogLine(const uint8_t* data, uint32_t length) {
+    server_.RelayFromClient(kMsgDialogLine, ClientId(), data, length);
+    return 0.0f;
+}
+
+void RemoteClient::OnChat(const uint8_t* head, const uint8_t*, uint32_t textLength) {
+    server_.RelayFromClient(kMsgChat, ClientId(), head, kChatHeaderSize + textLength);
 }

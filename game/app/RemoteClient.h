@@ -87,6 +87,9 @@ public:
     void OnPlayerControl(const uint8_t* data, int32_t sender) override;
     void OnDirectLinkUp() override;
     void OnNoDirectLink() override;
+    // 23 and 26 are relayed by the server once they passed this link.
+    float OnDialogLine(const uint8_t* data, uint32_t length) override;
+    void OnChat(const uint8_t* head, const uint8_t* text, uint32_t textLength) override;
 
 private:
     bool IsReliableLink() const;

@@ -149,11 +149,12 @@ public:
     // Placement relative to the current position, and absolute; both settle on the ground.
     virtual void MoveBy(const GVector& position) { SetPos(position); }
     virtual void MoveTo(const GVector& position) { SetPos(position); }
+    // A cylinder round the point reaching the first height up and the second down.
     virtual int TouchCylinder(const GVector&, float, float, float, float& distance, GVector&) {
         distance = 1e8f;
         return 0;
     }
-    virtual void GetPushOutPoint(GVector& out, const GVector& point, float, float, int) { out = point; }
+    virtual void GetPushOutPoint(GVector& out, const GVector& point, float, float, const GVector&) { out = point; }
     // A ground value under the point, or 1e8.
     virtual float GroundDistance(const GVector&, float) { return 1e8f; }
     // 1 with entry and exit values when the segment meets the sphere round the actor.
@@ -162,8 +163,8 @@ public:
     }
     // Replaces the result with a nearer hit on the actor, naming itself as the entity.
     virtual void RayTest(const GVector&, const GVector&, uint32_t, TraceResult&, uintptr_t) {}
-    virtual void OnTouch(GameEntity&) {}
-    virtual void OnTouchWorld() {}
+    virtual void Touched(GameEntity&) {}
+    virtual void TouchedWorld() {}
 
     // ---- Character operations the games call ----
     // What the server game, its links and the client game read and set of the

@@ -244,13 +244,13 @@ void ServerCollisionPass() {
         const TouchPairList::Pair p = pairs.At(i);
         GameEntity* second = Resolve(main, p.secondIndex, p.secondSerial);
         if (p.firstIndex == 0 && p.firstSerial == 0) {
-            if (second) second->OnTouchWorld();
+            if (second) second->TouchedWorld();
             continue;
         }
         GameEntity* first = Resolve(main, p.firstIndex, p.firstSerial);
         if (!first || !second) continue;
-        first->OnTouch(*second);
-        second->OnTouch(*first);
+        first->Touched(*second);
+        second->Touched(*first);
     }
     pairs.Clear();
 }
@@ -347,10 +347,12 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
         float cost = 0.0f;
         bool abandoned = false;
         for (int i = 0; i < 12; ++i) {
-            const GVector previous = pos;
             GVector advance;
             dir.Scale(step, advance);
             pos.AddInPlace(advance);
+            // The cost is what the walls and heavy actors take off each step, so
+            // the freest heading is the cheapest; the walk itself costs nothing.
+            const GVector intended = pos;
             for (int pass = 0; pass < 4; ++pass) {
                 bool touched = false;
                 GVector pushed;
@@ -367,10 +369,10 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
                             continue;
                         float d = kTraceNoHit;
                         GVector at{0, 0, 0};
-                        const int contact = other->TouchCylinder(pos, radius, below, above, d, at);
+                        const int contact = other->TouchCylinder(pos, radius, above, below, d, at);
                         if (!contact) continue;
                         GVector out;
-                        other->GetPushOutPoint(out, pos, radius, d, contact);
+                        other->GetPushOutPoint(out, pos, radius, d, at);
                         pos = out;
                         touched = true;
                     }
@@ -379,7 +381,7 @@ float FindOpenHeading(GameEntity& character, const GVector& start, float radius,
             }
             const float ground = character.GroundDistance(pos, 5000.0f);
             if (ground != kTraceNoHit) pos.y = ground + character.GetHeightOffGround();
-            const float dx = pos.x - previous.x, dz = pos.z - previous.z;
+            const float dx = pos.x - intended.x, dz = pos.z - intended.z;
             cost += std::sqrt(dx * dx + dz * dz);
             if (cost >= best) {
                 abandoned = true;

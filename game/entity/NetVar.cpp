@@ -55,8 +55,11 @@ int NetVar::ToText(char* buffer, size_t size) {
 void NetVar::Register(uint8_t mode, uint8_t flag) {
     EntityRecord* record = gCurrentRecord;
     if (record && mode != kModeLocal) {
-        index_ = static_cast<uint16_t>(record->variables.Add(this));
-        if (mode == kModeServerToClient || mode == kModeClientToServer) owner_ = record;
+        // A subclass registering an inherited field again changes its mode, not its place.
+        const bool listed = index_ != kNoVarIndex && index_ < record->variables.Count() &&
+                            record->variables.At(index_) == this;
+        if (!listed) index_ = static_cast<uint16_t>(record->variables.Add(this));
+        owner_ = mode == kModeServerToClient || mode == kModeClientToServer ? record : nullptr;
     }
     flags_ = static_cast<uint16_t>((flags_ & ~(3u << 12)) | (uint16_t{mode} & 3u) << 12);
     if (flag)

@@ -34,9 +34,11 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
 
 EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
     // As a handle resolves: the record in the slot, when its serial matches; serial 0 never does.
+    // A record marked deleted counts as gone already, so the update of the
+    // frame that deleted it carries the deletion, also on links that keep nothing.
     if (!list || serial_ == 0) return nullptr;
     EntityRecord* record = list->At(listIndex_);
-    return record && record->serial == serial_ ? record : nullptr;
+    return record && record->serial == serial_ && !record->deleted ? record : nullptr;
 }
 
 namespace {

@@ -29,22 +29,43 @@ float EntrySquared(float entry) {
     return e * e;
 }
 
+// The server's actors unless the trace is the client's (or its tracer a client copy), else the client's.
+const EntityList* ActorListFor(const GameEntity* tracer, bool clientActors) {
+    EntityServerGame* server = TheServerGame();
+    if (!clientActors && server && !(tracer && !tracer->IsServerSide())) return &server->ActorList();
+    EntityClientGame* client = TheClientGame();
+    return client ? &client->ActorList() : nullptr;
+}
+
+// Without an actor pass the world's answer goes straight into the result,
+// field by field as the full pass would leave it. The ray is cast before the
+// result is touched, so start and end may lie in it.
+void TraceWorldOnly(TraceResult& out, const GVector& start, const GVector& end, uint32_t flags) {
+    const GSolidHit hit = flags & kTraceWorld
+                              ? TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask)
+                              : GSolidHit{};
+    out.distance = hit.distanceSquared;
+    out.hitEntity = nullptr;
+    out.part = 0;
+    if (hit.distanceSquared < kTraceNoHit) {
+        out.point = hit.point;
+        out.surface0 = hit.startSolid;
+        out.surface1 = hit.contents;
+        out.surface2 = hit.surfaceType;
+        out.normal = hit.normal;
+        return;
+    }
+    out.point = {0, 0, 0};
+    out.normal = {0, 0, 0};
+    out.surface0 = out.surface1 = out.surface2 = 0;
+}
+
 void TraceWithActors(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
-                     uintptr_t argument, FrameStatCounter counter, bool clientActors) {
-    CountFrameStat(counter);
+                     uintptr_t argument, const EntityList& list) {
     TraceResult work;
     if (flags & kTraceWorld)
         work.SetFromWorldHit(TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask));
-    if (flags & kTraceActors) {
-        const EntityList* list = nullptr;
-        EntityServerGame* server = TheServerGame();
-        EntityClientGame* client = TheClientGame();
-        if (!clientActors && server && !(tracer && !tracer->IsServerSide()))
-            list = &server->ActorList();
-        else if (client)
-            list = &client->ActorList();
-        if (list) TraceEntities(*list, start, end, &tracer, tracer ? 1 : 0, flags, work, argument);
-    }
+    TraceEntities(list, start, end, &tracer, tracer ? 1 : 0, flags, work, argument);
     if (work.distance == kTraceNoHit) work.Clear();
     out = work;
 }
@@ -109,13 +130,23 @@ void SetWorldCollision(WorldCollision* world) {
 
 TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
                    uintptr_t argument) {
-    TraceWithActors(out, start, end, tracer, flags, argument, kStatTraceRay, false);
+    CountFrameStat(kStatTraceRay);
+    const EntityList* list = flags & kTraceActors ? ActorListFor(tracer, false) : nullptr;
+    if (list && list->Count() > 0)
+        TraceWithActors(out, start, end, tracer, flags, argument, *list);
+    else
+        TraceWorldOnly(out, start, end, flags);
     return out;
 }
 
 TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer,
                           uint32_t flags, uintptr_t argument) {
-    TraceWithActors(out, start, end, tracer, flags, argument, kStatClientTraceRay, true);
+    CountFrameStat(kStatClientTraceRay);
+    const EntityList* list = flags & kTraceActors ? ActorListFor(tracer, true) : nullptr;
+    if (list && list->Count() > 0)
+        TraceWithActors(out, start, end, tracer, flags, argument, *list);
+    else
+        TraceWorldOnly(out, start, end, flags);
     return out;
 }
 

@@ -105,8 +105,8 @@ public:
         movedTo.push_back(p);
         pos = p;
     }
-    void OnTouch(GameEntity& other) override { touches.push_back(&other); }
-    void OnTouchWorld() override { ++worldTouches; }
+    void Touched(GameEntity& other) override { touches.push_back(&other); }
+    void TouchedWorld() override { ++worldTouches; }
 
     struct Push {
         float distance;

@@ -10,9 +10,6 @@
 
 namespace {
 
-PluginRegistration<GameEntity, TestActor> gActorPlugin(kPluginEntity, "actor", 1000);
-PluginRegistration<GameEntity, TestDoor> gDoorPlugin(kPluginEntity, "door", 1001);
-
 void CaptureLog(const GameEntity&, const char* line) {
     LogLines().emplace_back(line);
 }

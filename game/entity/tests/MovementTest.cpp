@@ -242,10 +242,27 @@ TEST_F(MovementTest, OpenHeadingOnFlatGround) {
     ch->heading = 1.0f;
     float pitch = 9;
     const float heading = FindOpenHeading(*ch, {0, 0, 0}, 0.5f, 1, 1, pitch);
-    EXPECT_NEAR(heading, 1.0f, 1e-4) << "a short clear walk ends the search at once";
+    EXPECT_NEAR(heading, 1.0f, 1e-4) << "a clear walk ends the search at once";
     EXPECT_NEAR(pitch, 0.0f, 1e-6);
 
     ch->ground = [](const GVector& p) { return p.Length() * 3; }; // a steep slope up
     FindOpenHeading(*ch, {0, 0, 0}, 0.5f, 1, 1, pitch);
     EXPECT_NEAR(pitch, -0.7853982f, 1e-6) << "limited to 45 degrees";
+}
+
+TEST_F(MovementTest, OpenHeadingTurnsAwayFromAWallAhead) {
+    // Facing +x with a wall just ahead: the blocked heading walks least, but
+    // the open heading is the one wanted.
+    world.wallX = 1.5f;
+    FakeActor* ch = AddServerActor({0, 0, 0}, 1.0f);
+    ch->heading = 1.5707964f;
+    float pitch = 9;
+    const float heading = FindOpenHeading(*ch, {0, 0, 0}, 1.0f, 1, 1, pitch);
+    EXPECT_LT(std::sin(heading), 0.5f) << "at most 30 degrees towards the wall: " << heading;
+    EXPECT_NEAR(pitch, 0.0f, 1e-6);
+
+    // Facing away from it, the character keeps its heading.
+    ch->heading = -1.5707964f;
+    const float away = FindOpenHeading(*ch, {0, 0, 0}, 1.0f, 1, 1, pitch);
+    EXPECT_NEAR(std::sin(away), -1.0f, 1e-4) << away;
 }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "ActorFakes.h"
 #include "game/entity/FrameStats.h"
 
@@ -178,4 +180,34 @@ TEST(TraceResultTest, SkinAndWorldHitsBeyondTheLimitKeepTheOldFields) {
     r.Clear();
     EXPECT_EQ(r.distance, 1e8f);
     EXPECT_EQ(r.part, 0u);
+}
+
+TEST_F(TraceTest, WithoutActorsTheResultIsTheOneTheFullPassGives) {
+    // The same trace with no actors and with one that the segment misses: the
+    // quick world-only answer must match the full pass field by field, even
+    // when the result held a hit before and the start point lies inside it.
+    for (bool worldHit : {true, false}) {
+        world.rayHit = worldHit ? WorldHitAt(20) : GSolidHit{};
+        TraceResult quick, full;
+        for (TraceResult* r : {&quick, &full}) {
+            r->point = kStart;
+            r->normal = {1, 1, 1};
+            r->surface0 = r->surface1 = r->surface2 = r->part = 9;
+            r->hitEntity = reinterpret_cast<GameEntity*>(r);
+        }
+        Trace(quick, quick.point, kEnd, nullptr, kWorldAndActors, 0);
+        FakeActor* aside = AddServerActor({500, 0, 50});
+        Trace(full, full.point, kEnd, nullptr, kWorldAndActors, 0);
+        EXPECT_EQ(aside->sphereTests, 1);
+        EXPECT_EQ(std::memcmp(&quick.point, &full.point, sizeof quick.point), 0) << worldHit;
+        EXPECT_EQ(std::memcmp(&quick.normal, &full.normal, sizeof quick.normal), 0) << worldHit;
+        EXPECT_EQ(quick.distance, full.distance) << worldHit;
+        EXPECT_EQ(quick.surface0, full.surface0);
+        EXPECT_EQ(quick.surface1, full.surface1);
+        EXPECT_EQ(quick.surface2, full.surface2);
+        EXPECT_EQ(quick.part, full.part);
+        EXPECT_EQ(quick.hitEntity, nullptr);
+        EXPECT_EQ(full.hitEntity, nullptr);
+        ClearServerActors();
+    }
 }

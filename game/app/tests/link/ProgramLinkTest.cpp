@@ -11,6 +11,7 @@
 #include "game/data/DataTable.h"
 #include "game/app/GameApp.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/GameEntity.h"
 
 TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     struct Class {
@@ -35,6 +36,26 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
         std::unique_ptr<DataTable> table(static_cast<DataTable*>(CreatePlugin(kPluginDataTable, c.name, 0)));
         ASSERT_NE(table, nullptr);
         EXPECT_STREQ(table->GetClassName(), c.name);
+    }
+}
+
+TEST(ProgramLink, EveryEntityClassIsRegisteredUnderItsNameAndId) {
+    struct Class {
+        const char* name;
+        uint32_t id;
+    };
+    const Class entities[] = {
+        {"actor", 1000},
+        {"cell", 1020},
+        {"spriteent", 1018},
+        {"worldspawn", 1110},
+    };
+    for (const Class& c : entities) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindPluginID(kPluginEntity, c.name, nullptr), c.id);
+        std::unique_ptr<GameEntity> entity(static_cast<GameEntity*>(CreatePlugin(kPluginEntity, c.name, 0)));
+        ASSERT_NE(entity, nullptr);
+        EXPECT_STREQ(entity->GetClassName(), c.name);
     }
 }
 

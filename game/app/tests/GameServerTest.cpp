@@ -1,0 +1,384 @@
+// The server game: spawning and deletion, the start, the tick that waits for
+// every link, relays, silent links and the results message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ServerTestSupport.h"
+#include "game/app/Career.h"
+#include "game/app/StandInOfficer.h"
+#include "game/app/StandInPlacement.h"
+#include "engine/GKeyValue.h"
+#include "game/data/PluginRegistry.h"
+#include "game/entity/EntityParams.h"
+#include "game/entity/EntityRecord.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/WireBytes.h"
+#include "platform/headless.h"
+
+using namespace servertest;
+
+namespace {
+
+// The standard entities of a mission start, as plain entities under their names.
+#define TEST_SENDER(Name, Id)                                                                                          \
+    class Test##Name : public GameEntity {                                                                             \
+    public:                                                                                                            \
+        Test##Name() { sClass.SetUp(*this); }                                                                          \
+        ENTITY_CLASS_OPERATIONS(sClass)                                                                                \
+        static inline EntityClass<0> sClass{#Name, Id, "GameEntity"};                                                  \
+    };                                                                                                                 \
+    PluginRegistration<GameEntity, Test##Name> g##Name(kPluginEntity, #Name, Id);
+
+TEST_SENDER(SoundSender, 1011)
+TEST_SENDER(EffectSender, 1050)
+TEST_SENDER(HitSolidSender, 2006)
+TEST_SENDER(DialogPlayer, 2000)
+TEST_SENDER(GameEventSender, 2001)
+
+class GameServerTest : public ServerTest {};
+
+EntityRecord* RecordOf(GameEntity* entity) {
+    return entity ? entity->Record() : nullptr;
+}
+
+} // namespace
+
+TEST_F(GameServerTest, TheStartMakesTheStandardEntitiesInOrderFromSerial1825) {
+    StartServer();
+    const char* names[] = {"SoundSender", "EffectSender", "HitSolidSender", "DialogPlayer", "GameEventSender"};
+    for (int32_t i = 0; i < GameServer::kStandardEntities; ++i) {
+        EntityRecord* record = server->StandardEntity(i);
+        ASSERT_NE(record, nullptr) << names[i];
+        EXPECT_STREQ(record->entity->GetClassName(), names[i]);
+        EXPECT_STREQ(record->name, names[i]);
+        EXPECT_EQ(record->serial, 1825 + i);
+    }
+    EXPECT_EQ(host.missionLoads, 1);
+    EXPECT_EQ(server->DirectLinks(), 0);
+}
+
+TEST_F(GameServerTest, AnUnknownClassIsIgnoredAndLeavesTheSerial) {
+    const uint16_t before = server->NextSerial();
+    EXPECT_EQ(Spawn("NoSuchClass"), nullptr);
+    EXPECT_EQ(server->NextSerial(), before);
+    EXPECT_EQ(server->MainList().Count(), 0);
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(debug.back(), "Ignoring unknown entity type NoSuchClass");
+    KeyValueList none;
+    EXPECT_EQ(server->SpawnEntity(0, 0, EntityParams(&none)), nullptr);
+    EXPECT_EQ(debug.back(), "Ignoring unknown entity type (no classname)");
+}
+
+TEST_F(GameServerTest, SpawnTurnsChangeTrackingOffForTheKeysOnlyWhileAMissionLoads) {
+    host.screen = 7;
+    Spawn("testprop");
+    host.screen = 6;
+    Spawn("testprop");
+    EXPECT_EQ(host.tracking, (std::vector<bool>{false, true, true, true}));
+}
+
+TEST_F(GameServerTest, NothingAdvancesUntilEveryLinkIsReady) {
+    AddClient(0, true);
+    AddClient(1);
+    auto* prop = static_cast<TestProp*>(Spawn("testprop"));
+    server->Update();
+    EXPECT_EQ(prop->updates, 0) << "no links yet";
+    StartServer();
+    ASSERT_EQ(server->ClientCount(), 2);
+    MakeReady(0);
+    server->Update();
+    EXPECT_EQ(prop->updates, 0) << "client 1 is not ready";
+    EXPECT_FALSE(server->AllClientsReady());
+    MakeReady(1);
+    server->Update();
+    EXPECT_EQ(prop->updates, 1);
+    EXPECT_TRUE(server->AllClientsReady());
+}
+
+TEST_F(GameServerTest, NothingRunsWhileAPromptIsOpen) {
+    AddClient(0, true);
+    auto* prop = static_cast<TestProp*>(Spawn("testprop"));
+    StartServer();
+    MakeReady(0);
+    host.openPrompts = 1;
+    server->Update();
+    EXPECT_EQ(prop->updates, 0);
+}
+
+TEST_F(GameServerTest, ADialogLineReachesEveryOtherClientAndAChatLineEveryClient) {
+    for (int32_t id = 0; id < 4; ++id)
+        AddClient(id, id == 0);
+    StartServer();
+    std::vector<uint8_t> dialog(kDialogLineSize, 7);
+    std::vector<uint8_t> chat(kChatHeaderSize + 5, 'c');
+    FromClient(2, kMsgDialogLine, dialog);
+    FromClient(2, kMsgChat, chat);
+    for (int32_t id = 0; id < 4; ++id) {
+        EXPECT_EQ(toClient[id]->Count(kMsgDialogLine), id == 2 ? 0u : 1u) << id;
+        ASSERT_EQ(toClient[id]->Count(kMsgChat), 1u) << id;
+        EXPECT_EQ(PayloadOf(*toClient[id]->OfType(kMsgChat)[0]), chat);
+    }
+    EXPECT_EQ(PayloadOf(*toClient[0]->OfType(kMsgDialogLine)[0]), dialog);
+}
+
+TEST_F(GameServerTest, ADoubleDeleteQueuesOnceAndTheRecordGoesOnlyAfterTheUpdateCarriedIt) {
+    AddClient(0, true);
+    GameEntity* prop = Spawn("testprop");
+    StartServer();
+    MakeReady(0);
+    server->Update();
+    EntityRecord* record = RecordOf(prop);
+    const int32_t slot = record->listIndex;
+    record->AddRef();
+    server->DeleteEntity(*record);
+    server->DeleteEntity(*record);
+    int32_t pending = 0, changed = 0;
+    for (int32_t i = 0; i < server->PendingDeletion().Count(); ++i)
+        pending += server->PendingDeletion().At(i) == record;
+    for (int32_t i = 0; i < server->ChangedList().Count(); ++i)
+        changed += server->ChangedList().At(i) == record;
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(server->MainList().At(slot), record) << "kept until the end of the frame";
+
+    toClient[0]->sent.clear();
+    plat::headless::AdvanceTime(20);
+    server->Update();
+    EXPECT_EQ(server->MainList().At(slot), nullptr);
+    EXPECT_EQ(record->references, 1) << "only the test's own reference is left";
+    record->Release();
+    // The update of that frame carried the deletion entry.
+    const auto updates = toClient[0]->OfType(kMsgEntityUpdate);
+    ASSERT_FALSE(updates.empty());
+    const std::vector<uint8_t> payload = PayloadOf(*updates.back());
+    bool deletion = false;
+    for (size_t at = 6; at + 8 <= payload.size(); ++at)
+        deletion |= GetU16(&payload[at]) == slot && GetU16(&payload[at + 4]) == 0 && GetU16(&payload[at + 6]) == 65535;
+    EXPECT_TRUE(deletion);
+}
+
+TEST_F(GameServerTest, ASilentLinkIsRemovedThroughASelfNoticeAndTheOthersHearOfIt) {
+    state.setup.lan = 0; // on the host of a LAN game links never count as dead
+    AddClient(0, true);
+    AddClient(1);
+    AddClient(2);
+    StartServer();
+    for (int32_t id : {0, 1, 2})
+        MakeReady(id);
+    plat::headless::AdvanceTime(60000);
+    FromClient(0, kMsgPingReply, U32s({0}));
+    FromClient(2, kMsgPingReply, U32s({0}));
+    plat::headless::AdvanceTime(30001);
+    server->Update();
+    EXPECT_NE(server->FindClient(1), nullptr) << "removed one frame after the silence is seen";
+    ASSERT_EQ(server->Inbox().Count(), 1);
+    EXPECT_EQ(server->Inbox().At(0)->type, kMsgUserNotice);
+    EXPECT_EQ(server->Inbox().At(0)->sender, 10);
+    toClient[0]->sent.clear();
+    server->Update();
+    EXPECT_EQ(server->FindClient(1), nullptr);
+    EXPECT_NE(server->FindClient(2), nullptr);
+    const auto notices = toClient[0]->OfType(kMsgUserNotice);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(PayloadOf(*notices[0]), U32s({1, 0, 0}));
+    EXPECT_TRUE(state.setup.FindPlayerByClientId(1)->left);
+    EXPECT_EQ(CharOf(1)->evacuations, 1);
+    EXPECT_FALSE(CharOf(1)->visible);
+}
+
+TEST_F(GameServerTest, ALeavingDeathmatchPlayerFallsDownBeforeTheEvacuation) {
+    state.setup.gameType = kGameFreeForAll;
+    AddClient(0, true);
+    AddClient(1);
+    StartServer();
+    Receive(10, kMsgUserNotice, U32s({1, 1, 0}), kLocalOriginAddress);
+    EXPECT_EQ(CharOf(1)->GetHealth(), 1);
+    EXPECT_EQ(CharOf(1)->commands, (std::vector<std::string>{"downed"}));
+    EXPECT_EQ(CharOf(1)->evacuations, 1);
+}
+
+TEST_F(GameServerTest, TheResultsMessageIsTheLeadingByteTheBlockAndOutsideDeathmatchTheSummary) {
+    AddClient(0, true);
+    StartServer();
+    struct Case {
+        int32_t gameType;
+        size_t size;
+    };
+    for (const Case& c : {Case{kGameCoop, 1 + 504 + 16 + 4}, Case{kGameTeamDeathmatch, 1 + 504}}) {
+        state.setup.gameType = c.gameType;
+        toClient[0]->sent.clear();
+        server->Stop();
+        const auto results = toClient[0]->OfType(kMsgMissionStats);
+        ASSERT_EQ(results.size(), 1u);
+        const std::vector<uint8_t> payload = PayloadOf(*results[0]);
+        EXPECT_EQ(payload.size(), c.size) << c.gameType;
+        if (c.gameType == kGameCoop) {
+            EXPECT_EQ(GetU32(&payload[521]), 0u) << "the count sits after the header";
+        }
+        EXPECT_EQ(toClient[0]->sent.back().mode, kSendStream);
+    }
+}
+
+TEST_F(GameServerTest, TheResultsMessageCarriesTheCareersResultsAndSummaryAtTheirOffsets) {
+    Career career;
+    host.career = &career;
+    AddClient(0, true);
+    StartServer();
+    ASSERT_NE(career.CurrentRecord(), nullptr) << "the start began the mission record";
+    server->Stop();
+    const std::vector<uint8_t> payload = PayloadOf(*toClient[0]->OfType(kMsgMissionStats).at(0));
+    uint8_t block[kMissionResultsSize];
+    career.Results().Write(block);
+    ASSERT_EQ(payload.size(), 1 + 504 + 16 + 4 + 8 * career.Summaries().size());
+    EXPECT_TRUE(std::equal(block, block + kMissionResultsSize, payload.begin() + 1));
+    MissionSummaryHeader header;
+    std::vector<ObjectiveSummary> summaries;
+    career.BuildMissionSummary(nullptr, header, summaries);
+    uint8_t head[kMissionSummaryHeaderSize];
+    header.Write(head);
+    EXPECT_TRUE(std::equal(head, head + kMissionSummaryHeaderSize, payload.begin() + 505));
+    EXPECT_EQ(GetU32(&payload[521]), summaries.size());
+}
+
+TEST_F(GameServerTest, PlayerCharactersBecomeTheirPlayersAndTheOthersAreEvacuated) {
+    AddClient(0, true);
+    Spawn("testchar", {{"Position", "3"}});
+    state.setup.tutorialFlags = kTutorialOn;
+    StartServer();
+    FakeChar* player = CharOf(0);
+    EXPECT_TRUE(player->clientControlled);
+    EXPECT_EQ(player->GetControllingID(), 0);
+    EXPECT_FLOAT_EQ(player->mass, 80.0f);
+    EXPECT_EQ(player->marksmanship, 99);
+    EXPECT_EQ(player->evacuations, 0);
+    EXPECT_EQ(CharOf(3)->evacuations, 1);
+    EXPECT_EQ(server->FindClient(3), nullptr);
+}
+
+TEST_F(GameServerTest, APlayerWithoutACharacterStartGetsNoLink) {
+    PlayerInfo* player = AddPlayer("nobody", 4, 4);
+    server->CreateRemoteClients(*player);
+    EXPECT_EQ(server->ClientCount(), 0);
+    EXPECT_EQ(debug.back(), "Client 4 does not have a character start");
+}
+
+TEST_F(GameServerTest, ResetKickScoresAndPromptsReachTheClients) {
+    AddClient(0, true);
+    AddClient(1);
+    StartServer();
+    server->ResetClients();
+    server->BroadcastScores();
+    server->BroadcastPromptMessage(4003);
+    for (int32_t id : {0, 1}) {
+        EXPECT_EQ(toClient[id]->Count(kMsgMissionLoading20), 1u);
+        ASSERT_EQ(toClient[id]->Count(kMsgMissionResultsStatus), 1u);
+        EXPECT_EQ(toClient[id]->OfType(kMsgMissionResultsStatus)[0]->payload.Size(), 18u);
+        ASSERT_EQ(toClient[id]->Count(kMsgPromptMessage), 1u);
+        EXPECT_EQ(PayloadOf(*toClient[id]->OfType(kMsgPromptMessage)[0]), U32s({4003}));
+    }
+    host.screen = 7;
+    server->KickClient(*state.setup.FindPlayerByClientId(1));
+    EXPECT_NE(server->FindClient(1), nullptr) << "only in a running game";
+    host.screen = 6;
+    server->KickClient(*state.setup.FindPlayerByClientId(1));
+    EXPECT_EQ(toClient[1]->Count(kMsgLeaveGame), 1u);
+    EXPECT_EQ(server->FindClient(1), nullptr);
+    EXPECT_EQ(PayloadOf(*toClient[0]->OfType(kMsgUserNotice)[0]), U32s({1, 0, 1}));
+}
+
+TEST_F(GameServerTest, PingsGoOutOncePerSecond) {
+    AddClient(0, true);
+    StartServer();
+    plat::headless::AdvanceTime(1001);
+    server->Update();
+    EXPECT_EQ(toClient[0]->Count(kMsgPing), 1u);
+    plat::headless::AdvanceTime(500);
+    server->Update();
+    EXPECT_EQ(toClient[0]->Count(kMsgPing), 1u);
+    plat::headless::AdvanceTime(501);
+    server->Update();
+    EXPECT_EQ(toClient[0]->Count(kMsgPing), 2u);
+}
+
+TEST_F(GameServerTest, TheLightmapBuildRunsOnceFiveSecondsIn) {
+    host.lightmapsPending = true;
+    StartServer();
+    for (int i = 0; i < 6; ++i) {
+        plat::headless::AdvanceTime(1000);
+        server->Update();
+    }
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"blmaps"}));
+    EXPECT_FALSE(host.lightmapsPending);
+}
+
+TEST_F(GameServerTest, TheAIManagerNeedsTheAISettingAndTheMapsNavigationFile) {
+    state.setup.mapName.Assign("lobby");
+    host.aiEnabled = true;
+    StartServer();
+    EXPECT_TRUE(debug.end() == std::find(debug.begin(), debug.end(), "Ignoring unknown entity type AI_Entity"));
+    host.files.insert("lobby.ccm");
+    server = std::make_unique<GameServer>(&host);
+    StartServer();
+    EXPECT_TRUE(debug.end() != std::find(debug.begin(), debug.end(), "Ignoring unknown entity type AI_Entity"));
+}
+
+TEST_F(GameServerTest, AnOnlineGameAsksForDirectLinksUnlessSwitchedOff) {
+    state.setup.lan = 0;
+    host.noDirectLinks = true;
+    StartServer();
+    EXPECT_EQ(server->DirectLinks(), 0);
+}
+
+TEST_F(GameServerTest, StandInOfficersStandOnTheIgnoredOfficerStarts) {
+    AddPlayer("solo", 0, 0, true);
+    Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Angle", "90"}, {"Position", "7"}});
+    Spawn("vsk_start", {{"Origin", "10 0 10"}, {"Position", "8"}});
+    Spawn("vsk_start", {{"Origin", "20 0 20"}, {"Position", "8"}});
+    Spawn("vsk_start", {{"Origin", "30 0 30"}, {"Position", "40"}});
+    ASSERT_EQ(IgnoredStartCount(), 4);
+    StartServer();
+    ASSERT_EQ(server->ClientCount(), 1);
+    GameEntity* officer = server->FindClient(0)->Character();
+    ASSERT_NE(officer, nullptr);
+    EXPECT_STREQ(officer->GetClassName(), StandInOfficer::kClassName);
+    EXPECT_EQ(officer->GetRosterSlot(), 0);
+    EXPECT_FLOAT_EQ(officer->GetPos().z, 160.0f);
+    EXPECT_FLOAT_EQ(officer->GetCharHeading(), 90.0f);
+    EXPECT_EQ(officer->GetControllingID(), 0);
+    StandInOfficer* second = nullptr;
+    int officers = 0;
+    for (int32_t i = 0; i < server->MainList().Count(); ++i) {
+        EntityRecord* record = server->MainList().At(i);
+        if (!record || !record->entity || !record->entity->IsCharacter()) continue;
+        ++officers;
+        if (record->entity->GetRosterSlot() == 1) second = static_cast<StandInOfficer*>(record->entity);
+    }
+    EXPECT_EQ(officers, 2) << "one per roster position, out-of-range roles left out";
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->GetPos().x, 10.0f) << "the first start of the position";
+    EXPECT_FALSE(second->IsEvacuated()) << "outside the tutorial the officer AI keeps it";
+    EXPECT_EQ(second->GetControllingID(), 10);
+}
+
+TEST(StartPlacementChoice, TheGameTypeAndScenarioPickThePlacement) {
+    struct Case {
+        int32_t type, scenario;
+        bool roster;
+        StartPlacement expected;
+    };
+    const Case cases[] = {
+        {kGameCoop, kScenarioRandom, false, StartPlacement::kCoopRandom},
+        {kGameCoop, kScenarioStandard, true, StartPlacement::kCoopStandard},
+        {kGameCoop, kScenarioStandard, false, StartPlacement::kMapStarts},
+        {kGameCoop, 2, true, StartPlacement::kCoopScenario},
+        {kGameCoop, 2, false, StartPlacement::kMapStarts},
+        {kGameTeamDeathmatch, kScenarioRandom, true, StartPlacement::kTeamDeathmatch},
+        {kGameTeamDeathmatch, 0, true, StartPlacement::kTeamDeathmatchScenario},
+        {kGameFreeForAll, kScenarioStandard, true, StartPlacement::kDeathmatch},
+        {kGameLastManStanding, 1, true, StartPlacement::kDeathmatchScenario},
+        {7, 0, true, StartPlacement::kMapStarts},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectStartPlacement(c.type, c.scenario, c.roster), c.expected) << c.type << " " << c.scenario;
+}

@@ -1,0 +1,134 @@
+// The actor's physics step, its placement with ground following, and the
+// vertical traces that find its floor and ceiling.
+#include <cmath>
+
+#include "game/characters/Actor.h"
+#include "game/characters/ActorMath.h"
+#include "game/entity/Trace.h"
+
+namespace {
+
+constexpr float kNear = 0.001f;
+constexpr uint32_t kGroundFlags = 0x1009C;
+constexpr uint32_t kCeilingFlags = 0x10088;
+
+bool NearZero(const GVector& v) {
+    return std::fabs(v.x) <= kNear && std::fabs(v.y) <= kNear && std::fabs(v.z) <= kNear;
+}
+
+bool WithinNear(const GVector& a, const GVector& b) {
+    return std::fabs(a.x - b.x) <= kNear && std::fabs(a.y - b.y) <= kNear && std::fabs(a.z - b.z) <= kNear;
+}
+
+// Adds the step, but a value the step carries past the target stops at the target.
+float AddTowards(float value, float step, float target) {
+    const float sum = value + step;
+    if (step > 0 && sum > target) return target;
+    if (step < 0 && sum < target) return target;
+    return sum;
+}
+
+} // namespace
+
+void actor::Update(float dt) {
+    if (!NearZero(mPosVel.value)) {
+        GVector v, a, d, half;
+        mPosVel.value.MultiplyComponents(mMoveAxes.value, v);
+        mPosAccel.value.MultiplyComponents(mMoveAxes.value, a);
+        v.Scale(dt, d);
+        a.Scale(dt * dt * 0.5f, half);
+        d.AddInPlace(half);
+        // Never more than half the radius in one step, so no contact is jumped over.
+        const float limit = mBoundRadius.value * 0.5f;
+        const float length = d.Length();
+        if (length > limit) d.Scale(length > 0 ? limit / length : 0.0f, d);
+        GVector target;
+        mPos.value.Add(d, target);
+        MoveBy(target);
+    }
+    if (std::fabs(mAngleVel.value - 0.0001f) >= 0.001f)
+        SetAngle(mAngle.value + mAngleVel.value * dt + mAngleAccel.value * dt * dt * 0.5f);
+
+    if (mFalling.value) {
+        ApplyGravity(*this, dt, mGravMult.value);
+        return;
+    }
+    GVector& v = mPosVel.value;
+    const GVector& a = mPosAccel.value;
+    const GVector& t = mPosTargetVel.value;
+    v.x = AddTowards(v.x, a.x * dt, t.x);
+    v.y = AddTowards(v.y, a.y * dt, t.y);
+    v.z = AddTowards(v.z, a.z * dt, t.z);
+    mAngleVel.value = AddTowards(mAngleVel.value, mAngleAccel.value * dt, mAngleTargetVel.value);
+    ApplyFriction(*this, dt, mFricMult.value);
+}
+
+void actor::MoveBy(const GVector& position) {
+    Place(position, &actor::GroundDistance, true);
+}
+
+void actor::MoveTo(const GVector& position) {
+    Place(position, &actor::GroundDistanceAt, false);
+}
+
+void actor::Place(const GVector& position, GroundTest ground, bool placeSolid) {
+    if (WithinNear(position, mPos.value)) return;
+    mPos.value = position;
+    FollowGround(ground);
+    mPos.NoticeChange();
+    if (placeSolid && mRender.value == kLookSolid) PlaceSolid();
+}
+
+void actor::FollowGround(GroundTest ground) {
+    const float standing = mHeightOffGround.value;
+    if (std::fabs(standing) <= kNear) return;
+    mFalling.value = 0;
+    const float h = (this->*ground)(mPos.value, kGroundReach);
+    if (h == kTraceNoHit) return;
+    const float diff = h + standing - mPos.value.y;
+    if (std::fabs(diff) < kNear) return;
+    if (diff < 0) {
+        // A small drop is a step down; a larger one is a fall.
+        if (diff > -standing * 0.5f)
+            mPos.value.y += diff;
+        else
+            mFalling.value = 1;
+    } else {
+        mPos.value.y += diff;
+        SetVelY(0.0f);
+    }
+}
+
+void actor::SetAngle(float angle) {
+    mAngle.value = WrapAngle(angle);
+    mAngle.NoticeChange();
+    if (mRender.value == kLookSolid) PlaceSolid();
+}
+
+float actor::GroundTrace(const GVector& point, float depth, bool surface) {
+    const GVector end{point.x, point.y - depth, point.z};
+    TraceResult hit;
+    if (surface)
+        TraceSurface(hit, point, end, this, kGroundFlags, 0);
+    else
+        Trace(hit, point, end, this, kGroundFlags, 0);
+    standsOnStepSurface = hit.IsHit() && (hit.surface1 & kStepSurfaceFlag) ? 1 : 0;
+    if (!hit.IsHit() || hit.surface0) return kTraceNoHit;
+    return hit.point.y;
+}
+
+float actor::GroundDistance(const GVector& point, float depth) {
+    return GroundTrace(point, depth, false);
+}
+
+float actor::GroundDistanceAt(const GVector& point, float depth) {
+    return GroundTrace(point, depth, true);
+}
+
+float actor::CeilingDistance(const GVector& point, float height) {
+    const GVector end{point.x, point.y + height, point.z};
+    TraceResult hit;
+    Trace(hit, point, end, this, kCeilingFlags, 0);
+    if (!hit.IsHit() || hit.surface0) return kTraceNoHit;
+    return hit.point.y - 1.0f;
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GameMessage.h"
@@ -34,6 +35,7 @@
 #include "game/data/SoundDataTable.h"
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
+#include "game/entity/GameError.h"
 #include "online/core/QenAPICore.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
@@ -121,6 +123,8 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetUIElementHost(this);
     SetGameStateSource(this);
     InstallAppMissionQueries(this);
+    // The entity layer's and the games' debug notes join the engine's.
+    SetEntityDebugSink(DebugPrintLine);
     onlineCore = new QenAPI::QenAPICore(true, true, false);
 }
 
@@ -170,6 +174,7 @@ GameApp::~GameApp() {
     fontIndex_.Clear();
     InstallAppMissionQueries(nullptr);
     SetGameStateSource(nullptr);
+    SetEntityDebugSink(nullptr);
     SetUIElementHost(nullptr);
     SetNetSetup(nullptr);
     SetEntityApp(nullptr);

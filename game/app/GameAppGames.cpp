@@ -18,13 +18,28 @@
 #include "game/app/ScoreTable.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/DataTable.h"
+#include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
 #include "game/data/SpriteDataTable.h"
+#include "game/entity/Effect.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/LoopbackTransport.h"
 
 namespace {
+
+// Until the visual effects exist, every effect class the effect table names
+// is an effect that ends at once, so that a mission's effect table loads. The
+// effects' own classes replace these.
+class NullEffect final : public Effect {
+public:
+    void Start(const GVector*, const GVector*, const EntityParams*) override {}
+    int32_t Update(float) override { return 0; }
+};
+PluginRegistration<Effect, NullEffect> gSpriteExp(kPluginEffect, "SpriteExp", 1001);
+PluginRegistration<Effect, NullEffect> gSparks(kPluginEffect, "Sparks", 1005);
+PluginRegistration<Effect, NullEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
+PluginRegistration<Effect, NullEffect> gShellCasing(kPluginEffect, "ShellCasing", 1011);
 
 constexpr int32_t kLocalRace = 4;
 constexpr uint32_t kMessageAbort = 22, kMessageLinkLost = 54;
@@ -280,7 +295,12 @@ void GameApp::StartLoadedGames(MissionLoader&) {
     if (GameClient* clientGame = AsClient(client)) clientGame->StartMission();
 }
 
-void GameApp::TellGamesLoadingFinished() {}
+// The client asks to join (the server's link then sends the initial update);
+// the server shows its own loading state.
+void GameApp::TellGamesLoadingFinished() {
+    if (GameClient* clientGame = AsClient(client)) clientGame->SendJoinRequest();
+    if (GameServer* serverGame = AsServer(server)) serverGame->ReportLoadingState();
+}
 
 bool GameApp::ServerAllClientsReady() {
     GameServer* serverGame = AsServer(server);

@@ -62,9 +62,9 @@ void LanStandIn::SetUp() {
     setup.SetMap(host ? hostMap_.c_str() : kJoinMap);
     setup.SetGameType(kGameCoop);
     // The joining player's id is its machine's address, as the host's listener reports a lost link by it.
-    setup.AddPlayer(NewPlayer("player0", kHostClientId, 0, host ? 1 : 0));
     setup.AddPlayer(
-        NewPlayer("player1", kJoinClientId, host ? static_cast<int32_t>(peerAddress_) : 0, host ? 0 : 1));
+        NewPlayer("player0", kJoinClientId, host ? static_cast<int32_t>(peerAddress_) : 0, host ? 0 : 1));
+    setup.AddPlayer(NewPlayer("player1", kHostClientId, 0, host ? 1 : 0));
     listener_ = new ServerTransport;
     listener_->Open(app_.GamePort());
     if (host)

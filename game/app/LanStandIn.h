@@ -1,7 +1,9 @@
 #pragma once
 // Until the LAN lobby exists, -host MAP and -join set up a two-machine LAN
-// game without it: fixed client ids and slots (the host's player 0 on slot 0,
-// the joining player 1 on slot 1), the transports of both ends opened on the
+// game without it: fixed client ids and slots (the joining player 0 on slot
+// 0, the host's own player 1 on slot 1, so that the entities that take their
+// client-written values from the lowest client id take them from the other
+// machine), the transports of both ends opened on the
 // game port, and then the start (event 17 on the host, 18 on the joining
 // machine). The other machine's address and game port come from the headless
 // settings (VESK_HEADLESS_JOIN). It stands in the lobby client's place.
@@ -24,7 +26,7 @@ struct HostStartRecord {
 
 class LanStandIn final : public LobbyClient {
 public:
-    static constexpr int32_t kHostClientId = 0, kJoinClientId = 1;
+    static constexpr int32_t kJoinClientId = 0, kHostClientId = 1;
     static constexpr const char* kJoinMap = "demo";
     // How long one attempt to reach the other machine may wait.
     static constexpr uint32_t kConnectSeconds = 1;

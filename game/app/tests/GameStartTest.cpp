@@ -15,6 +15,7 @@
 #include "game/data/GameTables.h"
 #include "game/data/SkinDataTable.h"
 #include "game/entity/NetTransport.h"
+#include "game/entity/TcpListenTransport.h"
 
 namespace {
 
@@ -54,6 +55,26 @@ protected:
         return app.appScreen == screen;
     }
     MissionLoader* Loader(RecordingApp& app) { return static_cast<MissionLoader*>(app.missionLoader); }
+    // A joining machine's game of the demo, loaded and waiting for the host on the loading screen.
+    MissionLoader* JoinAndLoad(RecordingApp& app) {
+        app.setup->Reset();
+        app.setup->SetMap("demo");
+        auto* local = new PlayerInfo;
+        local->Set("player0", 0, 0, 4, 0, 0, 0, 0, 1);
+        app.setup->AddPlayer(local);
+        const int32_t lan = 1;
+        app.OnAppEvent(kEventJoin, &lan, sizeof lan);
+        MissionLoader* loader = Loader(app);
+        if (!loader) return nullptr;
+        Frame();
+        app.OnKeyDown(plat::VK_ESCAPE, 1);
+        // Loaded: stage 3, and the loading panel hidden again for the loading prompt.
+        for (int i = 0; i < 40; ++i) {
+            Frame();
+            if (loader->GetStage() == MissionLoader::kStageLoading && !loader->Loading().IsVisible()) break;
+        }
+        return loader;
+    }
     uint16_t PixelAt(int x, int y) {
         const plat::headless::Frame& frame = plat::headless::LastFrame();
         return frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
@@ -203,6 +224,53 @@ TEST_F(GameStartTest, SinglePlayerLoadingPassesScreensSevenAndSix) {
     EXPECT_GE(app.layers.IndexOf(app.server), 0);
     EXPECT_GE(app.layers.IndexOf(app.client), 0);
     EXPECT_EQ(app.openPromptCount, 0) << "the loader's pause ended with it";
+}
+
+TEST_F(GameStartTest, JoiningMachineWaitsForTheHostsStart) {
+    RecordingApp& app = Start();
+    MissionLoader* loader = JoinAndLoad(app);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(app.setup->multiplayer, 1);
+    EXPECT_EQ(app.setup->host, 0);
+    EXPECT_EQ(app.server, nullptr);
+    ASSERT_EQ(loader->GetStage(), MissionLoader::kStageLoading);
+    Frame();
+    Frame();
+    EXPECT_EQ(app.appScreen, kScreenLoading) << "loaded, it waits for the host";
+    loader->Inbox().Add(MakeLocalLinkMessage(20, nullptr, 0));
+    Frame();
+    EXPECT_EQ(app.appScreen, kScreenGame);
+    EXPECT_EQ(app.missionLoader, nullptr);
+}
+
+TEST_F(GameStartTest, HostsAbortTakesTheJoiningMachineBackToTheLanLobby) {
+    RecordingApp& app = Start();
+    MissionLoader* loader = JoinAndLoad(app);
+    ASSERT_NE(loader, nullptr);
+    loader->Inbox().Add(MakeLocalLinkMessage(22, nullptr, 0));
+    Frame();
+    EXPECT_EQ(app.client, nullptr);
+    EXPECT_EQ(app.missionLoader, nullptr);
+    EXPECT_EQ(app.appScreen, kScreenMenus);
+    Frame();
+    EXPECT_EQ(app.setup->lan, 1) << "event 20: back to the LAN lobby";
+    EXPECT_EQ(app.setup->multiplayer, 0);
+}
+
+TEST_F(GameStartTest, RejectedPlayerBecomesAComputerPlayer) {
+    RecordingApp& app = Start();
+    MissionLoader loader(app);
+    auto* remote = new PlayerInfo;
+    remote->Set("guest", 3, 3, 4, 0, 0, 0, 0, 0);
+    app.setup->AddPlayer(remote);
+    loader.RejectPlayer(7);
+    EXPECT_EQ(remote->computer, 0) << "no player of that client id";
+    loader.RejectPlayer(3);
+    EXPECT_EQ(remote->computer, 1);
+    EXPECT_EQ(loader.GetStage(), MissionLoader::kStageLoading);
+    remote->name = Str("kept");
+    loader.RejectPlayer(3);
+    EXPECT_STREQ(remote->name.Text(), "kept") << "a computer player is not rejected again";
 }
 
 TEST_F(GameStartTest, ProgressOfAHundredPresentsWithoutDrawingThePanel) {

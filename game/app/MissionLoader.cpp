@@ -314,11 +314,13 @@ void MissionLoader::RejectPlayer(int32_t clientId) {
 void MissionLoader::Abort() {
     if (pointerHidden_ && app_.statusLabel) app_.statusLabel->Show();
     pointerHidden_ = 0;
-    app_.PostAppEvent(kEventPopPrompt);
-    const bool lan = IsLanGame();
-    app_.StopGame();
-    app_.ShowScreen(kScreenMenus);
-    app_.PostAppEvent(lan ? 20 : 22);
+    GameApp& app = app_;
+    const uint32_t backToLobby = IsLanGame() ? 20 : 22;
+    app.PostAppEvent(kEventPopPrompt);
+    app.StopGame();
+    // Posted events run on a later frame, so the order holds; leaving the loading screen deletes this loader.
+    app.PostAppEvent(backToLobby);
+    app.ShowScreen(kScreenMenus);
 }
 
 void MissionLoader::LoadSounds() {

@@ -471,6 +471,43 @@ GameEntity* GameClient::GameEventSenderEntity() const {
     return Resolve(gameEventSender_);
 }
 
+GameEntity* GameClient::GetStandardEntity(StandardEntity kind) {
+    const char* className = nullptr;
+    switch (kind) {
+    case StandardEntity::kSoundSender:
+        return SoundSenderEntity();
+    case StandardEntity::kGameEventSender:
+        return GameEventSenderEntity();
+    case StandardEntity::kDialogPlayer:
+        className = "DialogPlayer";
+        break;
+    case StandardEntity::kAISender:
+        className = "AISender";
+        break;
+    case StandardEntity::kEffectSender:
+        className = "EffectSender";
+        break;
+    case StandardEntity::kHitSolidSender:
+        className = "HitSolidSender";
+        break;
+    }
+    Remembered* remembered = kind == StandardEntity::kDialogPlayer ? &dialogPlayer_
+                             : kind == StandardEntity::kAISender   ? &aiSender_
+                                                                   : nullptr;
+    if (remembered) {
+        if (GameEntity* known = Resolve(*remembered)) return known;
+    }
+    int32_t cursor = 0;
+    GameEntity* found = className ? main_.FindByClassName(className, &cursor) : nullptr;
+    if (found && remembered && found->Record()) *remembered = HandleOf(*found->Record());
+    return found;
+}
+
+int32_t GameClient::HandleDialogRecord(const uint8_t* record, uint32_t length) {
+    if (!record || length < kDialogLineSize) return 0;
+    return static_cast<int32_t>(OnDialogLine(record, length));
+}
+
 GameEntity* GameClient::SoundSenderEntity() const {
     return Resolve(soundSender_);
 }

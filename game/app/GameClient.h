@@ -68,7 +68,7 @@ public:
     using NetPeer::SendMessage;
     // To the server (10) from this client id.
     int SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
-                    int mode);
+                    int mode) override;
     void SendJoinRequest(); // 45
     void SendReady() override; // 7, also the answer to 3
     void RequestStats();       // 17
@@ -94,6 +94,9 @@ public:
     int32_t CellNumberOf(const GameEntity& cell) override;
     GameEntity* FindCharBySlot(int32_t rosterSlot) override;
     GameEntity* GetLocalPlayerChar() override { return Resolve(playerCharacter_); }
+    GameEntity* GetStandardEntity(StandardEntity kind) override;
+    // A dialog-line record played as if it had arrived.
+    int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) override;
 
     // ClientButtons: 65 game buttons; a state also goes to the HUD root.
     int32_t GetButtonState(int32_t button) const override;

@@ -19,7 +19,7 @@ constexpr int32_t kExplosiveAtmosphere = 1;
 
 void PostServerEvent(uint32_t word) {
     EntityServerGame* server = TheServerGame();
-    if (GameEntity* sender = server ? server->GetStandardEntity(StandardEntityKind::kGameEventSender) : nullptr)
+    if (GameEntity* sender = server ? server->GetStandardEntity(StandardEntity::kGameEventSender) : nullptr)
         sender->PostEvent(word);
 }
 
@@ -43,6 +43,8 @@ void DownCharactersInCell(const GVector& point) {
     GameEntity* cell = FindCellEntityAt(point);
     if (!cell || cell->GetAtmosphere() != kExplosiveAtmosphere) return;
     const bool versus = IsDeathmatchGame();
+    // Standing in the same room: the same scene cell, without counting more lookups.
+    const int32_t blastCell = TheEntityApp().FindSceneCell(point);
     EntityHandle cursor;
     while (GameEntity* character = cursor.NextActorOfClassId(kCharClassId)) {
         if (IsSpared(*character)) continue;
@@ -50,7 +52,7 @@ void DownCharactersInCell(const GVector& point) {
             DownOrKill(*character);
             continue;
         }
-        if (FindCellEntityAt(character->GetPos()) != cell) continue;
+        if (TheEntityApp().FindSceneCell(character->GetPos()) != blastCell) continue;
         character->SetHealth(kDownedHealth);
         const char* const downed[] = {"downed"};
         character->HandleCommand(downed, 1, nullptr);

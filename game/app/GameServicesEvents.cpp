@@ -18,20 +18,20 @@ constexpr uint32_t kDialogRecordSize = 12;
 constexpr uint32_t kShotRecordBytes = 8;
 constexpr int kSendStream = 1;
 
-GameEntity* ServerEntity(StandardEntityKind kind) {
+GameEntity* ServerEntity(StandardEntity kind) {
     EntityServerGame* server = TheServerGame();
     return server ? server->GetStandardEntity(kind) : nullptr;
 }
 
-GameEntity* ClientEntity(StandardEntityKind kind) {
+GameEntity* ClientEntity(StandardEntity kind) {
     EntityClientGame* client = TheClientGame();
     return client ? client->GetStandardEntity(kind) : nullptr;
 }
 
 // The server game's dialog player when this machine hosts, else the client's.
 GameEntity* DialogPlayer() {
-    if (GameEntity* player = ServerEntity(StandardEntityKind::kDialogPlayer)) return player;
-    return ClientEntity(StandardEntityKind::kDialogPlayer);
+    if (GameEntity* player = ServerEntity(StandardEntity::kDialogPlayer)) return player;
+    return ClientEntity(StandardEntity::kDialogPlayer);
 }
 
 uint32_t RoleByte(const GameEntity* character) {
@@ -48,12 +48,12 @@ uint16_t ToWireCoordinate(float value) {
 } // namespace
 
 void PlayServerSound(int32_t soundIndex, const GVector* position) {
-    if (GameEntity* sender = ServerEntity(StandardEntityKind::kSoundSender)) sender->PostSound(soundIndex, position);
+    if (GameEntity* sender = ServerEntity(StandardEntity::kSoundSender)) sender->PostSound(soundIndex, position);
 }
 
 void SpawnServerEffect(const char* effectName, const GVector& position, const GVector& direction,
                        const char* parameters) {
-    if (GameEntity* sender = ServerEntity(StandardEntityKind::kEffectSender))
+    if (GameEntity* sender = ServerEntity(StandardEntity::kEffectSender))
         sender->PostEffect(effectName, position, direction, parameters);
 }
 
@@ -98,7 +98,7 @@ uint32_t MakeGameEventWord(int32_t eventCode, const GameEntity* actor, const Gam
 }
 
 void SendGameEvent(int32_t eventCode, GameEntity& actor, GameEntity* target) {
-    if (GameEntity* sender = ServerEntity(StandardEntityKind::kGameEventSender))
+    if (GameEntity* sender = ServerEntity(StandardEntity::kGameEventSender))
         sender->PostEvent(MakeGameEventWord(eventCode, &actor, target));
 }
 
@@ -107,7 +107,7 @@ void RecordCareerEvent(uint32_t eventWord) {
 }
 
 uint32_t PollGameEvent() {
-    GameEntity* sender = ClientEntity(StandardEntityKind::kGameEventSender);
+    GameEntity* sender = ClientEntity(StandardEntity::kGameEventSender);
     return sender ? sender->PollEvent() : 0;
 }
 

@@ -5,6 +5,7 @@
 namespace {
 
 CubeCellMapService* gMap = nullptr;
+CubeCellMapMaker gMaker = nullptr;
 
 constexpr float kGridStep = 1.5f;
 constexpr float kGridOffset = 0.2f;
@@ -52,4 +53,19 @@ void SetCubeCellMap(CubeCellMapService* map) {
 
 CubeCellMapService* TheCubeCellMap() {
     return gMap;
+}
+
+void SetCubeCellMapMaker(CubeCellMapMaker maker) {
+    gMaker = maker;
+}
+
+CubeCellMapService* MakeCubeCellMap() {
+    if (!gMap && gMaker) gMap = gMaker();
+    return gMap;
+}
+
+void FreeCubeCellMap() {
+    CubeCellMapService* map = gMap;
+    gMap = nullptr;
+    delete map;
 }

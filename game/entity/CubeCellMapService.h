@@ -75,3 +75,12 @@ public:
 void SetCubeCellMap(CubeCellMapService* map);
 // Null while no navigation database is made.
 CubeCellMapService* TheCubeCellMap();
+
+// The navigation layer installs its maker at start: a new database with its
+// flags cleared and both kept base cells 65535. Without one none can be made.
+using CubeCellMapMaker = CubeCellMapService* (*)();
+void SetCubeCellMapMaker(CubeCellMapMaker maker);
+// The installed database, made and installed first when there is none; null without a maker.
+CubeCellMapService* MakeCubeCellMap();
+// Uninstalls the database and deletes it; nothing without one.
+void FreeCubeCellMap();

@@ -14,7 +14,7 @@ class GameEntity;
 struct SoundEnvironment;
 
 // The standard entities the games keep (the AI status entity only on a client).
-enum class StandardEntityKind : int32_t {
+enum class StandardEntity : int32_t {
     kSoundSender,
     kEffectSender,
     kHitSolidSender,
@@ -44,7 +44,7 @@ public:
 
     // What the game services ask of the server game; nothing before its start.
     // The standard entity of that kind that the start made, or null.
-    virtual GameEntity* GetStandardEntity(StandardEntityKind kind) {
+    virtual GameEntity* GetStandardEntity(StandardEntity kind) {
         (void)kind;
         return nullptr;
     }
@@ -73,7 +73,7 @@ public:
 
     // What the game services ask of the client game; nothing until it has them.
     // The client's copy of that standard entity, or null.
-    virtual GameEntity* GetStandardEntity(StandardEntityKind kind) {
+    virtual GameEntity* GetStandardEntity(StandardEntity kind) {
         (void)kind;
         return nullptr;
     }

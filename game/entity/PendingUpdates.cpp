@@ -18,7 +18,12 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
     for (int32_t i = 0; i < blocks_.Count() && !block; ++i)
         if (blocks_.At(i)->index == index) block = blocks_.At(i);
     if (!block) {
-        block = new VariableBlock;
+        if (spare_.Count() > 0) {
+            block = spare_.At(spare_.Count() - 1);
+            spare_.RemoveAt(spare_.Count() - 1);
+        } else {
+            block = new VariableBlock;
+        }
         block->index = index;
         blocks_.Add(block);
     }
@@ -30,6 +35,20 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
     }
     if (length > 0) std::memcpy(block->bytes, data, length);
     block->length = length;
+}
+
+void EntityUpdate::Reset(uint16_t listIndex, uint16_t serial) {
+    while (blocks_.Count() > 0)
+        DropBlock(blocks_.Count() - 1);
+    listIndex_ = listIndex;
+    serial_ = serial;
+    deletedIn_ = 0;
+}
+
+void EntityUpdate::DropBlock(int32_t i) {
+    VariableBlock* block = blocks_.At(i);
+    blocks_.RemoveAt(i);
+    spare_.Add(block);
 }
 
 EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
@@ -107,8 +126,7 @@ bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
         if (block->sequence < acknowledged) {
             block->sequence = next; // taken as lost: it goes out again
         } else if (block->sequence == acknowledged) {
-            blocks_.RemoveAt(i);
-            delete block;
+            DropBlock(i);
             continue;
         }
         ++i;
@@ -125,8 +143,7 @@ bool EntityUpdate::DropUnreliable() {
                                 ? record->variables.At(static_cast<int32_t>(block->index))
                                 : nullptr;
         if (!var || !var->IsReliable()) {
-            blocks_.RemoveAt(i);
-            delete block;
+            DropBlock(i);
             continue;
         }
         ++i;
@@ -136,24 +153,52 @@ bool EntityUpdate::DropUnreliable() {
 
 EntityUpdateList::EntityUpdateList() {
     entries_.SetOwnsElements(true);
+    spare_.SetOwnsElements(true);
 }
 
 EntityUpdateList::~EntityUpdateList() = default;
 
 EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
+    const auto found = byHandle_.find(Key(listIndex, serial));
+    return found == byHandle_.end() ? nullptr : found->second;
+}
+
+void EntityUpdateList::Clear() {
+    for (int32_t i = 0; i < entries_.Count(); ++i)
+        spare_.Add(entries_.At(i));
+    entries_.Reset(false);
+    byHandle_.clear();
+}
+
+EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
+    if (spare_.Count() == 0) return new EntityUpdate(listIndex, serial);
+    EntityUpdate* entry = spare_.At(spare_.Count() - 1);
+    spare_.RemoveAt(spare_.Count() - 1);
+    entry->Reset(listIndex, serial);
+    return entry;
+}
+
+template <class Drop> void EntityUpdateList::DeleteEntries(Drop drop) {
+    int32_t kept = 0;
     for (int32_t i = 0; i < entries_.Count(); ++i) {
         EntityUpdate* entry = entries_.At(i);
-        if (entry->ListIndex() == listIndex && entry->Serial() == serial) return entry;
+        if (drop(*entry)) {
+            byHandle_.erase(Key(entry->ListIndex(), entry->Serial()));
+            spare_.Add(entry);
+            continue;
+        }
+        entries_.SetAt(kept++, entry);
     }
-    return nullptr;
+    entries_.SetSize(kept);
 }
 
 void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
                                          uint32_t length) {
     EntityUpdate* entry = Find(record.listIndex, record.serial);
     if (!entry) {
-        entry = new EntityUpdate(record.listIndex, record.serial);
+        entry = NewEntry(record.listIndex, record.serial);
         entries_.Add(entry);
+        byHandle_.emplace(Key(record.listIndex, record.serial), entry);
     }
     if (data)
         entry->AddBlock(sequence, index, data, length);
@@ -172,25 +217,9 @@ void EntityUpdateList::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffe
 }
 
 void EntityUpdateList::Acknowledge(uint32_t acknowledged, uint32_t next) {
-    for (int32_t i = 0; i < entries_.Count();) {
-        EntityUpdate* entry = entries_.At(i);
-        if (entry->Acknowledge(acknowledged, next)) {
-            entries_.RemoveAt(i);
-            delete entry;
-            continue;
-        }
-        ++i;
-    }
+    DeleteEntries([acknowledged, next](EntityUpdate& entry) { return entry.Acknowledge(acknowledged, next); });
 }
 
 void EntityUpdateList::DropUnreliable() {
-    for (int32_t i = 0; i < entries_.Count();) {
-        EntityUpdate* entry = entries_.At(i);
-        if (entry->Serial() != 0 && entry->DropUnreliable()) {
-            entries_.RemoveAt(i);
-            delete entry;
-            continue;
-        }
-        ++i;
-    }
+    DeleteEntries([](EntityUpdate& entry) { return entry.Serial() != 0 && entry.DropUnreliable(); });
 }

@@ -9,6 +9,7 @@
 #include "game/entity/NetWinsock.h"
 #include "game/entity/TcpClientTransport.h"
 #include "game/entity/WireBytes.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TcpListenTransport::Result TcpListenTransport::ReadOne(StreamConnection& connect
                                                        std::unique_ptr<NetMessage>& message) {
     const Result result = connection.reader.ReadSocket(connection.socket, message);
     if (result == Result::Message) {
+        connection.heard = true;
         CountBytes(message->FrameSize());
         message->originAddress = connection.address;
         message->originPort = connection.port;
@@ -154,11 +156,16 @@ int TcpListenTransport::AcceptOne(bool host, bool online) {
     connection->address = from.sin_addr.s_addr;
     connection->port = plat::ntohs(from.sin_port);
     connection->socket = accepted;
+    connection->acceptedAt = plat::timeGetTime();
     if (host && online)
         pending_.push_back(std::move(connection));
     else
         identified_.push_back(std::move(connection));
     return 1;
+}
+
+bool TcpListenTransport::HasWaitedTooLong(const StreamConnection& connection, uint32_t limit) {
+    return plat::timeGetTime() - connection.acceptedAt >= limit;
 }
 
 void TcpListenTransport::AnswerProbe(StreamConnection& connection, const NetMessage& probe) {
@@ -187,6 +194,11 @@ void TcpListenTransport::PollPending(NetInbox& target) {
         StreamConnection& connection = *pending_[i];
         std::unique_ptr<NetMessage> message;
         const Result result = ReadOne(connection, message);
+        if (result == Result::None && HasWaitedTooLong(connection, kJoinTimeLimitMs)) {
+            CloseConnection(connection);
+            pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
         if (result == Result::None) {
             ++i;
             continue;
@@ -222,6 +234,12 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
         std::unique_ptr<NetMessage> message;
         const Result result = ReadOne(connection, message);
         if (result == Result::Message) target.Add(std::move(message));
+        if (result == Result::None && !connection.heard && HasWaitedTooLong(connection, kFirstMessageLimitMs)) {
+            // Never a client's link: it goes without a report.
+            CloseConnection(connection);
+            identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
         if (result != Result::Lost) {
             ++i;
             continue;

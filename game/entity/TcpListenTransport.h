@@ -17,6 +17,8 @@ struct StreamConnection {
     uint16_t port = 0;    // host order
     plat::SOCKET socket = plat::INVALID_SOCKET;
     StreamFrameReader reader;
+    uint32_t acceptedAt = 0; // timeGetTime of the accept
+    bool heard = false;      // a whole message has arrived
 };
 
 class TcpListenTransport : public NetTransport {
@@ -24,6 +26,11 @@ public:
     static constexpr int kBacklog = 10;
     // Connections kept at once; more are closed as they come (12 clients and their probes fit easily).
     static constexpr size_t kMaxConnections = 64;
+    // A connection that has not said whose it is (47) or probed within this
+    // time is closed, so idle connections cannot hold every slot.
+    static constexpr uint32_t kJoinTimeLimitMs = 30000;
+    // A connection taken at once (a LAN host's) that has sent nothing at all in this time is closed too.
+    static constexpr uint32_t kFirstMessageLimitMs = 90000;
 
     TcpListenTransport();
     ~TcpListenTransport() override;
@@ -58,6 +65,7 @@ private:
     // 0 when this transport closed itself.
     int PollIdentified(NetInbox& target, bool host);
     void AnswerProbe(StreamConnection& connection, const NetMessage& probe);
+    static bool HasWaitedTooLong(const StreamConnection& connection, uint32_t limit);
 
     plat::SOCKET socket_ = plat::INVALID_SOCKET;
     char name_[32] = {};

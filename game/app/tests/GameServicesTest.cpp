@@ -201,7 +201,7 @@ TEST_F(GameServicesTest, TheFootstepFactorComesFromTheConfiguration) {
 
 TEST_F(GameServicesTest, ABlastInARoomWithoutAnExplosiveAtmosphereChangesNothing) {
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kGameEventSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &sender;
     AddCell(1, 0, 0, 10);
     AddCell(2, 2, 10, 20);
     FakeChar* officer = AddChar(1, 1, 5);
@@ -221,7 +221,7 @@ TEST_F(GameServicesTest, ABlastInARoomWithoutAnExplosiveAtmosphereChangesNothing
 
 TEST_F(GameServicesTest, ACoopBlastInAnExplosiveRoomDownsOfficersAndKillsTheRestEverywhere) {
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kGameEventSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &sender;
     AddCell(1, 1, 0, 10);
     FakeChar* officer = AddChar(1, 1, 5);
     FakeChar* hostage = AddChar(14, 4, 500); // outside the room
@@ -239,13 +239,15 @@ TEST_F(GameServicesTest, ACoopBlastInAnExplosiveRoomDownsOfficersAndKillsTheRest
 
 TEST_F(GameServicesTest, AVersusBlastDownsOnlyThoseInTheRoom) {
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kGameEventSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &sender;
     state.setup.gameType = kGameTeamDeathmatch;
     AddCell(1, 1, 0, 10);
     AddCell(2, 1, 10, 20);
     FakeChar* inside = AddChar(1, 3, 5);
     FakeChar* next = AddChar(2, 1, 15);
+    const uint32_t before = CellLookupCounter().total;
     DownCharactersInCell({5, 0, 0});
+    EXPECT_EQ(CellLookupCounter().total, before + 1);
     EXPECT_EQ(inside->health, 15);
     EXPECT_EQ(inside->commands, (std::vector<std::string>{"downed"}));
     EXPECT_EQ(next->health, 100);
@@ -255,7 +257,7 @@ TEST_F(GameServicesTest, AVersusBlastDownsOnlyThoseInTheRoom) {
 
 TEST_F(GameServicesTest, BlastCheatsStopEverythingOrSparePlayersOfficers) {
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kGameEventSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &sender;
     AddCell(1, 1, 0, 10);
     FakeChar* played = AddChar(0, 1, 5);
     played->charId = 0;
@@ -278,7 +280,7 @@ TEST_F(GameServicesTest, BlastCheatsStopEverythingOrSparePlayersOfficers) {
 
 TEST_F(GameServicesTest, EveryoneGoesDownAfterTheBombOnlyOutsideVersusGames) {
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kGameEventSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &sender;
     FakeChar* officer = AddChar(3, 1, 0);
     FakeChar* civilian = AddChar(20, 2, 0);
     state.setup.gameType = kGameFreeForAll;
@@ -346,17 +348,17 @@ TEST_F(GameServicesTest, SendersAndTheDialogPlayerAreFoundThroughTheGames) {
     FakeChar speaker;
     speaker.charId = 3;
     SetEntityClientGame(&client);
-    client.standard[StandardEntityKind::kDialogPlayer] = &clientDialog;
-    client.standard[StandardEntityKind::kGameEventSender] = &events;
+    client.standard[StandardEntity::kDialogPlayer] = &clientDialog;
+    client.standard[StandardEntity::kGameEventSender] = &events;
     events.pollAnswer = 0x1234;
     EXPECT_EQ(PlayDialog("LT", "EVAC", "ALL", 1001, nullptr, 0, 1, 1), 4.0f);
     EXPECT_EQ(PollGameEvent(), 0x1234u);
 
     SetEntityServerGame(&server);
-    server.standard[StandardEntityKind::kDialogPlayer] = &serverDialog;
-    server.standard[StandardEntityKind::kSoundSender] = &sender;
-    server.standard[StandardEntityKind::kEffectSender] = &sender;
-    server.standard[StandardEntityKind::kGameEventSender] = &events;
+    server.standard[StandardEntity::kDialogPlayer] = &serverDialog;
+    server.standard[StandardEntity::kSoundSender] = &sender;
+    server.standard[StandardEntity::kEffectSender] = &sender;
+    server.standard[StandardEntity::kGameEventSender] = &events;
     EXPECT_EQ(PlayDialog("LT", "EVAC", "ALL", 1001, nullptr, 0, 1, 1), 4.0f);
     EXPECT_EQ(SayDialogAs(speaker, "HELLO", "A", nullptr, 0, 1, 1), 2.5f);
     CancelDialogFor(speaker);

@@ -120,7 +120,7 @@ public:
         auto it = players.find(clientId);
         return it != players.end() ? it->second : nullptr;
     }
-    GameEntity* GetStandardEntity(StandardEntityKind kind) override {
+    GameEntity* GetStandardEntity(StandardEntity kind) override {
         auto it = standard.find(kind);
         return it != standard.end() ? it->second : nullptr;
     }
@@ -147,7 +147,7 @@ public:
     uint16_t nextSerial = 1825;
     std::map<int32_t, GameEntity*> cells;
     std::map<int32_t, GameEntity*> players;
-    std::map<StandardEntityKind, GameEntity*> standard;
+    std::map<StandardEntity, GameEntity*> standard;
     std::vector<SentMessage> sent;
 };
 
@@ -161,7 +161,7 @@ public:
     int32_t CellNumberOf(const GameEntity&) override { return 0; }
     GameEntity* FindCharBySlot(int32_t) override { return nullptr; }
     GameEntity* GetLocalPlayerChar() override { return nullptr; }
-    GameEntity* GetStandardEntity(StandardEntityKind kind) override {
+    GameEntity* GetStandardEntity(StandardEntity kind) override {
         auto it = standard.find(kind);
         return it != standard.end() ? it->second : nullptr;
     }
@@ -177,7 +177,7 @@ public:
 
     EntityList main{true};
     EntityList actors{false};
-    std::map<StandardEntityKind, GameEntity*> standard;
+    std::map<StandardEntity, GameEntity*> standard;
     std::vector<SentMessage> sent;
     std::vector<std::vector<uint8_t>> handled;
 };

@@ -60,3 +60,43 @@ TEST(SpawnUsageList, EntriesStartEmptyAndTheListStopsAt99) {
     EXPECT_EQ(usage.At(98).cube, 980u);
     EXPECT_EQ(usage.At(0).side, 1);
 }
+
+namespace {
+
+class CountingMap : public CubeCellMapService {
+public:
+    CountingMap() { ++alive; }
+    ~CountingMap() override { --alive; }
+    bool Load(int32_t) override { return true; }
+    uint16_t FindCellByName(const char*) override { return kNoCubeCell; }
+    int32_t CellCount() override { return 0; }
+    int32_t CellSize(uint16_t) override { return 0; }
+    void LocatePoint(const GridPoint&, uint16_t& cell, uint32_t& cube) override {
+        cell = kNoCubeCell;
+        cube = 0xFFFFFFFFu;
+    }
+    void PickBaseCells(uint16_t& a, uint16_t& b) override { a = b = kNoCubeCell; }
+    uint16_t GetBaseCell(int32_t) override { return kNoCubeCell; }
+    void SetBaseCell(int32_t, uint16_t) override {}
+    void PickSpawnCell(int32_t, int32_t, const SpawnUsage&, GridPoint&, float&, uint16_t&, uint32_t&,
+                       int32_t*) override {}
+    void PickSpawnPoint(uint16_t, int32_t, const SpawnUsage&, GridPoint&, float&, uint32_t&) override {}
+    static inline int alive = 0;
+};
+
+} // namespace
+
+TEST(NavigationDatabase, MadeOnceThroughTheMakerAndFreedWithIt) {
+    EXPECT_EQ(MakeCubeCellMap(), nullptr) << "no maker: no database";
+    SetCubeCellMapMaker([]() -> CubeCellMapService* { return new CountingMap; });
+    CubeCellMapService* map = MakeCubeCellMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(MakeCubeCellMap(), map) << "made only when there is none";
+    EXPECT_EQ(TheCubeCellMap(), map);
+    EXPECT_EQ(CountingMap::alive, 1);
+    FreeCubeCellMap();
+    EXPECT_EQ(TheCubeCellMap(), nullptr);
+    EXPECT_EQ(CountingMap::alive, 0);
+    FreeCubeCellMap();
+    SetCubeCellMapMaker(nullptr);
+}

@@ -193,6 +193,35 @@ TEST_F(OnlineHostTest, APendingConnectionThatClosesIsDroppedQuietly) {
     EXPECT_EQ(target.inbox.Count(), 0);
 }
 
+TEST_F(OnlineHostTest, AConnectionThatDoesNotSayWhoseItIsInTimeIsClosed) {
+    plat::headless::FreezeClock(5000);
+    plat::SOCKET s = Join();
+    plat::headless::AdvanceTime(TcpListenTransport::kJoinTimeLimitMs - 1);
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->PendingCount(), 1u);
+    plat::headless::AdvanceTime(1);
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->PendingCount(), 0u);
+    EXPECT_TRUE(WaitForClose(s)) << "the far end sees the connection end";
+    EXPECT_EQ(target.inbox.Count(), 0);
+    EXPECT_TRUE(hooks.forwards.empty());
+}
+
+TEST_F(TcpTransportTest, OnALanHostOnlyAConnectionThatNeverSpokeTimesOut) {
+    setup.host = true;
+    Listen();
+    plat::headless::FreezeClock(5000);
+    plat::SOCKET quiet = Join();
+    plat::SOCKET talking = Join();
+    ASSERT_TRUE(SendRawStream(talking, Frame(1, 10, 2, 8, Filled(4))));
+    ASSERT_TRUE(PollForMessages(1));
+    plat::headless::AdvanceTime(TcpListenTransport::kFirstMessageLimitMs);
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->IdentifiedCount(), 1u);
+    EXPECT_EQ(target.inbox.Count(), 1) << "no broken-link notice for a connection that never was a client's";
+    (void)quiet;
+}
+
 TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {
     setup.lan = false; // an online client reads the connection it made to the host
     plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);

@@ -22,6 +22,14 @@ const char* AppSetupLinks::GetScenarioName(int32_t index) {
     return app_.scenarios ? app_.scenarios->ScenarioName(index) : nullptr;
 }
 
+const ScenarioInfo* AppSetupLinks::GetScenario(int32_t index) {
+    return app_.scenarios ? app_.scenarios->GetScenario(index) : nullptr;
+}
+
+void AppSetupLinks::SelectScenario(int32_t index) {
+    if (app_.scenarios) app_.scenarios->SelectScenarioByIndex(index);
+}
+
 const char* AppSetupLinks::GetEntryPointName(int32_t side, int32_t index) {
     return app_.scenarios ? app_.scenarios->EntryPointName(side, index) : nullptr;
 }

@@ -13,6 +13,8 @@ public:
     void CareerEntryPointsReset() override;
     void SelectScenarioMap(const char* mapName) override;
     const char* GetScenarioName(int32_t index) override;
+    const ScenarioInfo* GetScenario(int32_t index) override;
+    void SelectScenario(int32_t index) override;
     DropInMission* FindDropInMission(const char* mapName) override;
     const char* GetEntryPointName(int32_t side, int32_t index) override;
     bool HostsOnlineRoom() override;

@@ -37,6 +37,11 @@ void Career::SetWorld(CareerWorld* world) {
     world_ = world;
 }
 
+void Career::AdoptWorld(std::unique_ptr<CareerWorld> world) {
+    ownedWorld_ = std::move(world);
+    world_ = ownedWorld_.get();
+}
+
 bool Career::IsCareerOver(bool& victory) const {
     victory = false;
     if (!inCareer_) return false;

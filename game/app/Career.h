@@ -16,7 +16,7 @@ class CampaignList;
 class CareerWorld;
 class DropInMission;
 class ExcMissionDataTable;
-class GStream;
+class GameSetup;
 class MODataTable;
 class ValorDataTable;
 struct CareerCharacterView;
@@ -29,6 +29,8 @@ inline constexpr int32_t kOfficerRaces = 6;
 inline constexpr int32_t kPrimaryWeapons = 4; // M4, MP5, Benelli, MP5SD
 inline constexpr int32_t kMaxOfficerYears = 40;
 inline constexpr size_t kMostNickNameChars = 127;
+inline constexpr size_t kOfficerRecordSize = 313;
+inline constexpr size_t kLoadoutRecordSize = 56;
 
 struct OfficerRecord {
     Str firstName;
@@ -43,9 +45,9 @@ struct OfficerRecord {
     uint8_t medals[kOfficerMedalKinds] = {};
     uint8_t personality = 0;
 
-    // The 313-byte save form; Read is false when the record was not read whole.
-    bool Write(GStream& stream) const;
-    bool Read(GStream& stream);
+    // The 313-byte save form.
+    void Write(uint8_t (&out)[313]) const;
+    void Read(const uint8_t (&in)[313]);
 };
 
 struct LoadoutRecord {
@@ -57,8 +59,8 @@ struct LoadoutRecord {
     uint32_t secondLoad[5] = {}; // the same guns
 
     // The 56-byte save form.
-    bool Write(GStream& stream) const;
-    bool Read(GStream& stream);
+    void Write(uint8_t (&out)[56]) const;
+    void Read(const uint8_t (&in)[56]);
 };
 
 class Career : public CareerRecords {
@@ -70,9 +72,25 @@ public:
 
     // The running game as the career sees it; null: no characters, no server game.
     void SetWorld(CareerWorld* world);
+    // The same, owned by the career from now on.
+    void AdoptWorld(std::unique_ptr<CareerWorld> world);
     void SetCampaignList(CampaignList* campaigns);
     // Reads the exclusion and valor rules, then resets; needs the game tables.
     void Init();
+
+    // The setup record a load sets the career and network flags of.
+    void SetGameSetup(GameSetup* setup) { setup_ = setup; }
+
+    // The save file "careers\<name>.sav"; null: the AutoSaveFilename text. 1 on success, 0 when
+    // not in a career, the name is not a plain file name, there are over 255 records or a write fails.
+    int Save(const char* name);
+    // 1 on success; on failure the career is a new career.
+    int Load(const char* name);
+    // The same over the bytes of a file; false for a file the load refuses.
+    bool LoadBytes(const uint8_t* data, size_t size);
+    // The next mission's name of a save; "" when it cannot be read. One static text.
+    static const char* ReadSaveSummary(const char* name);
+    static const char* ReadSaveSummaryBytes(const uint8_t* data, size_t size);
 
     // Life cycle.
     // A fresh squad outside a career, on a random playable mission.
@@ -175,7 +193,7 @@ public:
     int32_t CountMissionEvents(const char* mission, int32_t eventType, const char* character) const override;
 
     // The record of the mission being played; false when there is none.
-    bool HasCurrentMissionRecord() const { return false; }
+    bool HasCurrentMissionRecord() const { return current_ != nullptr; }
     // "" without a current mission.
     const char* CurrentMissionName() const { return currentMission_.Text(); }
     // "victory" or "defeat" once the career has ended, else the next mission's name.
@@ -243,6 +261,8 @@ private:
     void LoadValorTable();
 
     void ClearMissions();
+    bool BuildSave(const char* name, std::vector<uint8_t>& out) const;
+    bool LoadFile(const char* name);
     void FillOfficers();
     static void SetNickName(OfficerRecord& officer, const char* name);
     void StepEntryPort(int32_t element, int32_t step);
@@ -270,7 +290,9 @@ private:
     Str nextMission_;
 
     CareerWorld* world_ = nullptr;
+    std::unique_ptr<CareerWorld> ownedWorld_;
     CampaignList* campaigns_ = nullptr;
+    GameSetup* setup_ = nullptr;
     LeadershipTotals totals_;
     std::unique_ptr<ValorDataTable> valor_;
     std::unique_ptr<ExcMissionDataTable> exclusions_;

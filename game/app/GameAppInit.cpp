@@ -10,6 +10,7 @@
 #include "engine/Runner.h"
 #include "engine/resources/ResourcePathList.h"
 #include "game/app/CampaignList.h"
+#include "game/app/AppCareerWorld.h"
 #include "game/app/Career.h"
 #include "game/app/CommandLine.h"
 #include "game/app/ConsoleCommandTable.h"
@@ -35,6 +36,14 @@
 #include "platform/window.h"
 
 namespace {
+
+// A custom campaign's start opens the menus on its player page.
+void OpenCareerMenu() {
+    GameApp* app = TheGameApp();
+    if (!app) return;
+    if (!app->menuDialog) app->OpenMenuScreen();
+    if (app->menuDialog) app->SendMenuCommand("PlayerInfoCustomCareer");
+}
 
 constexpr const char* kIniFile = "vesk.ini";
 constexpr const char* kBuildDate = "Nov 12 2001";
@@ -127,7 +136,10 @@ int GameApp::OnInit() {
     promptStack->Hide();
     career = new Career;
     campaigns = new CampaignList;
+    career->AdoptWorld(std::make_unique<AppCareerWorld>(*this));
     career->SetCampaignList(campaigns);
+    career->SetGameSetup(setup);
+    campaigns->SetLinks(CampaignLinks{career, scenarios, setup, &OpenCareerMenu});
     career->Init();
     campaigns->Scan();
     AddLayer(statusLabel);

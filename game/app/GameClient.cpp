@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/GKeyValue.h"
-#include "engine/GEngine.h"
 #include "engine/EngineGlobals.h"
+#include "engine/GEngine.h"
+#include "engine/GKeyValue.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
@@ -80,8 +80,8 @@ GameClient::~GameClient() {
     if (TheClientGame() == this) SetEntityClientGame(nullptr);
 }
 
-int GameClient::SendMessage(int32_t type, const void* data, uint32_t length, const void* second,
-                            uint32_t secondLength, int mode) {
+int GameClient::SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
+                            int mode) {
     return NetPeer::SendMessage(kServerPeerId, PeerId(), type, data, length, second, secondLength, mode);
 }
 
@@ -171,7 +171,8 @@ EntityRecord* GameClient::CreateEntityFromUpdate(uint16_t listIndex, uint16_t se
 void GameClient::AddToLists(EntityRecord& record) {
     GameEntity* entity = record.entity;
     if (!entity) return;
-    if (entity->IsKindOfId(kActorClassId)) actors_.Add(&record);
+    // Every character is an actor, whatever class record it was built with.
+    if (entity->IsKindOfId(kActorClassId) || entity->IsCharacter()) actors_.Add(&record);
     if (entity->IsKindOf("GameEventSender")) gameEventSender_ = HandleOf(record);
     if (entity->IsKindOf("SoundSender")) soundSender_ = HandleOf(record);
 }
@@ -259,6 +260,17 @@ void GameClient::UpdateEffects(float elapsed) {
         effects_.PtrArray::RemoveAt(i);
         delete effect;
     }
+}
+
+int32_t GameClient::CollectRenderObjects(GRenderable** out, int32_t room) {
+    int32_t total = main_.CollectRenderObjects(out, room);
+    for (int32_t i = 0; i < effects_.Count() && total < room; ++i) {
+        int32_t added = effects_.At(i) ? effects_.At(i)->GetRenderObjects(out + total, room - total) : 0;
+        if (added < 0) added = 0;
+        if (added > room - total) added = room - total;
+        total += added;
+    }
+    return total;
 }
 
 void GameClient::DeleteHudRoot() {
@@ -358,8 +370,10 @@ void GameClient::UpkeepPlayerView() {
     }
     if (!rebuild) return;
     if (!CreatePlayerUI()) {
-        // At once, not posted: the frame ends here.
-        RaiseAppEvent(kEventMissionOver, true);
+        // Posted, not handled at once: ending the mission stops the game, which
+        // deletes this client, and the client is still inside its own update.
+        // Nothing more runs meanwhile, since receiving is off.
+        RaiseAppEvent(kEventMissionOver, false);
         viewFailed_ = true;
         return;
     }

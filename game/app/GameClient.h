@@ -26,6 +26,7 @@
 
 class Effect;
 class EntityParams;
+class GRenderable;
 class EntityUpdateList;
 class PlayerInfo;
 
@@ -69,7 +70,7 @@ public:
     // To the server (10) from this client id.
     int SendMessage(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
                     int mode) override;
-    void SendJoinRequest(); // 45
+    void SendJoinRequest();    // 45
     void SendReady() override; // 7, also the answer to 3
     void RequestStats();       // 17
 
@@ -108,6 +109,9 @@ public:
     // sqrt(0.001) takes the effect's "dir". Unknown classes start nothing.
     void StartEffect(const char* effectName, const GVector& position, const GVector& direction,
                      const char* parameterText);
+    // The render objects of the client's entities, then of its effects, each
+    // given the room that is left; the number written.
+    int32_t CollectRenderObjects(GRenderable** out, int32_t room);
     // Rebuilds the HUD around the player's character; false when there is none.
     bool CreatePlayerUI();
 

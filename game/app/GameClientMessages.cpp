@@ -59,8 +59,8 @@ bool GameClient::IsFromHost(uint32_t originAddress) const {
     return host != 0 && originAddress == host;
 }
 
-void GameClient::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type,
-                              const uint8_t* data, uint32_t length, uintptr_t connection, uint32_t port) {
+void GameClient::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* data,
+                              uint32_t length, uintptr_t connection, uint32_t port) {
     const int32_t kind = static_cast<int32_t>(type);
     const auto origin = static_cast<uint32_t>(connection);
     // The link's end and the client's own update step make 54 (and 60) here.

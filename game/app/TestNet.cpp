@@ -4,13 +4,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/EngineUtils.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameClientSupport.h"
 #include "game/app/GameEntityClasses.h"
 #include "game/app/GameServer.h"
 #include "game/app/RemoteClient.h"
 #include "game/data/PluginRegistry.h"
-#include "engine/EngineUtils.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameError.h"
 

@@ -52,6 +52,7 @@ protected:
         AppTest::SetUp();
         state.setup.mapName.Assign("lobby");
         career.SetWorld(&world);
+        career.SetGameSetup(&state.setup);
     }
     void TearDown() override {
         career.SetWorld(nullptr);

@@ -27,7 +27,10 @@ Char::Char() {
 }
 
 void ClientTest::SetUp() {
-    if (!gEngineGlobals->game) gEngineGlobals->game = new NullGame;
+    if (!gEngineGlobals->game) {
+        ownGame_ = new NullGame;
+        gEngineGlobals->game = ownGame_;
+    }
     SetNetSetup(&setup);
     SetEntityApp(&app);
     SetHudService(&hud);
@@ -42,6 +45,9 @@ void ClientTest::TearDown() {
     SetHudService(nullptr);
     SetEntityApp(nullptr);
     SetNetSetup(nullptr);
+    if (ownGame_ && gEngineGlobals->game == ownGame_) gEngineGlobals->game = nullptr;
+    delete ownGame_;
+    ownGame_ = nullptr;
 }
 
 void ClientTest::BeginReceiving() {

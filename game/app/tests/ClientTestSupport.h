@@ -132,8 +132,8 @@ class CaptureTransport : public NetTransport {
 public:
     CaptureTransport() { SetOpen(1); }
     int Send(const NetMessage& message, int mode) override {
-        sent.push_back({message.type, mode, std::vector<uint8_t>(message.payload.Data(),
-                                                                 message.payload.Data() + message.payload.Size())});
+        sent.push_back({message.type, mode,
+                        std::vector<uint8_t>(message.payload.Data(), message.payload.Data() + message.payload.Size())});
         return 1;
     }
     int Poll(NetInbox&) override { return IsOpen() ? 1 : 0; }
@@ -213,6 +213,7 @@ protected:
     CaptureTransport* send = new CaptureTransport;
     CaptureTransport* receive = new CaptureTransport;
     std::unique_ptr<Client> client;
+    GEngine* ownGame_ = nullptr;
 };
 
 } // namespace clienttest

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ClientTestSupport.h"
+#include "engine/GKeyValue.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/GameApp.h"
+#include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/PendingUpdates.h"
@@ -176,9 +178,9 @@ TEST_F(ClientTest, ChatAndDialogRecipientsByGroupRoleAndSender) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 3, 7, 4, true},  {1, 3, 7, 1, true},  {1, 3, 7, 2, true},  {1, 3, 7, 0, false},
-        {1, 3, 7, 3, false}, {1, 3, 7, 5, false}, {1, 3, 3, 4, true},  {1, 11, 7, 5, true},
-        {1, 10, 7, 5, false}, {1, 7, 7, 5, true}, {1, 12, 7, 5, false}, {1, 6, 7, 0, true},
+        {0, 3, 7, 4, true},   {1, 3, 7, 1, true},  {1, 3, 7, 2, true},   {1, 3, 7, 0, false},
+        {1, 3, 7, 3, false},  {1, 3, 7, 5, false}, {1, 3, 3, 4, true},   {1, 11, 7, 5, true},
+        {1, 10, 7, 5, false}, {1, 7, 7, 5, true},  {1, 12, 7, 5, false}, {1, 6, 7, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " role " << c.role << " sender " << c.senderSlot);
@@ -245,4 +247,35 @@ TEST_F(ClientTest, CreatingThePlayerUIMakesTheCharacterThePlayers) {
     EXPECT_EQ(me->pos.x, 10.0f) << "at its respawn point";
     client->RemoveEntity(*me->Record());
     EXPECT_EQ(client->PlayerCharacter(), nullptr) << "a removed character is not kept";
+}
+
+TEST_F(ClientTest, AScoreChangeTextFromTheNetworkIsNeverAFormat) {
+    AddChar(1, 3, 3);
+    ASSERT_TRUE(client->CreatePlayerUI());
+    // Without a string table the key comes back inside the "not found" text, which is then the format.
+    client->Receive(kMsgScoreChange, Bytes().U32(5).U32(2).U32(0xFFFFFFFF).Raw("%s%n%s%d").data);
+    client->Receive(kMsgScoreChange, Bytes().U32(static_cast<uint32_t>(-3)).U32(4).U32(0xFFFFFFFF).Raw("%s").data);
+    ASSERT_EQ(hud.lines.size(), 2u);
+    EXPECT_EQ(hud.lines[0].text, "<string '+5%n%s%d' not found>") << "only the one conversion given a value";
+    EXPECT_EQ(hud.lines[0].slot, 2);
+    EXPECT_EQ(hud.lines[1].text, "<string '-3' not found>");
+}
+
+TEST_F(ClientTest, MapEntitiesSpawnOnTheClientWithItsOwnSerials) {
+    KeyValueList probe;
+    probe.Append("classname", "ClientProbe");
+    KeyValueList unknown;
+    unknown.Append("classname", "NoSuchClass");
+    KeyValueList none;
+    EntityRecord* first = client->SpawnEntity(0, 0, EntityParams(&probe));
+    EXPECT_EQ(client->SpawnEntity(0, 0, EntityParams(&unknown)), nullptr);
+    EXPECT_EQ(client->SpawnEntity(0, 0, EntityParams(&none)), nullptr) << "\"(no classname)\" is no class";
+    EntityRecord* second = client->SpawnEntity(0, 0, EntityParams(&probe));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->serial, 1825);
+    EXPECT_EQ(second->serial, 1826) << "an unknown class takes no serial";
+    EXPECT_FALSE(first->IsServerSide());
+    EXPECT_EQ(static_cast<Probe*>(first->entity)->starts, 1) << "a map copy starts at once";
+    EXPECT_EQ(second->listIndex, 1);
 }

@@ -71,7 +71,10 @@ protected:
         ScenarioInfo raid;
         raid.title.Assign("Raid");
         raid.description.Assign("Take the house.");
-        raid.characters.push_back({Str("Rick"), Str("Rick the Knife")});
+        ScenarioCharacter rick;
+        rick.name.Assign("Rick");
+        rick.displayName.Assign("Rick the Knife");
+        raid.characters.push_back(rick);
         raid.officerStarts = {Start("front"), Start("back")};
         raid.opposingStarts = {Start("cellar")};
         scenarios.names = {"first", "second", ""};

@@ -59,65 +59,103 @@ protected:
                " > '" + (folder / "out.txt").string() + "' 2>&1";
     }
 
+    // The demo alone: its notes.
+    std::string RunAlone() {
+        const fs::path folder = Folder("single", 16638);
+        const std::string command = Command(folder, "VESK_HEADLESS_FRAMES=1500", "-nointro -noai -map demo");
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
+        return ReadAll(folder / "debug.txt");
+    }
+
+    // A host and a joining machine; the joining one quits after its frames, the host is ended once the
+    // test has looked at it. The joining machine is client 0, the host's own player client 1.
+    struct Pair {
+        std::string hostLog, joinLog;
+        int joinCode = -1;
+        bool hostOutlivedItsClient = false;
+    };
+    Pair RunPair() {
+        const int base = 20000 + static_cast<int>(std::random_device{}() % 2000) * 10;
+        const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
+        const std::string hostCommand =
+            Command(host, "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
+                    "-nointro -noai -host demo", true);
+        const std::string joinCommand =
+            Command(joining, "VESK_HEADLESS_FRAMES=4000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
+                    "-nointro -noai -join");
+        const fs::path pidFile = root / "host.pid";
+        Pair pair;
+        EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
+        pair.joinCode = std::system(joinCommand.c_str());
+        // The joining machine has quit: the host notices the broken link and goes on without it.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::string pid = ReadAll(pidFile);
+        pair.hostOutlivedItsClient = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0;
+        std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
+        pair.hostLog = ReadAll(host / "debug.txt");
+        pair.joinLog = ReadAll(joining / "debug.txt");
+        return pair;
+    }
+
     fs::path root;
 };
 
+void ExpectNoMismatch(const std::string& log) {
+    EXPECT_EQ(log.find("OUT OF SYNC"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Missing initial server update"), std::string::npos) << log;
+}
+
 // Alone, the game loads the demo through the loading screen into the game,
-// and its client game takes the initial update and answers it.
-TEST_F(GameSession, DISABLED_OneProcessLoadsTheDemoAndItsClientJoins) {
-    const fs::path folder = Folder("single", 16638);
-    const std::string command = Command(folder, "VESK_HEADLESS_FRAMES=1500", "-nointro -noai -map demo");
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
-    const std::string log = ReadAll(folder / "debug.txt");
+// and its client game takes the initial update (records 2, 9..., 3).
+TEST_F(GameSession, OneProcessLoadsTheDemoAndItsClientJoins) {
+    const std::string log = RunAlone();
     EXPECT_EQ(MissingInOrder(log, {"Showing screen 0", "Showing screen 7", "Server started", "Starting game 'demo'",
-                                   "Showing screen 6", "Server: Client 0 started",
+                                   "TestNet: mUpdate=1", "Showing screen 6", "Server: Client 0 started",
                                    "Client 0: Receiving initial update", "Client 0 ready"}),
               "")
         << log;
-    // The world moves on only once the client answered the initial update (6, then 7).
-    EXPECT_NE(log.find("TestNet: mUpdate=2\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";
-    EXPECT_EQ(log.find("OUT OF SYNC"), std::string::npos);
+    ExpectNoMismatch(log);
 }
 
-// A host and a joining machine load the demo and exchange the test entity's
-// values; when the joining one quits, the host goes on without it.
-TEST_F(GameSession, DISABLED_TwoProcessesPlayTheDemoAndTheHostOutlivesItsClient) {
-    const int base = 20000 + static_cast<int>(std::random_device{}() % 2000) * 10;
-    const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
-    const std::string hostCommand =
-        Command(host, "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
-                "-nointro -noai -host demo", true);
-    const std::string joinCommand =
-        Command(joining, "VESK_HEADLESS_FRAMES=2500 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
-                "-nointro -noai -join");
-    const fs::path pidFile = root / "host.pid";
-    // The host runs until the test ends it; its process id lets the test do so.
-    ASSERT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
-    const int joinCode = std::system(joinCommand.c_str());
-    // The joining machine has quit: the host notices the broken link and goes on without it.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::string pid = ReadAll(pidFile);
-    const bool hostRunning = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0;
-    std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
-    const std::string hostLog = ReadAll(host / "debug.txt"), joinLog = ReadAll(joining / "debug.txt");
-    EXPECT_EQ(joinCode, 0) << ReadAll(joining / "out.txt");
-    EXPECT_TRUE(hostRunning) << ReadAll(host / "out.txt");
+// The world moves on only once the client answered the initial update (6, then 7).
+// Waits for the stand-in officers to tell the client their roster slots.
+TEST_F(GameSession, DISABLED_OneProcessPlaysOnOnceItsClientAnswered) {
+    const std::string log = RunAlone();
+    EXPECT_NE(log.find("TestNet: mUpdate=2\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";
+}
 
-    // The joining machine is client 0, the host's own player client 1.
-    EXPECT_EQ(MissingInOrder(hostLog, {"Showing screen 7", "Server started", "Server: Client 0 started",
-                                       "Server: Client 1 started", "Showing screen 6", "TestNet: mUpdate=51"}),
+// A host and a joining machine load the demo and both clients join; when the
+// joining one quits, the host goes on without it.
+TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
+    const Pair pair = RunPair();
+    EXPECT_EQ(pair.joinCode, 0);
+    EXPECT_TRUE(pair.hostOutlivedItsClient);
+    // Each link starts its client when that client's join arrives, in whichever order they come.
+    for (const char* started : {"Server: Client 0 started", "Server: Client 1 started"})
+        EXPECT_EQ(MissingInOrder(pair.hostLog, {"Server started", started, "Showing screen 6"}), "") << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 1 ready",
+                                            "Showing screen 6", "TestNet: mUpdate=2"}),
               "")
-        << hostLog;
-    EXPECT_EQ(MissingInOrder(joinLog, {"Showing screen 7", "Starting game 'demo'",
-                                       "Client 0: Receiving initial update", "Client 0 ready", "Showing screen 6"}),
+        << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'",
+                                            "Client 0: Receiving initial update", "Client 0 ready",
+                                            "Showing screen 6"}),
               "")
-        << joinLog;
-    for (const std::string* log : std::vector<const std::string*>{&hostLog, &joinLog}) {
-        EXPECT_EQ(log->find("OUT OF SYNC"), std::string::npos) << *log;
-        EXPECT_EQ(log->find("Missing initial server update"), std::string::npos) << *log;
-        EXPECT_EQ(log->find("Showing screen 2"), std::string::npos) << "neither game ended by itself";
-    }
+        << pair.joinLog;
+    ExpectNoMismatch(pair.hostLog);
+    ExpectNoMismatch(pair.joinLog);
+}
+
+// Fifty exchanges of the test entity's values between the two machines.
+// Waits for the per-tick updates between the machines to keep flowing.
+TEST_F(GameSession, DISABLED_TwoProcessesRunFiftyExchanges) {
+    const Pair pair = RunPair();
+    EXPECT_NE(pair.hostLog.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.hostLog.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
+    ExpectNoMismatch(pair.hostLog);
+    ExpectNoMismatch(pair.joinLog);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/app/HudStandIn.h"
 #include "game/data/EffectDataTable.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/CubeCellMapService.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/GameError.h"
@@ -105,6 +106,11 @@ void GameClient::StartMission() {
     nextClientSequence_ = 1;
     DeleteStartEntities();
     if (GameApp* app = TheGameApp()) {
+        // A build without a navigation layer has no maker: nothing is made and the setting stays.
+        if (app->aiEnabled && !TheCubeCellMap()) {
+            CubeCellMapService* map = MakeCubeCellMap();
+            if (map && !map->Load(0)) app->aiEnabled = 0;
+        }
         if (app->career) app->career->DeleteObjectives();
     }
 }

@@ -21,6 +21,7 @@
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
 #include "game/data/SpriteDataTable.h"
+#include "game/entity/CubeCellMapService.h"
 #include "game/entity/Effect.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/GameEntity.h"
@@ -179,6 +180,8 @@ void GameApp::StartGame() {
 void GameApp::StopGame() {
     Print("Stopping game");
     if (client) ScoreTable::Build(*setup);
+    // Without a server game on this machine the navigation database is the client's alone.
+    if (TheCubeCellMap() && !server) FreeCubeCellMap();
     GameServer* serverGame = AsServer(server);
     if (server && layers.IndexOf(server) >= 0) {
         if (serverGame) serverGame->Stop();

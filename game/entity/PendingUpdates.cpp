@@ -10,7 +10,7 @@
 #include "game/entity/WireBytes.h"
 
 VariableBlock::~VariableBlock() {
-    TrackedDelete(bytes);
+    if (bytes != room) TrackedDelete(bytes);
 }
 
 void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
@@ -29,8 +29,8 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
     }
     block->sequence = sequence;
     if (length > block->capacity) {
-        TrackedDelete(block->bytes);
-        block->bytes = static_cast<uint8_t*>(TrackedNew(length));
+        if (block->bytes != block->room) TrackedDelete(block->bytes);
+        block->bytes = length <= sizeof block->room ? block->room : static_cast<uint8_t*>(TrackedNew(length));
         block->capacity = length;
     }
     if (length > 0) std::memcpy(block->bytes, data, length);
@@ -38,17 +38,10 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
 }
 
 void EntityUpdate::Reset(uint16_t listIndex, uint16_t serial) {
-    while (blocks_.Count() > 0)
-        DropBlock(blocks_.Count() - 1);
+    DropBlocks([](VariableBlock&) { return true; });
     listIndex_ = listIndex;
     serial_ = serial;
     deletedIn_ = 0;
-}
-
-void EntityUpdate::DropBlock(int32_t i) {
-    VariableBlock* block = blocks_.At(i);
-    blocks_.RemoveAt(i);
-    spare_.Add(block);
 }
 
 EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
@@ -119,35 +112,39 @@ void EntityUpdate::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, c
     buffer.AppendU16(kBlockEnd);
 }
 
+template <class Drop> void EntityUpdate::DropBlocks(Drop drop) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < blocks_.Count(); ++i) {
+        VariableBlock* block = blocks_.At(i);
+        if (drop(*block))
+            spare_.Add(block);
+        else
+            blocks_.SetAt(kept++, block);
+    }
+    blocks_.SetSize(kept);
+}
+
 bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
     if (deletedIn_ != 0) return acknowledged >= deletedIn_;
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        if (block->sequence < acknowledged) {
-            block->sequence = next; // taken as lost: it goes out again
-        } else if (block->sequence == acknowledged) {
-            DropBlock(i);
-            continue;
+    DropBlocks([acknowledged, next](VariableBlock& block) {
+        if (block.sequence < acknowledged) {
+            block.sequence = next; // taken as lost: it goes out again
+            return false;
         }
-        ++i;
-    }
+        return block.sequence == acknowledged;
+    });
     return blocks_.Count() == 0;
 }
 
 bool EntityUpdate::DropUnreliable() {
     EntityRecord* record = Resolve(LookupMainList());
     if (!record || blocks_.Count() == 0) return false; // deletion entries stay until acknowledged
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        const NetVar* var = block->index < static_cast<uint32_t>(record->variables.Count())
-                                ? record->variables.At(static_cast<int32_t>(block->index))
-                                : nullptr;
-        if (!var || !var->IsReliable()) {
-            DropBlock(i);
-            continue;
-        }
-        ++i;
-    }
+    const NetVarList& vars = record->variables;
+    DropBlocks([&vars](VariableBlock& block) {
+        const NetVar* var =
+            block.index < static_cast<uint32_t>(vars.Count()) ? vars.At(static_cast<int32_t>(block.index)) : nullptr;
+        return !var || !var->IsReliable();
+    });
     return blocks_.Count() == 0;
 }
 
@@ -159,8 +156,12 @@ EntityUpdateList::EntityUpdateList() {
 EntityUpdateList::~EntityUpdateList() = default;
 
 EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
+    // An entity's variables are packed one after another: the same entry again.
+    if (last_ && last_->ListIndex() == listIndex && last_->Serial() == serial) return last_;
     const auto found = byHandle_.find(Key(listIndex, serial));
-    return found == byHandle_.end() ? nullptr : found->second;
+    if (found == byHandle_.end()) return nullptr;
+    last_ = found->second;
+    return last_;
 }
 
 void EntityUpdateList::Clear() {
@@ -168,6 +169,7 @@ void EntityUpdateList::Clear() {
         spare_.Add(entries_.At(i));
     entries_.Reset(false);
     byHandle_.clear();
+    last_ = nullptr;
 }
 
 EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
@@ -179,6 +181,7 @@ EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
 }
 
 template <class Drop> void EntityUpdateList::DeleteEntries(Drop drop) {
+    last_ = nullptr;
     int32_t kept = 0;
     for (int32_t i = 0; i < entries_.Count(); ++i) {
         EntityUpdate* entry = entries_.At(i);

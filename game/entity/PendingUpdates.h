@@ -23,9 +23,11 @@ struct VariableBlock : TrackedObject {
 
     uint32_t sequence = 0;
     uint32_t index = 0;
-    uint8_t* bytes = nullptr; // from TrackedNew
+    uint8_t* bytes = nullptr; // the room below, or from TrackedNew when longer
     uint32_t length = 0;
-    uint32_t capacity = 0;
+    uint32_t capacity = 0; // the longest value stored
+    // Most packed variables are a few bytes; they need no storage of their own.
+    uint8_t room[16];
 };
 
 class EntityUpdate : public TrackedObject {
@@ -60,8 +62,9 @@ private:
     void MarkDeleted(uint32_t sequence) {
         if (deletedIn_ == 0) deletedIn_ = sequence;
     }
-    // A block leaves the entry; it waits, with its storage, for the next AddBlock.
-    void DropBlock(int32_t i);
+    // The blocks the test picks leave the entry, the others keep their order;
+    // a block that left waits, with its storage, for the next AddBlock.
+    template <class Drop> void DropBlocks(Drop drop);
 
     uint16_t listIndex_;
     uint16_t serial_;
@@ -103,4 +106,5 @@ private:
     // The entries by handle, so that a tick's packing does not search the list
     // once per variable; the list keeps the order they are written in.
     std::unordered_map<uint32_t, EntityUpdate*> byHandle_;
+    mutable EntityUpdate* last_ = nullptr;
 };

@@ -90,3 +90,8 @@ TEST(ProgramLink, TheEffectClassesOfTheEffectTableAreRegistered) {
                                    {"SmokeEffect", 1008}, {"ShellCasing", 1011}})
         EXPECT_EQ(FindPluginID(kPluginEffect, name, nullptr), id) << name;
 }
+
+TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {
+    EXPECT_EQ(FindPluginID(kPluginEntity, "waypointnode", nullptr), 10010u);
+    EXPECT_EQ(FindPluginID(kPluginEntity, "threatnode", nullptr), 10020u);
+}

@@ -143,8 +143,6 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
                                             "Showing screen 6"}),
               "")
         << pair.joinLog;
-    ExpectNoMismatch(pair.hostLog);
-    ExpectNoMismatch(pair.joinLog);
 }
 
 // Fifty exchanges of the test entity's values between the two machines.

@@ -81,11 +81,14 @@ protected:
             Command(host, "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
                     "-nointro -noai -host demo", true);
         const std::string joinCommand =
-            Command(joining, "VESK_HEADLESS_FRAMES=4000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
+            Command(joining, "VESK_HEADLESS_FRAMES=8000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
                     "-nointro -noai -join");
         const fs::path pidFile = root / "host.pid";
         Pair pair;
         EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
+        // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
+        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("LAN stand-in: hosting") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         pair.joinCode = std::system(joinCommand.c_str());
         // The joining machine has quit: the host notices the broken link and goes on without it.
         std::this_thread::sleep_for(std::chrono::seconds(2));

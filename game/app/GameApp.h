@@ -37,7 +37,7 @@ class GameClient;
 class GameServer;
 class GameSetup;
 class LogObject;
-class MenuDialog;
+class MenuLayer;
 class MessageTarget;
 class MissionLoader;
 class NetInbox;
@@ -168,7 +168,7 @@ public:
 
     // Screens and prompts.
     void ShowScreen(int32_t screen);
-    MenuDialog* OpenMenuScreen();
+    MenuLayer* OpenMenuScreen();
     void CloseMenuScreen();
     void ShowNextMissionScreen();
     void ShowDebrief();
@@ -260,7 +260,7 @@ public:
     GameSetup& GetSetup() { return *setup; }
     ConsoleWindow* GetConsole() { return console; }
     PromptStack* GetPromptStack() { return promptStack; }
-    MenuDialog* GetMenuDialog() { return menuDialog; }
+    MenuLayer* GetMenuDialog() { return menuDialog; }
 
     // Members, in the order of the application's record.
     int32_t appScreen = kScreenNone;
@@ -269,7 +269,7 @@ public:
     ConsoleWindow* console = nullptr;
     LogObject* log = nullptr;
     TextLabel* statusLabel = nullptr;
-    MenuDialog* menuDialog = nullptr;
+    MenuLayer* menuDialog = nullptr;
     int32_t showStats = 0;
     // The client game and, on the host, the server game of the running game: layers the app owns.
     UIElement* client = nullptr;

@@ -8,7 +8,8 @@
 #include "game/app/GameSetup.h"
 #include "game/app/LanStandIn.h"
 #include "game/app/LobbyClient.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"
@@ -279,10 +280,10 @@ void GameApp::PushMovie(const char* movie, uint32_t endCode, uint32_t skipCode, 
     PushPrompt(new MoviePrompt(movie, this, endCode, skipCode));
 }
 
-MenuDialog* GameApp::OpenMenuScreen() {
+MenuLayer* GameApp::OpenMenuScreen() {
     if (menuDialog) return menuDialog;
     SetWindowSize(menuModeSize.width, menuModeSize.height, 0, 0);
-    menuDialog = new MenuDialog("M3nu.dat", this);
+    menuDialog = CreateMenuLayer("M3nu.dat", this);
     menuDialog->Show();
     AddLayer(menuDialog);
     if (!noSoundNoticeShown && !directSound) {
@@ -305,9 +306,7 @@ void GameApp::CloseMenuScreen() {
 
 void GameApp::SendMenuCommand(const char* screenName) {
     if (!menuDialog) return;
-    MenuCommand command;
-    command.sender = Str("App");
-    command.command = Str(screenName);
+    MenuCommand command("App", screenName, 1);
     menuDialog->HandleMessage(0, reinterpret_cast<uintptr_t>(&command), 4);
 }
 

@@ -8,7 +8,7 @@
 #include "game/app/ClientButtons.h"
 #include "game/app/GameSetup.h"
 #include "game/app/LobbyClient.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/StandInMenu.h"
 #include "game/app/PlayerCharacters.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -128,7 +128,7 @@ TEST_F(ScreensTest, MissingMovieEndsAtOnce) {
 
 TEST_F(ScreensTest, EventsThatDoNothingHere) {
     RecordingApp& app = Start();
-    MenuDialog* menu = app.menuDialog;
+    MenuLayer* menu = app.menuDialog;
     for (uint32_t code : {0u, 1u, 27u, 35u, 1000u}) {
         app.OnAppEvent(code, nullptr, 0);
         EXPECT_EQ(app.appScreen, kScreenMenus) << code;
@@ -160,7 +160,7 @@ TEST_F(ScreensTest, TheGameScreenAgainPutsItsLayersBackOnce) {
 
 TEST_F(ScreensTest, AnyOtherScreenAskedForTwiceDoesNothing) {
     RecordingApp& app = Start();
-    MenuDialog* menu = app.menuDialog;
+    MenuLayer* menu = app.menuDialog;
     app.ShowScreen(kScreenMenus);
     EXPECT_EQ(app.menuDialog, menu);
     app.ShowScreen(kScreenNone);
@@ -394,18 +394,18 @@ TEST_F(ScreensTest, MissionOverLeadsToTheDebriefOrTheNextMission) {
     app.OnAppEvent(1, nullptr, 0);
     EXPECT_EQ(app.appScreen, kScreenMenus);
     ASSERT_NE(app.menuDialog, nullptr);
-    EXPECT_EQ(app.menuDialog->Commands(), (std::vector<std::string>{"Debrief"}));
+    EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(), (std::vector<std::string>{"Debrief"}));
 
     app.ShowScreen(kScreenGame);
     app.setup->tutorialFlags = 1;
     app.OnAppEvent(1, nullptr, 0);
-    EXPECT_EQ(app.menuDialog->Commands(), (std::vector<std::string>{"Mission"}));
+    EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(), (std::vector<std::string>{"Mission"}));
 
     app.ShowScreen(kScreenGame);
     app.setup->gameType = 1; // deathmatch: the debrief script, no menu command
     app.setup->multiplayer = 1;
     app.OnAppEvent(1, nullptr, 0);
-    EXPECT_TRUE(!app.menuDialog || app.menuDialog->Commands().empty());
+    EXPECT_TRUE(!app.menuDialog || static_cast<StandInMenuDialog*>(app.menuDialog)->Commands().empty());
 }
 
 TEST_F(ScreensTest, StartSingleStopsTheGameAndClearsItsCheat) {

@@ -22,7 +22,7 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     };
     const Class tables[] = {
         {"AmmoDataTable", 1007},    {"AnimDataTable", 1001},     {"ArmorDataTable", 1060},
-        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},
+        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},  {"ControlDataTable", 1500},
         {"EffectDataTable", 1200},  {"EntDataTable", 1100},      {"ExcMissionDataTable", 4000},
         {"GunDataTable", 1008},     {"ItemDataTable", 1006},     {"MapDataTable", 1030},
         {"MapLoadDataTable", 1031}, {"MODataTable", 1035},       {"MPModelDataTable", 1062},

@@ -121,8 +121,7 @@ TEST_F(GameSession, OneProcessLoadsTheDemoAndItsClientJoins) {
 }
 
 // The world moves on only once the client answered the initial update (6, then 7).
-// Waits for the stand-in officers to tell the client their roster slots.
-TEST_F(GameSession, DISABLED_OneProcessPlaysOnOnceItsClientAnswered) {
+TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
     const std::string log = RunAlone();
     EXPECT_NE(log.find("TestNet: mUpdate=2\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";

@@ -6,6 +6,7 @@
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/LanStandIn.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/MenuCommand.h"
 #include "game/app/MenuLayer.h"
@@ -103,7 +104,10 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
     case 16:
         ShowScreen(kScreenCareerLost);
         break;
-    case 17:
+    case 17: {
+        // The record's references come with it; a record of another size carries none.
+        HostStartRecord record;
+        if (data && size == sizeof record) std::memcpy(&record, data, sizeof record);
         ShowScreen(kScreenNone);
         setup->host = 1;
         if (setup->singlePlayerMode) {
@@ -115,13 +119,18 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         }
         currentMap = setup->mapName;
         StartGame();
+        LinkLocalPlayer(record.transports[0], record.transports[1]);
+        for (NetTransport* transport : record.transports)
+            if (transport) transport->Release();
         break;
+    }
     case 18:
         ShowScreen(kScreenNone);
         setup->multiplayer = 1;
         setup->host = 0;
         setup->lan = FirstWord(data, size);
         StartGame();
+        LinkLocalPlayer(nullptr, nullptr);
         break;
     case 19:
         ShowQuitPrompt();
@@ -202,6 +211,7 @@ void GameApp::BackToOnlineLobby() {
 }
 
 void GameApp::ShowScreen(int32_t screen) {
+    Print("Showing screen %d", screen);
     if (appScreen == screen && screen != kScreenGame) return;
     LeaveScreen(screen);
     appScreen = screen;
@@ -370,17 +380,4 @@ void GameApp::LeaveGame(bool booted) {
     }
     const char* key = host ? "LostGameConn" : booted ? "BOOTED" : lan ? "LostServerConn" : "LostGameConn";
     PushPrompt(new OkayPrompt(this, LookupString(key), 0, lan ? kIgnoredNotifyCode : 30, nullptr));
-}
-
-void GameApp::StartMap(const char* mapName) {
-    currentMap = Str(mapName ? mapName : "");
-}
-
-void GameApp::StartGame() {}
-
-void GameApp::StopGame() {
-    DeleteLayer(client);
-    client = nullptr;
-    DeleteLayer(server);
-    server = nullptr;
 }

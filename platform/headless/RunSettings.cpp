@@ -96,4 +96,9 @@ void HeadlessService::FinishRunSettings() {
     shotPath_.clear();
 }
 
+std::string JoinSetting() {
+    const char* value = Setting("VESK_HEADLESS_JOIN");
+    return value ? value : "";
+}
+
 } // namespace plat::headless

@@ -415,11 +415,16 @@ TEST_F(ScreensTest, StartSingleStopsTheGameAndClearsItsCheat) {
     const char map[] = "demo";
     app.OnAppEvent(4, map, sizeof map);
     EXPECT_STREQ(app.currentMap.Text(), "demo");
-    EXPECT_EQ(app.client, nullptr);
+    // The stand-in layer went with the old game; the demo's own game loads now.
+    EXPECT_EQ(dynamic_cast<ProbeLayer*>(app.client), nullptr);
+    EXPECT_EQ(app.appScreen, kScreenLoading);
     EXPECT_EQ(app.prefs.CheatFlags, 2u);
+    plat::headless::ClearMessageBoxes();
     const char unterminated[4] = {'a', 'b', 'c', 'd'};
     app.OnAppEvent(4, unterminated, sizeof unterminated);
-    EXPECT_STREQ(app.currentMap.Text(), "abcd");
+    const auto boxes = plat::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Map 'abcd.scn' not found");
 }
 
 TEST_F(ScreensTest, DownloadedPatchIsOnlyNamed) {

@@ -128,3 +128,21 @@ TEST_F(TestWorldTest, ACharacterInsideTheClosedDoorIsPushedOutByItsSolid) {
     EXPECT_FLOAT_EQ(door->mPos.value.x, doorAt.x) << "too heavy to be moved";
     EXPECT_GE(body->mPos.value.x, 266.0f + 12.0f - 0.01f) << "clear of the door's face by its radius";
 }
+
+TEST_F(TestWorldTest, TheConsolesGravityActsOnTheNextFrame) {
+    actor* crate = AsActor(SpawnServer("actor", {{"Origin", "128 40 128"},
+                                                 {"BoundRadius", "8"},
+                                                 {"BoundHeight", "8"},
+                                                 {"HeightOffGround", "8"}}));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_FLOAT_EQ(crate->mPos.value.y, kHallFloor + 8);
+    crate->MoveBy({128, 100, 128});
+    ASSERT_EQ(crate->mFalling.value, 1);
+    console->interpreter->SetVariable("Gravity", "0");
+    Step(5);
+    EXPECT_FLOAT_EQ(crate->mPos.value.y, 100.0f) << "no gravity, no fall";
+    console->interpreter->SetVariable("Gravity", "384");
+    Step(60);
+    EXPECT_FLOAT_EQ(crate->mPos.value.y, kHallFloor + 8);
+    EXPECT_TRUE(Sounds().empty());
+}

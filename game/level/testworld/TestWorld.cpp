@@ -51,9 +51,11 @@ void TestWorld::SetUp() {
     SetVarServices(&services);
     SetGameStateSource(&state);
     SetEntityClientGame(&client);
+    console = std::make_unique<TestConsole>();
 }
 
 void TestWorld::TearDown() {
+    console.reset();
     SetEntityClientGame(nullptr);
     client.main.ReleaseAll();
     server.main.ReleaseAll();
@@ -185,7 +187,9 @@ GameEntity* TestWorld::FindClient(const char* className, const char* name) const
 }
 
 std::vector<std::string> TestWorld::ConsoleLines() const {
-    return app.console;
+    std::vector<std::string> lines = app.console;
+    if (console) lines.insert(lines.end(), console->lines.begin(), console->lines.end());
+    return lines;
 }
 
 } // namespace testworld

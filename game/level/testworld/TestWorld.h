@@ -36,11 +36,22 @@ public:
     class TestWorld* world = nullptr;
 };
 
-// The scene the entity layer asks for traces, solids and cells.
+// The scene the entity layer asks for traces, solids and cells; the sounds it plays are kept.
 class WorldServices : public VarServices {
 public:
+    struct Sound {
+        ResourceHandle sound;
+        bool positioned;
+        GVector position;
+        int loop;
+    };
     ResourceHandle CurrentScene() override { return scene; }
+    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float, float, int loop, float,
+                           int) override {
+        sounds.push_back({sound, position != nullptr, position ? *position : GVector{0, 0, 0}, loop});
+    }
     ResourceHandle scene = 0;
+    std::vector<Sound> sounds;
 };
 
 // The game's state as the level's queries see it: the loaded scene, a fresh set-up.
@@ -74,8 +85,10 @@ protected:
     // The first entity of the class (and name, when given) on either side.
     GameEntity* FindServer(const char* className, const char* name = nullptr) const;
     GameEntity* FindClient(const char* className, const char* name = nullptr) const;
-    // Console lines so far (the entity layer's and the console's).
+    // Console lines so far: the games' texts, then the console's own lines.
     std::vector<std::string> ConsoleLines() const;
+    // Sounds played so far.
+    const std::vector<WorldServices::Sound>& Sounds() const { return services.sounds; }
 
     // Spawns the scene's entity on one side (the engine's hook).
     friend class WorldEngine;
@@ -90,6 +103,8 @@ protected:
     ResourceHandle scene = 0;
     uint32_t sequence = 2;
     uint16_t clientSerial = 1825;
+    // The game console: its variables ("Gravity", "Friction") and its lines.
+    std::unique_ptr<TestConsole> console;
 };
 
 } // namespace testworld

@@ -156,6 +156,22 @@ void actor::GetPushOutPoint(GVector& out, const GVector& point, float radius, fl
     point.Subtract(step, out);
 }
 
+inline int actor::TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared,
+                          GVector& contact) const {
+    const GVector& pos = mPos.value;
+    const float a = mBoundHeightA.value, b = mBoundHeightB.value;
+    if (otherPos.y - b > pos.y + a) return 0;
+    if (otherPos.y + a < pos.y - b) return 0;
+    GVector d = Horizontal(otherPos, pos);
+    const float d2 = d.x * d.x + d.z * d.z;
+    if (d2 >= (r1 + r2) * (r1 + r2)) return 0;
+    distanceSquared = d2;
+    d.Normalize();
+    d.Scale(r2, d);
+    otherPos.Add(d, contact);
+    return 1;
+}
+
 int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contact) {
     distanceSquared = kTraceNoHit;
     // Two plain actors, the sweep's usual pair: their own fields answer, with
@@ -180,21 +196,6 @@ int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contac
     return TouchCylinders(otherPos, r1, r2, distanceSquared, contact);
 }
 
-int actor::TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared,
-                          GVector& contact) const {
-    const GVector& pos = mPos.value;
-    const float a = mBoundHeightA.value, b = mBoundHeightB.value;
-    if (otherPos.y - b > pos.y + a) return 0;
-    if (otherPos.y + a < pos.y - b) return 0;
-    GVector d = Horizontal(otherPos, pos);
-    const float d2 = d.x * d.x + d.z * d.z;
-    if (d2 >= (r1 + r2) * (r1 + r2)) return 0;
-    distanceSquared = d2;
-    d.Normalize();
-    d.Scale(r2, d);
-    otherPos.Add(d, contact);
-    return 1;
-}
 
 int actor::TestWorldCylinder(float& distanceSquared, GVector& contact) {
     return TheWorldCollision().BoxTest(mPos.value, mBoundRadius.value, mBoundHeightB.value, mBoundHeightA.value,

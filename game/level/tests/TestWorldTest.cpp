@@ -146,3 +146,40 @@ TEST_F(TestWorldTest, TheConsolesGravityActsOnTheNextFrame) {
     EXPECT_FLOAT_EQ(crate->mPos.value.y, kHallFloor + 8);
     EXPECT_TRUE(Sounds().empty());
 }
+
+TEST_F(TestWorldTest, ARayAtARealFiguresHeadReportsTheHead) {
+    actor* officer = AsActor(SpawnServer("actor", {{"Origin", "128 40 128"},
+                                                   {"Skin", "figure"},
+                                                   {"BoundRadius", "16"},
+                                                   {"BoundHeight", "36"},
+                                                   {"HeightOffGround", "36"}}));
+    ASSERT_NE(officer, nullptr);
+    ASSERT_NE(officer->mSkinIndex[0].value, kNoSkin) << "the skin table's made figure";
+    Step();
+    actor* copy = AsActor(ClientCopy(*officer));
+    ASSERT_NE(copy, nullptr);
+    // The first height from the top at which a ray across the figure hits is its head.
+    TraceResult top;
+    for (float y = copy->mPos.value.y + 80; y > copy->mPos.value.y - 80 && !top.IsHit(); y -= 0.5f)
+        copy->RayTest({60, y, 128}, {200, y, 128}, kTraceSkins, top, 0);
+    ASSERT_TRUE(top.IsHit());
+    EXPECT_EQ(top.hitEntity, copy);
+    EXPECT_EQ(top.part & 0xFFFFFF, 0x000040u);
+}
+
+TEST_F(TestWorldTest, ASkinLinkedToMeshesThatCannotHoldItShowsUnattached) {
+    actor* officer = AsActor(SpawnServer("actor", {{"Origin", "128 40 128"},
+                                                   {"Skin", "figure"},
+                                                   {"BoundRadius", "16"},
+                                                   {"BoundHeight", "36"},
+                                                   {"HeightOffGround", "36"}}));
+    ASSERT_NE(officer, nullptr);
+    officer->SetSkin(1, "figure");
+    officer->LinkSkin(1, 1);
+    Step();
+    actor* copy = AsActor(ClientCopy(*officer));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->mSkinLinks[1].value, 1);
+    GRenderable* out[8] = {};
+    EXPECT_EQ(copy->GetRenderObjects(out, 8), 2) << "skin 0 and the linked skin, the game going on";
+}

@@ -1,5 +1,6 @@
 #include "TestWorld.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/EngineGlobals.h"
@@ -7,6 +8,9 @@
 #include "engine/GKeyValue.h"
 #include "engine/render/GTexture.h"
 #include "engine/scene/tests/SceneTestSupport.h"
+#include "MemoryFiles.h"
+#include "tools/figgen/Figure.h"
+#include "tools/figgen/FigureFiles.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityParams.h"
@@ -44,10 +48,31 @@ void TestWorld::SetUp() {
     engine->world = this;
     gEngineGlobals->game = engine;
     files = new FileManagerList;
+    // The made figure ("figure" in the skin table) before the build's content.
+    auto* made = new MemoryFiles;
+    const std::vector<uint8_t> mesh = figgen::WriteGsm(figgen::FigureMesh());
+    const std::vector<uint8_t> texture = figgen::FigureTextureBmp();
+    made->files["figure.gsm"] = std::string(mesh.begin(), mesh.end());
+    made->files["figure.bmp"] = std::string(texture.begin(), texture.end());
+    // A figure held by its root bone, for the skins linked to a grip ("held").
+    figgen::MeshDesc held = figgen::FigureMesh();
+    held.grippers = {figgen::GripDesc{"grip1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 0}};
+    const std::vector<uint8_t> heldMesh = figgen::WriteGsm(held);
+    made->files["held.gsm"] = std::string(heldMesh.begin(), heldMesh.end());
+    std::ifstream skins(std::string(VESK_DATA_DIR) + "/skins.dat");
+    std::string table((std::istreambuf_iterator<char>(skins)), std::istreambuf_iterator<char>());
+    const size_t end = table.rfind('}');
+    if (end != std::string::npos) table.insert(end, "    figure      figure          0   0   0\n    held        held            0   0   0\n");
+    made->files["skins.dat"] = table;
+    files->Add(made);
     files->Add(new FolderFiles(VESK_DATA_DIR));
     gEngineGlobals->fileManager = files;
     tables = std::make_unique<GameTables>();
     SetGameTables(tables.get());
+    // Solids and skins lock their textures as they load; the tests draw nothing, so these count as loaded.
+    for (const char* texture : {"default", "plaster_cream", "tiles_checker", "ceiling_panels", "concrete_bare",
+                                "concrete_floor", "frame_painted", "door_oak", "figure"})
+        engine->GetTexture(engine->FindOrCreateTexture(texture, false))->loaded = 1;
     SetVarServices(&services);
     SetGameStateSource(&state);
     SetEntityClientGame(&client);
@@ -71,10 +96,6 @@ void TestWorld::TearDown() {
 }
 
 bool TestWorld::LoadScene(const char* name) {
-    // Solids lock their textures as they load; the tests draw nothing, so these count as loaded.
-    for (const char* texture : {"default", "plaster_cream", "tiles_checker", "ceiling_panels", "concrete_bare",
-                                "concrete_floor", "frame_painted", "door_oak"})
-        engine->GetTexture(engine->FindOrCreateTexture(texture, false))->loaded = 1;
     scene = engine->FindOrCreateScene(name, 1, 1);
     services.scene = state.scene = scene;
     return scene != 0 && engine->GetSceneWorld(scene) != nullptr;
@@ -137,6 +158,17 @@ void TestWorld::Step(int frames) {
 
 // The changed server records packed for client 0 and read back as the client reads an update.
 void TestWorld::Replicate() {
+    // An entity the client has no copy of yet gets its whole state, as a joining client's first update does.
+    for (int32_t slot = 0; slot < server.main.Count(); ++slot) {
+        EntityRecord* record = server.main.At(slot);
+        if (!record || record->deleted) continue;
+        const EntityRecord* copy = client.main.At(slot);
+        if (copy && copy->serial == record->serial) continue;
+        for (int32_t i = 0; i < record->variables.Count(); ++i)
+            if (NetVar* var = record->variables.At(i); var->Mode() == kModeServerToClient) var->ForceResend();
+        if (std::find(server.changed.begin(), server.changed.end(), record) == server.changed.end())
+            server.changed.push_back(record);
+    }
     EntityUpdateList pending;
     for (EntityRecord* record : server.changed) {
         record->CheckChanged();

@@ -8,7 +8,9 @@
 // wall, the back room (floor 8, x 272..528), both z 0..256; a shut door solid
 // ("hall_door", a movable solid at x 262..266, z 96..160); `worldspawn` with the
 // music "cannery_hum"; the cells "hall" ("music" "none", "hallway") and
-// "backroom" (no music, "warehouse"); the sprite "hall_glow".
+// "backroom" (no music, "warehouse"); the sprite "hall_glow". The skin table
+// holds the build's skins and two made figures: "figure" (grips "grip1" to
+// "grip3", head part 0x000040) and "held" (held at "grip1" by its root bone).
 #include <string>
 #include <vector>
 

@@ -5,22 +5,7 @@
 #include <cstdint>
 
 #include "engine/math/GVector.h"
-
-// A place on the navigation grid; 9999999 on every axis when unset.
-struct GridPoint {
-    static constexpr int32_t kUnset = 9999999;
-    int32_t x = kUnset;
-    int32_t y = kUnset;
-    int32_t z = kUnset;
-
-    void Clear() { x = y = z = kUnset; }
-    bool IsSet() const { return x != kUnset; }
-};
-
-// Grid x 1.5 + 0.2 per axis; an unset point gives 1e8 on every axis.
-void GridToWorld(const GridPoint& grid, GVector& out);
-// World / 1.5 to the nearest whole number, halves away from zero; a world x of 1e8 gives an unset point.
-void WorldToGrid(const GVector& world, GridPoint& out);
+#include "game/entity/GridPoint.h"
 
 inline constexpr uint16_t kNoCubeCell = 65535;
 

@@ -1,0 +1,189 @@
+#include "ai/nav/Compass.h"
+
+#include <cmath>
+
+#include "ai/nav/GridPoint.h"
+
+namespace {
+
+constexpr const int8_t* kDx = kCompassDx;
+constexpr const int8_t* kDz = kCompassDz;
+
+constexpr int8_t kStandPointTable[9][9] = {
+    {8, 2, 3, 4, 4, 4, 5, 6, 4}, {6, 8, 4, 4, 4, 5, 6, 6, 5}, {7, 0, 8, 4, 5, 6, 6, 6, 6},
+    {0, 0, 0, 8, 6, 6, 6, 7, 7}, {0, 0, 1, 2, 8, 6, 7, 0, 0}, {0, 1, 2, 2, 2, 8, 0, 0, 1},
+    {1, 2, 2, 2, 3, 4, 8, 0, 2}, {2, 2, 2, 3, 4, 4, 4, 8, 3}, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+};
+
+constexpr double kPiD = 3.14159265358979323846;
+
+int8_t Wrap8(int v) { return static_cast<int8_t>(((v % 8) + 8) % 8); }
+
+} // namespace
+
+
+int8_t StandPointDirection(int a, int b) {
+    if (a < 0 || a > 8) a = 0;
+    if (b < 0 || b > 8) b = 0;
+    return kStandPointTable[a][b];
+}
+
+void DirStep::BetweenStandPoints(int8_t& out, int a, int b) { out = StandPointDirection(a, b); }
+
+void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high, bool* low) {
+    const bool flags = high && low;
+    if (flags) *high = *low = false;
+    if (GridPointsNear(a, b)) {
+        out = kDirNone;
+        return;
+    }
+    int32_t len = IsGridPointSet(b) ? TruncatedRoot(HorizontalDistanceSq(a, b)) : 0;
+    if (len == 0) {
+        out = kDirNone;
+        return;
+    }
+    double dx = double(b.x) - a.x;
+    double dz = double(b.z) - a.z;
+    double ratio = dx / len;
+    if (ratio > 1.0) ratio = 1.0;
+    if (ratio < -1.0) ratio = -1.0;
+    double t = std::fabs(std::acos(ratio));
+    const double p = kPiD;
+    if (t <= p / 8 || t > 7 * p / 8) out = dx >= 0 ? 2 : 6;
+    else if (t > 3 * p / 8 && t < 5 * p / 8) out = dz >= 0 ? 0 : 4;
+    else if (dx >= 0) out = dz >= 0 ? 1 : 3;
+    else out = dz < 0 ? 5 : 7;
+    if (!flags) return;
+    if (t <= p / 8) {
+        *high = t > p / 16;
+    } else if (t <= 3 * p / 8) {
+        *low = t < 3 * p / 16;
+        *high = t > 5 * p / 16;
+    } else if (t < 5 * p / 8) {
+        *low = t < 7 * p / 16;
+        *high = t > 9 * p / 16;
+    } else if (t <= 7 * p / 8) {
+        *low = t < 11 * p / 16;
+        *high = t > 13 * p / 16;
+    } else {
+        *low = t < 15 * p / 16;
+    }
+}
+
+void DirStep::Between(DirStep& primary, const GridPoint& a, const GridPoint& b, DirStep& secondary) {
+    bool high = false, low = false;
+    FromPoints(primary.dir, a, b, &high, &low);
+    LevelFromPoints(primary.level, a, b);
+    secondary = primary;
+    if (high) RotateDirCCW(secondary.dir, 1);
+    else if (low) RotateDirCW(secondary.dir, 1);
+}
+
+void ClearDirArray(uint8_t (&array)[9]) {
+    for (uint8_t& v : array) v = 0;
+}
+
+void RotateDirCW(int8_t& dir, int n) {
+    if (dir >= 0 && dir < 8) dir = Wrap8(dir + n % 8);
+}
+
+void RotateDirCCW(int8_t& dir, int n) {
+    if (dir >= 0 && dir < 8) dir = Wrap8(dir - n % 8);
+}
+
+int8_t RotatedDirCCW(int8_t dir, int n) {
+    RotateDirCCW(dir, n);
+    return dir;
+}
+
+int8_t RotatedDirCW(int8_t dir, int n) {
+    RotateDirCW(dir, n);
+    return dir;
+}
+
+int8_t OppositeDir(int8_t dir) { return dir >= 0 && dir < 8 ? Wrap8(dir + 4) : dir; }
+
+bool IsDirCWOf(int8_t d, int8_t o, bool equalResult) {
+    if (o < 0 || o >= 8) return d == 8;
+    if (d < 0 || d >= 8) return false;
+    if (d == o || d == OppositeDir(o)) return equalResult;
+    int diff = Wrap8(d - o);
+    return diff >= 1 && diff <= 3;
+}
+
+bool IsDirCCWOf(int8_t d, int8_t o, bool equalResult) {
+    if (o < 0 || o >= 8) return d == 8;
+    if (d < 0 || d >= 8) return false;
+    if (d == o || d == OppositeDir(o)) return equalResult;
+    int diff = Wrap8(o - d);
+    return diff >= 1 && diff <= 3;
+}
+
+bool DirsWithinOne(int8_t a, int8_t b) {
+    if (b < 0 || b >= 8) return a == 8;
+    return a == b || a == Wrap8(b + 1) || a == Wrap8(b - 1);
+}
+
+void DirToOffsets(int dir, int16_t& dx, int16_t& dz) {
+    if (dir < 0 || dir > 8) return;
+    dx = static_cast<int16_t>(kDx[dir]);
+    dz = static_cast<int16_t>(kDz[dir]);
+}
+
+void DirFromOffsets(int8_t& dir, int dx, int dz) {
+    for (int d = 0; d <= 8; ++d)
+        if (kDx[d] == dx && kDz[d] == dz) {
+            dir = static_cast<int8_t>(d);
+            return;
+        }
+}
+
+void DirFromAngle(int8_t& dir, float angle) {
+    if (angle < 0) angle += 6.2831855f;
+    const float p = static_cast<float>(kPiD);
+    for (int k = 0; k < 8; ++k)
+        if (angle <= (2 * k + 1) * p / 8) {
+            dir = static_cast<int8_t>(k);
+            return;
+        }
+    dir = 0;
+}
+
+void DirToAngle(int dir, float& out) {
+    out = dir >= 0 && dir < 8 ? static_cast<float>(dir * kPiD / 4) : 0.0f;
+}
+
+bool RaiseLevel(int8_t& level, int n) {
+    if ((level == 0 && n == 1) || (level == 1 && n == 1)) {
+        ++level;
+        return true;
+    }
+    if (level == 0 && n == 2) {
+        level = 2;
+        return true;
+    }
+    level = 2;
+    return false;
+}
+
+void LevelFromPoints(int8_t& out, const GridPoint& a, const GridPoint& b) {
+    out = kLevelSame;
+    if (GridPointsNear(a, b)) return;
+    int32_t len = IsGridPointSet(b) ? TruncatedRoot(HorizontalDistanceSq(a, b)) : 0;
+    if (len != 0 && len >= 2 * kGrid18) {
+        double r = (double(b.y) - a.y) / len;
+        if (r > 0.4) out = kLevelUp;
+        else if (r < -0.4) out = kLevelDown;
+    }
+}
+
+void LevelToDelta(int level, int16_t& out) {
+    if (level == 0) out = -1;
+    else if (level == 1) out = 0;
+    else if (level == 2) out = 1;
+}
+
+void LevelFromPitch(int8_t& out, float pitch) {
+    const float half = static_cast<float>(kPiD / 2);
+    out = pitch > half ? 0 : pitch < -half ? 2 : 1;
+}

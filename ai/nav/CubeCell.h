@@ -1,0 +1,123 @@
+#pragma once
+// One AI cell: the cube lattice over a room (and the rooms joined to it),
+// with the waypoint and threat nodes that lie in it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ai/nav/NavCube.h"
+#include "ai/nav/SidePointList.h"
+#include "ai/nav/WaypointNodeRecord.h"
+
+class NavRoom;
+class GStream;
+
+inline constexpr int kMaxCellEntities = 5;
+inline constexpr int kMaxCellNodes = 100;
+// Lattices beyond this many cubes get none (the cell is then unusable).
+inline constexpr int32_t kMaxCellCubes = 1000000;
+
+// The ring walk around a lattice position (and, optionally, the cover nodes) shared by the searches.
+struct CandidateIterator {
+    int16_t bx = 0, by = 0, bz = 0;
+    int16_t entry = 0;
+    int16_t ring = 0;
+    int16_t levelOffset = 0;
+    uint8_t ringCount = 3;
+    uint8_t spare = 0;
+    uint8_t visitCoverNodes = 0;
+    int8_t waypoint = -1;
+    int8_t setUpNode = -1;
+    GridPoint reference;
+    int16_t levelStep = 0; // index into the level offset order
+};
+
+class CubeCell {
+public:
+    CubeCell();
+    ~CubeCell();
+    CubeCell(const CubeCell&) = delete;
+    CubeCell& operator=(const CubeCell&) = delete;
+
+    // Collects the rooms and sizes the lattice; the cube count.
+    int32_t MeasureCell(NavRoom* primary);
+    // False only when a build was cancelled; the stream, when given, holds the records.
+    bool InitCubes(NavRoom* primary, uint16_t index, GStream* stream);
+    bool HasCellEntity(const NavRoom* room) const;
+    bool HasCellEntityAt(float x, float y, float z) const;
+    bool HasEntityNamed(const char* name) const;
+
+    void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const;
+    void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
+    int32_t CubeIndexAt(const GridPoint& g) const;
+    int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
+    bool InLattice(int ix, int iy, int iz) const;
+    NavCube* CubeAt(int ix, int iy, int iz);
+    const NavCube* CubeAt(int ix, int iy, int iz) const;
+    // From cube k at point p along a step: the linear index reached (or -1) and its point.
+    int32_t NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const;
+
+    bool SnapToUsable(GridPoint& g) const;
+    bool MoveToNearestUsable(GridPoint& g) const;
+    bool FindNearestUsablePoint(GridPoint& g) const;
+    // The next lattice position of the walk (its linear index), or -1 when it is over.
+    int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const;
+    void SetUpIterator(CandidateIterator& it, const GridPoint& g, int ringCount, bool coverNodes) const;
+
+    void MarkCleared(uint8_t side);
+    void ResetCleared(uint8_t side);
+    bool IsCleared(uint8_t side) const;
+    bool LinksToCell(uint16_t index) const;
+    bool FindEscapeNode(GridPoint& point) const;
+
+    // Walk tests.
+    int32_t NeighbourCube(int32_t cube, int e) const;
+    bool StepTarget(const GridPoint& g, int e, GridPoint& out) const;
+    uint8_t SameStandPoint(const GridPoint& a, const GridPoint& b) const;
+    bool ContainsGridPoint(const GridPoint& g) const;
+    bool CanWalkStraight(const GridPoint& a, const GridPoint& b) const;
+    bool FindCornerPoints(const GridPoint& a, const GridPoint& b, GridPoint& c1, GridPoint& c2) const;
+    bool CanStepDownToward(int32_t cube, int e) const;
+    bool LinksBeyond(uint16_t n) const;
+
+    // The builder's steps.
+    void ComputeStepMasks(NavCube& cube);
+    bool ValidateReachability();
+    // Bit p of entry k: point p of cube k can be walked to from the given point.
+    std::vector<uint16_t> ReachableFrom(int32_t fromCube, int fromPoint) const;
+    void ProbeCube(NavCube& cube);
+
+    // The text map of the cell: mode 0 movement, 1 cover.
+    void Dump(int mode) const;
+
+    const char* PrimaryName() const;
+    NavRoom* Primary() const { return entityCount > 0 ? entities[0] : nullptr; }
+
+    std::unique_ptr<NavCube[]> cubes;
+    int16_t nx = 0, ny = 0, nz = 0;
+    int16_t usedMin[3] = {0, 0, 0};
+    int16_t usedMax[3] = {0, 0, 0};
+    int32_t cubeCount = 0;
+    int32_t usableCubeCount = 0;
+    float worldMin[3] = {0, 0, 0};
+    GridPoint gridMin;
+    uint16_t cellIndex = 65535;
+    NavRoom* entities[kMaxCellEntities] = {};
+    int8_t entityCount = 0;
+    uint8_t multiLevel = 0;
+    uint8_t outdoor = 0;
+    WaypointNodeRecord* waypoints[kMaxCellNodes] = {};
+    int8_t waypointCount = 0;
+    ThreatNodeRecord* threats[kMaxCellNodes] = {};
+    int8_t threatCount = 0;
+    uint8_t chemLightDropped = 0;
+    SidePointList sidePoints[2];
+
+    void ProbeFloors(NavCube& cube);
+    bool ProbeBody(NavCube& cube, int p);
+    void ProbeCover(NavCube& cube);
+    void AssignNodes();
+
+private:
+    void RecomputeAllMasks();
+};

@@ -1,0 +1,195 @@
+// Where the nearest usable stand point of a cell lies, and the ring walk
+// over its lattice that the position searches share.
+#include <cmath>
+
+#include "ai/nav/CubeCell.h"
+
+namespace {
+
+constexpr int kLevelOrder[5] = {0, 1, -1, 2, -2};
+
+// Ring r from (r, 0) anticlockwise: (r, 0) .. (r, r) .. (-r, r) .. (-r, -r) .. (r, -r) .. (r, -1).
+void RingOffset(int r, int entry, int& dx, int& dz) {
+    if (r == 0) {
+        dx = dz = 0;
+        return;
+    }
+    int e = entry;
+    if (e <= r) { dx = r; dz = e; return; }
+    e -= r;
+    if (e <= 2 * r) { dx = r - e; dz = r; return; }
+    e -= 2 * r;
+    if (e <= 2 * r) { dx = -r; dz = r - e; return; }
+    e -= 2 * r;
+    if (e <= 2 * r) { dx = -r + e; dz = -r; return; }
+    e -= 2 * r;
+    dx = r;
+    dz = -r + e;
+}
+
+int RingSize(int r) { return r == 0 ? 1 : 8 * r; }
+
+} // namespace
+
+bool CubeCell::MoveToNearestUsable(GridPoint& g) const {
+    if (cubeCount <= 0) return false;
+    for (int round = 0; round <= ny + 1; ++round) {
+        int x, y, z;
+        LocateInCell(g, x, y, z);
+        const NavCube* cube = CubeAt(x, y, z);
+        if (!cube) return false;
+        GridPoint probe = g;
+        int8_t p = 8;
+        cube->NearestPoint(probe, p);
+        if (cube->IsPointUsable(p)) {
+            cube->GetStandPoint(p, g);
+            return true;
+        }
+        int64_t best = int64_t(kGridUnset) * kGridUnset;
+        GridPoint found;
+        bool any = false;
+        int32_t k = LinearIndex(x, y, z);
+        for (int e = 0; e < 8; ++e) {
+            int q = 0;
+            int32_t n = NeighbourStep(k, p, DirStep{int8_t(e), kLevelSame}, q);
+            if (n < 0 || !cubes[n].IsPointUsable(q)) continue;
+            GridPoint s;
+            cubes[n].GetStandPoint(q, s);
+            int64_t d = int64_t(HorizontalDistanceSq(s, g));
+            if (d < best) {
+                best = d;
+                found = s;
+                any = true;
+            }
+        }
+        if (any) {
+            g = found;
+            return true;
+        }
+        if (y == 0) return false;
+        GridPoint lower;
+        cubes[LinearIndex(x, y - 1, z)].GetStandPoint(p, lower);
+        if (GridPointsMatch(lower, g)) return false;
+        g = lower;
+    }
+    return false;
+}
+
+bool CubeCell::SnapToUsable(GridPoint& g) const {
+    if (cubeCount <= 0 || !IsGridPointSet(g)) return false;
+    int64_t rx = (int64_t(g.x) - gridMin.x) / 24, rz = (int64_t(g.z) - gridMin.z) / 24;
+    if (g.x < gridMin.x || g.z < gridMin.z || rx >= nx || rz >= nz) return false;
+    int x, y, z;
+    LocateInCell(g, x, y, z);
+    int64_t ry = ny == 1 ? 0 : (int64_t(g.y) - gridMin.y) / 36;
+    if (g.y < gridMin.y || ry >= ny) y = 0;
+    const NavCube* cube = CubeAt(x, y, z);
+    if (!cube) return false;
+    GridPoint probe = g;
+    int8_t p = 8;
+    cube->NearestPoint(probe, p);
+    if (cube->IsPointUsable(p)) {
+        cube->GetStandPoint(p, g);
+        return true;
+    }
+    return MoveToNearestUsable(g);
+}
+
+void CubeCell::SetUpIterator(CandidateIterator& it, const GridPoint& g, int ringCount, bool coverNodes) const {
+    it = CandidateIterator{};
+    int x = 0, y = 0, z = 0;
+    if (cubeCount > 0) LocateInCell(g, x, y, z);
+    it.bx = static_cast<int16_t>(x);
+    it.by = static_cast<int16_t>(y);
+    it.bz = static_cast<int16_t>(z);
+    it.reference = g;
+    it.ringCount = static_cast<uint8_t>(ringCount);
+    it.visitCoverNodes = coverNodes ? 1 : 0;
+    it.waypoint = -1;
+    it.setUpNode = -1;
+}
+
+int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
+    if (cubeCount <= 0) return -1;
+    const int64_t maxSq = int64_t(maxDistance) * maxDistance;
+    while (it.waypoint < waypointCount) {
+        if (it.waypoint >= 0) {
+            if (!it.visitCoverNodes) return -1;
+            if (it.setUpNode != it.waypoint) {
+                WaypointNodeRecord* node = waypoints[it.waypoint];
+                int64_t d = UpdateDistanceSqPlain(node->point, it.reference);
+                int x, y, z;
+                LocateInCell(node->point, x, y, z);
+                it.bx = static_cast<int16_t>(x);
+                it.by = static_cast<int16_t>(y);
+                it.bz = static_cast<int16_t>(z);
+                it.entry = it.ring = it.levelOffset = it.levelStep = 0;
+                it.ringCount = 2;
+                it.setUpNode = it.waypoint;
+                if (!(node->isCover && d >= 9216 && d <= maxSq)) {
+                    ++it.waypoint;
+                    continue;
+                }
+            }
+        }
+        const int rings = it.ringCount < 8 ? it.ringCount : 8;
+        for (;;) {
+            if (it.entry >= RingSize(it.ring)) {
+                it.entry = 0;
+                ++it.ring;
+            }
+            if (it.ring >= rings) {
+                it.ring = 0;
+                it.entry = 0;
+                bool found = false;
+                while (multiLevel && ++it.levelStep < 5) {
+                    int level = it.by + kLevelOrder[it.levelStep];
+                    if (level >= usedMin[1] && level <= usedMax[1]) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) break;
+                it.levelOffset = static_cast<int16_t>(kLevelOrder[it.levelStep]);
+            }
+            int dx, dz;
+            RingOffset(it.ring, it.entry, dx, dz);
+            ++it.entry;
+            int x = it.bx + dx, y = it.by + it.levelOffset, z = it.bz + dz;
+            // The iterator's ring stays that of the position returned.
+            if (InLattice(x, y, z)) return LinearIndex(x, y, z);
+        }
+        it.entry = it.ring = it.levelOffset = it.levelStep = 0;
+        ++it.waypoint;
+    }
+    return -1;
+}
+
+bool CubeCell::FindNearestUsablePoint(GridPoint& g) const {
+    if (cubeCount <= 0 || !IsGridPointSet(g)) return false;
+    CandidateIterator it;
+    SetUpIterator(it, g, 3, false);
+    int64_t best = 256447233;
+    int bestRing = -1;
+    GridPoint bestPoint;
+    for (int32_t k; (k = NextCandidateCube(it, kGridUnset)) >= 0;) {
+        if (bestRing >= 0 && it.ring > bestRing) break;
+        const NavCube& cube = cubes[k];
+        for (int p = 0; p <= 8; ++p) {
+            if (!cube.IsPointUsable(p)) continue;
+            GridPoint s;
+            cube.GetStandPoint(p, s);
+            GridPoint probe = s;
+            int64_t d = UpdateDistanceSqPlain(probe, g);
+            int64_t root = static_cast<int64_t>(std::sqrt(double(best)));
+            if (d < root * root) {
+                best = d;
+                bestPoint = s;
+                bestRing = it.ring;
+            }
+        }
+    }
+    if (bestRing < 0) return false;
+    g = bestPoint;
+    return true;
+}

@@ -1,0 +1,64 @@
+// The map author's check that every cube of a cell reaches every waypoint
+// node of the cell.
+#include <cstdio>
+
+#include "ai/nav/AITuning.h"
+#include "ai/nav/CubeCellMap.h"
+#include "game/entity/GameError.h"
+
+namespace {
+
+CubeLegSearch gLegSearch;
+
+// Without the path requests: reachable over the step masks.
+bool ReachOverMasks(const CubeCell& cell, const GridPoint& from, const GridPoint& to) {
+    int32_t a = cell.CubeIndexAt(from), b = cell.CubeIndexAt(to);
+    GridPoint pa = from, pb = to;
+    int8_t qa = 8, qb = 8;
+    cell.cubes[a].NearestPoint(pa, qa);
+    cell.cubes[b].NearestPoint(pb, qb);
+    std::vector<uint16_t> reach = cell.ReachableFrom(a, qa > 8 ? 8 : qa);
+    return (reach[size_t(b)] >> (qb > 8 ? 8 : qb)) & 1;
+}
+
+} // namespace
+
+void SetCubeLegSearch(CubeLegSearch search) { gLegSearch = std::move(search); }
+
+void ValidateCubePaths(CubeCellMap& map) {
+    const int16_t depth = gAITuning.MaxPathDepth, iterations = gAITuning.MaxPathIterations;
+    struct Restore {
+        int16_t depth, iterations;
+        ~Restore() {
+            gAITuning.MaxPathDepth = depth;
+            gAITuning.MaxPathIterations = iterations;
+        }
+    } restore{depth, iterations};
+    gAITuning.MaxPathDepth = static_cast<int16_t>(depth * iterations);
+    gAITuning.MaxPathIterations = 1;
+    if (map.cellCount <= 0) return;
+    char text[200];
+    for (int c = 0; c < map.cellCount; ++c) {
+        CubeCell& cell = map.cells[c];
+        bool failed = false;
+        for (int32_t i = 0; i < cell.cubeCount; ++i) {
+            const NavCube& cube = cell.cubes[i];
+            if (!cube.IsPointUsable(9)) continue;
+            std::snprintf(text, sizeof text, "Path Validation for Cube %d of %d", i, cell.cubeCount);
+            if (!map.ShowBuildProgress(cell.Primary(), c, text)) return;
+            GridPoint s;
+            cube.PickStandPoint(s);
+            for (int n = 0; n < cell.waypointCount; ++n) {
+                const GridPoint& to = cell.waypoints[n]->point;
+                bool found = gLegSearch ? gLegSearch(cell, s, to) : ReachOverMasks(cell, s, to);
+                if (found) continue;
+                std::snprintf(text, sizeof text, "Could not find path from %d, %d, %d, to %d, %d, %d in cell %s.",
+                              int(s.x * 1.5 + 0.2), int(s.y * 1.5 + 0.2), int(s.z * 1.5 + 0.2), int(to.x * 1.5 + 0.2),
+                              int(to.y * 1.5 + 0.2), int(to.z * 1.5 + 0.2), cell.PrimaryName());
+                if (!failed) EntityDebugPrint("%s.  Check veskerror.txt for others.", text);
+                else EntityDebugPrint("%s", text);
+                failed = true;
+            }
+        }
+    }
+}

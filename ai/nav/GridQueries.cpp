@@ -1,0 +1,95 @@
+#include "ai/nav/GridQueries.h"
+
+#include <cmath>
+
+#include "ai/nav/NavWorld.h"
+
+int GetSideOfLine(const GridPoint& c, const GridPoint& a, const GridPoint& b) {
+    if (GridPointsNear(a, b)) return 0;
+    DirStep abP, abS, acP, acS;
+    DirStep::Between(abP, a, b, abS);
+    DirStep::Between(acP, a, c, acS);
+    if (IsDirCWOf(acP.dir, abP.dir, false))
+        return IsDirCWOf(acP.dir, abS.dir, false) && abS.dir != abP.dir ? 2 : 1;
+    if (IsDirCWOf(acS.dir, abS.dir, false)) return 1;
+    if (IsDirCCWOf(acP.dir, abP.dir, false))
+        return IsDirCCWOf(acP.dir, abS.dir, false) && abS.dir != abP.dir ? -2 : -1;
+    if (IsDirCCWOf(acS.dir, abS.dir, false)) return -1;
+    return 0;
+}
+
+bool IsGridLineClear(const GridPoint& a, const GridPoint& b, bool flag1, bool flag2) {
+    GVector wa, wb;
+    GridToWorld(a, wa);
+    GridToWorld(b, wb);
+    uint32_t flags = flag1 ? (flag2 ? 0x10080u : 0x10084u) : (flag2 ? 0x210080u : 0x210094u);
+    return TheNavWorld().Trace(wa, wb, nullptr, flags).distance == 1e8f;
+}
+
+bool IsGridLineClearFrom(const GridPoint& a, const GridPoint& b, bool flag1) {
+    return IsGridLineClear(b, a, flag1, true);
+}
+
+bool FindDoorOnLine(GridPoint& a, const GridPoint& b, NavDoor*& door, bool extend) {
+    GridPoint from = a, to = b;
+    if (extend) {
+        int32_t len = TruncatedRoot(UpdateDistanceSqPlain(a, b));
+        GridPoint::PointToward(a, b, len + 5, to);
+        if (IsGridPointSet(b)) {
+            GridPoint back = b;
+            len = TruncatedRoot(UpdateDistanceSqPlain(back, a));
+            GridPoint::PointToward(b, a, len + 5, from);
+        }
+    }
+    door = nullptr;
+    GVector wa, wb;
+    GridToWorld(from, wa);
+    GridToWorld(to, wb);
+    NavTraceResult hit = TheNavWorld().Trace(wa, wb, nullptr, 0x210088u);
+    if (hit.distance != 1e8f && hit.door && !(hit.door->Flags() & 0x40)) {
+        door = hit.door;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+bool FindDoorOnRing(const GridPoint& centre, int radius, NavDoor*& door) {
+    for (int d = 0; d < 8; ++d) {
+        GridPoint p = centre, q = centre;
+        p.StepLevel(d, radius);
+        q.StepLevel((d + 1) % 8, radius);
+        if (FindDoorOnLine(p, q, door, false)) return true;
+    }
+    return false;
+}
+} // namespace
+
+bool FindDoorAround(const GridPoint& centre, NavDoor*& door) { return FindDoorOnRing(centre, 8, door); }
+bool FindDoorAroundNear(const GridPoint& centre, NavDoor*& door) { return FindDoorOnRing(centre, 5, door); }
+
+int8_t GridTrace(const GridPoint& a, const GridPoint& b, bool flag, uint32_t& distance, uint8_t& special) {
+    GVector A, B;
+    GridToWorld(a, A);
+    GridToWorld(b, B);
+    float* as[3] = {&A.x, &A.y, &A.z};
+    float* bs[3] = {&B.x, &B.y, &B.z};
+    for (int i = 0; i < 3; ++i) {
+        if (*as[i] < *bs[i]) *bs[i] += 1.0f;
+        else if (*as[i] > *bs[i]) *bs[i] -= 1.0f;
+    }
+    NavTraceResult r = TheNavWorld().Trace(A, B, nullptr, flag ? 0x10080u : 0x1009Cu);
+    special = (r.surface & 0x400) ? 1 : 0;
+    if (r.distance == 1e8f) {
+        distance = kGridUnset;
+        return 0;
+    }
+    double g = std::sqrt(double(r.distance)) / 1.5;
+    distance = static_cast<uint32_t>(std::trunc(g + 0.5));
+    if (distance == 0 && r.distance != 0.0f) distance = 1;
+    switch (r.surface & 0xFF) {
+    case 128: return 7;
+    case 0: case 4: case 8: case 16: return 0;
+    default: special = 0; return 0;
+    }
+}

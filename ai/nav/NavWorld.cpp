@@ -1,0 +1,21 @@
+#include "ai/nav/NavWorld.h"
+
+namespace {
+NavWorld gEmptyWorld;
+NavWorld* gWorld = nullptr;
+} // namespace
+
+NavTraceResult NavWorld::Trace(const GVector&, const GVector&, GameEntity*, uint32_t) { return {}; }
+
+int NavWorld::PushSphereOutOfWorld(const GVector& position, float, GVector& out) {
+    out = position;
+    return 0;
+}
+
+int NavWorld::PushBoxOutOfWorld(const GVector& position, float, float, float, uint32_t, GVector& out) {
+    out = position;
+    return 0;
+}
+
+NavWorld& TheNavWorld() { return gWorld ? *gWorld : gEmptyWorld; }
+void SetNavWorld(NavWorld* world) { gWorld = world; }

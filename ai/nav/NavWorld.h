@@ -1,0 +1,98 @@
+#pragma once
+// The one seam through which the navigation code reaches the world: traces,
+// the two push-outs, the room at a point and the walks over rooms, doors and
+// node entities. The program installs a world over its games; tests install
+// fakes. Without one, a world with nothing in it answers.
+#include <cstdint>
+
+#include "ai/nav/GridPoint.h"
+#include "engine/math/GVector.h"
+
+class GameEntity;
+
+// A room (`cell` entity) as the navigation reads and writes it.
+class NavRoom {
+public:
+    virtual ~NavRoom() = default;
+    // Minimum and maximum corners; an x of 1e8 is unset.
+    virtual GVector BoundBox1() const = 0;
+    virtual GVector BoundBox2() const = 0;
+    // 0 one level, 1 several, 2 never occupied.
+    virtual uint8_t MultiLevels() const = 0;
+    virtual const char* BaseName() const = 0;
+    virtual const char* AssociatedCell() const = 0;
+    virtual uint8_t IsOutside() const = 0;
+    // The entity's name, "" when none.
+    virtual const char* Name() const = 0;
+    // side 1: the officers' camp (mGoodCleared); 0: the other (mBadCleared).
+    virtual uint8_t Cleared(uint8_t side) const = 0;
+    // Marked changed for the clients.
+    virtual void SetCleared(uint8_t side, uint8_t value) = 0;
+};
+
+class NavDoor {
+public:
+    virtual ~NavDoor() = default;
+    // The door's flag byte (0x40 while open).
+    virtual uint8_t Flags() const = 0;
+    virtual void SetState(uint8_t state) = 0;
+    // Back to its start state: open or closed, its lock restored.
+    virtual void ApplyStartState() = 0;
+};
+
+// A `waypointnode` as the loader reads it.
+class NavWaypointEntity {
+public:
+    virtual ~NavWaypointEntity() = default;
+    virtual GVector Pos() const = 0;
+    virtual uint8_t StopNode() const = 0;
+    virtual int32_t StopNodeRadius() const = 0;
+    virtual uint8_t EscapeNode() const = 0;
+    virtual uint8_t CoverNode() const = 0;
+    virtual const char* ViewedList() const = 0;
+    virtual const char* IgnoredList() const = 0;
+    virtual const char* ConnectName() const = 0;
+    // The loader tells the entity its grid position and record.
+    virtual void SetRecord(const GridPoint&, uint16_t) {}
+};
+
+struct NavTraceResult {
+    float distance = 1e8f; // squared, from the start; 1e8 nothing hit
+    uint32_t surface = 0;  // low byte a surface type; 0x400 a special floor
+    GameEntity* hitEntity = nullptr;
+    NavDoor* door = nullptr; // the hit entity when it is a door
+};
+
+class NavWorld {
+public:
+    virtual ~NavWorld() = default;
+    virtual NavTraceResult Trace(const GVector& start, const GVector& end, GameEntity* ignore, uint32_t flags);
+    virtual NavTraceResult TraceIgnoring(const GVector& start, const GVector& end, GameEntity* ignore,
+                                         uint32_t flags) {
+        return Trace(start, end, ignore, flags);
+    }
+    // 0 no contact, 1 pushed clear, 2 still touching; out the position reached.
+    virtual int PushSphereOutOfWorld(const GVector& position, float radius, GVector& out);
+    virtual int PushBoxOutOfWorld(const GVector& position, float radius, float below, float above, uint32_t mask,
+                                  GVector& out);
+    virtual NavRoom* FindCellEntityAt(const GVector&) { return nullptr; }
+    // Scene order.
+    virtual int RoomCount() { return 0; }
+    virtual NavRoom* RoomAt(int) { return nullptr; }
+    virtual int DoorCount() { return 0; }
+    virtual NavDoor* DoorAt(int) { return nullptr; }
+    virtual int WaypointCount() { return 0; }
+    virtual NavWaypointEntity* WaypointAt(int) { return nullptr; }
+    virtual int ThreatCount() { return 0; }
+    virtual GVector ThreatPosAt(int) { return {1e8f, 1e8f, 1e8f}; }
+    // The current game's map name, "" when unset.
+    virtual const char* MapName() { return ""; }
+};
+
+// Never null.
+NavWorld& TheNavWorld();
+// Null uninstalls.
+void SetNavWorld(NavWorld* world);
+
+// Content mask of a character's world test, used by the builder's body box.
+inline constexpr uint32_t kCharacterWorldMask = 0x80;

@@ -1,0 +1,21 @@
+#pragma once
+// The points of a room to be watched from one entry, sorted by threat, with
+// the point the list is measured from.
+#include "ai/nav/Compass.h"
+#include "ai/nav/PathPoint.h"
+
+// The fixed threat value that marking never touches.
+inline constexpr double kFixedThreat = 6.8;
+
+struct SidePointList {
+    PathPointArray points{20};
+    GridPoint reference;
+
+    // Refused within 24 of the reference unless forced.
+    bool Insert(const GridPoint& v, double value, bool force);
+    void MarkSeen(GridPoint& v, const DirStep& facing, const GridPoint& excluded);
+    void CopyFrom(const SidePointList& other);
+};
+
+// Cover probe of a stand point along a step: 0..7.
+int ComputeCoverValue(const GridPoint& p, const DirStep& s, int h);

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FakeNavWorld.h"
+#include "ai/nav/CubeCellMap.h"
+#include "ai/nav/NodeList.h"
+#include "ai/nav/PathNodeList.h"
+#include "ai/nav/PathPoint.h"
+
+namespace {
+
+GridPoint P(int x, int y, int z) { return MakeGridPoint(x, y, z); }
+
+PathPoint Ranked(int x, int rank, double score = 0) {
+    PathPoint p;
+    p.point = P(x, 0, 0);
+    p.rank = rank;
+    p.score = score;
+    return p;
+}
+
+std::vector<int> Ranks(const PathPointArray& a) {
+    std::vector<int> out;
+    for (int i = 0; i < a.Count(); ++i) out.push_back(a.At(i).rank);
+    return out;
+}
+
+TEST(PathPointArray, InsertSortedShiftsDropsAndRefuses) {
+    PathPointArray a(3);
+    EXPECT_TRUE(a.InsertSorted(Ranked(0, 20)));
+    EXPECT_TRUE(a.InsertSorted(Ranked(100, 10)));
+    EXPECT_TRUE(a.InsertSorted(Ranked(200, 30)));
+    EXPECT_EQ(Ranks(a), (std::vector<int>{10, 20, 30}));
+    EXPECT_FALSE(a.InsertSorted(Ranked(300, 40))); // after every point of a full array
+    EXPECT_TRUE(a.InsertSorted(Ranked(400, 5)));   // shifts all, drops the last
+    EXPECT_EQ(Ranks(a), (std::vector<int>{5, 10, 20}));
+    PathPoint above = Ranked(400, 1);
+    above.point.y = 17;
+    EXPECT_FALSE(a.InsertSorted(above)); // coincides with the held point at x 400
+    above.point.y = 18;
+    EXPECT_TRUE(a.InsertSorted(above));
+}
+
+TEST(PathPointArray, ScoreModeOrdersByScoreThenRank) {
+    PathPointArray a(4);
+    a.sortMode = 1;
+    a.InsertSorted(Ranked(0, 5, 1.0));
+    a.InsertSorted(Ranked(100, 9, 3.0));
+    a.InsertSorted(Ranked(200, 2, 3.0));
+    EXPECT_EQ(Ranks(a), (std::vector<int>{2, 9, 5}));
+}
+
+TEST(PathPointArray, VisitingMatchingAndCopying) {
+    PathPointArray a(5), b(2);
+    EXPECT_TRUE(a.AllVisited());
+    a.InsertSorted(Ranked(0, 1));
+    a.InsertSorted(Ranked(50, 2));
+    a.InsertSorted(Ranked(100, 3));
+    a.MarkNextVisited();
+    EXPECT_EQ(a.FirstUnvisited(), 1);
+    EXPECT_EQ(a.IndexOf(P(50, 18, 0)), 1);
+    EXPECT_EQ(a.IndexOf(P(50, 19, 0)), -1);
+    EXPECT_TRUE(a.MarkVisitedWithin(P(50, 0, 0), 1));
+    EXPECT_FALSE(a.MarkVisitedWithin(P(50, 0, 0), 1));
+    b.CopyFrom(a);
+    EXPECT_EQ(b.Count(), 2);
+    EXPECT_FALSE(b.SamePoints(a));
+    PathPointArray c(5);
+    c.CopyFrom(a);
+    EXPECT_TRUE(c.SamePoints(a));
+    FakeNavWorld world;
+    EXPECT_EQ(a.FindVisibleWithin(P(60, 0, 0), 15), 1);
+    world.AddBox({80, -5, -5}, {84, 5, 5});
+    EXPECT_EQ(a.FindVisibleWithin(P(140, 0, 0), 50), 2);
+    EXPECT_EQ(a.At(0).point.distSq, 140u * 140u);
+}
+
+TEST(PathPointArray, MarkOtherSideKeepsOnlyTheReferenceSide) {
+    PathPointArray a(5);
+    a.InsertSorted(Ranked(0, 1));
+    a.At(0).point = P(50, 0, 50);
+    a.InsertSorted(Ranked(1000, 2));
+    a.At(1).point = P(-50, 0, 50);
+    a.MarkOtherSide(P(60, 0, 40), P(0, 0, 0), P(0, 0, 100));
+    EXPECT_EQ(a.At(0).visited, 0);
+    EXPECT_EQ(a.At(1).visited, 1);
+}
+
+TEST(PathNodeList, CostsFollowAppendInsertAndRemove) {
+    PathNodeList list;
+    EXPECT_EQ(list.InsertAfter(P(0, 0, 0), 3, 0, nullptr), nullptr);
+    PathNode* a = list.Append(P(0, 0, 0), 5, 1);
+    PathNode* b = list.Append(P(10, 0, 0), 7, 2);
+    PathNode* c = list.Append(P(20, 0, 0), 5, 3);
+    EXPECT_EQ(a->cost, 5);
+    EXPECT_EQ(b->cost, 12);
+    EXPECT_EQ(c->cost, 17);
+    EXPECT_EQ(list.cursor, a);
+    EXPECT_EQ(list.Remove(b), c);
+    EXPECT_EQ(c->cost, 10);
+    PathNode* i = list.InsertAfter(P(5, 0, 0), 4, 9, a);
+    EXPECT_EQ(i->cost, 9);
+    EXPECT_EQ(c->cost, 14);
+    EXPECT_EQ(list.GetCost(nullptr), 14);
+    EXPECT_EQ(list.GetTailEstimate(), 3);
+    PathNode outsider;
+    EXPECT_EQ(list.InsertAfter(P(1, 0, 0), 1, 0, &outsider), nullptr);
+    EXPECT_EQ(list.Length(), 20);
+    GridPoint prev, last;
+    list.GetLastStep(prev, last);
+    EXPECT_EQ(prev.x, 5);
+    EXPECT_EQ(last.x, 20);
+    PathNodeList copy;
+    list.SetCursor(i);
+    copy.AppendCopy(list);
+    EXPECT_EQ(copy.tail->cost, 14);
+    EXPECT_EQ(copy.cursor->point.x, 5);
+    list.cursor = c;
+    list.RemoveCursor();
+    EXPECT_EQ(list.cursor, i); // the tail, once the cursor's node went
+    GridPoint out;
+    EXPECT_EQ(list.Advance(out), nullptr);
+    EXPECT_FALSE(IsGridPointSet(out));
+}
+
+TEST(PathListSet, SlotsCountAndEviction) {
+    PathListSet set;
+    EXPECT_EQ(set.First(), -1);
+    int s = set.NewList(-1);
+    EXPECT_EQ(s, 0);
+    set.List(s).Append(P(0, 0, 0), 1, 5);
+    set.RemoveList(s);
+    EXPECT_EQ(set.count, 1);
+    EXPECT_EQ(set.First(), -1);
+    const int estimates[3] = {10, 40, 40};
+    for (int i = 0; i < PathListSet::kSlots; ++i) {
+        int slot = set.NewList(-1);
+        ASSERT_EQ(slot, i);
+        set.List(slot).Append(P(i, 0, 0), 1, i < 3 ? estimates[i] : 1);
+    }
+    EXPECT_EQ(set.First(), 0);
+    EXPECT_EQ(set.Next(), 1);
+    EXPECT_EQ(set.NewList(-1), 1);
+    set.List(1).Append(P(0, 0, 0), 1, 40);
+    EXPECT_EQ(set.NewList(1), 2);
+    for (int i = 0; i < PathListSet::kSlots; ++i) {
+        set.List(i).Clear();
+        set.List(i).Append(P(i, 0, 0), 1, 0);
+    }
+    EXPECT_EQ(set.NewList(-1), PathListSet::kSlots);
+}
+
+class NodeListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.AddRoom("lobby", {-100, -10, -100}, {100, 100, 100});
+        map.cells.reset(new CubeCell[1]);
+        map.cellCount = 1;
+        map.cells[0].entities[0] = world.rooms[0].get();
+        map.cells[0].entityCount = 1;
+        gCubeCellMap = &map;
+        a.point = P(0, 0, 0);
+        b.point = P(30, 0, 40);
+        c.point = P(30, 0, 80);
+        a.cell = b.cell = 0;
+    }
+    void TearDown() override { gCubeCellMap = nullptr; }
+    FakeNavWorld world;
+    CubeCellMap map;
+    WaypointNodeRecord a, b, c;
+};
+
+TEST_F(NodeListTest, LegsThroughUnclearedCellsCountThreeTimes) {
+    NodeList list;
+    list.Add(&a, true);
+    list.Add(&b, true);
+    EXPECT_EQ(list.length, 150);
+    world.rooms[0]->good = 1;
+    list.Add(&c, true);
+    EXPECT_EQ(list.length, 190);
+    EXPECT_EQ(list.lastIndex, 2);
+    NodeList other;
+    other.Add(&a, false);
+    other.Add(&b, false);
+    EXPECT_EQ(other.length, 150); // the other camp has not cleared it
+}
+
+TEST_F(NodeListTest, InsertCopyAndLookups) {
+    NodeList list, middle;
+    list.Add(&a, false);
+    list.Add(&c, false);
+    middle.Add(&b, false);
+    EXPECT_EQ(list.InsertListAt(middle, 0, false), 2);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Node(1), &b);
+    EXPECT_EQ(list.InsertListAt(middle, 7, false), 1);
+    EXPECT_EQ(list.Count(), 4);
+    NodeList copy(&list);
+    EXPECT_EQ(copy.Count(), 4);
+    EXPECT_EQ(copy.length, list.length);
+    WaypointNodeRecord elsewhere;
+    elsewhere.cell = 3;
+    EXPECT_FALSE(list.LacksNode(&b));
+    EXPECT_TRUE(list.LacksNode(&elsewhere));
+    EXPECT_TRUE(list.LacksCell(&elsewhere));
+    list.Reset();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.length, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SearchDeadline, PassesAcrossTheClocksWrap) {
+    struct Case {
+        uint32_t now, deadline;
+        bool passed;
+    } cases[] = {{100, 200, false}, {200, 200, true}, {201, 200, true},
+                 {0xFFFFFFF0u, 0x10u, false}, {0x20u, 0x10u, true}, {0x10u, 0xFFFFFFF0u, true}};
+    for (const Case& c : cases) EXPECT_EQ(DeadlinePassed(c.now, c.deadline), c.passed) << c.now << " " << c.deadline;
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "EntityTestSupport.h"
+#include "ai/nav/NavGameWorld.h"
+#include "ai/nav/WaypointNode.h"
+#include "game/level/Cell.h"
+
+namespace {
+
+class NavGameWorldTest : public EntityTest {
+protected:
+    NavGameWorld world;
+};
+
+TEST_F(NavGameWorldTest, RoomsNodesAndThreatsComeFromTheServersEntities) {
+    cell* lobby = dynamic_cast<cell*>(server.Spawn("cell", {{"TargetName", "lobby"}, {"associatedcell", "hall"}}));
+    ASSERT_NE(lobby, nullptr);
+    server.Spawn("waypointnode", {{"Origin", "10 20 30"}, {"TargetName", "w1"}, {"CoverNode", "1"}});
+    server.Spawn("threatnode", {{"Origin", "1.7 0.2 3.2"}});
+    ASSERT_EQ(world.RoomCount(), 1);
+    NavRoom* room = world.RoomAt(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_STREQ(room->Name(), "lobby");
+    EXPECT_STREQ(room->AssociatedCell(), "hall");
+    EXPECT_EQ(world.RoomAt(1), nullptr);
+    server.changed.clear();
+    room->SetCleared(1, 1);
+    EXPECT_EQ(room->Cleared(1), 1);
+    EXPECT_EQ(room->Cleared(0), 0);
+    EXPECT_FALSE(server.changed.empty()); // marked for the clients
+    ASSERT_EQ(world.WaypointCount(), 1);
+    EXPECT_STREQ(world.WaypointAt(0)->ConnectName(), "w1");
+    EXPECT_EQ(world.WaypointAt(0)->CoverNode(), 1);
+    ASSERT_EQ(world.ThreatCount(), 1);
+    EXPECT_FLOAT_EQ(world.ThreatPosAt(0).x, 1.7f);
+    // The room at a point: the scene's cell number, then the server's room of that number.
+    server.cells.push_back({4, lobby});
+    app.sceneCell = [](const GVector& p) { return p.x < 100 ? 4 : 0; };
+    EXPECT_EQ(world.FindCellEntityAt({5, 5, 5}), room);
+    EXPECT_EQ(world.FindCellEntityAt({500, 5, 5}), nullptr);
+    EXPECT_STREQ(world.MapName(), "");
+}
+
+TEST_F(NavGameWorldTest, WithoutGamesThereIsNothing) {
+    SetEntityServerGame(nullptr);
+    EXPECT_EQ(world.RoomCount(), 0);
+    EXPECT_EQ(world.WaypointCount(), 0);
+    NavTraceResult r = world.Trace({0, 0, 0}, {10, 0, 0}, nullptr, 0x10080);
+    EXPECT_EQ(r.distance, 1e8f);
+}
+
+} // namespace

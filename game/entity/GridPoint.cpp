@@ -1,0 +1,142 @@
+#include "game/entity/GridPoint.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+
+namespace {
+
+struct PointTowardCache {
+    GridPoint from;
+    GridPoint to;
+    int64_t dx = 0, dy = 0, dz = 0;
+    double length = 0.0;
+};
+PointTowardCache gTowardCache;
+
+int64_t Sq(int64_t v) { return v * v; }
+
+// The distance words are 32 bits; far-apart points saturate rather than wrap.
+uint32_t ClampSq(int64_t v) { return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+} // namespace
+
+GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z) {
+    GridPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return p;
+}
+
+bool IsCoordSet(int32_t v) { return v != kGridUnset && v != kGridInvalid; }
+
+bool IsGridPointSet(const GridPoint& p) { return IsCoordSet(p.x) && IsCoordSet(p.y) && IsCoordSet(p.z); }
+
+bool GridPointsNear(const GridPoint& a, const GridPoint& b) {
+    return a.x == b.x && a.z == b.z && std::llabs(int64_t(a.y) - b.y) < 18;
+}
+
+bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
+    return a.x == b.x && a.z == b.z && std::llabs(int64_t(a.y) - b.y) <= 18;
+}
+
+void GridPoint::SetDifference(const GridPoint& a, const GridPoint& b) {
+    x = b.x - a.x;
+    y = b.y - a.y;
+    z = b.z - a.z;
+}
+
+void GridToWorld(const GridPoint& g, GVector& out) {
+    if (!IsGridPointSet(g)) {
+        out = {1e8f, 1e8f, 1e8f};
+        return;
+    }
+    out.x = static_cast<float>(g.x * 1.5 + 0.2);
+    out.y = static_cast<float>(g.y * 1.5 + 0.2);
+    out.z = static_cast<float>(g.z * 1.5 + 0.2);
+}
+
+int32_t WorldToGridUnits(double v) {
+    double g = v >= 0 ? v / 1.5 + 0.5 : v / 1.5 - 0.5;
+    return static_cast<int32_t>(std::trunc(g));
+}
+
+void WorldToGrid(const GVector& v, GridPoint& out) {
+    const float c[3] = {v.x, v.y, v.z};
+    bool usable = v.x != 1e8f;
+    for (float f : c) {
+        // Beyond the grid image of the engine's unset value, later sums would leave 32 bits.
+        double g = std::fabs(double(f) / 1.5) + 0.5;
+        if (!std::isfinite(f) || g >= double(kGridInvalid)) usable = false;
+    }
+    if (!usable) {
+        out.x = out.y = out.z = kGridUnset;
+        return;
+    }
+    out.x = WorldToGridUnits(v.x);
+    out.y = WorldToGridUnits(v.y);
+    out.z = WorldToGridUnits(v.z);
+}
+
+uint32_t UpdateDistanceSqPlain(GridPoint& a, const GridPoint& b) {
+    if (!IsGridPointSet(b)) return a.distSq;
+    a.distSq = ClampSq(Sq(int64_t(a.x) - b.x) + Sq(int64_t(a.y) - b.y) + Sq(int64_t(a.z) - b.z));
+    return a.distSq;
+}
+
+uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b) {
+    if (!IsGridPointSet(b)) return a.distSq;
+    int64_t dy = int64_t(a.y) - b.y;
+    int64_t h = Sq(int64_t(a.x) - b.x) + Sq(int64_t(a.z) - b.z);
+    a.distSq = ClampSq(std::llabs(dy) <= 36 ? h : h + 10 * Sq(dy));
+    return a.distSq;
+}
+
+uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b) {
+    return ClampSq(Sq(int64_t(a.x) - b.x) + Sq(int64_t(a.z) - b.z));
+}
+
+int32_t TruncatedRoot(uint32_t squared) { return static_cast<int32_t>(std::sqrt(double(squared))); }
+
+void GridPoint::Step(int dir, int level, int32_t d) {
+    if (dir < 0 || dir > 8) return;
+    int32_t e = (d * 10) / 14;
+    switch (dir) {
+    case 0: z += d; break;
+    case 1: x += e; z += e; break;
+    case 2: x += d; break;
+    case 3: x += e; z -= e; break;
+    case 4: z -= d; break;
+    case 5: x -= e; z -= e; break;
+    case 6: x -= d; break;
+    case 7: x -= e; z += e; break;
+    default: break;
+    }
+    if (level == 0) y -= d / 2;
+    else if (level == 2) y += d / 2;
+}
+
+void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
+    PointTowardCache& c = gTowardCache;
+    if (!(GridPointsMatch(from, c.from) && GridPointsMatch(to, c.to))) {
+        c.from = from;
+        c.to = to;
+        c.dx = int64_t(to.x) - from.x;
+        c.dy = int64_t(to.y) - from.y;
+        c.dz = int64_t(to.z) - from.z;
+        c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
+    }
+    if (c.length == 0.0) {
+        out = from;
+        return;
+    }
+    out.x = static_cast<int32_t>(from.x + double(c.dx * d) / c.length);
+    out.y = static_cast<int32_t>(from.y + double(c.dy * d) / c.length);
+    out.z = static_cast<int32_t>(from.z + double(c.dz * d) / c.length);
+}
+
+void ResetPointTowardCache() { gTowardCache = PointTowardCache{}; }
+
+bool GridPoint::IsSet() const { return IsGridPointSet(*this); }

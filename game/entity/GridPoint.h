@@ -1,0 +1,71 @@
+#pragma once
+// The AI's integer grid over the world: one grid unit is 1.5 world units and
+// world = grid x 1.5 + 0.2. All AI geometry works on these points; the games
+// and the placement pass them to the navigation layer.
+#include <cstdint>
+
+#include "engine/math/GVector.h"
+
+struct DirStep;
+
+inline constexpr int32_t kGridUnset = 9999999;
+// The grid image of the engine's unset value 1e8.
+inline constexpr int32_t kGridInvalid = 66666666;
+// 18 and 12 world units in grid units.
+inline constexpr int32_t kGrid18 = 12;
+inline constexpr int32_t kGrid12 = 8;
+
+struct GridPoint {
+    static constexpr int32_t kUnset = kGridUnset;
+    int32_t x = kGridUnset;
+    int32_t y = kGridUnset;
+    int32_t z = kGridUnset;
+    // Scratch: the last squared distance a distance operation computed from this point.
+    uint32_t distSq = 0;
+
+    void Clear() {
+        x = y = z = kGridUnset;
+        distSq = 0;
+    }
+    // None of the three is unset or invalid.
+    bool IsSet() const;
+    // this := b - a per coordinate.
+    void SetDifference(const GridPoint& a, const GridPoint& b);
+    // Direction below 0 or above 8 leaves the point untouched.
+    void Step(int dir, int level, int32_t distance);
+    void StepLevel(int dir, int32_t distance) { Step(dir, 1, distance); }
+    // The point at a distance from `from` toward `to`, through a one-entry cache.
+    static void PointToward(const GridPoint& from, const GridPoint& to, int32_t distance, GridPoint& out);
+    // The navigation layer's (ai/nav): one "%d\t%d\t%d\n" line of the AI debug log.
+    void LogToDebug() const;
+    // The navigation layer's: a (this) on a cube, b in a's cell, b not ahead of
+    // the facing, and a clear line from b to a.
+    bool CanSeeAside(const GridPoint& b, const DirStep& facing, bool flag) const;
+};
+
+GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z);
+
+bool IsCoordSet(int32_t v);
+bool IsGridPointSet(const GridPoint& p);
+// x and z equal and y less than 18 apart.
+bool GridPointsNear(const GridPoint& a, const GridPoint& b);
+// x and z equal and y at most 18 apart.
+bool GridPointsMatch(const GridPoint& a, const GridPoint& b);
+
+// An unset or invalid point gives 1e8 in all three.
+void GridToWorld(const GridPoint& g, GVector& out);
+// A world x of 1e8, and any coordinate that is not finite or whose grid value
+// reaches the invalid value (world 1e8 and beyond), gives an unset point.
+void WorldToGrid(const GVector& v, GridPoint& out);
+// World to grid of one value: nearest integer, halves away from zero.
+int32_t WorldToGridUnits(double v);
+
+// The distance forms; each stores its value in a's word, unless b is unset.
+uint32_t UpdateDistanceSqPlain(GridPoint& a, const GridPoint& b);
+// dx² + dz² within 36 in height, else dx² + 10·dy² + dz².
+uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b);
+uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b);
+int32_t TruncatedRoot(uint32_t squared);
+
+// Forgets the cached pair of PointToward (tests start from a clean cache).
+void ResetPointTowardCache();

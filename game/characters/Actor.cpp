@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "game/characters/ActorMath.h"
 #include "game/data/ConsoleVariables.h"
@@ -87,7 +88,11 @@ actor::~actor() {
 }
 
 actor* AsActor(GameEntity* entity) {
-    return entity && entity->IsKindOfId(1000) ? dynamic_cast<actor*>(entity) : nullptr;
+    if (!entity) return nullptr;
+    // The sweep asks this for every pair of actors each tick: a plain actor
+    // needs neither the class walk nor the cast's search.
+    if (typeid(*entity) == typeid(actor)) return static_cast<actor*>(entity);
+    return entity->IsKindOfId(1000) ? dynamic_cast<actor*>(entity) : nullptr;
 }
 
 void actor::SetPos(const GVector& p) {

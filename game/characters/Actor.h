@@ -186,6 +186,8 @@ private:
     void Place(const GVector& position, GroundTest ground, bool placeSolid);
     void FollowGround(GroundTest ground);
     float GroundTrace(const GVector& point, float depth, bool surface);
+    // Two upright cylinders, both measured with this actor's heights.
+    int TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared, GVector& contact) const;
     // Reference points and overlap of a contact with the other actor (radii r1 mine, r2 the other's).
     void ContactFrame(GameEntity& other, float r1, float r2, float distanceSquared, const GVector& contact, GVector& p1,
                       GVector& p2, float& overlap) const;

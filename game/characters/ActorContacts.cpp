@@ -2,6 +2,7 @@
 // against the world, against each other and against solids.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "game/characters/Actor.h"
 #include "game/entity/Movement.h"
@@ -155,8 +156,31 @@ void actor::GetPushOutPoint(GVector& out, const GVector& point, float radius, fl
     point.Subtract(step, out);
 }
 
+inline int actor::TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared,
+                          GVector& contact) const {
+    const GVector& pos = mPos.value;
+    const float a = mBoundHeightA.value, b = mBoundHeightB.value;
+    if (otherPos.y - b > pos.y + a) return 0;
+    if (otherPos.y + a < pos.y - b) return 0;
+    GVector d = Horizontal(otherPos, pos);
+    const float d2 = d.x * d.x + d.z * d.z;
+    if (d2 >= (r1 + r2) * (r1 + r2)) return 0;
+    distanceSquared = d2;
+    d.Normalize();
+    d.Scale(r2, d);
+    otherPos.Add(d, contact);
+    return 1;
+}
+
 int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contact) {
     distanceSquared = kTraceNoHit;
+    // Two plain actors, the sweep's usual pair: their own fields answer, with
+    // no calls through the class (the same sums as the general cylinder test).
+    if (typeid(*this) == typeid(actor) && typeid(other) == typeid(actor)) {
+        const actor& o = static_cast<const actor&>(other);
+        if (mRender.value != kLookSolid && o.mRender.value != kLookSolid)
+            return TouchCylinders(o.mPos.value, mBoundRadius.value, o.mBoundRadius.value, distanceSquared, contact);
+    }
     const float r1 = GetBoundRadius(other), r2 = RadiusOf(other, *this);
     const GVector otherPos = other.GetPos();
     switch (FrameOf(mRender.value == kLookSolid, other.GetRenderMode() == kLookSolid, r1, r2)) {
@@ -169,19 +193,9 @@ int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contac
     case Frame::Cylinders:
         break;
     }
-    const GVector& pos = mPos.value;
-    const float a = mBoundHeightA.value, b = mBoundHeightB.value;
-    if (otherPos.y - b > pos.y + a) return 0;
-    if (otherPos.y + a < pos.y - b) return 0;
-    GVector d = Horizontal(otherPos, pos);
-    const float d2 = d.LengthSquared();
-    if (d2 >= (r1 + r2) * (r1 + r2)) return 0;
-    distanceSquared = d2;
-    d.Normalize();
-    d.Scale(r2, d);
-    otherPos.Add(d, contact);
-    return 1;
+    return TouchCylinders(otherPos, r1, r2, distanceSquared, contact);
 }
+
 
 int actor::TestWorldCylinder(float& distanceSquared, GVector& contact) {
     return TheWorldCollision().BoxTest(mPos.value, mBoundRadius.value, mBoundHeightB.value, mBoundHeightA.value,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/anim/GSkin.h"
+#include "engine/anim/GSkinRes.h"
 #include "engine/math/Intersect.h"
 #include "game/characters/Actor.h"
 #include "game/data/SkinDataTable.h"
@@ -73,6 +74,12 @@ void actor::PlaceSkins() {
         // Links arrive from the server: a body without that grip shows the skin unattached.
         if (body.FindGrip(grip) < 0) {
             Log("skin %d has no grip %s", 0, grip);
+            continue;
+        }
+        // What the attachment itself looks up, so that no pair of meshes stops the game.
+        if (!mSkins[n].Data() || !mSkins[n].Data()->FindGrip(grip) || !body.Data() ||
+            !body.Data()->FindGripper(grip)) {
+            Log("skin %d cannot hang at %s", static_cast<int>(n), grip);
             continue;
         }
         mSkins[n].AttachToGrip(body, grip);

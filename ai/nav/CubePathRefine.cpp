@@ -11,7 +11,9 @@ namespace {
 // Crafted cube data must not make one expansion grow for ever.
 constexpr int kMaxCornerPoints = 256;
 
-int World(int32_t v) { return static_cast<int>(v * 1.5 + 0.2); }
+int World(int32_t v) {
+    return static_cast<int>(v * 1.5 + 0.2);
+}
 
 void ReportExpansion(bool quiet, const GridPoint& a, const GridPoint& b) {
     if (quiet) return;

@@ -10,9 +10,13 @@ namespace {
 
 constexpr uint16_t kClosed = 65535;
 
-int32_t ValueOf(const PathNodeList& l) { return l.tail ? l.tail->cost + l.tail->estimate : 0; }
+int32_t ValueOf(const PathNodeList& l) {
+    return l.tail ? l.tail->cost + l.tail->estimate : 0;
+}
 
-int32_t ClearanceSq() { return gAITuning.CharacterClearance * gAITuning.CharacterClearance; }
+int32_t ClearanceSq() {
+    return gAITuning.CharacterClearance * gAITuning.CharacterClearance;
+}
 
 int32_t PlainLength(const GridPoint& a, const GridPoint& b) {
     GridPoint s = a;
@@ -146,11 +150,10 @@ int8_t CubePathSearch::Run(CubeCell* searchCell, const GridPoint&, const GridPoi
     }
 }
 
-int8_t CubePathSearch::Finish(const GridPoint& goal, const GridPoint& cover1, const GridPoint& cover2,
-                              uint8_t viaMode, bool validation) {
+int8_t CubePathSearch::Finish(const GridPoint& goal, const GridPoint& cover1, const GridPoint& cover2, uint8_t viaMode,
+                              bool validation) {
     if (!found || result.IsEmpty()) return -1;
-    if (!GridPointsMatch(goal, result.tail->point) &&
-        (validation || cell->CanWalkStraight(result.tail->point, goal))) {
+    if (!GridPointsMatch(goal, result.tail->point) && (validation || cell->CanWalkStraight(result.tail->point, goal))) {
         result.Append(goal, 0, 0);
     }
     if (ExpandPath(validation)) {
@@ -298,7 +301,8 @@ bool CubePathSearch::TryAccept(int i, GridPoint& tip, const GridPoint& goal) {
     bestCost = L.tail->cost;
     result.Clear();
     result.AppendCopy(L);
-    for (PathNode* n = result.head; n; n = n->next) n->point.LogToDebug();
+    for (PathNode* n = result.head; n; n = n->next)
+        n->point.LogToDebug();
     AIDebugLog::Write("\n");
     open.RemoveList(i);
     return true;
@@ -306,11 +310,17 @@ bool CubePathSearch::TryAccept(int i, GridPoint& tip, const GridPoint& goal) {
 
 int32_t CombinePathCost(uint8_t mode, int32_t length, int32_t exposure) {
     switch (mode) {
-    case 0: return length;
-    case 1: return exposure + 5 * length;
-    case 2: return exposure + 2 * length;
-    case 3: return length + exposure;
-    case 4: return length + 2 * exposure;
-    default: return 0;
+    case 0:
+        return length;
+    case 1:
+        return exposure + 5 * length;
+    case 2:
+        return exposure + 2 * length;
+    case 3:
+        return length + exposure;
+    case 4:
+        return length + 2 * exposure;
+    default:
+        return 0;
     }
 }

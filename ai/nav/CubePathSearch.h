@@ -58,8 +58,7 @@ private:
     friend int8_t SearchCubePath(CubePathSearch&, CubeCell*, const GridPoint&, const GridPoint&, const GridPoint&,
                                  const GridPoint&, const PathPointArray*, uint8_t, bool, bool);
     // One step of the partial path in a slot; bestF is the pass's best value.
-    void ExpandTip(int slot, const GridPoint& goal, const GridPoint& cover1, const GridPoint& cover2,
-                   int32_t& bestF);
+    void ExpandTip(int slot, const GridPoint& goal, const GridPoint& cover1, const GridPoint& cover2, int32_t& bestF);
     int8_t Finish(const GridPoint& goal, const GridPoint& cover1, const GridPoint& cover2, uint8_t viaMode,
                   bool validation);
     int FirstSlot() const;

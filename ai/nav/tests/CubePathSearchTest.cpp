@@ -7,7 +7,9 @@
 
 namespace {
 
-GridPoint P(int x, int y, int z) { return MakeGridPoint(x, y, z); }
+GridPoint P(int x, int y, int z) {
+    return MakeGridPoint(x, y, z);
+}
 
 class CubeSearchTest : public NavMapTest {
 protected:
@@ -20,7 +22,8 @@ protected:
     CubeCell& Hall(int length, int width = 2) {
         FloorRoom("hall", 0, 0, 36.0f * length - 1, 36.0f * width - 1);
         // Points beyond the builder's search reach of every node are closed: a node every 20 cubes.
-        for (int i = 0; i < length; i += 20) world.AddWaypoint("w" + std::to_string(i), {36.0f * i + 18.2f, 16.7f, 18.2f});
+        for (int i = 0; i < length; i += 20)
+            world.AddWaypoint("w" + std::to_string(i), {36.0f * i + 18.2f, 16.7f, 18.2f});
         EXPECT_TRUE(map.Load(true));
         map.searchDeadline = 1000000;
         return map.cells[0];
@@ -39,7 +42,8 @@ protected:
     }
     std::vector<GridPoint> Points(const PathNodeList& l) {
         std::vector<GridPoint> out;
-        for (PathNode* n = l.head; n; n = n->next) out.push_back(n->point);
+        for (PathNode* n = l.head; n; n = n->next)
+            out.push_back(n->point);
         return out;
     }
     CubePathSearch search;
@@ -148,7 +152,8 @@ TEST_F(CubeSearchTest, AvoidRingsCloseCubesByRadius) {
         std::vector<uint16_t> marks(size_t(cell.cubeCount), 0);
         EXPECT_TRUE(search.MarkAvoidCubes(marks.data(), &avoid));
         int closed = 0;
-        for (uint16_t m : marks) closed += m == 65535;
+        for (uint16_t m : marks)
+            closed += m == 65535;
         EXPECT_EQ(closed, c.closed) << c.radius;
     }
     // Unset points and points outside the cell close nothing.
@@ -215,7 +220,8 @@ TEST_F(CubeSearchTest, EqualScoresEastAndWestChooseEastThenWest) {
 
 TEST_F(CubeSearchTest, AFullOpenSetDropsTheLargestTailEstimate) {
     PathListSet set;
-    for (int i = 0; i < PathListSet::kSlots; ++i) set.List(set.NewList(-1)).Append(P(i, 0, 0), 0, i == 7 ? 900 : i);
+    for (int i = 0; i < PathListSet::kSlots; ++i)
+        set.List(set.NewList(-1)).Append(P(i, 0, 0), 0, i == 7 ? 900 : i);
     EXPECT_EQ(set.NewList(-1), 7);
     set.List(7).Append(P(0, 0, 0), 0, 900);
     EXPECT_EQ(set.NewList(7), 24); // 7 is spared, 24 is the next largest
@@ -236,7 +242,8 @@ class RefineTest : public CubeSearchTest {
 protected:
     void Load(std::initializer_list<GridPoint> pts) {
         search.result.Clear();
-        for (const GridPoint& g : pts) search.result.Append(g, 0, 0);
+        for (const GridPoint& g : pts)
+            search.result.Append(g, 0, 0);
     }
 };
 
@@ -283,7 +290,8 @@ TEST_F(RefineTest, ShortSegmentsHaveNoExposureAndCostsCombinePerMode) {
         uint8_t mode;
         int32_t cost;
     } cases[] = {{0, 10}, {1, 53}, {2, 23}, {3, 13}, {4, 16}, {5, 0}};
-    for (const Case& c : cases) EXPECT_EQ(CombinePathCost(c.mode, 10, 3), c.cost) << int(c.mode);
+    for (const Case& c : cases)
+        EXPECT_EQ(CombinePathCost(c.mode, 10, 3), c.cost) << int(c.mode);
 }
 
 TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
@@ -300,7 +308,8 @@ TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
     ASSERT_EQ(Search(cell, a, b), 1);
     pts = Points(search.result);
     EXPECT_GT(pts.size(), 2u);
-    for (size_t i = 0; i + 1 < pts.size(); ++i) EXPECT_TRUE(cell.CanWalkStraight(pts[i], pts[i + 1])) << i;
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+        EXPECT_TRUE(cell.CanWalkStraight(pts[i], pts[i + 1])) << i;
 }
 
 } // namespace

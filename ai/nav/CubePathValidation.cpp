@@ -4,7 +4,7 @@
 
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"
-#include "ai/nav/CubePathSearch.h"
+#include "ai/nav/AIPath.h"
 #include "game/entity/GameError.h"
 
 namespace {
@@ -17,7 +17,7 @@ bool SearchLeg(const CubeCell& cell, const GridPoint& from, const GridPoint& to)
     CubePathSearch search(c);
     PathPointArray noAvoid(20);
     const GridPoint none;
-    return SearchCubePath(search, c, from, to, none, none, &noAvoid, 1, false, true) != -1;
+    return AIPath::SearchCubeLeg(search, c, from, to, none, none, &noAvoid, 1, 3, false, false) != -1;
 }
 
 } // namespace

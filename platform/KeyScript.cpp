@@ -50,6 +50,36 @@ uint32_t ParseKey(const std::string& name) {
     return 0;
 }
 
+// "move X Y" or "click X Y" with whole numbers from 0 to 99999.
+bool ParsePoint(const std::string& what, KeyPress& press) {
+    const std::string lower = Lower(what);
+    KeyPress::Kind kind;
+    if (lower.rfind("move ", 0) == 0)
+        kind = KeyPress::kMove;
+    else if (lower.rfind("click ", 0) == 0)
+        kind = KeyPress::kClick;
+    else
+        return false;
+    const std::string rest = Trimmed(what.substr(what.find(' ') + 1));
+    const size_t blank = rest.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string xs = rest.substr(0, blank), ys = Trimmed(rest.substr(blank + 1));
+    auto number = [](const std::string& d) {
+        if (d.empty() || d.size() > 5) return -1;
+        int v = 0;
+        for (char c : d) {
+            if (c < '0' || c > '9') return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    press.x = number(xs);
+    press.y = number(ys);
+    if (press.x < 0 || press.y < 0) return false;
+    press.kind = kind;
+    return true;
+}
+
 } // namespace
 
 bool KeyScript::Parse(const std::string& text, std::string& error) {
@@ -78,7 +108,12 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             error = "key script item '" + item + "' has no frame from 1 to " + std::to_string(kMaxFrame);
             return false;
         }
-        press.key = ParseKey(Trimmed(item.substr(colon + 1)));
+        const std::string what = Trimmed(item.substr(colon + 1));
+        if (ParsePoint(what, press)) {
+            presses.push_back(press);
+            continue;
+        }
+        press.key = ParseKey(what);
         if (press.key == 0) {
             error = "key script item '" + item + "' names no known key";
             return false;
@@ -93,8 +128,15 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
 
 std::vector<uint32_t> KeyScript::TakeDue(int frame) {
     std::vector<uint32_t> due;
+    for (const KeyPress& p : TakeDueItems(frame))
+        if (p.kind == KeyPress::kKey) due.push_back(p.key);
+    return due;
+}
+
+std::vector<KeyPress> KeyScript::TakeDueItems(int frame) {
+    std::vector<KeyPress> due;
     for (; next_ < presses_.size() && presses_[next_].frame <= frame; ++next_)
-        due.push_back(presses_[next_].key);
+        due.push_back(presses_[next_]);
     return due;
 }
 

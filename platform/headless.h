@@ -15,6 +15,11 @@ namespace plat::headless {
 // VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend stops.
 // Any of them freezes the clock at 0 and moves it 40 ms before each frame.
 
+// The other machine of a scripted -host or -join run, VESK_HEADLESS_JOIN=ADDR:PORT
+// (a dotted address and its game port): under -join the host to join, under
+// -host the machine that joins it. Empty when the setting is absent.
+std::string JoinSetting();
+
 // Back to the state of a fresh process: no windows or classes, empty queue,
 // the clock following real time from 0, no recorded boxes, screen 1024x768,
 // layout 0x0409, cursor at (0, 0) and shown (count 0), no key down, no display

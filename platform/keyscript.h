@@ -1,7 +1,8 @@
 #pragma once
 // Scripted key presses for headless runs: items "FRAME:KEY" separated by commas, as in
 // "3:right,4:right,12:up". Each key is pressed and released before frame FRAME (counted from 1)
-// is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit.
+// is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit; "move X Y"
+// moves the mouse to the client point and "click X Y" moves it there and clicks the left button.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +11,11 @@
 namespace plat {
 
 struct KeyPress {
+    enum Kind { kKey, kMove, kClick };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
+    Kind kind = kKey;
+    int x = 0, y = 0; // the mouse items' client point
 };
 
 class KeyScript {
@@ -24,8 +28,10 @@ public:
     bool Parse(const std::string& text, std::string& error);
     const std::vector<KeyPress>& Presses() const { return presses_; }
 
-    // The presses due by that frame that have not been handed out yet, in order.
+    // The key presses due by that frame that have not been handed out yet, in order (mouse items are skipped).
     std::vector<uint32_t> TakeDue(int frame);
+    // Every item due by that frame, keys and mouse alike, in order.
+    std::vector<KeyPress> TakeDueItems(int frame);
 
 private:
     std::vector<KeyPress> presses_;

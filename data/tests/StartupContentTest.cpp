@@ -145,7 +145,7 @@ TEST_F(StartupContent, TheMenuFileNamesFontsAndTextsThatExist) {
             inTextBoxes = true;
             continue;
         }
-        if (!inTextBoxes || depth != 3) continue;
+        if (!inTextBoxes || depth < 3) continue;
         std::istringstream words(text);
         std::string name, font, number, align, key;
         words >> name >> font;
@@ -159,7 +159,7 @@ TEST_F(StartupContent, TheMenuFileNamesFontsAndTextsThatExist) {
     EXPECT_EQ(depth, 0);
     EXPECT_GE(textBoxes, 8);
     for (const char* screen :
-         {"Main", "Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead", "CareerLoseDebrief"})
+         {"MainMenu", "Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead", "CareerLoseDebrief"})
         EXPECT_EQ(definitions.count(screen), 1u) << screen;
 }
 

@@ -4,7 +4,24 @@
 #include "game/app/GameSetup.h"
 #include "game/app/ModManager.h"
 #include "game/app/ScenarioList.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/GameEntity.h"
 #include "platform/clock.h"
+
+void AppCareerWorld::ListCharacters(std::vector<CareerCharacterView>& out) const {
+    out.clear();
+    EntityHandle cursor;
+    while (GameEntity* entity = cursor.NextActorOfClass("char")) {
+        CareerCharacterView view;
+        view.name.Assign(entity->GetCharName());
+        view.charId = static_cast<uint32_t>(entity->GetCharID());
+        view.role = static_cast<uint32_t>(entity->GetCharRole());
+        view.type = static_cast<uint32_t>(entity->GetCharType());
+        view.health = entity->GetHealth();
+        view.clientControlled = entity->IsClientControlled();
+        out.push_back(std::move(view));
+    }
+}
 
 float AppCareerWorld::GameTime() const {
     return app_.GameTime();

@@ -8,8 +8,8 @@ class GameApp;
 class AppCareerWorld : public CareerWorld {
 public:
     explicit AppCareerWorld(GameApp& app) : app_(app) {}
-    // Characters come from the entity layer once its characters tell their id, index and type.
-    void ListCharacters(std::vector<CareerCharacterView>& out) const override { out.clear(); }
+    // The "char" entities of the running game.
+    void ListCharacters(std::vector<CareerCharacterView>& out) const override;
     float GameTime() const override;
     bool HasServerGame() const override;
     // The server game sends message 51 once it exists; until then there are no clients to send to.

@@ -66,18 +66,25 @@ bool ParseBranch(const char* line, CampaignNode& node) {
     CampaignBranch branch;
     if (words.size() == 5) {
         const char* result = words[2].c_str();
-        if (StrEqualNoCase(result, "SUCCESSFUL]")) branch.condition.negate = false;
-        else if (StrEqualNoCase(result, "FAILED]")) branch.condition.negate = true;
-        else return false;
+        if (StrEqualNoCase(result, "SUCCESSFUL]"))
+            branch.condition.negate = false;
+        else if (StrEqualNoCase(result, "FAILED]"))
+            branch.condition.negate = true;
+        else
+            return false;
         branch.condition.kind = CampaignCondition::MissionResult;
         branch.result.Assign(words[3].c_str());
         if (!ParseTarget(words[4], branch.targetNumber)) return false;
     } else if (words.size() == 7) {
         const char* kind = words[1].c_str();
-        if (StrEqualNoCase(kind, "[Rescue")) branch.condition.kind = CampaignCondition::Rescue;
-        else if (StrEqualNoCase(kind, "[Arrest")) branch.condition.kind = CampaignCondition::Arrest;
-        else if (StrEqualNoCase(kind, "[Neutralize")) branch.condition.kind = CampaignCondition::Neutralize;
-        else return false;
+        if (StrEqualNoCase(kind, "[Rescue"))
+            branch.condition.kind = CampaignCondition::Rescue;
+        else if (StrEqualNoCase(kind, "[Arrest"))
+            branch.condition.kind = CampaignCondition::Arrest;
+        else if (StrEqualNoCase(kind, "[Neutralize"))
+            branch.condition.kind = CampaignCondition::Neutralize;
+        else
+            return false;
         LeadingInt(words[2], branch.condition.count);
         branch.condition.character.Assign(words[3].c_str());
         branch.condition.negate = !StrEqualNoCase(words[4].c_str(), "SUCCESSFUL]");
@@ -105,19 +112,24 @@ bool CampaignCondition::Holds(const Career& career) const {
         return !objective->wholeTarget && sum >= objective->requiredCount;
     };
     switch (kind) {
-    case MissionResult: holds = career.GetMissionResult(nullptr) == 1; break;
+    case MissionResult:
+        holds = career.GetMissionResult(nullptr) == 1;
+        break;
     case Rescue:
     case Arrest: {
         const bool arrest = kind == Arrest;
         const MissionObjective* objective = nullptr;
         if (objectives) {
             objective = objectives->Find(character.Text(), arrest ? kObjectiveArrest : kObjectiveRescue);
-            if (!objective) objective = objectives->Find(character.Text(), arrest ? kObjectiveNeutralize : kObjectiveSave);
+            if (!objective)
+                objective = objectives->Find(character.Text(), arrest ? kObjectiveNeutralize : kObjectiveSave);
         }
         holds = !objective || settled(objective, arrest);
         break;
     }
-    case Neutralize: holds = career.WasCharacterKilled(character.Text()); break;
+    case Neutralize:
+        holds = career.WasCharacterKilled(character.Text());
+        break;
     }
     return negate ? !holds : holds;
 }
@@ -134,7 +146,8 @@ bool CampaignRecord::Parse(const std::string& text, const ScenarioList* scenario
     first_ = current_ = nullptr;
     std::vector<char> bytes(text.begin(), text.end());
     GMemStream stream;
-    if (!bytes.empty() && !stream.OpenOnBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), false, GStream::kRead))
+    if (!bytes.empty() &&
+        !stream.OpenOnBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), false, GStream::kRead))
         return false;
     char line[kLineSize];
     int lineNumber = 0;
@@ -190,9 +203,12 @@ bool CampaignRecord::Parse(const std::string& text, const ScenarioList* scenario
     failureEnd_->failureEnd = true;
     for (auto& [number, node] : nodes_) {
         for (auto& [branchNumber, branch] : node->branches) {
-            if (branch.targetNumber == kCampaignWin) branch.target = successEnd_.get();
-            else if (const CampaignNode* target = FindNode(branch.targetNumber)) branch.target = target;
-            else branch.target = failureEnd_.get(); // losing, or a node that does not exist
+            if (branch.targetNumber == kCampaignWin)
+                branch.target = successEnd_.get();
+            else if (const CampaignNode* target = FindNode(branch.targetNumber))
+                branch.target = target;
+            else
+                branch.target = failureEnd_.get(); // losing, or a node that does not exist
         }
     }
     first_ = current_ = nodes_.at(startNumber).get();
@@ -288,8 +304,9 @@ void CampaignList::ScanCampaigns() {
         if (!Load(name.c_str())) continue; // a refused file cannot be played
         bool mapsPresent = true;
         for (const CampaignNode* node : current_->NumberedNodes()) {
-            const Scenario* scenario = links_.scenarios ? links_.scenarios->FindScenario(node->scenario.Text()) : nullptr;
-            if (scenario && !GetMapData(scenario->mapName.Text())) mapsPresent = false;
+            const Scenario* scenario =
+                links_.scenarios ? links_.scenarios->FindScenario(node->scenario.Text()) : nullptr;
+            if (scenario && MapIndexOf(scenario->mapName.Text()) < 0) mapsPresent = false;
         }
         if (mapsPresent) names_.push_back(name);
     }

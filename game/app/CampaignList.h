@@ -30,8 +30,8 @@ struct CampaignCondition {
 
 struct CampaignBranch {
     CampaignCondition condition;
-    Str result;                // the branch line's result word
-    int32_t targetNumber = 0;  // a node number, kCampaignWin or kCampaignLose
+    Str result;               // the branch line's result word
+    int32_t targetNumber = 0; // a node number, kCampaignWin or kCampaignLose
     const struct CampaignNode* target = nullptr;
 };
 

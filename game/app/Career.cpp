@@ -5,6 +5,8 @@
 
 #include "engine/EngineUtils.h"
 #include "game/app/CareerWorld.h"
+#include "game/app/GameQueries.h"
+#include "game/app/GameSetup.h"
 #include "game/data/ExcMissionDataTable.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/MODataTable.h"
@@ -70,13 +72,34 @@ int32_t Career::PickPlayableMission(const char* const* names, int32_t count) {
 int32_t Career::GetOfficerSlot(int32_t number) const {
     if (number >= 1 && number <= 66) return number;
     if (number == 67) return static_cast<int32_t>(element_);
+    if (number >= 68 && number <= 77) {
+        if (const int32_t player = PlayerRecord(number - 68); player >= 0) return player;
+    }
     if (number == 68) return static_cast<int32_t>(leader_);
     if (number >= kFirstRole && number <= kLastRole) return static_cast<int32_t>(roles_[number - kFirstRole]);
     if (number >= 73 && number <= 77) return RandomInt(19, 65);
     if (number >= kFirstPosition && number <= kLastPosition) {
-        return number - 67 + static_cast<int32_t>(element_) * 8;
+        // An element outside 1 to 6 names no record rather than one past the squad.
+        const int64_t slot = number - 67 + static_cast<int64_t>(element_) * 8;
+        return slot < kCareerOfficers ? static_cast<int32_t>(slot) : -1;
     }
     return -1;
+}
+
+int32_t Career::PlayerRecord(int32_t slot) const {
+    // Single-player mode and a custom campaign on one machine give the players' own records.
+    if (!setup_ || IsMultiplayer() || !(IsSinglePlayerMode() || IsCustomCareer())) return -1;
+    const PlayerInfo* player = setup_->FindPlayerBySlot(slot);
+    if (!player) return -1;
+    if (player->clientId == 0) return 12;
+    int32_t position = -1;
+    for (int32_t i = 0; i < setup_->GetPlayerListSize(); ++i) {
+        if (setup_->PlayerAt(i) == player) position = i;
+    }
+    if (position < 0) return -1;
+    const int64_t record = position <= 1 ? position + static_cast<int64_t>(element_) * 2 + 5
+                                         : position + static_cast<int64_t>(element_) * 8 + 9;
+    return record < kCareerOfficers ? static_cast<int32_t>(record) : -1;
 }
 
 OfficerRecord* Career::Officer(int32_t number) {

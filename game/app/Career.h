@@ -63,6 +63,9 @@ struct LoadoutRecord {
     void Read(const uint8_t (&in)[56]);
 };
 
+// The map table's index of the map; -1 when the table has no such map.
+int32_t MapIndexOf(const char* name);
+
 class Career : public CareerRecords {
 public:
     Career();
@@ -127,6 +130,13 @@ public:
     int32_t GetOfficerPersonality(int32_t number) const;
     void SetOfficerPersonality(int32_t number, int32_t personality);
     int32_t GetOfficerMedal(int32_t number, int32_t kind) const;
+    // The code name of the officer's officer-table entry, shown as the serial number; in a network
+    // game a slot without a player asks for officer 0.
+    const char* GetOfficerSerialNumber(int32_t number) const;
+    const char* GetOfficerBiography(int32_t number) const;
+    // "elem_serial" text and the serial; "elem_years" text and the years.
+    Str FormatOfficerSerial(int32_t number) const;
+    Str FormatOfficerYears(int32_t number) const;
     // Empty names get the string table's random defaults.
     void FillDefaultNames(int32_t number);
 
@@ -181,6 +191,9 @@ public:
     void GetOfficerAwards(int32_t number, int32_t& first, int32_t& second) const;
     int32_t SumLeadership() const;
     LeadershipTotals& GetLeadershipTotals() { return totals_; }
+
+    // The debrief's objectives page of the stored summary.
+    Str FormatObjectivesText() const;
 
     // The results of the last mission, built here or received from the host.
     MissionResults& Results() { return results_; }
@@ -261,6 +274,8 @@ private:
     void LoadValorTable();
 
     void ClearMissions();
+    // The record of the player on the roster slot where players have their own; -1 otherwise.
+    int32_t PlayerRecord(int32_t slot) const;
     bool BuildSave(const char* name, std::vector<uint8_t>& out) const;
     bool LoadFile(const char* name);
     void FillOfficers();

@@ -11,6 +11,7 @@
 #include "game/app/Career.h"
 #include "game/app/CareerWorld.h"
 #include "game/app/GameQueries.h"
+#include "game/app/GameSetup.h"
 #include "game/app/ModManager.h"
 #include "game/data/CharDataTable.h"
 #include "game/data/ExcMissionDataTable.h"
@@ -151,8 +152,16 @@ void Career::FillDefaultNames(int32_t number) {
         officer->lastName.Assign(LookupString(key));
     }
     if (officer->nickName.IsEmpty()) {
-        std::snprintf(key, sizeof key, "DfltNickName_%d", RandomInt(1, 22));
-        SetNickName(*officer, LookupString(key));
+        const bool fromRoster = IsMultiplayer() || (IsSinglePlayerMode() && !inCareer_);
+        const PlayerInfo* player =
+            fromRoster && setup_ && number >= 68 && number <= 77 ? setup_->FindPlayerBySlot(number - 68) : nullptr;
+        if (fromRoster) {
+            SetNickName(*officer, player ? player->name.Text() : officers_[0].nickName.Text());
+        }
+        if (officer->nickName.IsEmpty()) {
+            std::snprintf(key, sizeof key, "DfltNickName_%d", RandomInt(1, 22));
+            SetNickName(*officer, LookupString(key));
+        }
     }
 }
 
@@ -172,6 +181,10 @@ const char* Career::GetOfficerLastName(int32_t number) const {
 }
 
 const char* Career::GetOfficerNickName(int32_t number) const {
+    // In a network game the players' names stand for their officers.
+    if (IsMultiplayer() && setup_ && number >= 68 && number <= 77) {
+        if (const PlayerInfo* player = setup_->FindPlayerBySlot(number - 68)) return player->name.Text();
+    }
     const int32_t slot = GetOfficerSlot(number);
     return slot >= 0 ? officers_[slot].nickName.Text() : "";
 }
@@ -194,13 +207,40 @@ int32_t Career::GetOfficerPersonality(int32_t number) const {
 }
 
 void Career::SetOfficerPersonality(int32_t number, int32_t personality) {
-    if (OfficerRecord* officer = Officer(number)) officer->personality = static_cast<uint8_t>(std::clamp(personality, 0, 4));
+    if (OfficerRecord* officer = Officer(number))
+        officer->personality = static_cast<uint8_t>(std::clamp(personality, 0, 4));
 }
 
 int32_t Career::GetOfficerMedal(int32_t number, int32_t kind) const {
     const int32_t slot = GetOfficerSlot(number);
     if (slot < 0 || kind < 0 || kind >= kOfficerMedalKinds) return 0;
     return officers_[slot].medals[kind];
+}
+
+const char* Career::GetOfficerSerialNumber(int32_t number) const {
+    const OfficerDataTable* table = GetOfficerTable();
+    if (!table) return "";
+    int32_t record = GetOfficerSlot(number);
+    if (IsMultiplayer() && number >= 68 && number <= 77 && !World().SlotHasPlayer(number - 68)) record = 0;
+    const OfficerData* entry = table->FindByNumber(record < 0 ? 0 : record);
+    return entry ? entry->codeName.Text() : "";
+}
+
+const char* Career::GetOfficerBiography(int32_t number) const {
+    const OfficerDataTable* table = GetOfficerTable();
+    const int32_t record = GetOfficerSlot(number);
+    const OfficerData* entry = table ? table->FindByNumber(record < 0 ? 0 : record) : nullptr;
+    return entry ? entry->biography.Text() : "";
+}
+
+Str Career::FormatOfficerSerial(int32_t number) const {
+    const std::string text = std::string(LookupString("elem_serial")) + " " + GetOfficerSerialNumber(number);
+    return Str(text.c_str());
+}
+
+Str Career::FormatOfficerYears(int32_t number) const {
+    const std::string text = std::string(LookupString("elem_years")) + " " + std::to_string(GetOfficerYears(number));
+    return Str(text.c_str());
 }
 
 void Career::SetMission(int32_t index) {
@@ -228,9 +268,14 @@ void Career::SetMission(int32_t index) {
     missionReady_ = true;
 }
 
+int32_t MapIndexOf(const char* name) {
+    const MapDataTable* maps = GetMapTable();
+    return maps && name && maps->Contains(name) ? maps->FindIndexQuiet(name) : -1;
+}
+
 void Career::SetMissionByName(const char* name) {
-    int32_t index = -1;
-    if (name && GetMapData(name, &index) && index >= 0) SetMission(index);
+    const int32_t index = MapIndexOf(name);
+    if (index >= 0) SetMission(index);
 }
 
 void Career::ChooseMission(const char* mapName) {
@@ -323,8 +368,10 @@ void Career::FinishMission() {
         auto same = std::find_if(history_.begin(), history_.end(), [&](const auto& record) {
             return StrEqualNoCase(record->name.Text(), current_->name.Text());
         });
-        if (same != history_.end()) *same = std::move(current_);
-        else history_.push_back(std::move(current_));
+        if (same != history_.end())
+            *same = std::move(current_);
+        else
+            history_.push_back(std::move(current_));
     }
     const int32_t next = NextMissionIndex();
     if (next >= 0) {

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "engine/EngineUtils.h"
 #include "engine/DebugPrint.h"
+#include "engine/EngineUtils.h"
 #include "game/app/Career.h"
 #include "game/app/CareerWorld.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
 #include "game/app/ObjectiveText.h"
+#include "game/app/ObjectivesPage.h"
 #include "game/app/ScenarioInfo.h"
 #include "game/data/MODataTable.h"
 
@@ -37,8 +38,8 @@ uint16_t Word(int64_t value) {
 }
 
 bool IsSettled(const MissionObjective& objective) {
-    int64_t sum = static_cast<int64_t>(objective.killedAsThreat) + objective.killedAsNonThreat +
-                  objective.escaped + objective.evacuated;
+    int64_t sum = static_cast<int64_t>(objective.killedAsThreat) + objective.killedAsNonThreat + objective.escaped +
+                  objective.evacuated;
     const int32_t type = objective.type;
     if (type == kObjectiveArrest || type == kObjectiveDefuseBombs || type == kObjectiveSecureEvidence ||
         type == kObjectiveRequireEvents || type == kObjectivePreventEvents) {
@@ -123,8 +124,10 @@ void Career::BuildObjectives(const std::vector<CareerCharacterView>& characters,
     int32_t suspects = 0;
     int32_t others = 0;
     for (const CareerCharacterView& view : characters) {
-        if (view.type == kCharTypeSuspect) ++suspects;
-        else if (view.type == kCharTypeCivilian || view.type == kCharTypeHostage) ++others;
+        if (view.type == kCharTypeSuspect)
+            ++suspects;
+        else if (view.type == kCharTypeCivilian || view.type == kCharTypeHostage)
+            ++others;
     }
     auto table = std::make_shared<MODataTable>();
     const int32_t choice = ScenarioChoice();
@@ -196,7 +199,8 @@ void Career::RecordGameEvent(uint32_t word) {
         if (target->firedAt < 0xFFFF) ++target->firedAt;
         const uint32_t actor = GameEventActor(word);
         if (target->type == kCharTypeSuspect && actor <= 9) {
-            if (MissionCharacter* shooter = record.FindCharacterByIndex(actor); shooter && shooter->shotsAtSuspects < 0xFFFF)
+            if (MissionCharacter* shooter = record.FindCharacterByIndex(actor);
+                shooter && shooter->shotsAtSuspects < 0xFFFF)
                 ++shooter->shotsAtSuspects;
         }
         return;
@@ -206,18 +210,39 @@ void Career::RecordGameEvent(uint32_t word) {
     const bool wasEvacuated = target->evacuated != 0;
     switch (type) {
     case kEventShotThreat:
-    case kEventShotNonThreat: target->shot = 1; break;
+    case kEventShotNonThreat:
+        target->shot = 1;
+        break;
     case kEventDownedThreat:
-    case kEventDownedNonThreat: target->downed = 1; break;
-    case kEventKilledThreat: target->killedAsThreat = 1; break;
-    case kEventKilledNonThreat: target->killedAsNonThreat = 1; break;
-    case kEventSecured: target->secured = 1; break;
-    case kEventEvacuated: target->evacuated = 1; break;
-    case kEventUsedFlashbang: ++target->flashbangs; break;
-    case kEventUsedCSGas: ++target->gas; break;
-    case kEventUsedSemtex: ++target->c2; break;
-    case kEventSecuredEvidence: ++target->evidence; break;
-    default: break;
+    case kEventDownedNonThreat:
+        target->downed = 1;
+        break;
+    case kEventKilledThreat:
+        target->killedAsThreat = 1;
+        break;
+    case kEventKilledNonThreat:
+        target->killedAsNonThreat = 1;
+        break;
+    case kEventSecured:
+        target->secured = 1;
+        break;
+    case kEventEvacuated:
+        target->evacuated = 1;
+        break;
+    case kEventUsedFlashbang:
+        ++target->flashbangs;
+        break;
+    case kEventUsedCSGas:
+        ++target->gas;
+        break;
+    case kEventUsedSemtex:
+        ++target->c2;
+        break;
+    case kEventSecuredEvidence:
+        ++target->evidence;
+        break;
+    default:
+        break;
     }
 
     const char* name = target->name.Text();
@@ -241,8 +266,11 @@ void Career::RecordGameEvent(uint32_t word) {
         if (!objective) objective = FindObjective("Hostage", kObjectiveRescue);
         loose = {&record.hostagesEvacuated, &record.hostagesKilled};
         break;
-    case kCharTypeOfficer: RecordOfficerEvent(record, *target, type, wasDowned); return;
-    default: return;
+    case kCharTypeOfficer:
+        RecordOfficerEvent(record, *target, type, wasDowned);
+        return;
+    default:
+        return;
     }
 
     if (IsOpen(objective)) {
@@ -293,8 +321,10 @@ void Career::RecordOfficerEvent(MissionRecord& record, MissionCharacter& officer
     }
     if (type == kEventDefusedBomb) {
         MissionObjective* objective = FindObjective("Officer", kObjectiveDefuseBombs);
-        if (IsOpen(objective)) ++objective->secured;
-        else ++record.bombsDefused;
+        if (IsOpen(objective))
+            ++objective->secured;
+        else
+            ++record.bombsDefused;
         return;
     }
     if (type == kEventSecuredEvidence) {
@@ -337,33 +367,42 @@ int32_t Career::EvaluateObjective(const MissionRecord* record, const MissionObje
     int32_t state = 0;
     switch (objective.type) {
     case kObjectiveArrest:
-        if (whole) state = escaped || killedN ? 2 : killedT || evacuated ? 1 : 0;
-        else state = evacuated + killedT == required ? 1 : killedN || escaped ? 2 : 0;
+        if (whole)
+            state = escaped || killedN ? 2 : killedT || evacuated ? 1 : 0;
+        else
+            state = evacuated + killedT == required ? 1 : killedN || escaped ? 2 : 0;
         break;
     case kObjectiveNeutralize:
-        if (whole) state = killedT || killedN || evacuated ? 1 : escaped ? 2 : 0;
-        else state = evacuated + killedT + killedN == required ? 1 : escaped ? 2 : 0;
+        if (whole)
+            state = killedT || killedN || evacuated ? 1 : escaped ? 2 : 0;
+        else
+            state = evacuated + killedT + killedN == required ? 1 : escaped ? 2 : 0;
         break;
     case kObjectiveRescue:
     case kObjectiveSave:
-        if (whole) state = evacuated ? 1 : killedT || killedN ? 2 : 0;
-        else state = evacuated >= required ? 1 : killedT || killedN ? 2 : 0;
+        if (whole)
+            state = evacuated ? 1 : killedT || killedN ? 2 : 0;
+        else
+            state = evacuated >= required ? 1 : killedT || killedN ? 2 : 0;
         break;
     case kObjectiveDefuseBombs:
     case kObjectiveSecureEvidence:
-    case kObjectiveRequireEvents: state = objective.secured >= required ? 1 : 0; break;
+    case kObjectiveRequireEvents:
+        state = objective.secured >= required ? 1 : 0;
+        break;
     case kObjectivePreventEvents:
         state = objective.secured >= required ? 2 : record && record->result == 1 ? 1 : 0;
         break;
-    default: break;
+    default:
+        break;
     }
     if (IsCheatOn(kCheatAllObjectives)) state = 1;
     summary.bytes[ObjectiveSummary::kState] = static_cast<uint8_t>(state);
     return state;
 }
 
-bool Career::CheckMissionFailures(const MissionRecord* record, bool& allDown, bool& civilianKilled,
-                                  bool& hostageKilled, bool& suspectKilled) const {
+bool Career::CheckMissionFailures(const MissionRecord* record, bool& allDown, bool& civilianKilled, bool& hostageKilled,
+                                  bool& suspectKilled) const {
     allDown = civilianKilled = hostageKilled = suspectKilled = false;
     if (!record) return false;
     if (IsMultiplayer()) {
@@ -398,9 +437,12 @@ bool Career::CheckMissionFailures(const MissionRecord* record, bool& allDown, bo
             FindObjective(name, kObjectiveSave) || FindObjective(name, kObjectiveRescue)) {
             continue;
         }
-        if (target->type == kCharTypeHostage) hostageKilled = true;
-        else if (target->type == kCharTypeCivilian) civilianKilled = true;
-        else if (target->type == kCharTypeSuspect && !anyNeutralize) suspectKilled = true;
+        if (target->type == kCharTypeHostage)
+            hostageKilled = true;
+        else if (target->type == kCharTypeCivilian)
+            civilianKilled = true;
+        else if (target->type == kCharTypeSuspect && !anyNeutralize)
+            suspectKilled = true;
     }
     return allDown || civilianKilled || hostageKilled || suspectKilled;
 }
@@ -419,8 +461,10 @@ uint32_t Career::GetMissionResult(MissionRecord* record) const {
             if (!objective) continue;
             ObjectiveSummary summary;
             const int32_t state = EvaluateObjective(record, *objective, summary);
-            if (state == 2) result = 2;
-            else if (state == 0 && objective->type != kObjectivePreventEvents) result = 0;
+            if (state == 2)
+                result = 2;
+            else if (state == 0 && objective->type != kObjectivePreventEvents)
+                result = 0;
         }
     }
     record->result = result;
@@ -444,9 +488,9 @@ void Career::BuildMissionSummary(const MissionRecord* wanted, MissionSummaryHead
         }
     }
     header.result = Byte(GetMissionResult(record));
-    const int32_t counters[9] = {record->officersDowned,     record->officersEvacuated, record->hostagesEvacuated,
-                                 record->hostagesKilled,     record->civiliansEvacuated, record->civiliansKilled,
-                                 record->suspectsEvacuated,  record->suspectsKilled,    record->bombsDefused};
+    const int32_t counters[9] = {record->officersDowned,    record->officersEvacuated,  record->hostagesEvacuated,
+                                 record->hostagesKilled,    record->civiliansEvacuated, record->civiliansKilled,
+                                 record->suspectsEvacuated, record->suspectsKilled,     record->bombsDefused};
     for (int32_t i = 0; i < 9; ++i)
         header.counters[i] = Byte(counters[i]);
     bool allDown = false, civilian = false, hostage = false, suspect = false;
@@ -456,10 +500,30 @@ void Career::BuildMissionSummary(const MissionRecord* wanted, MissionSummaryHead
     header.civilianKilled = civilian;
     header.suspectKilled = suspect;
     header.elapsedSeconds = Word(static_cast<int64_t>(ElapsedSeconds(*record)));
+    // The host keeps what it sends, as a client keeps what it receives.
+    if (record == current_.get()) {
+        summaryHeader_ = header;
+        summaries_ = summaries;
+    }
 }
 
-void Career::SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries,
-                               int32_t count) {
+Str Career::FormatObjectivesText() const {
+    ObjectivesPageInput input;
+    input.stats = summaryHeader_;
+    input.statuses = summaries_.data();
+    input.count = static_cast<int32_t>(summaries_.size());
+    input.objectives = objectives_.get();
+    input.final = true;
+    if (current_) {
+        input.bombDetonated = current_->CountEvents(kEventBombExploded, -1) > 0;
+        if (current_->scored) input.finalSeconds = static_cast<int32_t>(current_->elapsed);
+    }
+    Str text;
+    BuildObjectivesText(input, text);
+    return text;
+}
+
+void Career::SetMissionSummary(const MissionSummaryHeader& header, const ObjectiveSummary* summaries, int32_t count) {
     summaryHeader_ = header;
     summaries_.clear();
     if (summaries && count > 0) summaries_.assign(summaries, summaries + count);
@@ -510,15 +574,24 @@ int32_t Career::RecordStat(MissionRecord& record, int32_t code, int32_t number) 
         }
         return sum;
     }
-    case 15: return player ? player->flashbangs : 0;
-    case 16: return player ? player->gas : 0;
-    case 17: return player ? player->c2 : 0;
-    case 18: return player ? player->firedAt : 0;
-    case 19: return player ? player->evidence : 0;
-    case 20: return static_cast<int32_t>(GetAwards(&record, number));
-    case 21: return GetMissionResult(&record) == 1;
-    case 22: return record.totalsA.value[LeadershipTotals::kScore];
-    default: return 0;
+    case 15:
+        return player ? player->flashbangs : 0;
+    case 16:
+        return player ? player->gas : 0;
+    case 17:
+        return player ? player->c2 : 0;
+    case 18:
+        return player ? player->firedAt : 0;
+    case 19:
+        return player ? player->evidence : 0;
+    case 20:
+        return static_cast<int32_t>(GetAwards(&record, number));
+    case 21:
+        return GetMissionResult(&record) == 1;
+    case 22:
+        return record.totalsA.value[LeadershipTotals::kScore];
+    default:
+        return 0;
     }
 }
 
@@ -532,18 +605,30 @@ int32_t Career::ResultsStat(int32_t code, int32_t number) const {
     }
     const MissionResultRow* row = number >= 68 && number <= 77 ? &r.rows[number - 68] : nullptr;
     switch (code) {
-    case 0: return r.suspectsFiredAt;
-    case 13: return r.officersDown;
-    case 14: return r.officersEvacuated;
-    case 15: return row ? row->flashbangs : 0;
-    case 16: return row ? row->gas : 0;
-    case 17: return row ? row->c2 : 0;
-    case 18: return row ? row->firedAt : 0;
-    case 19: return row ? row->evidence : 0;
-    case 20: return row ? static_cast<int32_t>(row->awards) : static_cast<int32_t>(kNoAwards);
-    case 21: return r.success;
-    case 22: return r.leaderScore[0];
-    default: return 0;
+    case 0:
+        return r.suspectsFiredAt;
+    case 13:
+        return r.officersDown;
+    case 14:
+        return r.officersEvacuated;
+    case 15:
+        return row ? row->flashbangs : 0;
+    case 16:
+        return row ? row->gas : 0;
+    case 17:
+        return row ? row->c2 : 0;
+    case 18:
+        return row ? row->firedAt : 0;
+    case 19:
+        return row ? row->evidence : 0;
+    case 20:
+        return row ? static_cast<int32_t>(row->awards) : static_cast<int32_t>(kNoAwards);
+    case 21:
+        return r.success;
+    case 22:
+        return r.leaderScore[0];
+    default:
+        return 0;
     }
 }
 

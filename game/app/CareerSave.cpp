@@ -173,8 +173,8 @@ void WriteMissionRecord(const MissionRecord& record, ByteWriter& out) {
                                    entry->killedAsNonThreat, entry->evacuated, entry->health}) {
             out.Put8(flag);
         }
-        for (const uint16_t count : {entry->firedAt, entry->shotsAtSuspects, entry->evidence, entry->flashbangs,
-                                     entry->gas, entry->c2}) {
+        for (const uint16_t count :
+             {entry->firedAt, entry->shotsAtSuspects, entry->evidence, entry->flashbangs, entry->gas, entry->c2}) {
             out.Put16(count);
         }
     }
@@ -199,9 +199,9 @@ bool ReadMissionRecord(ByteReader& in, MissionRecord& record) {
     std::memcpy(&record.elapsed, &elapsedBits, 4);
     record.scored = true;
     record.result = a[112] <= 2 ? a[112] : 0;
-    int32_t* counters[9] = {&record.officersDowned,     &record.officersEvacuated, &record.hostagesEvacuated,
-                            &record.hostagesKilled,     &record.civiliansEvacuated, &record.civiliansKilled,
-                            &record.suspectsEvacuated,  &record.suspectsKilled,    &record.bombsDefused};
+    int32_t* counters[9] = {&record.officersDowned,    &record.officersEvacuated,  &record.hostagesEvacuated,
+                            &record.hostagesKilled,    &record.civiliansEvacuated, &record.civiliansKilled,
+                            &record.suspectsEvacuated, &record.suspectsKilled,     &record.bombsDefused};
     for (int32_t i = 0; i < 9; ++i)
         *counters[i] = static_cast<int32_t>(careersave::Get32(a + 116 + 4 * i));
     record.objectives = std::make_shared<MODataTable>();
@@ -229,8 +229,8 @@ bool ReadMissionRecord(ByteReader& in, MissionRecord& record) {
         entry->killedAsNonThreat = p[109];
         entry->evacuated = p[110];
         entry->health = p[111];
-        uint16_t* counts[6] = {&entry->firedAt, &entry->shotsAtSuspects, &entry->evidence,
-                               &entry->flashbangs, &entry->gas, &entry->c2};
+        uint16_t* counts[6] = {
+            &entry->firedAt, &entry->shotsAtSuspects, &entry->evidence, &entry->flashbangs, &entry->gas, &entry->c2};
         for (int32_t c = 0; c < 6; ++c)
             *counts[c] = careersave::Get16(p + 112 + 2 * c);
         record.characters.push_back(std::move(entry));
@@ -376,8 +376,7 @@ bool Career::LoadBytes(const uint8_t* data, size_t size) {
     const std::string mission = careersave::GetText(header + 109);
     currentMission_.Assign(mission.c_str());
     nextMission_.Assign(mission.c_str());
-    int32_t index = -1;
-    missionIndex_ = GetMapData(mission.c_str(), &index) ? index : -1;
+    missionIndex_ = MapIndexOf(mission.c_str());
     dropInMission_ = World().FindDropInMission(currentMission_.Text());
 
     ByteReader in(file.data() + headerSize, file.size() - headerSize);

@@ -10,8 +10,10 @@
 namespace {
 
 void AddCount(LeadershipTotals& totals, int32_t good, int32_t bad, int32_t n) {
-    if (n > 0) totals.value[bad] += n;
-    else ++totals.value[good];
+    if (n > 0)
+        totals.value[bad] += n;
+    else
+        ++totals.value[good];
 }
 
 uint16_t FirstAward(uint32_t pair) {
@@ -80,8 +82,8 @@ void Career::ScoreMission() {
     for (const auto& entry : record.characters) {
         if (entry->type != kCharTypeOfficer && entry->downed) ++downedOthers;
     }
-    const int32_t rescued = RecordStat(record, 2, 68) + RecordStat(record, 6, 68) + RecordStat(record, 10, 68) +
-                            record.officersEvacuated;
+    const int32_t rescued =
+        RecordStat(record, 2, 68) + RecordStat(record, 6, 68) + RecordStat(record, 10, 68) + record.officersEvacuated;
     const int32_t harmed = RecordStat(record, 4, 68) + RecordStat(record, 8, 68) + RecordStat(record, 12, 68) +
                            record.officersDowned + downedOthers;
     for (LeadershipTotals* totals : {&a, &b}) {
@@ -127,9 +129,12 @@ uint32_t Career::GetAwards(const MissionRecord* record, int32_t number) const {
     if (valor_ && valor_->IsAwardEarned(record->name.Text(), *this)) {
         first = 0;
     } else if (s >= 2 && s > f) {
-        if (someoneUntouched && s >= 50 && u == 0 && officersSafe && allSafe) first = 0;
-        else if (u == 0 && s >= 25 && officersSafe && allSafe) first = 1;
-        else if (u == 0 && s >= 15 && allSafe) first = 2;
+        if (someoneUntouched && s >= 50 && u == 0 && officersSafe && allSafe)
+            first = 0;
+        else if (u == 0 && s >= 25 && officersSafe && allSafe)
+            first = 1;
+        else if (u == 0 && s >= 15 && allSafe)
+            first = 2;
     }
 
     int32_t unjustified = 0;

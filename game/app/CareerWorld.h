@@ -15,10 +15,10 @@ struct ScenarioInfo;
 
 // One character entity as the career sees it.
 struct CareerCharacterView {
-    Str name;                 // empty when it has none
-    uint32_t charId = 0;      // players' characters are below 10
-    uint32_t role = 0;        // the character index of game events
-    uint32_t type = 0;        // 1 officer, 2 civilian, 3 suspect, 4 hostage
+    Str name;            // empty when it has none
+    uint32_t charId = 0; // players' characters are below 10
+    uint32_t role = 0;   // the character index of game events
+    uint32_t type = 0;   // 1 officer, 2 civilian, 3 suspect, 4 hostage
     int32_t health = 0;
     bool clientControlled = false;
 };

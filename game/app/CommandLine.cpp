@@ -139,11 +139,15 @@ void RunInitOptions(char** words, int count, GEngine& engine, InitOptionSink& si
             if (next(i)) {
                 ++i;
                 out.noFirstScreen = true;
+                out.hostMap = words[i];
+                out.join = false;
             } else {
                 sink.Log("Usage: -host <map name>");
             }
         } else if (Is(word, "-join")) {
             out.noFirstScreen = true;
+            out.join = true;
+            out.hostMap.clear();
         } else if (Is(word, "-screensize")) {
             bool valid = false;
             if (i + 2 < count) {

@@ -40,6 +40,8 @@ public:
 struct InitOptionResult {
     bool mapStarted = false;    // -map ran its console line
     bool noFirstScreen = false; // -host or -join
+    std::string hostMap;        // -host's map name
+    bool join = false;          // -join
     bool screenSizeGiven = false;
     int32_t deathmatch = 0;
     int32_t paintball = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GameMessage.h"
@@ -24,7 +25,8 @@
 #include "game/app/KeyNameTable.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
 #include "game/app/ModManager.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -34,6 +36,7 @@
 #include "game/data/SoundDataTable.h"
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
+#include "game/entity/GameError.h"
 #include "online/core/QenAPICore.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
@@ -121,6 +124,8 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetUIElementHost(this);
     SetGameStateSource(this);
     InstallAppMissionQueries(this);
+    // The entity layer's and the games' debug notes join the engine's.
+    SetEntityDebugSink(DebugPrintLine);
     onlineCore = new QenAPI::QenAPICore(true, true, false);
 }
 
@@ -170,6 +175,7 @@ GameApp::~GameApp() {
     fontIndex_.Clear();
     InstallAppMissionQueries(nullptr);
     SetGameStateSource(nullptr);
+    SetEntityDebugSink(nullptr);
     SetUIElementHost(nullptr);
     SetNetSetup(nullptr);
     SetEntityApp(nullptr);
@@ -217,10 +223,6 @@ int GameApp::MessageFilter(uint32_t message, uintptr_t wParam, intptr_t) {
     return 1;
 }
 
-void GameApp::ShowProgress(int, int) {
-    // The mission loader's progress display takes these once it exists.
-}
-
 int GameApp::SetWindowSize(int width, int height, int threeD, int force) {
     if (!force && !HasDisplayMode(width, height, threeD, rendererKind)) {
         width = threeD ? menuModeSize.width : 640;
@@ -239,10 +241,6 @@ int GameApp::SetWindowSize(int width, int height, int threeD, int force) {
     if (prefs.detail == 0) lowResTextures = 1;
     UpdateViewport();
     return 1;
-}
-
-void GameApp::SpawnSceneEntity(uint32_t, PtrArray*, int, int, int) {
-    // Scene entities are made by the server and client games, which are not running yet.
 }
 
 // ConsoleGame, EntityApp, NetSetup, UIElementHost, GameStateSource.

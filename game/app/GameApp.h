@@ -37,7 +37,11 @@ class GameClient;
 class GameServer;
 class GameSetup;
 class LogObject;
-class MenuDialog;
+class MenuLayer;
+class MessageTarget;
+class MissionLoader;
+class NetInbox;
+class NetTransport;
 class PromptBase;
 class PromptStack;
 class ScenarioList;
@@ -164,7 +168,7 @@ public:
 
     // Screens and prompts.
     void ShowScreen(int32_t screen);
-    MenuDialog* OpenMenuScreen();
+    MenuLayer* OpenMenuScreen();
     void CloseMenuScreen();
     void ShowNextMissionScreen();
     void ShowDebrief();
@@ -179,11 +183,38 @@ public:
     // Sends the menu command naming the screen to the menu screen.
     void SendMenuCommand(const char* screenName);
 
-    // Game start and stop: until the mission loader exists a start only
-    // records the map, and a stop leaves nothing to stop.
+    // Game start and stop. A single-player start on a map; the start every
+    // game shares (the games, the mission loader); the stop, safe without a
+    // game, which releases the mission's tables and resources.
     void StartMap(const char* mapName);
     void StartGame();
     void StopGame();
+    // The local player's links to the games of this machine (in-process on the
+    // host; the server game receives on serverTransport, or on the in-process
+    // link when null), then the client game connects through the player.
+    void LinkLocalPlayer(NetTransport* serverTransport, NetTransport* secondTransport);
+    // The menu screen, every data table, every unlocked resource and the map's scene.
+    void ReleaseGameData();
+    // The menu screen and every data table: the next use reads them again.
+    void ReleaseTables();
+    // The mission's tables (when asked) and its scene; the games call it as they start.
+    void LoadMissionData(bool loadTables, bool clientSide, bool aiProgress);
+
+    // What the mission loader asks of the running games; each does nothing without them.
+    void StartLoadedGames(MissionLoader& loader);
+    void TellGamesLoadingFinished();
+    bool ServerAllClientsReady();
+    void ServerResetClients();
+    // Both transports and the queue of the server game, the links and the queue of the client game.
+    void PollGamesInto(NetInbox& inbox);
+    MessageTarget* FindRemoteClient(int32_t clientId);
+    void SendToAllClients(uint32_t type, const void* data, uint32_t size);
+    void SendToServer(uint32_t type, const void* data, uint32_t size);
+    // Messages 22 and 54 to the player's machine, then its link goes.
+    void RemoveRemotePlayer(int32_t clientId);
+    // The officer of the slot leaves the player's control and takes the name.
+    void HandPlayerCharacterToComputer(int32_t slot, const char* name);
+    void RefreshPromptStack();
 
     // ConsoleGame.
     bool IsMultiplayer() const override;
@@ -229,7 +260,7 @@ public:
     GameSetup& GetSetup() { return *setup; }
     ConsoleWindow* GetConsole() { return console; }
     PromptStack* GetPromptStack() { return promptStack; }
-    MenuDialog* GetMenuDialog() { return menuDialog; }
+    MenuLayer* GetMenuDialog() { return menuDialog; }
 
     // Members, in the order of the application's record.
     int32_t appScreen = kScreenNone;
@@ -238,7 +269,7 @@ public:
     ConsoleWindow* console = nullptr;
     LogObject* log = nullptr;
     TextLabel* statusLabel = nullptr;
-    MenuDialog* menuDialog = nullptr;
+    MenuLayer* menuDialog = nullptr;
     int32_t showStats = 0;
     // The client game and, on the host, the server game of the running game: layers the app owns.
     UIElement* client = nullptr;

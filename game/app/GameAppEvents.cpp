@@ -6,8 +6,10 @@
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/LanStandIn.h"
 #include "game/app/LobbyClient.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"
@@ -102,7 +104,10 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
     case 16:
         ShowScreen(kScreenCareerLost);
         break;
-    case 17:
+    case 17: {
+        // The record's references come with it; a record of another size carries none.
+        HostStartRecord record;
+        if (data && size == sizeof record) std::memcpy(&record, data, sizeof record);
         ShowScreen(kScreenNone);
         setup->host = 1;
         if (setup->singlePlayerMode) {
@@ -114,13 +119,18 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         }
         currentMap = setup->mapName;
         StartGame();
+        LinkLocalPlayer(record.transports[0], record.transports[1]);
+        for (NetTransport* transport : record.transports)
+            if (transport) transport->Release();
         break;
+    }
     case 18:
         ShowScreen(kScreenNone);
         setup->multiplayer = 1;
         setup->host = 0;
         setup->lan = FirstWord(data, size);
         StartGame();
+        LinkLocalPlayer(nullptr, nullptr);
         break;
     case 19:
         ShowQuitPrompt();
@@ -201,6 +211,7 @@ void GameApp::BackToOnlineLobby() {
 }
 
 void GameApp::ShowScreen(int32_t screen) {
+    Print("Showing screen %d", screen);
     if (appScreen == screen && screen != kScreenGame) return;
     LeaveScreen(screen);
     appScreen = screen;
@@ -269,10 +280,10 @@ void GameApp::PushMovie(const char* movie, uint32_t endCode, uint32_t skipCode, 
     PushPrompt(new MoviePrompt(movie, this, endCode, skipCode));
 }
 
-MenuDialog* GameApp::OpenMenuScreen() {
+MenuLayer* GameApp::OpenMenuScreen() {
     if (menuDialog) return menuDialog;
     SetWindowSize(menuModeSize.width, menuModeSize.height, 0, 0);
-    menuDialog = new MenuDialog("M3nu.dat", this);
+    menuDialog = CreateMenuLayer("M3nu.dat", this);
     menuDialog->Show();
     AddLayer(menuDialog);
     if (!noSoundNoticeShown && !directSound) {
@@ -295,9 +306,7 @@ void GameApp::CloseMenuScreen() {
 
 void GameApp::SendMenuCommand(const char* screenName) {
     if (!menuDialog) return;
-    MenuCommand command;
-    command.sender = Str("App");
-    command.command = Str(screenName);
+    MenuCommand command("App", screenName, 1);
     menuDialog->HandleMessage(0, reinterpret_cast<uintptr_t>(&command), 4);
 }
 
@@ -371,17 +380,4 @@ void GameApp::LeaveGame(bool booted) {
     }
     const char* key = host ? "LostGameConn" : booted ? "BOOTED" : lan ? "LostServerConn" : "LostGameConn";
     PushPrompt(new OkayPrompt(this, LookupString(key), 0, lan ? kIgnoredNotifyCode : 30, nullptr));
-}
-
-void GameApp::StartMap(const char* mapName) {
-    currentMap = Str(mapName ? mapName : "");
-}
-
-void GameApp::StartGame() {}
-
-void GameApp::StopGame() {
-    DeleteLayer(client);
-    client = nullptr;
-    DeleteLayer(server);
-    server = nullptr;
 }

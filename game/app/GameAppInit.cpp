@@ -19,6 +19,8 @@
 #include "game/app/GameSetup.h"
 #include "game/app/GameTableAssets.h"
 #include "game/app/KeyNameTable.h"
+#include "game/app/LanStandIn.h"
+#include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
 #include "game/app/ModManager.h"
 #include "game/app/PromptStack.h"
@@ -29,6 +31,7 @@
 #include "game/data/Random.h"
 #include "game/data/TextLabel.h"
 #include "platform/clock.h"
+#include "platform/headless.h"
 #include "platform/progress.h"
 #include "platform/window.h"
 
@@ -164,6 +167,8 @@ int GameApp::OnInit() {
     SetPromptMusic("Heat_Cue", this);
     CloseStartupProgress();
     ChooseFirstScreen(options);
+    if (!options.hostMap.empty() || options.join)
+        SetLobbyClient(new LanStandIn(*this, options.hostMap, plat::headless::JoinSetting()));
     prefs.Save();
     GameSrand(setup->seed != -1 ? static_cast<uint32_t>(setup->seed) : plat::timeGetTime() & 0x7FFF);
     return 1;

@@ -5,7 +5,8 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
 #include "game/app/PlayerCharacters.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -167,7 +168,7 @@ void GameApp::PopPrompt() {
         if (client) {
             TheHudService().Show();
         } else if (appScreen == kScreenMenus) {
-            MenuDialog* menu = OpenMenuScreen();
+            MenuLayer* menu = OpenMenuScreen();
             if (!menu->IsVisible()) menu->Show();
         }
     }

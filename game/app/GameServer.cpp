@@ -153,21 +153,21 @@ void GameServer::ReleasePendingDeletions() {
         EntityRecord* record = pendingDeletion_.At(i);
         if (!record) continue;
         changed_.RemoveRecord(record);
-        main_.RemoveAt(main_.IndexOf(record));
+        if (main_.At(record->listIndex) == record) main_.RemoveAt(record->listIndex);
     }
     EmptyList(pendingDeletion_);
 }
 
 void GameServer::EmptyList(EntityList& list) {
     for (int32_t i = 0; i < list.Count(); ++i)
-        if (EntityRecord* record = list.At(i)) list.RemoveRecord(record);
+        list.ClearAt(i);
 }
 
 void GameServer::EmptyChangedList() {
     // Records marked deleted stay until the end of the frame releases them.
     for (int32_t i = 0; i < changed_.Count(); ++i) {
         EntityRecord* record = changed_.At(i);
-        if (record && !record->deleted) changed_.RemoveRecord(record);
+        if (record && !record->deleted) changed_.ClearAt(i);
     }
 }
 

@@ -92,8 +92,10 @@ int32_t MissionRecord::CountUnjustifiedForce(int32_t number) const {
     for (const uint32_t word : events) {
         if (GameEventActor(word) != index) continue;
         const uint32_t type = GameEventType(word);
-        if (type == kEventKilledNonThreat) ++count;
-        else if (leader && type == kEventDownedNonThreat && GameEventTarget(word) <= 9) ++count;
+        if (type == kEventKilledNonThreat)
+            ++count;
+        else if (leader && type == kEventDownedNonThreat && GameEventTarget(word) <= 9)
+            ++count;
     }
     return count;
 }

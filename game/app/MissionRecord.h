@@ -150,7 +150,7 @@ inline constexpr uint32_t kNoAwards = 0xFFFFFFFFu; // both halves 65535
 inline constexpr uint16_t kNoAward = 0xFFFFu;
 
 struct MissionResultRow {
-    Str name; // at most 31 characters travel
+    Str name;                    // at most 31 characters travel
     uint32_t awards = kNoAwards; // first award in the low 16 bits, second in the high
     uint8_t firedAt = 0;
     uint8_t flashbangs = 0;

@@ -26,8 +26,9 @@ namespace {
 constexpr uint32_t kAcknowledgeSize = 12;
 constexpr int kHostNameSize = 256;
 
+// A client id with a dirty bit of its own in every variable.
 bool IsDestination(int32_t clientId) {
-    return clientId >= 0 && clientId < kRosterSlots;
+    return clientId >= 0 && clientId < 12;
 }
 
 void Refuse(int32_t clientId, const char* what) {

@@ -88,9 +88,9 @@ struct SectionName {
     Section section;
 };
 constexpr SectionName kSections[] = {
-    {"Mission_Info", 12, Section::MissionInfo},  {"Objectives", 10, Section::Objectives},
-    {"VESK_Start", 10, Section::OfficerStarts},  {"Terr_Start", 10, Section::OpposingStarts},
-    {"Characters", 10, Section::Characters},     {"DM_Scoring", 10, Section::Scoring},
+    {"Mission_Info", 12, Section::MissionInfo}, {"Objectives", 10, Section::Objectives},
+    {"VESK_Start", 10, Section::OfficerStarts}, {"Terr_Start", 10, Section::OpposingStarts},
+    {"Characters", 10, Section::Characters},    {"DM_Scoring", 10, Section::Scoring},
 };
 
 class ScenarioReader {
@@ -132,12 +132,19 @@ public:
 private:
     bool ReadLine(Section section, const char* line) {
         switch (section) {
-        case Section::MissionInfo: return ReadInfo(line);
-        case Section::Objectives: return ReadObjective(line);
-        case Section::OfficerStarts: return ReadStart(line, s_.officerStarts);
-        case Section::OpposingStarts: return ReadStart(line, s_.opposingStarts);
-        case Section::Characters: return ReadCharacter(line);
-        case Section::Scoring: ReadScoring(line); return true;
+        case Section::MissionInfo:
+            return ReadInfo(line);
+        case Section::Objectives:
+            return ReadObjective(line);
+        case Section::OfficerStarts:
+            return ReadStart(line, s_.officerStarts);
+        case Section::OpposingStarts:
+            return ReadStart(line, s_.opposingStarts);
+        case Section::Characters:
+            return ReadCharacter(line);
+        case Section::Scoring:
+            ReadScoring(line);
+            return true;
         }
         return true;
     }
@@ -225,7 +232,7 @@ private:
         if (field(9)) character.health = Decimal(*field(9));
         if (field(10)) character.immuneToGas = Decimal(*field(10)) != 0;
         static constexpr std::pair<size_t, uint32_t> kZeroBits[] = {{11, 4}, {12, 64}, {13, 2}, {14, 32},
-                                                                   {15, 8}, {16, 16}, {18, 2}};
+                                                                    {15, 8}, {16, 16}, {18, 2}};
         for (const auto& [number, bit] : kZeroBits) {
             if (zero(number)) character.spawnFlags |= bit;
         }
@@ -344,9 +351,13 @@ void SpawnCharacterStart(const ScenarioCharacter& character, StartSpawner& spawn
     spawner.Spawn("char_start", CharacterStartTexts(character));
 }
 
+const char* PickRoom(const std::vector<Str>& rooms) {
+    if (rooms.empty()) return "";
+    return rooms[static_cast<size_t>(GameRand()) % rooms.size()].Text();
+}
+
 const char* PickRoom(const ScenarioStartEntry& entry) {
-    if (entry.rooms.empty()) return "";
-    return entry.rooms[static_cast<size_t>(GameRand()) % entry.rooms.size()].Text();
+    return PickRoom(entry.rooms);
 }
 
 void Scenario::SpawnOfficerStarts(StartSpawner& spawner, GameSetup* setup, const Career* career) const {
@@ -363,8 +374,7 @@ void Scenario::SpawnOfficerStarts(StartSpawner& spawner, GameSetup* setup, const
                                        Text("friendly=%d", player ? player->firstSide : 1),
                                    });
         if (player && player->computer && IsTeamGameType() && slot != 0 && slot != 5) {
-            if (PlayerInfo* leader = setup->FindPlayerBySlot(slot < 5 ? 0 : 5))
-                player->SetCamo(leader->loadout[kCamo]);
+            if (PlayerInfo* leader = setup->FindPlayerBySlot(slot < 5 ? 0 : 5)) player->SetCamo(leader->loadout[kCamo]);
         }
     }
 }
@@ -473,8 +483,8 @@ void ScenarioList::ReadDeathmatchScoring() {
     ReadConfigScoring(scoring_);
 }
 
-void ScenarioList::GetCharacterWeapons(const char* targetName, int32_t& weapon, int32_t& ammoPercent,
-                                       int32_t& weapon2, int32_t& ammoPercent2) const {
+void ScenarioList::GetCharacterWeapons(const char* targetName, int32_t& weapon, int32_t& ammoPercent, int32_t& weapon2,
+                                       int32_t& ammoPercent2) const {
     weapon = ammoPercent = weapon2 = ammoPercent2 = 0;
     if (!current_ || !targetName) return;
     for (const ScenarioCharacter& character : current_->characters) {

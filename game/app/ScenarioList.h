@@ -12,8 +12,12 @@
 #include "game/data/Str.h"
 
 class Career;
+class CubeCellMapService;
 class GameSetup;
 class GMemStream;
+class SpawnUsage;
+struct PlacementContext;
+enum class PlacementKind : int32_t;
 
 inline constexpr int32_t kScenarioSlots = 10;
 inline constexpr float kUnsetStart = 1e8f;
@@ -39,6 +43,7 @@ std::vector<std::string> CharacterStartTexts(const ScenarioCharacter& character)
 void SpawnCharacterStart(const ScenarioCharacter& character, StartSpawner& spawner);
 // One of the entry's rooms, uniformly by the game's random generator; "" for none.
 const char* PickRoom(const ScenarioStartEntry& entry);
+const char* PickRoom(const std::vector<Str>& rooms);
 
 struct Scenario : ScenarioInfo {
     Scenario();
@@ -47,6 +52,9 @@ struct Scenario : ScenarioInfo {
     static void SetCharacter(ScenarioCharacter& character, const char* skin, const char* targetName,
                              const char* displayName, int32_t type, bool friendly, int32_t weapon, int32_t ammoPercent,
                              int32_t weapon2, int32_t ammoPercent2);
+    // The officer start entry of that number holds the room unless one of its rooms, drawn at random,
+    // is already named; missing entries are added, labelled "entry".
+    void SetStartRoom(int32_t index, const char* room);
     // The officer start entities of the slots whose start was set.
     void SpawnOfficerStarts(StartSpawner& spawner, GameSetup* setup, const Career* career) const;
 
@@ -103,8 +111,24 @@ public:
     const int32_t* Scoring() const { return scoring_; }
     const std::vector<std::unique_ptr<ScenarioGroup>>& Groups() const { return groups_; }
 
+    // Start placement at the server start; each fills the current scenario and spawns its starts.
+    void Place(PlacementKind kind, PlacementContext& context);
+    void BuildStandardScenario(PlacementContext& context);
+    void PlaceElementAtEntryPort(int32_t element, SpawnUsage& usage, PlacementContext& context);
+    void PlaceCoopRandom(int32_t civilians, int32_t suspects, PlacementContext& context);
+    void PlaceCoopScenario(PlacementContext& context);
+    void PlaceTeamDeathmatch(int32_t civilians, int32_t suspects, PlacementContext& context);
+    void PlaceTeamDeathmatchScenario(PlacementContext& context);
+    void PlaceDeathmatch(int32_t civilians, int32_t suspects, PlacementContext& context);
+    void PlaceDeathmatchScenario(PlacementContext& context);
+    // Negative counts are random, within a limit from the map's size.
+    void PlaceRandomCharacters(int32_t civilians, int32_t suspects, SpawnUsage& usage, PlacementContext& context);
+    void SpawnStarts(PlacementContext& context);
+
 private:
     void DropCurrent();
+    Scenario& MakeOwnedScenario();
+    void PlaceCharacters(SpawnUsage& usage, PlacementContext& context);
 
     std::vector<std::unique_ptr<ScenarioGroup>> groups_;
     Str selectedMap_;

@@ -28,6 +28,7 @@ StandInOfficer::StandInOfficer() {
         f.Add<&StandInOfficer::mIsClientControlled>(*this, "mIsClientControlled", kModeServerToClient, 1);
         f.Add<&StandInOfficer::mRespawned>(*this, "mRespawned", kModeServerToClient, 1);
         f.Add<&StandInOfficer::mCharID>(*this, "mCharID", kModeServerToClient, 1);
+        f.Add<&StandInOfficer::mRespawnPos>(*this, "mRespawnPos", kModeServerToClient, 1);
         f.Add<&StandInOfficer::mClientRequestID>(*this, "mClientRequestID", kModeClientToServer, 1);
         f.Add<&StandInOfficer::mKillMeNow>(*this, "mKillMeNow", kModeClientToServer, 1);
     });
@@ -35,20 +36,22 @@ StandInOfficer::StandInOfficer() {
     mVisible.value = 1;
     mControllingID.value = 10;
     mClientRequestID.value = 255;
+    mCharID.value = 255;
 }
 
 void StandInOfficer::ParseSpawnKeys(int32_t, int32_t, const EntityParams& params) {
     params.GetVector(mPos.value, "Origin");
-    respawnPos_ = mPos.value;
+    mRespawnPos.value = mPos.value;
     mCharHeading.value = params.GetFloat("Angle");
     aimHeading_ = mCharHeading.value;
-    rosterSlot_ = params.GetInt("Position");
-    mCharID.value = static_cast<uint8_t>(rosterSlot_);
+    int found = 0;
+    const int32_t slot = params.GetInt("Position", &found);
+    mCharID.value = found && slot >= 0 && slot < 255 ? static_cast<uint8_t>(slot) : 255;
 }
 
 void StandInOfficer::Init(int32_t, int32_t, const EntityParams&) {
     for (NetVar* var : std::initializer_list<NetVar*>{&mPos, &mCharHeading, &mHealth, &mVisible, &mControllingID,
-                                                      &mIsClientControlled, &mRespawned, &mCharID})
+                                                      &mIsClientControlled, &mRespawned, &mCharID, &mRespawnPos})
         var->NoticeChange();
 }
 

@@ -33,7 +33,8 @@ public:
     float GetCharHeading() const override { return mCharHeading.value; }
 
     bool IsCharacter() const override { return true; }
-    int32_t GetRosterSlot() const override { return rosterSlot_; }
+    // The slot travels as mCharID, so the clients' copies know it too.
+    int32_t GetRosterSlot() const override { return mCharID.value == 255 ? -1 : mCharID.value; }
     int32_t GetControllingID() const override { return mControllingID.value; }
     void SetControllingID(int32_t id) override;
     bool IsClientControlled() const override { return mIsClientControlled.value != 0; }
@@ -46,9 +47,9 @@ public:
     void SetCharVisible(bool visible) override;
     void Evacuate() override;
     uint16_t GetRespawnedCount() const override { return mRespawned.value; }
-    GVector GetRespawnPos() const override { return respawnPos_; }
-    void SetRespawnPos(const GVector& p) override { respawnPos_ = p; }
-    void ClientRespawn() override { SetPos(respawnPos_); }
+    GVector GetRespawnPos() const override { return mRespawnPos.value; }
+    void SetRespawnPos(const GVector& p) override { mRespawnPos.value = p; }
+    void ClientRespawn() override { SetPos(mRespawnPos.value); }
     void SetCharHeading(float heading) override;
     void SetAimHeading(float heading) override { aimHeading_ = heading; }
     bool IsLocalPlayerChar() const override { return localPlayer_; }
@@ -72,18 +73,17 @@ public:
     NetVarU8 mIsClientControlled;
     NetVarU16 mRespawned;
     NetVarU8 mCharID;
+    NetVarVector mRespawnPos;
     // Written by the controlling client.
     NetVarU8 mClientRequestID;
     NetVarU8 mKillMeNow;
 
-    static inline EntityClass<10> sClass{kClassName, kClassId, "GameEntity"};
+    static inline EntityClass<11> sClass{kClassName, kClassId, "GameEntity"};
 
 private:
-    int32_t rosterSlot_ = -1;
     float mass_ = 50.0f;
     int32_t marksmanship_ = 0;
     float aimHeading_ = 0.0f;
-    GVector respawnPos_ = {0, 0, 0};
     bool evacuated_ = false;
     bool localPlayer_ = false;
 };

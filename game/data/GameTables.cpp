@@ -127,6 +127,13 @@ void GameTables::ReleaseOwnTable(GameTable which) {
     if (n >= 0 && n < kGameTableCount && kRows[n].kept == Kept::OwnField) own_[n].reset();
 }
 
+bool GameTables::IsLoaded(GameTable which) const {
+    const int32_t n = static_cast<int32_t>(which);
+    if (n < 0 || n >= kGameTableCount) return false;
+    const Row& row = kRows[n];
+    return row.kept == Kept::OwnField ? own_[n] != nullptr : registry_.Contains(row.className, row.fileName);
+}
+
 GameTables* TheGameTables() {
     return gTables;
 }

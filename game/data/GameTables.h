@@ -66,6 +66,8 @@ public:
     void ResetStringTables();
     // Destroys one table kept in an own field (the dialog table when a game stops).
     void ReleaseOwnTable(GameTable which);
+    // The table is loaded now (an own field holds it, or the registry has it).
+    bool IsLoaded(GameTable which) const;
 
     DataTableRegistry& Registry() { return registry_; }
 

@@ -21,12 +21,14 @@ void EntityList::ReleaseAll() {
         }
     }
     count_ = 0;
+    firstFree_ = 0;
 }
 
 int32_t EntityList::Add(EntityRecord* record) {
-    for (int32_t i = 0; i < count_; ++i) {
+    for (int32_t i = firstFree_; i < count_; ++i) {
         if (!slots_[i]) {
             slots_[i] = record;
+            firstFree_ = i + 1;
             return i;
         }
     }
@@ -35,6 +37,7 @@ int32_t EntityList::Add(EntityRecord* record) {
         return -1;
     }
     slots_[count_] = record;
+    firstFree_ = count_ + 1;
     return count_++;
 }
 
@@ -42,6 +45,7 @@ bool EntityList::SetAt(int32_t slot, EntityRecord* record) {
     if (slot < 0 || slot >= kSlots) return false;
     if (owns_ && slot < count_ && slots_[slot] && slots_[slot] != record) slots_[slot]->Release();
     slots_[slot] = record;
+    if (!record) NoteFree(slot);
     if (slot >= count_) count_ = slot + 1;
     return true;
 }
@@ -50,13 +54,21 @@ void EntityList::RemoveAt(int32_t slot) {
     if (slot < 0 || slot >= count_ || !slots_[slot]) return;
     EntityRecord* record = slots_[slot];
     slots_[slot] = nullptr;
+    NoteFree(slot);
     record->Release();
+}
+
+void EntityList::ClearAt(int32_t slot) {
+    if (slot < 0 || slot >= count_) return;
+    slots_[slot] = nullptr;
+    NoteFree(slot);
 }
 
 int32_t EntityList::RemoveRecord(EntityRecord* record) {
     const int32_t slot = IndexOf(record);
     if (slot < 0) return count_;
     slots_[slot] = nullptr;
+    NoteFree(slot);
     return slot;
 }
 

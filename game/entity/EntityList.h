@@ -32,6 +32,8 @@ public:
     void RemoveAt(int32_t slot);
     // Clears the first slot holding the record without releasing it; the count when absent.
     int32_t RemoveRecord(EntityRecord* record);
+    // Clears the slot without releasing its record (lists that own nothing).
+    void ClearAt(int32_t slot);
     int32_t IndexOf(const EntityRecord* record) const;
     // From the cursor slot (0 without one); the cursor ends one past the hit.
     GameEntity* FindByClassName(const char* className, int32_t* cursor) const;
@@ -57,7 +59,14 @@ public:
 private:
     template <class Visit> void ForEach(Visit visit);
 
+    void NoteFree(int32_t slot) {
+        if (slot < firstFree_) firstFree_ = slot;
+    }
+
     EntityRecord* slots_[kSlots] = {};
     int32_t count_ = 0;
+    // Every slot below it is taken, so Add need not search them (a changed
+    // list refills thousands of slots a tick).
+    int32_t firstFree_ = 0;
     bool owns_;
 };

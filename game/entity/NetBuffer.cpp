@@ -24,7 +24,10 @@ NetBuffer& NetBuffer::operator=(NetBuffer&& other) noexcept {
 
 void NetBuffer::Reserve(uint32_t needed) {
     if (needed <= capacity_) return;
-    const uint32_t capacity = needed + growStep_;
+    // At least doubling, so that a buffer filled by many small appends (an
+    // entity update of a whole level) is copied a bounded number of times.
+    uint32_t capacity = needed + growStep_;
+    if (capacity < 2 * capacity_) capacity = 2 * capacity_;
     auto* fresh = static_cast<uint8_t*>(TrackedNew(capacity));
     if (size_ > 0) std::memcpy(fresh, data_, size_);
     TrackedDelete(data_);

@@ -1,7 +1,8 @@
 #pragma once
 // The growable byte buffer of messages, reassembly and update streams: when
 // an append does not fit, the storage grows to size + bytes added + the
-// buffer's grow step, so a run of small appends reallocates rarely.
+// buffer's grow step, and at least to twice what it was, so a run of small
+// appends reallocates rarely.
 #include <cstdint>
 
 #include "engine/Memory.h"

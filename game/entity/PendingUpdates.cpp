@@ -10,7 +10,7 @@
 #include "game/entity/WireBytes.h"
 
 VariableBlock::~VariableBlock() {
-    TrackedDelete(bytes);
+    if (bytes != room) TrackedDelete(bytes);
 }
 
 void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
@@ -18,18 +18,30 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
     for (int32_t i = 0; i < blocks_.Count() && !block; ++i)
         if (blocks_.At(i)->index == index) block = blocks_.At(i);
     if (!block) {
-        block = new VariableBlock;
+        if (spare_.Count() > 0) {
+            block = spare_.At(spare_.Count() - 1);
+            spare_.RemoveAt(spare_.Count() - 1);
+        } else {
+            block = new VariableBlock;
+        }
         block->index = index;
         blocks_.Add(block);
     }
     block->sequence = sequence;
     if (length > block->capacity) {
-        TrackedDelete(block->bytes);
-        block->bytes = static_cast<uint8_t*>(TrackedNew(length));
+        if (block->bytes != block->room) TrackedDelete(block->bytes);
+        block->bytes = length <= sizeof block->room ? block->room : static_cast<uint8_t*>(TrackedNew(length));
         block->capacity = length;
     }
     if (length > 0) std::memcpy(block->bytes, data, length);
     block->length = length;
+}
+
+void EntityUpdate::Reset(uint16_t listIndex, uint16_t serial) {
+    DropBlocks([](VariableBlock&) { return true; });
+    listIndex_ = listIndex;
+    serial_ = serial;
+    deletedIn_ = 0;
 }
 
 EntityRecord* EntityUpdate::Resolve(const EntityList* list) const {
@@ -100,60 +112,96 @@ void EntityUpdate::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, c
     buffer.AppendU16(kBlockEnd);
 }
 
+template <class Drop> void EntityUpdate::DropBlocks(Drop drop) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < blocks_.Count(); ++i) {
+        VariableBlock* block = blocks_.At(i);
+        if (drop(*block))
+            spare_.Add(block);
+        else
+            blocks_.SetAt(kept++, block);
+    }
+    blocks_.SetSize(kept);
+}
+
 bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
     if (deletedIn_ != 0) return acknowledged >= deletedIn_;
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        if (block->sequence < acknowledged) {
-            block->sequence = next; // taken as lost: it goes out again
-        } else if (block->sequence == acknowledged) {
-            blocks_.RemoveAt(i);
-            delete block;
-            continue;
+    DropBlocks([acknowledged, next](VariableBlock& block) {
+        if (block.sequence < acknowledged) {
+            block.sequence = next; // taken as lost: it goes out again
+            return false;
         }
-        ++i;
-    }
+        return block.sequence == acknowledged;
+    });
     return blocks_.Count() == 0;
 }
 
 bool EntityUpdate::DropUnreliable() {
     EntityRecord* record = Resolve(LookupMainList());
     if (!record || blocks_.Count() == 0) return false; // deletion entries stay until acknowledged
-    for (int32_t i = 0; i < blocks_.Count();) {
-        VariableBlock* block = blocks_.At(i);
-        const NetVar* var = block->index < static_cast<uint32_t>(record->variables.Count())
-                                ? record->variables.At(static_cast<int32_t>(block->index))
-                                : nullptr;
-        if (!var || !var->IsReliable()) {
-            blocks_.RemoveAt(i);
-            delete block;
-            continue;
-        }
-        ++i;
-    }
+    const NetVarList& vars = record->variables;
+    DropBlocks([&vars](VariableBlock& block) {
+        const NetVar* var =
+            block.index < static_cast<uint32_t>(vars.Count()) ? vars.At(static_cast<int32_t>(block.index)) : nullptr;
+        return !var || !var->IsReliable();
+    });
     return blocks_.Count() == 0;
 }
 
 EntityUpdateList::EntityUpdateList() {
     entries_.SetOwnsElements(true);
+    spare_.SetOwnsElements(true);
 }
 
 EntityUpdateList::~EntityUpdateList() = default;
 
 EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
+    // An entity's variables are packed one after another: the same entry again.
+    if (last_ && last_->ListIndex() == listIndex && last_->Serial() == serial) return last_;
+    const auto found = byHandle_.find(Key(listIndex, serial));
+    if (found == byHandle_.end()) return nullptr;
+    last_ = found->second;
+    return last_;
+}
+
+void EntityUpdateList::Clear() {
+    for (int32_t i = 0; i < entries_.Count(); ++i)
+        spare_.Add(entries_.At(i));
+    entries_.Reset(false);
+    byHandle_.clear();
+    last_ = nullptr;
+}
+
+EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
+    if (spare_.Count() == 0) return new EntityUpdate(listIndex, serial);
+    EntityUpdate* entry = spare_.At(spare_.Count() - 1);
+    spare_.RemoveAt(spare_.Count() - 1);
+    entry->Reset(listIndex, serial);
+    return entry;
+}
+
+template <class Drop> void EntityUpdateList::DeleteEntries(Drop drop) {
+    last_ = nullptr;
+    int32_t kept = 0;
     for (int32_t i = 0; i < entries_.Count(); ++i) {
         EntityUpdate* entry = entries_.At(i);
-        if (entry->ListIndex() == listIndex && entry->Serial() == serial) return entry;
+        if (drop(*entry)) {
+            byHandle_.erase(Key(entry->ListIndex(), entry->Serial()));
+            spare_.Add(entry);
+            continue;
+        }
+        entries_.SetAt(kept++, entry);
     }
-    return nullptr;
+    entries_.SetSize(kept);
 }
 
 void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
                                          uint32_t length) {
     EntityUpdate* entry = Find(record.listIndex, record.serial);
     if (!entry) {
-        entry = new EntityUpdate(record.listIndex, record.serial);
+        entry = NewEntry(record.listIndex, record.serial);
         entries_.Add(entry);
+        byHandle_.emplace(Key(record.listIndex, record.serial), entry);
     }
     if (data)
         entry->AddBlock(sequence, index, data, length);
@@ -172,25 +220,9 @@ void EntityUpdateList::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffe
 }
 
 void EntityUpdateList::Acknowledge(uint32_t acknowledged, uint32_t next) {
-    for (int32_t i = 0; i < entries_.Count();) {
-        EntityUpdate* entry = entries_.At(i);
-        if (entry->Acknowledge(acknowledged, next)) {
-            entries_.RemoveAt(i);
-            delete entry;
-            continue;
-        }
-        ++i;
-    }
+    DeleteEntries([acknowledged, next](EntityUpdate& entry) { return entry.Acknowledge(acknowledged, next); });
 }
 
 void EntityUpdateList::DropUnreliable() {
-    for (int32_t i = 0; i < entries_.Count();) {
-        EntityUpdate* entry = entries_.At(i);
-        if (entry->Serial() != 0 && entry->DropUnreliable()) {
-            entries_.RemoveAt(i);
-            delete entry;
-            continue;
-        }
-        ++i;
-    }
+    DeleteEntries([](EntityUpdate& entry) { return entry.Serial() != 0 && entry.DropUnreliable(); });
 }

@@ -3,6 +3,7 @@
 // out in which update, kept until the other side acknowledges them and sent
 // again when an acknowledgement shows they were lost.
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/Memory.h"
 #include "engine/PtrArray.h"
@@ -22,16 +23,21 @@ struct VariableBlock : TrackedObject {
 
     uint32_t sequence = 0;
     uint32_t index = 0;
-    uint8_t* bytes = nullptr; // from TrackedNew
+    uint8_t* bytes = nullptr; // the room below, or from TrackedNew when longer
     uint32_t length = 0;
-    uint32_t capacity = 0;
+    uint32_t capacity = 0; // the longest value stored
+    // Most packed variables are a few bytes; they need no storage of their own.
+    uint8_t room[16];
 };
 
 class EntityUpdate : public TrackedObject {
 public:
     EntityUpdate(uint16_t listIndex, uint16_t serial) : listIndex_(listIndex), serial_(serial) {
         blocks_.SetOwnsElements(true);
+        spare_.SetOwnsElements(true);
     }
+    // The entry of another entity, empty; the blocks' storage is kept for reuse.
+    void Reset(uint16_t listIndex, uint16_t serial);
 
     // The variable's block takes the sequence and the bytes; a newer change replaces an older one.
     void AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length);
@@ -56,11 +62,16 @@ private:
     void MarkDeleted(uint32_t sequence) {
         if (deletedIn_ == 0) deletedIn_ = sequence;
     }
+    // The blocks the test picks leave the entry, the others keep their order;
+    // a block that left waits, with its storage, for the next AddBlock.
+    template <class Drop> void DropBlocks(Drop drop);
 
     uint16_t listIndex_;
     uint16_t serial_;
     ObjectPtrArray<VariableBlock> blocks_{20};
     uint32_t deletedIn_ = 0;
+    // Blocks that left; each tick of a busy level reuses them instead of allocating.
+    ObjectPtrArray<VariableBlock> spare_{20};
 };
 
 class EntityUpdateList : public VariableUpdateSink, public TrackedObject {
@@ -76,12 +87,24 @@ public:
     // Updates up to acknowledged were seen; older blocks go out again in next.
     void Acknowledge(uint32_t acknowledged, uint32_t next);
     void DropUnreliable();
-    void Clear() { entries_.Clear(false); }
+    void Clear();
 
     int32_t Count() const { return entries_.Count(); }
     EntityUpdate* At(int32_t i) const { return entries_.At(i); }
     EntityUpdate* Find(uint16_t listIndex, uint16_t serial) const;
 
 private:
+    static uint32_t Key(uint16_t listIndex, uint16_t serial) { return uint32_t{listIndex} << 16 | serial; }
+    // Deletes the entries the test picks, keeping the others in their order.
+    template <class Drop> void DeleteEntries(Drop drop);
+
+    EntityUpdate* NewEntry(uint16_t listIndex, uint16_t serial);
+
     ObjectPtrArray<EntityUpdate> entries_{20};
+    // Entries that left, kept for reuse with their blocks.
+    ObjectPtrArray<EntityUpdate> spare_{20};
+    // The entries by handle, so that a tick's packing does not search the list
+    // once per variable; the list keeps the order they are written in.
+    std::unordered_map<uint32_t, EntityUpdate*> byHandle_;
+    mutable EntityUpdate* last_ = nullptr;
 };

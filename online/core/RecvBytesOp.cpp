@@ -80,6 +80,10 @@ WSStatus RecvBytesOp::ContinueRecv() {
             status = socket->Recv(block, want, &received);
             if (received != 0) {
                 if (file_) {
+                    if (bytesReceived_ + received > fileLimit_) {
+                        CloseFile(WS_Success);
+                        return WS_RecvMsg_InvalidMessageLength;
+                    }
                     if (std::fwrite(block, 1, received, file_) != received) {
                         CloseFile(WS_Success);
                         return WS_FailedToWriteToFile;

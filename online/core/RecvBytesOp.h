@@ -16,8 +16,10 @@ namespace QenAPI {
 class RecvBytesOp : public SocketOp {
 public:
     // Most bytes a receive without a count keeps in memory; a peer that sends more ends it
-    // with WS_RecvMsg_InvalidMessageLength. Downloads into a file are not limited.
+    // with WS_RecvMsg_InvalidMessageLength.
     static constexpr uint32_t kMaxUntilClose = 16u << 20;
+    // Most bytes written to a file by default, so that its size fits nine digits.
+    static constexpr uint32_t kMaxToFile = 999999999u;
 
     // byteCount 0: until the peer closes the stream.
     RecvBytesOp(uint32_t byteCount, SmartPtr<AsyncSocket> socket);
@@ -33,6 +35,9 @@ public:
     // A RecvChunkOp reaches the completion each time more than chunkSize
     // bytes have come since the last notice.
     void SetChunkCompletion(SmartPtr<AsyncOpCompletion> completion, uint32_t chunkSize);
+    // Bytes this receive may add to its file; more ends it with
+    // WS_RecvMsg_InvalidMessageLength.
+    void SetFileLimit(uint32_t maxBytes) { fileLimit_ = maxBytes; }
 
     // Null when the bytes went to a file, or before the receive has ended.
     SmartPtr<ByteBuffer> GetBytes() const { return result_; }
@@ -61,6 +66,7 @@ private:
     bool append_ = false;
     bool openedHere_ = false;
     uint32_t fileTime_ = 0;
+    uint32_t fileLimit_ = kMaxToFile;
     SmartPtr<AsyncOpCompletion> chunkCompletion_;
     uint32_t chunkSize_ = 1;
     uint32_t sinceNotice_ = 0;

@@ -26,6 +26,12 @@ public:
     // The list is shuffled once, before it is first handed out.
     bool ShufflePending();
     void MarkShuffled();
+    // Replaces `out` with the list in its current order, shuffling it first
+    // when this is its first use.
+    void CopyServerList(std::vector<IPAddr>& out);
+    // A server that failed goes last, so the order drifts to put working ones
+    // first. An address not listed is ignored.
+    void MoveToEnd(const IPAddr& address);
 
 private:
     using AddressList = std::list<IPAddr>;

@@ -2,12 +2,15 @@
 // environment: VESK_HEADLESS_FRAMES=N ends the run after N frames,
 // VESK_HEADLESS_KEYS="FRAME:KEY,..." presses keys before numbered frames, and
 // VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend
-// stops. With any of them set the clock is frozen at 0 and moves one frame's
+// stops, and VESK_HEADLESS_SHOTS="N,..." also frame N as FILE with "-N" before
+// its extension. With any of them set the clock is frozen at 0 and moves one frame's
 // time before each frame, so a run draws the same frames every time.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/constants.h"
 #include "platform/headless/HeadlessService.h"
@@ -43,20 +46,45 @@ void HeadlessService::ApplyRunSettings() {
         std::fprintf(stderr, "VESK_HEADLESS_KEYS: %s; no keys pressed\n", error.c_str());
     const int limit = frames ? FrameCount(frames) : 0;
     if (frames && limit == 0) std::fprintf(stderr, "VESK_HEADLESS_FRAMES: '%s' is no frame count; ignored\n", frames);
+    std::vector<int> shots;
+    if (const char* list = Setting("VESK_HEADLESS_SHOTS")) {
+        std::string text = list;
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = text.find(',', start);
+            if (end == std::string::npos) end = text.size();
+            if (const int n = FrameCount(text.substr(start, end - start).c_str())) shots.push_back(n);
+            start = end + 1;
+        }
+    }
     Freeze(0);
-    SetIdle([this, script, limit, lastFrame = 0, quitPosted = false]() mutable {
+    SetIdle([this, script, limit, shots, lastFrame = 0, quitPosted = false]() mutable {
         const int frame = Presents() + 1;
         if (frame == lastFrame) return;
         lastFrame = frame;
+        if (!shotPath_.empty() && std::find(shots.begin(), shots.end(), frame - 1) != shots.end()) {
+            std::string path = shotPath_;
+            const size_t dot = path.rfind('.');
+            const std::string number = "-" + std::to_string(frame - 1);
+            path.insert(dot == std::string::npos ? path.size() : dot, number);
+            if (!SaveLastFramePng(path)) std::fprintf(stderr, "VESK_HEADLESS_SHOTS: cannot write %s\n", path.c_str());
+        }
         if (limit > 0 && frame > limit) {
             if (!quitPosted) PostQuitMessage(0);
             quitPosted = true;
             return;
         }
         Advance(kRunFrameMs);
-        for (uint32_t key : script->TakeDue(frame)) {
-            KeyDown(key);
-            KeyUp(key);
+        for (const KeyPress& item : script->TakeDueItems(frame)) {
+            if (item.kind == KeyPress::kKey) {
+                KeyDown(item.key);
+                KeyUp(item.key);
+            } else {
+                MouseMove(item.x, item.y);
+                if (item.kind == KeyPress::kClick) {
+                    MouseButton(WM_LBUTTONDOWN, item.x, item.y);
+                    MouseButton(WM_LBUTTONUP, item.x, item.y);
+                }
+            }
         }
     });
 }
@@ -66,6 +94,11 @@ void HeadlessService::FinishRunSettings() {
     if (!SaveLastFramePng(shotPath_))
         std::fprintf(stderr, "VESK_HEADLESS_SHOT: no frame to write to %s\n", shotPath_.c_str());
     shotPath_.clear();
+}
+
+std::string JoinSetting() {
+    const char* value = Setting("VESK_HEADLESS_JOIN");
+    return value ? value : "";
 }
 
 } // namespace plat::headless

@@ -8,7 +8,7 @@
 #include "game/app/ClientButtons.h"
 #include "game/app/GameSetup.h"
 #include "game/app/LobbyClient.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/StandInMenu.h"
 #include "game/app/PlayerCharacters.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
@@ -128,7 +128,7 @@ TEST_F(ScreensTest, MissingMovieEndsAtOnce) {
 
 TEST_F(ScreensTest, EventsThatDoNothingHere) {
     RecordingApp& app = Start();
-    MenuDialog* menu = app.menuDialog;
+    MenuLayer* menu = app.menuDialog;
     for (uint32_t code : {0u, 1u, 27u, 35u, 1000u}) {
         app.OnAppEvent(code, nullptr, 0);
         EXPECT_EQ(app.appScreen, kScreenMenus) << code;
@@ -160,7 +160,7 @@ TEST_F(ScreensTest, TheGameScreenAgainPutsItsLayersBackOnce) {
 
 TEST_F(ScreensTest, AnyOtherScreenAskedForTwiceDoesNothing) {
     RecordingApp& app = Start();
-    MenuDialog* menu = app.menuDialog;
+    MenuLayer* menu = app.menuDialog;
     app.ShowScreen(kScreenMenus);
     EXPECT_EQ(app.menuDialog, menu);
     app.ShowScreen(kScreenNone);
@@ -394,18 +394,18 @@ TEST_F(ScreensTest, MissionOverLeadsToTheDebriefOrTheNextMission) {
     app.OnAppEvent(1, nullptr, 0);
     EXPECT_EQ(app.appScreen, kScreenMenus);
     ASSERT_NE(app.menuDialog, nullptr);
-    EXPECT_EQ(app.menuDialog->Commands(), (std::vector<std::string>{"Debrief"}));
+    EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(), (std::vector<std::string>{"Debrief"}));
 
     app.ShowScreen(kScreenGame);
     app.setup->tutorialFlags = 1;
     app.OnAppEvent(1, nullptr, 0);
-    EXPECT_EQ(app.menuDialog->Commands(), (std::vector<std::string>{"Mission"}));
+    EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(), (std::vector<std::string>{"Mission"}));
 
     app.ShowScreen(kScreenGame);
     app.setup->gameType = 1; // deathmatch: the debrief script, no menu command
     app.setup->multiplayer = 1;
     app.OnAppEvent(1, nullptr, 0);
-    EXPECT_TRUE(!app.menuDialog || app.menuDialog->Commands().empty());
+    EXPECT_TRUE(!app.menuDialog || static_cast<StandInMenuDialog*>(app.menuDialog)->Commands().empty());
 }
 
 TEST_F(ScreensTest, StartSingleStopsTheGameAndClearsItsCheat) {
@@ -415,11 +415,16 @@ TEST_F(ScreensTest, StartSingleStopsTheGameAndClearsItsCheat) {
     const char map[] = "demo";
     app.OnAppEvent(4, map, sizeof map);
     EXPECT_STREQ(app.currentMap.Text(), "demo");
-    EXPECT_EQ(app.client, nullptr);
+    // The stand-in layer went with the old game; the demo's own game loads now.
+    EXPECT_EQ(dynamic_cast<ProbeLayer*>(app.client), nullptr);
+    EXPECT_EQ(app.appScreen, kScreenLoading);
     EXPECT_EQ(app.prefs.CheatFlags, 2u);
+    plat::headless::ClearMessageBoxes();
     const char unterminated[4] = {'a', 'b', 'c', 'd'};
     app.OnAppEvent(4, unterminated, sizeof unterminated);
-    EXPECT_STREQ(app.currentMap.Text(), "abcd");
+    const auto boxes = plat::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Map 'abcd.scn' not found");
 }
 
 TEST_F(ScreensTest, DownloadedPatchIsOnlyNamed) {

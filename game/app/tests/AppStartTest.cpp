@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "game/app/GameSetup.h"
-#include "game/app/MenuDialog.h"
+#include "game/app/StandInMenu.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"

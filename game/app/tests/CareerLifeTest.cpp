@@ -148,3 +148,35 @@ TEST_F(CareerLifeTest, OutsideACareerFinishingOnlyDropsTheRecord) {
     EXPECT_TRUE(career.History().empty());
     EXPECT_STREQ(career.GetMissionName(), "a");
 }
+
+TEST_F(CareerLifeTest, MenuTextsAndPositionsPastTheSquad) {
+    files->Put("strings.dat", "Strings\n{\nplaceholder held\nelem_years Years\nelem_serial Serial\n}\n");
+    career.Officer(19)->years = 12;
+    EXPECT_STREQ(career.FormatOfficerYears(69).Text(), "Years 12");
+    EXPECT_EQ(std::string(career.FormatOfficerSerial(69).Text()).rfind("Serial ", 0), 0u);
+    career.SetElement(9); // no such element: its positions name no record
+    EXPECT_EQ(career.GetOfficerSlot(85), -1);
+    EXPECT_EQ(career.GetOfficerYears(85), 0);
+    EXPECT_EQ(career.Officer(80), nullptr);
+}
+
+TEST_F(CareerLifeTest, SinglePlayerModeNamesThePlayersOwnRecords) {
+    AddPlayer("me", 0, 0);
+    AddPlayer("second", 5, 3);
+    AddPlayer("third", 6, 4);
+    EXPECT_EQ(career.GetOfficerSlot(71), 21); // a career of its own: the roles
+    state.setup.singlePlayerMode = 1;
+    struct Case {
+        int32_t number, record;
+    } const cases[] = {
+        {68, 12}, // client id 0
+        {71, 8},  // list position 1: 1 + element 1 x 2 + 5
+        {72, 19}, // list position 2: 2 + element 1 x 8 + 9
+        {69, 19}, // slot 1 has no player: the role's record
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(career.GetOfficerSlot(c.number), c.record) << c.number;
+    state.setup.multiplayer = 1;
+    EXPECT_EQ(career.GetOfficerSlot(68), 7);
+    EXPECT_STREQ(career.GetOfficerNickName(71), "second");
+}

@@ -146,8 +146,8 @@ TEST_F(CareerRecordsTest, ObjectiveStates) {
     }
     state.prefs.CheatFlags = 4096;
     ObjectiveSummary summary;
-    EXPECT_EQ(career.EvaluateObjective(career.CurrentRecord(), *Objective("HitPlane", kObjectiveRequireEvents), summary),
-              1);
+    EXPECT_EQ(
+        career.EvaluateObjective(career.CurrentRecord(), *Objective("HitPlane", kObjectiveRequireEvents), summary), 1);
     state.prefs.CheatFlags = 0;
 }
 

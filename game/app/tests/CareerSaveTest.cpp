@@ -45,8 +45,10 @@ std::string Header(const char* name, uint32_t version, const char* next, uint8_t
     Bytes b;
     b.Text(name).U32(version == 262 ? 424 : 220).U32(version).U8(1).Text(next);
     b.U8(2).U8(9).U8(27).U8(28).U8(29).U8(30).U8(1).U8(records).U8(0);
-    if (version == 262) b.Zeros(424 - 218);
-    else b.Zeros(2); // a 220-byte header ends inside the campaign part
+    if (version == 262)
+        b.Zeros(424 - 218);
+    else
+        b.Zeros(2); // a 220-byte header ends inside the campaign part
     return b.s;
 }
 
@@ -287,8 +289,8 @@ TEST_F(CareerSaveTest, ACutMissionRecordKeepsWhatWasRead) {
         size_t keep;
         size_t events;
         bool characters;
-    } const cases[] = {{100, 0, false}, {152 + 44 + 2, 0, false}, {152 + 44 + 4 + 60, 1, false},
-                       {record.size() - 1, 1, true}};
+    } const cases[] = {
+        {100, 0, false}, {152 + 44 + 2, 0, false}, {152 + 44 + 4 + 60, 1, false}, {record.size() - 1, 1, true}};
     for (const Case& c : cases) {
         careersave::ByteReader in(reinterpret_cast<const uint8_t*>(record.data()), c.keep);
         MissionRecord read;

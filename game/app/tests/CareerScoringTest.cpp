@@ -35,8 +35,12 @@ TEST_F(CareerScoringTest, ScoresFromWeightsAndRatios) {
         {"Leadership_Mission_Weight 100\n", Totals({{T::kMissionsSucceeded, 1}}), 100, 0},
         {"Leadership_Surv_Weight 90\nLeadership_Force_Weight 90\nLeadership_Respect_Weight 90\n"
          "Leadership_Rescue_Weight 90\nLeadership_Mission_Weight 90\n",
-         Totals({{T::kSurvivalGood, 1}, {T::kForceGood, 1}, {T::kRespectGood, 1}, {T::kRespectBonus, 50},
-                 {T::kRescueGood, 1}, {T::kMissionsSucceeded, 1}}),
+         Totals({{T::kSurvivalGood, 1},
+                 {T::kForceGood, 1},
+                 {T::kRespectGood, 1},
+                 {T::kRespectBonus, 50},
+                 {T::kRescueGood, 1},
+                 {T::kMissionsSucceeded, 1}}),
          100, 100},
         {"Leadership_Respect_Weight 100\n", Totals({{T::kRespectGood, 3}, {T::kMissionsSucceeded, 1}}), 50, 50},
         {"Leadership_Respect_Weight 100\n",
@@ -71,8 +75,8 @@ TEST_F(CareerScoringTest, FirstAwardsByShotsAtSuspects) {
         uint16_t first;
     };
     const Case cases[] = {
-        {20, 5, false, 2}, {25, 5, false, 1}, {14, 5, false, kNoAward}, {20, 25, false, kNoAward},
-        {20, 5, true, kNoAward}, {1, 0, false, kNoAward},
+        {20, 5, false, 2},         {25, 5, false, 1},       {14, 5, false, kNoAward},
+        {20, 25, false, kNoAward}, {20, 5, true, kNoAward}, {1, 0, false, kNoAward},
     };
     for (const Case& c : cases) {
         world.characters.clear();

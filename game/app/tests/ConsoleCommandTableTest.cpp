@@ -8,6 +8,7 @@
 #include "game/app/PromptBase.h"
 #include "game/app/PromptStack.h"
 #include "game/data/ConsoleWindow.h"
+#include "platform/headless.h"
 #include <iterator>
 
 namespace {
@@ -25,8 +26,9 @@ TEST_F(AppTest, StartSingleAndPlusPostTheMap) {
         const char* line;
         const char* map;
     };
+    // None of these maps exists: the start that the posted map reaches names its scene file.
     const Case cases[] = {
-        {"start single demo", "demo"},
+        {"start single vault", "vault"},
         {"START Single   office", "office"},
         {"single warehouse", "warehouse"},
         {"+ bank", "bank"},
@@ -34,10 +36,12 @@ TEST_F(AppTest, StartSingleAndPlusPostTheMap) {
     };
     RecordingApp& app = Start();
     for (const Case& c : cases) {
-        app.currentMap = Str("before");
+        plat::headless::ClearMessageBoxes();
         app.console->ExecuteCommand(c.line);
         Frame();
-        EXPECT_STREQ(app.currentMap.Text(), c.map) << c.line;
+        const auto boxes = plat::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.line;
+        EXPECT_EQ(boxes[0].text, std::string("Map '") + c.map + ".scn' not found") << c.line;
     }
 }
 

@@ -20,8 +20,8 @@ struct Parts {
     std::string info = "Mission_Info\n{\nMapName\tlobby\nShortName\tRaid\n}\n";
     std::string objectives = "Objectives\n{\nboss Arrest 1 ArrestNamed suspect\n}\n";
     std::string starts = "VESK_Start\n{\nfront\tHall\tPorch\n}\nTerr_Start\n{\nback\tCellar\n}\n";
-    std::string characters =
-        "Characters\n{\nBGboss\tboss\t\"The Boss\"\tNONE\trifle\t50\tpistol\t25\t90\t1\t1\t1\t1\t1\t1\t1\t1\t1\tOffice\n}\n";
+    std::string characters = "Characters\n{\nBGboss\tboss\t\"The "
+                             "Boss\"\tNONE\trifle\t50\tpistol\t25\t90\t1\t1\t1\t1\t1\t1\t1\t1\t1\tOffice\n}\n";
     std::string scoring;
     std::string Text() const { return info + objectives + starts + characters + scoring; }
 };
@@ -88,8 +88,7 @@ TEST_F(ScenarioListTest, FileRules) {
         {"no ShortName", &Parts::info, "MapName\tlobby\n}\n", false},
         {"an objective of two fields", &Parts::objectives, "Objectives\n{\nboss Arrest\n}\n", false},
         {"no objective", &Parts::objectives, "", false},
-        {"a start without a room", &Parts::starts, "VESK_Start\n{\nfront\n}\nTerr_Start\n{\nback\tCellar\n}\n",
-         false},
+        {"a start without a room", &Parts::starts, "VESK_Start\n{\nfront\n}\nTerr_Start\n{\nback\tCellar\n}\n", false},
         {"a character without a room", &Parts::characters, "Characters\n{\nBGboss\tboss\t\"B\"\tNONE\n}\n", false},
     };
     for (const Case& c : cases) {
@@ -145,7 +144,8 @@ TEST_F(ScenarioListTest, CharacterFieldsDecideTypeSideAndFlags) {
         {"civ\th\t\"H\"\tTIED\trifle\t1\tnone\t1\t100\t0\t1\t1\t1\t1\t1\t1\t0\t1\tRoom", 4, 1, 0},
         {"civ\tc\t\"C\"\tNONE\trifle\t1\tnone\t1\t100\t0\t1\t1\t0\t1\t1\t1\t0\t1\tRoom", 2, 1, 2},
         {"civ\tc\t\"C\"\tNONE\trifle\t1\tnone\t1\t100\t0\t1\t1\t1\t1\t1\t1\t0\t0\tRoom", 2, 1, 2},
-        {"civ\tc\t\"C\"\tNONE\trifle\t1\tnone\t1\t100\t0\t0\t0\t1\t0\t0\t0\t1\t1\tRoom", 2, 1, 4 | 64 | 32 | 8 | 16 | 128},
+        {"civ\tc\t\"C\"\tNONE\trifle\t1\tnone\t1\t100\t0\t0\t0\t1\t0\t0\t0\t1\t1\tRoom", 2, 1,
+         4 | 64 | 32 | 8 | 16 | 128},
     };
     for (const Case& c : cases) {
         Parts parts;
@@ -212,10 +212,13 @@ TEST_F(ScenarioListTest, CharacterStartTextsInOrder) {
     SpawnCharacterStart(character, spawner);
     ASSERT_EQ(spawner.spawned.size(), 1u);
     EXPECT_EQ(spawner.spawned[0].first, "char_start");
-    const std::vector<std::string> expected = {
-        "TargetName=boss", "Origin=1.500000 -2.000000 3.000000", "Angle=90.000000", "Type=3", "Skin=BGboss",
-        "weapon=2", "AmmoPercent=50", "weapon2=1", "AmmoPercent2=25", "Health=100", "ImmuneToCSGas=0",
-        "spawnflags=130", "friendly=0"};
+    const std::vector<std::string> expected = {"TargetName=boss", "Origin=1.500000 -2.000000 3.000000",
+                                               "Angle=90.000000", "Type=3",
+                                               "Skin=BGboss",     "weapon=2",
+                                               "AmmoPercent=50",  "weapon2=1",
+                                               "AmmoPercent2=25", "Health=100",
+                                               "ImmuneToCSGas=0", "spawnflags=130",
+                                               "friendly=0"};
     EXPECT_EQ(spawner.spawned[0].second, expected);
 
     // A name of any length is passed whole.

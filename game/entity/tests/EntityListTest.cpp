@@ -38,6 +38,26 @@ TEST_F(EntityListTest, AddReusesTheLowestFreeSlot) {
     EXPECT_EQ(list.Add(MakeRecord()), 10);
 }
 
+TEST_F(EntityListTest, EveryWayOfFreeingASlotMakesItTheNextOneAdded) {
+    EntityList refs(false);
+    EntityRecord* records[6];
+    for (EntityRecord*& r : records) {
+        r = MakeRecord();
+        list.Add(r);
+        refs.Add(r);
+    }
+    refs.ClearAt(4);
+    EXPECT_EQ(refs.Add(records[4]), 4);
+    refs.RemoveRecord(records[2]);
+    refs.SetAt(1, nullptr);
+    EXPECT_EQ(refs.Add(records[1]), 1);
+    EXPECT_EQ(refs.Add(records[2]), 2);
+    EXPECT_EQ(refs.Add(records[2]), 6);
+    refs.SetAt(9, records[0]); // slots 7 and 8 become free
+    EXPECT_EQ(refs.Add(records[3]), 7);
+    EXPECT_EQ(records[0]->references, 1) << "a list that owns nothing releases nothing";
+}
+
 TEST_F(EntityListTest, The4097thEntityIsAFatalError) {
     for (int i = 0; i < EntityList::kSlots; ++i)
         list.Add(new EntityRecord);

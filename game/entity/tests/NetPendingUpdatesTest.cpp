@@ -173,3 +173,28 @@ TEST_F(PendingUpdatesTest, TheStateRecordOfAGoneEntityIsItsHeadWithClassZero) {
 }
 
 } // namespace
+
+TEST_F(PendingUpdatesTest, EntriesKeepTheirOrderAndAreFoundByHandleAfterOthersLeave) {
+    std::vector<EntityRecord*> records = {record};
+    for (int i = 0; i < 3; ++i)
+        records.push_back(server.Spawn("actor")->Record());
+    const auto change = [&](EntityRecord* r, uint32_t sequence) {
+        const uint8_t packed[4] = {static_cast<uint8_t>(Unreliable()), 0, 1, 0};
+        list.AddVariableUpdate(sequence, *r, Unreliable(), packed, sizeof packed);
+    };
+    change(records[0], 3);
+    change(records[1], 4);
+    change(records[2], 3);
+    change(records[3], 4);
+    list.Acknowledge(4, 5); // the entries of 4 go; those of 3 are sent again in 5
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0)->Serial(), records[0]->serial);
+    EXPECT_EQ(list.At(1)->Serial(), records[2]->serial);
+    EXPECT_EQ(list.Find(records[1]->listIndex, records[1]->serial), nullptr);
+    change(records[1], 5);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.At(2), list.Find(records[1]->listIndex, records[1]->serial)) << "a returning entity goes last";
+    EXPECT_EQ(list.At(0), list.Find(records[0]->listIndex, records[0]->serial));
+    list.Clear();
+    EXPECT_EQ(list.Find(records[0]->listIndex, records[0]->serial), nullptr);
+}

@@ -178,6 +178,22 @@ TEST(SocketOpTest, FailedDownloadKeepsWhatWasWrittenAndClosesTheFile) {
     socket->Close();
 }
 
+TEST(SocketOpTest, RecvUntilCloseIntoAFileStopsAtItsLimit) {
+    plat::test::TempDir dir;
+    const std::string name = dir / "endless.bin";
+    StreamPair pair;
+    SmartPtr<AsyncSocket> socket = pair.Connect();
+    test::SendAllRaw(pair.peer(), std::string(3000, 'e'));
+    SmartPtr<RecvBytesOp> op(new RecvBytesOp(0, socket));
+    EXPECT_EQ(RecvBytesOp::kMaxToFile, 999999999u);
+    op->SetTargetFile(name, false, 0);
+    op->SetFileLimit(2048);
+    op->RunBlock(kLongWaitMs);
+    EXPECT_EQ(op->GetStatus(), WS_RecvMsg_InvalidMessageLength);
+    EXPECT_LE(plat::FileSize(name), 2048);
+    socket->Close();
+}
+
 TEST(SocketOpTest, BlockingRecvRunsOutOfTime) {
     StreamPair pair;
     SmartPtr<AsyncSocket> socket = pair.Connect();

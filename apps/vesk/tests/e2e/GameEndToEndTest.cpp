@@ -98,10 +98,43 @@ TEST_F(GameEndToEnd, WithoutIntroTheMenusComeFirst) {
     EXPECT_EQ(run.Width(), 1920u);
 }
 
-// No frame limit: only the quit answer ends this run.
-TEST_F(GameEndToEnd, EscapeAndTheQuitAnswerEndTheGame) {
-    const GameRun run = Program("quit", "VESK_HEADLESS_KEYS=2:escape,4:y", "-nointro");
+// No frame limit: only the main menu's Quit button ends this run.
+TEST_F(GameEndToEnd, TheQuitButtonEndsTheGame) {
+    const GameRun run = Program("quit", "VESK_HEADLESS_KEYS='3:click 960 792'", "-nointro");
     EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+// The player clicks from the main menu into the demo mission, at the buttons' places in
+// "m3nu.dat": Single Mission, a hover over the demo building (its short page stays while the
+// cursor is on the button), the demo building, Next, Red 2, Next, Leader (the M4 page), Tactical,
+// Start. Each screen
+// on the way is a golden image.
+TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
+    const std::string clicks = "VESK_HEADLESS_KEYS='3:click 960 432,6:move 530 536,9:click 530 536,12:click 1680 988,"
+                               "15:click 210 384,18:click 1680 988,21:click 210 244,24:click 1010 244,"
+                               "27:click 1680 988'";
+    const fs::path log = folder / "clicks.log";
+    const GameRun run = Program("clicks",
+                                clicks +
+                                    " VESK_HEADLESS_FRAMES=32 VESK_HEADLESS_SHOTS=2,5,7,17,23,26 "
+                                    "VESK_DEBUG_LOG='" +
+                                    log.string() + "'",
+                                "-nointro");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const struct {
+        const char* frame;
+        const char* golden;
+    } shots[] = {{"2", "menu_main.png"},     {"5", "menu_mission.png"},    {"7", "menu_mission_hover.png"},
+                 {"17", "menu_element.png"}, {"23", "menu_weapon_m4.png"}, {"26", "menu_weapon_tactical.png"}};
+    for (const auto& s : shots) {
+        const std::string shot = ReadAll(folder / (std::string("clicks-") + s.frame + ".png"));
+        ASSERT_FALSE(shot.empty()) << "no shot of frame " << s.frame;
+        const fs::path golden = fs::path(VESK_TEST_FIXTURES) / s.golden;
+        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+        EXPECT_TRUE(shot == ReadAll(golden)) << "frame " << s.frame << " differs from " << golden;
+    }
+    EXPECT_NE(ReadAll(log).find("Menus: application event 4 with the mission 'demo'"), std::string::npos)
+        << ReadAll(log);
 }
 
 TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/DebugPrint.h"
@@ -20,7 +22,7 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     };
     const Class tables[] = {
         {"AmmoDataTable", 1007},    {"AnimDataTable", 1001},     {"ArmorDataTable", 1060},
-        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},
+        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},  {"ControlDataTable", 1500},
         {"EffectDataTable", 1200},  {"EntDataTable", 1100},      {"ExcMissionDataTable", 4000},
         {"GunDataTable", 1008},     {"ItemDataTable", 1006},     {"MapDataTable", 1030},
         {"MapLoadDataTable", 1031}, {"MODataTable", 1035},       {"MPModelDataTable", 1062},
@@ -80,6 +82,13 @@ TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
     int32_t index = -1;
     EXPECT_EQ(FindPluginID(kPluginEntity, "TestNet", &index), 3105u);
     EXPECT_GE(index, 0);
+}
+
+// The effect table of every mission names these; until the effects exist the application keeps stand-ins.
+TEST(ProgramLink, TheEffectClassesOfTheEffectTableAreRegistered) {
+    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"SpriteExp", 1001}, {"Sparks", 1005},
+                                   {"SmokeEffect", 1008}, {"ShellCasing", 1011}})
+        EXPECT_EQ(FindPluginID(kPluginEffect, name, nullptr), id) << name;
 }
 
 TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {

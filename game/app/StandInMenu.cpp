@@ -1,4 +1,6 @@
-#include "game/app/MenuDialog.h"
+#include "game/app/StandInMenu.h"
+
+#include "game/app/MenuCommand.h"
 
 #include <cstring>
 
@@ -18,18 +20,18 @@ constexpr uint32_t kTitleColour = 0x0040C0FF;
 constexpr uint32_t kLineColour = 0x00C0C0C0;
 } // namespace
 
-MenuDialog::MenuDialog(const char* fileName, const RegisteredObject* owner) : owner_(owner) {
+StandInMenuDialog::StandInMenuDialog(const char* fileName, const RegisteredObject* owner) : owner_(owner) {
     FileManagerList* files = gEngineGlobals->fileManager;
     if (!files || !files->Find(fileName, nullptr, 0)) GEngine::ErrorOpening(nullptr, fileName);
 }
 
-void MenuDialog::HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) {
+void StandInMenuDialog::HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) {
     if (code != 0 || argument2 != 4 || !argument1) return;
     const auto* command = reinterpret_cast<const MenuCommand*>(argument1);
-    commands_.emplace_back(command->command.Text());
+    commands_.emplace_back(command->Command.Text());
 }
 
-int32_t MenuDialog::OnKeyDown(uint32_t key, uint32_t) {
+int32_t StandInMenuDialog::OnKeyDown(uint32_t key, uint32_t) {
     MessageDispatcher* dispatcher = gEngineGlobals->dispatcher;
     if (!owner_ || !dispatcher) return 0;
     if (key == plat::VK_RETURN) {
@@ -46,7 +48,7 @@ int32_t MenuDialog::OnKeyDown(uint32_t key, uint32_t) {
     return 0;
 }
 
-void MenuDialog::Draw() {
+void StandInMenuDialog::Draw() {
     GEngine* engine = gEngineGlobals->game;
     if (!engine || !IsVisible()) return;
     engine->FillScreenRects(kBackground, nullptr, 0);
@@ -56,4 +58,17 @@ void MenuDialog::Draw() {
     at = {width / 2 - 140, height / 3 + 40};
     engine->DrawSpriteText(engine->screenSprite, "Enter: play the demo map   Esc: quit", &at, kLineColour,
                            kTransparentTextBackground);
+}
+
+namespace {
+MenuLayerFactory gMenuLayerFactory = nullptr;
+}
+
+void InstallMenuLayerFactory(MenuLayerFactory factory) {
+    gMenuLayerFactory = factory;
+}
+
+MenuLayer* CreateMenuLayer(const char* fileName, const RegisteredObject* owner) {
+    if (gMenuLayerFactory) return gMenuLayerFactory(fileName, owner);
+    return new StandInMenuDialog(fileName, owner);
 }

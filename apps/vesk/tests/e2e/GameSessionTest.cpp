@@ -1,0 +1,161 @@
+// The real game playing the demo mission headless: one process alone, and a
+// host and a joining machine as two processes on this machine, each in a game
+// folder of its own, whose debug notes tell what happened.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The notes in order, each found after the one before; the first missing one, or "".
+std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes) {
+    size_t at = 0;
+    for (const std::string& note : notes) {
+        const size_t found = log.find(note + "\n", at);
+        if (found == std::string::npos) return note;
+        at = found + note.size();
+    }
+    return "";
+}
+
+class GameSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("vesk-session-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // A game folder over the build's content, its game port set.
+    fs::path Folder(const std::string& name, int port) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
+        std::ofstream(folder / "VESK.cfg") << "netport=" << port << "\n";
+        return folder;
+    }
+    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 90 s.
+    // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
+    static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
+                               bool replace = false) {
+        return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
+               "VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
+               (folder / "debug.txt").string() + "' " + settings + " timeout 90 '" + VESK_BINARY + "' " + arguments +
+               " > '" + (folder / "out.txt").string() + "' 2>&1";
+    }
+
+    // The demo alone: its notes.
+    std::string RunAlone() {
+        const fs::path folder = Folder("single", 16638);
+        const std::string command = Command(folder, "VESK_HEADLESS_FRAMES=1500", "-nointro -noai -map demo");
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
+        return ReadAll(folder / "debug.txt");
+    }
+
+    // A host and a joining machine; the joining one quits after its frames, the host is ended once the
+    // test has looked at it. The joining machine is client 0, the host's own player client 1.
+    struct Pair {
+        std::string hostLog, joinLog;
+        int joinCode = -1;
+        bool hostOutlivedItsClient = false;
+    };
+    Pair RunPair() {
+        const int base = 20000 + static_cast<int>(std::random_device{}() % 2000) * 10;
+        const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
+        const std::string hostCommand =
+            Command(host, "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
+                    "-nointro -noai -host demo", true);
+        const std::string joinCommand =
+            Command(joining, "VESK_HEADLESS_FRAMES=8000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
+                    "-nointro -noai -join");
+        const fs::path pidFile = root / "host.pid";
+        Pair pair;
+        EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
+        // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
+        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("LAN stand-in: hosting") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pair.joinCode = std::system(joinCommand.c_str());
+        // The joining machine has quit: the host notices the broken link and goes on without it.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::string pid = ReadAll(pidFile);
+        pair.hostOutlivedItsClient = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0;
+        std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
+        pair.hostLog = ReadAll(host / "debug.txt");
+        pair.joinLog = ReadAll(joining / "debug.txt");
+        return pair;
+    }
+
+    fs::path root;
+};
+
+void ExpectNoMismatch(const std::string& log) {
+    EXPECT_EQ(log.find("OUT OF SYNC"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Missing initial server update"), std::string::npos) << log;
+}
+
+// Alone, the game loads the demo through the loading screen into the game,
+// and its client game takes the initial update (records 2, 9..., 3).
+TEST_F(GameSession, OneProcessLoadsTheDemoAndItsClientJoins) {
+    const std::string log = RunAlone();
+    EXPECT_EQ(MissingInOrder(log, {"Showing screen 0", "Showing screen 7", "Server started", "Starting game 'demo'",
+                                   "TestNet: mUpdate=1", "Showing screen 6", "Server: Client 0 started",
+                                   "Client 0: Receiving initial update", "Client 0 ready"}),
+              "")
+        << log;
+    ExpectNoMismatch(log);
+}
+
+// The world moves on only once the client answered the initial update (6, then 7).
+TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
+    const std::string log = RunAlone();
+    EXPECT_NE(log.find("TestNet: mUpdate=2\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";
+}
+
+// A host and a joining machine load the demo and both clients join; when the
+// joining one quits, the host goes on without it.
+TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
+    const Pair pair = RunPair();
+    EXPECT_EQ(pair.joinCode, 0);
+    EXPECT_TRUE(pair.hostOutlivedItsClient);
+    // Each link starts its client when that client's join arrives, in whichever order they come.
+    for (const char* started : {"Server: Client 0 started", "Server: Client 1 started"})
+        EXPECT_EQ(MissingInOrder(pair.hostLog, {"Server started", started, "Showing screen 6"}), "") << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 1 ready",
+                                            "Showing screen 6", "TestNet: mUpdate=2"}),
+              "")
+        << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'",
+                                            "Client 0: Receiving initial update", "Client 0 ready",
+                                            "Showing screen 6"}),
+              "")
+        << pair.joinLog;
+}
+
+// Fifty exchanges of the test entity's values between the two machines.
+// Waits for the per-tick updates between the machines to keep flowing.
+TEST_F(GameSession, DISABLED_TwoProcessesRunFiftyExchanges) {
+    const Pair pair = RunPair();
+    EXPECT_NE(pair.hostLog.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.hostLog.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
+    ExpectNoMismatch(pair.hostLog);
+    ExpectNoMismatch(pair.joinLog);
+}
+
+} // namespace

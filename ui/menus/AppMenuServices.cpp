@@ -1,0 +1,220 @@
+// The menus' services on the running game application, installed by the program.
+#include <cstring>
+#include <string>
+
+#include "engine/EngineGlobals.h"
+#include "engine/EngineUtils.h"
+#include "game/app/Career.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameButtonTable.h"
+#include "game/app/GameSetup.h"
+#include "game/app/MenuLayer.h"
+#include "game/app/Prompts.h"
+#include "game/data/ConsoleWindow.h"
+#include "game/data/DialogDataTable.h"
+#include "game/data/MapDataTable.h"
+#include "game/data/StringDataTable.h"
+#include "game/data/TextVariables.h"
+#include "platform/window.h"
+#include "ui/menus/MenuDialog.h"
+#include "ui/menus/MenuServices.h"
+#include "ui/menus/MissionMenuHooks.h"
+
+namespace {
+
+MenuServices* gServices = nullptr;
+
+// The career save prompt until the prompt screens have theirs: it keeps its
+// owner and codes, and Escape or Enter answers the cancel code (nothing is saved).
+class SavePromptStandIn : public TextPrompt {
+public:
+    SavePromptStandIn(const RegisteredObject* owner, const char* text, uint32_t savedCode, uint32_t cancelCode)
+        : TextPrompt("SavePrompt", owner, text), savedCode_(savedCode), cancelCode_(cancelCode) {}
+    int32_t OnKeyDown(uint32_t key, uint32_t) override {
+        if (key != 27 && key != 13) return 1;
+        Answer(cancelCode_);
+        return 1;
+    }
+    uint32_t SavedCode() const { return savedCode_; }
+
+private:
+    uint32_t savedCode_, cancelCode_;
+};
+
+// The career as far as the application's career keeps it; the rest answers the
+// Parts' "nothing" until the career has it.
+class AppMenuCareer : public MenuCareer {
+public:
+    ::Career& C() { return TheGameApp()->GetCareer(); }
+    OfficerRecord* O(int32_t officer) { return TheGameApp() ? C().Officer(officer) : nullptr; }
+
+    Str GetOfficerFirstName(int32_t o) override { return O(o) ? O(o)->firstName : Str(); }
+    Str GetOfficerLastName(int32_t o) override { return O(o) ? O(o)->lastName : Str(); }
+    Str GetOfficerNickName(int32_t o) override { return O(o) ? O(o)->nickName : Str(); }
+    void SetOfficerFirstName(int32_t o, const char* t) override { Set(o, &OfficerRecord::firstName, t); }
+    void SetOfficerLastName(int32_t o, const char* t) override { Set(o, &OfficerRecord::lastName, t); }
+    void SetOfficerNickName(int32_t o, const char* t) override { Set(o, &OfficerRecord::nickName, t); }
+    int32_t GetOfficerPersonality(int32_t o) override { return O(o) ? O(o)->personality : 0; }
+    void SetOfficerPersonality(int32_t o, int32_t p) override {
+        if (O(o)) O(o)->personality = static_cast<uint8_t>(p);
+    }
+    int32_t GetOfficerYears(int32_t o) override { return C().GetOfficerYears(o); }
+    int32_t GetOfficerRace(int32_t o) override { return C().GetOfficerRace(o); }
+    int32_t GetOfficerHealth(int32_t o) override { return O(o) ? O(o)->health : 100; }
+    int32_t GetOfficerMedal(int32_t o, int32_t m) override { return O(o) && m >= 0 && m < 4 ? O(o)->medals[m] : 0; }
+    bool HasYearsForRank(int32_t o, int32_t rank) override {
+        return ::Career::HasYearsForRank(GetOfficerYears(o), rank);
+    }
+    Str GetOfficerSerialNumber(int32_t) override { return Str(); }
+    Str GetOfficerBiography(int32_t) override { return Str(); }
+    Str FormatOfficerSerial(int32_t) override { return Str(); }
+    Str FormatOfficerYears(int32_t o) override {
+        Str s;
+        IntToStr(s, GetOfficerYears(o));
+        return s;
+    }
+    Str GetOfficerPortrait(int32_t) override { return Str(); }
+    void NextLeader() override { C().NextLeader(); }
+    void PrevLeader() override { C().PrevLeader(); }
+    void AssignOfficerToRole(int32_t role, int32_t position) override { C().AssignOfficerToRole(role, position); }
+    int32_t GetRoleOfPosition(int32_t position) override { return C().GetRoleOfPosition(position); }
+    int32_t GetPrimaryWeapon(int32_t o) override { return C().GetPrimaryWeapon(o); }
+    void NextPrimaryWeapon(int32_t o) override { C().NextPrimaryWeapon(o); }
+    void PrevPrimaryWeapon(int32_t o) override { C().PrevPrimaryWeapon(o); }
+    void CopyLoadoutToAll(int32_t o) override { C().CopyLoadoutToAll(o); }
+    int32_t GetLoadoutCount(int32_t o, int32_t item) override { return C().GetLoadoutCount(o, item); }
+    void IncLoadoutCount(int32_t o, int32_t item) override { C().IncLoadoutCount(o, item); }
+    void DecLoadoutCount(int32_t o, int32_t item) override { C().DecLoadoutCount(o, item); }
+    void Reset() override { mission_.Assign(""); }
+    void StartNewCareer() override { C().SetInCareer(true); }
+    // The map chosen on the mission screen; a career's own mission comes first.
+    Str GetMissionName() override {
+        const char* current = C().CurrentMissionName();
+        return Str(current[0] ? current : mission_.Text());
+    }
+    void SetMissionByName(const char* map) override {
+        // Only a map of the map table becomes the mission.
+        const MapData* data = GetMapData(map);
+        if (data && StrEqualNoCase(data->name.Text(), map)) mission_.Assign(map);
+    }
+    int32_t DropInMissionSlot() override { return -1; }
+    int32_t GetMissionDayFlag() override { return 1; }
+    Str GetEntryPortText(int32_t) override { return Str(); }
+    int32_t GetEntryPort(int32_t) override { return 0; }
+    void NextEntryPort(int32_t) override {}
+    void PrevEntryPort(int32_t) override {}
+    bool GetStealthMode() override { return stealth_; }
+    void SetStealthMode(bool on) override { stealth_ = on; }
+    int32_t GetMissionStat(int32_t code, int32_t, const char* mission) override {
+        const Str m = mission && mission[0] ? Str(mission) : GetMissionName();
+        return C().GetMissionStat(m.Text(), code);
+    }
+    int32_t GetCareerStat(int32_t, int32_t) override { return 0; }
+    int32_t CountCurrentMissionEvents(int32_t type, int32_t) override {
+        return C().CountMissionEvents(GetMissionName().Text(), type, nullptr);
+    }
+    int32_t SumLeadership() override { return 0; }
+    void GetLeadershipScores(int32_t (&totals)[17]) override {
+        for (int32_t& t : totals)
+            t = 0;
+    }
+
+private:
+    void Set(int32_t o, Str OfficerRecord::*field, const char* text) {
+        if (!O(o)) return;
+        // At most 127 characters.
+        (O(o)->*field).Assign(std::string(text ? text : "").substr(0, 127).c_str());
+    }
+    Str mission_;
+    bool stealth_ = false;
+};
+
+class AppMenuServices : public MenuServices {
+public:
+    GameApp& App() { return *TheGameApp(); }
+    MenuCareer& Career() override { return career_; }
+    Str GetMenuString(const char* key) override {
+        StringDataTable* table = TheGameApp() ? App().tables.GetMenuStringTable() : nullptr;
+        if (!table) return Str(key);
+        return ExpandTextVariables(table->Lookup(key)->Text());
+    }
+    void SetMenuString(const char* key, const char* text) override {
+        if (StringDataTable* table = App().tables.GetMenuStringTable()) table->Replace(key, text);
+    }
+    Str DialogSound(const char* noun, const char* verb, const char* caseWord) override {
+        auto* table = static_cast<DialogDataTable*>(App().tables.Get(GameTable::Dialog));
+        DialogEntry* entry = table ? table->Find(noun, verb, caseWord) : nullptr;
+        if (!entry || entry->lines.empty()) return Str();
+        return entry->lines.front()->soundName;
+    }
+    void PostAppEvent(uint32_t code, const void* data, uint32_t size) override { App().PostAppEvent(code, data, size); }
+    void PushYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yes, uint32_t no) override {
+        App().PushPrompt(new YesNoPrompt(owner, text, yes, no));
+    }
+    // The save prompt comes with the career saves; its answers have no action here.
+    void PushSavePrompt(const RegisteredObject* owner, uint32_t saved, uint32_t cancel) override {
+        App().PushPrompt(new SavePromptStandIn(owner, LookupMenuText("SaveGame").Text(), saved, cancel));
+    }
+    void RunScript(const char* fileName) override {
+        if (ConsoleWindow* console = App().GetConsole())
+            console->ExecuteCommand(("run " + std::string(fileName)).c_str());
+    }
+    void Quit() override { plat::PostQuitMessage(0); }
+    void SetPromptMusic(const char* track, const void* owner) override { ::SetPromptMusic(track, owner); }
+    void RaiseOpenPromptCount() override { App().PauseGame(); }
+    void LowerOpenPromptCount() override { App().ResumeGame(); }
+    void OpenAddress(const char* address) override {
+        // Content never opens programs: only a web address would be opened, and there is no opener yet.
+        const bool web = std::strncmp(address, "http://", 7) == 0 || std::strncmp(address, "https://", 8) == 0;
+        App().ConsoleText(web ? "Web address not opened: no opener" : "Refused to open a non-web address");
+    }
+    Str StudioAddress() override { return Str("https://vesk.example.org/"); }
+    int32_t MapIndex(const char* map) override {
+        int32_t index = 0;
+        GetMapData(map, &index);
+        return index;
+    }
+    int32_t FindGameButton(const char* name) override { return ::FindGameButton(name); }
+    Str GameButtonText(int32_t button) override { return Str(GameButtonName(button)); }
+    Str GameButtonKeyText(int32_t button) override {
+        Str key;
+        App().prefs.GetButtonBindingText(button, key);
+        return key;
+    }
+    void ResetGameSetup() override { App().GetSetup().Reset(); }
+    void SetSetupModes(int32_t single, int32_t multi, int32_t lan) override {
+        GameSetup& s = App().GetSetup();
+        if (single >= 0) s.singlePlayerMode = single;
+        if (multi >= 0) s.multiplayer = multi;
+        if (lan >= 0) s.lan = lan;
+    }
+    int32_t SinglePlayerMode() override { return App().GetSetup().singlePlayerMode; }
+    void ClearCustomCampaign() override {}
+    void LeaveOnlineLobby() override {}
+    uintptr_t MenuLayerHandle() override { return MenuHandle(App().GetMenuDialog()); }
+
+private:
+    Str LookupMenuText(const char* key) { return GetMenuString(key); }
+    AppMenuCareer career_;
+};
+
+MenuLayer* MakeMenuDialog(const char* fileName, const RegisteredObject*) {
+    return new MenuDialog(fileName);
+}
+
+} // namespace
+
+MenuServices* Menus() {
+    return gServices;
+}
+
+void SetMenuServices(MenuServices* services) {
+    gServices = services;
+}
+
+void InstallMenus() {
+    static AppMenuServices services;
+    SetMenuServices(&services);
+    SetMenuReadHooks(&ModMenuReadHooks());
+    InstallMenuLayerFactory(&MakeMenuDialog);
+}

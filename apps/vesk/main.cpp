@@ -3,11 +3,13 @@
 
 #include "game/app/GameApp.h"
 #include "platform/platform.h"
+#include "ui/hud/HudInstall.h"
 #include "ui/menus/MenuDialog.h"
 
 int main(int argc, char** argv) {
     plat::Initialise();
     InstallMenus();
+    InstallHud();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

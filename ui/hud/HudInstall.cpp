@@ -1,0 +1,42 @@
+#include "ui/hud/HudInstall.h"
+
+#include "game/entity/GameEntity.h"
+#include "game/entity/HudService.h"
+#include "ui/hud/HudRoot.h"
+
+namespace {
+
+// The client game owns the roots (they are layers); the service acts on the
+// one that lives.
+class HudRootService : public HudService {
+public:
+    void Show() override {
+        if (HudRoot* root = HudRoot::Current()) root->Show();
+    }
+    void Hide() override {
+        if (HudRoot* root = HudRoot::Current()) root->Hide();
+    }
+    UIElement* CreateHudRoot(GameEntity& character) override {
+        if (!character.IsCharacter()) return nullptr;
+        return new HudRoot(character);
+    }
+    int32_t GetMode() const override {
+        const HudRoot* root = HudRoot::Current();
+        return root ? static_cast<int32_t>(root->Role()) : 0;
+    }
+    void OnGameButton(int32_t button, int32_t state) override {
+        if (HudRoot* root = HudRoot::Current()) root->HandleGameButton(button, state);
+    }
+};
+
+HudRootService sService;
+
+} // namespace
+
+void InstallHud() {
+    SetHudService(&sService);
+}
+
+void UninstallHud() {
+    SetHudService(nullptr);
+}

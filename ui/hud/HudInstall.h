@@ -1,0 +1,6 @@
+#pragma once
+// Puts the in-mission HUD in place of the one that does nothing: from then on
+// the client game builds a HudRoot for the player's character.
+void InstallHud();
+// Takes it out again; the client game falls back to its stand-in.
+void UninstallHud();

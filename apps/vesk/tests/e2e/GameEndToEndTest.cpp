@@ -137,6 +137,24 @@ TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
         << ReadAll(log);
 }
 
+// The demo mission alone: the space bar skips the opening text, and after the
+// loading screen the 33rd frame is the game's first, the lobby seen through
+// the player's eyes.
+TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
+    const fs::path log = folder / "debug.txt";
+    const GameRun run = Program("demo",
+                                "VESK_HEADLESS_FRAMES=33 VESK_HEADLESS_KEYS=5:space VESK_DEBUG_LOG='" + log.string() + "'",
+                                "-nointro -map demo");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(ReadAll(log).find("Creating player UI"), std::string::npos) << ReadAll(log);
+    ASSERT_EQ(run.Width(), 640u);
+    ASSERT_EQ(run.Height(), 480u);
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "vesk_demo_first_game_frame.png";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.shot;
+    EXPECT_TRUE(run.shot == ReadAll(golden))
+        << "the first game frame differs from " << golden << "; the run's shot is " << (folder / "demo.png");
+}
+
 TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {
     fs::remove(folder / "vesk.ini");
     const GameRun run = Program("noini", "VESK_HEADLESS_FRAMES=5");

@@ -49,13 +49,14 @@ protected:
         std::ofstream(folder / "VESK.cfg") << "netport=" << port << "\n";
         return folder;
     }
-    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 90 s.
+    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 240 s
+    // (the joining machine draws the world at 1920x1080 for most of its 8000 frames).
     // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
     static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
                                bool replace = false) {
         return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
                "VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-               (folder / "debug.txt").string() + "' " + settings + " timeout 90 '" + VESK_BINARY + "' " + arguments +
+               (folder / "debug.txt").string() + "' " + settings + " timeout 240 '" + VESK_BINARY + "' " + arguments +
                " > '" + (folder / "out.txt").string() + "' 2>&1";
     }
 

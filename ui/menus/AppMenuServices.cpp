@@ -5,6 +5,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "game/app/Career.h"
+#include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
@@ -167,9 +168,12 @@ public:
     void RaiseOpenPromptCount() override { App().PauseGame(); }
     void LowerOpenPromptCount() override { App().ResumeGame(); }
     void OpenAddress(const char* address) override {
-        // Content never opens programs: only a web address would be opened, and there is no opener yet.
+        // Content never opens programs: only a web address is opened.
         const bool web = std::strncmp(address, "http://", 7) == 0 || std::strncmp(address, "https://", 8) == 0;
-        App().ConsoleText(web ? "Web address not opened: no opener" : "Refused to open a non-web address");
+        if (web)
+            OpenSystemTarget(address);
+        else
+            App().ConsoleText("Refused to open a non-web address");
     }
     Str StudioAddress() override { return Str("https://vesk.example.org/"); }
     int32_t MapIndex(const char* map) override {

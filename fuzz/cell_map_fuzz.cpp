@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "ai/nav/AIPath.h"
 #include "ai/nav/CubeCellMap.h"
+#include "ai/nav/CubePathSearch.h"
 #include "ai/nav/NavWorld.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
@@ -112,6 +114,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 cell.FindCornerPoints(centre, other, c1, c2);
                 for (int s = 0; s <= 9; ++s) cube.CanCrossFrom(s, k % 8, s % 9);
             }
+        }
+        // Five path requests between seeded points of the cells, searches run to their end.
+        map.searchDeadline = 0;
+        PathPointArray none(20), avoid(20);
+        avoid.SetCount(1);
+        avoid.At(0).rank = data[0] % 60;
+        const GridPoint unset;
+        for (int r = 0; r < 5; ++r) {
+            const uint8_t seed = data[(r * 5 + 3) % size];
+            CubeCell& ca = map.cells[seed % map.cellCount];
+            CubeCell& cb = map.cells[(seed / 3) % map.cellCount];
+            if (ca.cubeCount <= 0 || cb.cubeCount <= 0) continue;
+            GridPoint a, b;
+            ca.cubes[(seed * 13) % ca.cubeCount].GetStandPoint(seed % 9, a);
+            cb.cubes[(seed * 29 + r) % cb.cubeCount].GetStandPoint((seed / 9) % 9, b);
+            avoid.At(0).point = b;
+            CubePathSearch search(&ca);
+            int8_t found = SearchCubePath(search, &ca, a, b, unset, unset, &none, 0, r == 0, true);
+            for (int call = 0; call < 4 && found == 0; ++call)
+                found = search.Run(&ca, a, b, unset, unset, &none, 0, false);
+            search.SmoothPath(static_cast<uint8_t>(r), a, b);
+            AIPath path;
+            if (path.FindPath(a, b, r & 1 ? a : unset, unset, r == 4 ? avoid : none, (r & 2) != 0))
+                for (int frame = 0; frame < 16 && path.state >= 4; ++frame) path.Continue();
+            GridPoint along;
+            path.PointAlongPath(along, 40);
+            path.GetLength();
+            for (int step = 0; step < 600 && path.state != 0; ++step) path.AdvanceWaypoint();
         }
         map.DumpAll(0);
         map.DumpAll(1);

@@ -8,6 +8,7 @@
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCell.h"
 #include "ai/nav/CubeCellMap.h"
+#include "ai/nav/CubePathSearch.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
 
@@ -204,18 +205,11 @@ std::vector<uint16_t> CubeCell::ReachableFrom(int32_t fromCube, int fromPoint) c
 bool CubeCell::ValidateReachability() {
     CubeCellMap* map = gCubeCellMap;
     char text[128];
+    CubePathSearch search(this);
+    const GridPoint none;
+    PathPointArray noAvoid(20);
     for (;;) {
         bool changed = false;
-        // What each node reaches, once per pass.
-        std::vector<std::vector<uint16_t>> reach;
-        if (!gReachSearch)
-            for (int n = 0; n < waypointCount; ++n) {
-                int32_t k = CubeIndexAt(waypoints[n]->point);
-                GridPoint probe = waypoints[n]->point;
-                int8_t p = 8;
-                cubes[k].NearestPoint(probe, p);
-                reach.push_back(ReachableFrom(k, p > 8 ? 8 : p));
-            }
         for (int32_t i = 0; i < cubeCount; ++i) {
             NavCube& cube = cubes[i];
             for (int p = 0; p <= 8; ++p) {
@@ -228,7 +222,8 @@ bool CubeCell::ValidateReachability() {
                                   n, waypointCount);
                     if (map && !map->ShowBuildProgress(Primary(), cellIndex, text)) return false;
                     kept = gReachSearch ? gReachSearch(*this, waypoints[n]->point, target)
-                                        : ((reach[size_t(n)][size_t(i)] >> p) & 1) != 0;
+                                        : SearchCubePath(search, this, waypoints[n]->point, target, none, none,
+                                                         &noAvoid, 0, true, false) == 1;
                 }
                 if (!kept) {
                     cube.SetPointUsable(p, false);

@@ -79,6 +79,8 @@ public:
     bool FindCornerPoints(const GridPoint& a, const GridPoint& b, GridPoint& c1, GridPoint& c2) const;
     bool CanStepDownToward(int32_t cube, int e) const;
     bool LinksBeyond(uint16_t n) const;
+    // The nearest node within MaxWaypointUseRange with a clear line from g; null when none.
+    WaypointNodeRecord* NearestVisibleWaypoint(const GridPoint& g) const;
 
     // The builder's steps.
     void ComputeStepMasks(NavCube& cube);

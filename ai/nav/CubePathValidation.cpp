@@ -4,21 +4,20 @@
 
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"
+#include "ai/nav/AIPath.h"
 #include "game/entity/GameError.h"
 
 namespace {
 
 CubeLegSearch gLegSearch;
 
-// Without the path requests: reachable over the step masks.
-bool ReachOverMasks(const CubeCell& cell, const GridPoint& from, const GridPoint& to) {
-    int32_t a = cell.CubeIndexAt(from), b = cell.CubeIndexAt(to);
-    GridPoint pa = from, pb = to;
-    int8_t qa = 8, qb = 8;
-    cell.cubes[a].NearestPoint(pa, qa);
-    cell.cubes[b].NearestPoint(pb, qb);
-    std::vector<uint16_t> reach = cell.ReachableFrom(a, qa > 8 ? 8 : qa);
-    return (reach[size_t(b)] >> (qb > 8 ? 8 : qb)) & 1;
+// A fresh leg search of the whole path in the cell, as a path request makes it.
+bool SearchLeg(const CubeCell& cell, const GridPoint& from, const GridPoint& to) {
+    CubeCell* c = const_cast<CubeCell*>(&cell);
+    CubePathSearch search(c);
+    PathPointArray noAvoid(20);
+    const GridPoint none;
+    return AIPath::SearchCubeLeg(search, c, from, to, none, none, &noAvoid, 1, 3, false, false) != -1;
 }
 
 } // namespace
@@ -50,7 +49,7 @@ void ValidateCubePaths(CubeCellMap& map) {
             cube.PickStandPoint(s);
             for (int n = 0; n < cell.waypointCount; ++n) {
                 const GridPoint& to = cell.waypoints[n]->point;
-                bool found = gLegSearch ? gLegSearch(cell, s, to) : ReachOverMasks(cell, s, to);
+                bool found = gLegSearch ? gLegSearch(cell, s, to) : SearchLeg(cell, s, to);
                 if (found) continue;
                 std::snprintf(text, sizeof text, "Could not find path from %d, %d, %d, to %d, %d, %d in cell %s.",
                               int(s.x * 1.5 + 0.2), int(s.y * 1.5 + 0.2), int(s.z * 1.5 + 0.2), int(to.x * 1.5 + 0.2),

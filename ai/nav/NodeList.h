@@ -42,6 +42,19 @@ struct AIRoute {
     AIRoute(const AIRoute&) = delete;
     AIRoute& operator=(const AIRoute&) = delete;
 
+    // A new candidate: a copy of the chain (grow step 20), or empty; its index in `open`.
+    int NewCandidate(const NodeList* chain);
+    // Extends candidate i (or, once extended, a copy of the snapshot) by w and X; true when X is in the goal cell.
+    bool ExtendCandidate(const NodeList& snapshot, int i, WaypointNodeRecord* w, WaypointNodeRecord* X,
+                         uint16_t goalCell, const GridPoint& goal, bool side, bool extended);
+    static void RouteFromNodeList(PathNodeList& list, const NodeList& chain);
+    // Drops the route's current node when the line from p passes it; p becomes the route's new start.
+    static void TrimRouteStart(PathNodeList& list, GridPoint& p);
+    // Drops the tail when the line from p reaches the node before it; p becomes the route's end.
+    static void TrimRouteEnd(PathNodeList& list, GridPoint& p);
+    void DeleteCandidate(int i);
+    void ClearCandidates();
+
     PathNodeList route;
     NodeList best;
     NodeListArray open{20};
@@ -49,4 +62,14 @@ struct AIRoute {
     uint8_t* visitedCells = nullptr;
     int32_t bestLength = 9999999;
     uint32_t found = 0;
+    int32_t visitedCount = 0;
 };
+
+// The route of waypoint nodes between two cells: 1 found (in route.route, cursor on its head), 0 not
+// begun or stopped at the deadline (ContinueNodeSearch finishes it), -1 none.
+int8_t SearchNodePath(AIRoute& route, uint16_t startCell, uint16_t goalCell, const GridPoint& start,
+                      const GridPoint& goal, bool side, bool useDeadline);
+int8_t ContinueNodeSearch(AIRoute& route, uint16_t startCell, uint16_t goalCell, const GridPoint& start,
+                          const GridPoint& goal, bool side);
+// Links inside one cell from the chain's last node to the target; the chain then ends with it.
+bool SearchWithinCell(NodeList& chain, WaypointNodeRecord* target, bool side);

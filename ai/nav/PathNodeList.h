@@ -6,6 +6,8 @@
 #include "ai/nav/GridPoint.h"
 #include "engine/Memory.h"
 
+class CubeCell;
+
 struct PathNode : TrackedObject {
     GridPoint point;
     uint16_t cost = 0;
@@ -41,6 +43,8 @@ public:
     int32_t Length();
     bool IsEmpty() const { return head == nullptr; }
     bool Holds(const PathNode* node) const;
+    // Average cover cost of the segments from the cursor on, sampled every 24 units; 0 without cover points.
+    int32_t Exposure(const CubeCell& cell, const GridPoint& cover1, const GridPoint& cover2);
 
     PathNode* head = nullptr;
     PathNode* tail = nullptr;

@@ -8,6 +8,7 @@
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
+#include "ai/nav/NodeList.h"
 #include "engine/EngineUtils.h"
 #include "game/entity/GameError.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> Words(const char* text) {
     std::vector<std::string> out;
     std::string word;
-    for (const char* c = text ? text : ""; ; ++c) {
+    for (const char* c = text ? text : "";; ++c) {
         if (*c == ' ' || *c == '\0') {
             if (!word.empty()) out.push_back(word);
             word.clear();
@@ -110,7 +111,8 @@ void WaypointNodeRecord::BuildNodeLinks() {
     CubeCellMap* map = gCubeCellMap;
     if (!map) return;
     int32_t best[9];
-    for (int d = 0; d <= 8; ++d) best[d] = (links[d] || (d < 8 && ((ignoreMask >> d) & 1))) ? 0 : kGridUnset;
+    for (int d = 0; d <= 8; ++d)
+        best[d] = (links[d] || (d < 8 && ((ignoreMask >> d) & 1))) ? 0 : kGridUnset;
     for (int i = 0; i < map->waypointCount; ++i) {
         WaypointNodeRecord& q = map->waypointNodes[i];
         if (&q == this || GridPointsNear(q.point, point) || q.explicitLinks) continue;
@@ -136,8 +138,10 @@ bool WaypointNodeRecord::FindLinksToOtherCells(WaypointNodeRecord*& a, WaypointN
     a = b = nullptr;
     for (WaypointNodeRecord* link : links) {
         if (!link || link->cell == cell) continue;
-        if (!a) a = link;
-        else if (!b && link->cell != a->cell) b = link;
+        if (!a)
+            a = link;
+        else if (!b && link->cell != a->cell)
+            b = link;
     }
     return a != nullptr;
 }
@@ -171,6 +175,16 @@ bool GridPoint::CanSeeAside(const GridPoint& b, const DirStep& facing, bool flag
 
 WaypointPathCheck gWaypointPathCheck;
 
+namespace {
+
+bool LinkedInCell(const WaypointNodeRecord& from, const WaypointNodeRecord& to) {
+    NodeList chain(20);
+    chain.Add(const_cast<WaypointNodeRecord*>(&from), false);
+    return SearchWithinCell(chain, const_cast<WaypointNodeRecord*>(&to), false);
+}
+
+} // namespace
+
 bool ValidateWaypointNodes(bool full) {
     CubeCellMap* map = gCubeCellMap;
     if (!map) return true;
@@ -186,16 +200,13 @@ bool ValidateWaypointNodes(bool full) {
         CubeCell& cell = map->GetCubeCell(r.cell);
         std::snprintf(text, sizeof text, "Node %d Position Validation", i);
         if (!map->ShowBuildProgress(cell.Primary(), r.cell, text)) return false;
-        // The path from the node to each other node of its cell is checked by the cell search,
-        // which installs itself with the searches.
-        if (gWaypointPathCheck)
-            for (int w = 0; w < cell.waypointCount && cell.waypoints[w]; ++w) {
-                const WaypointNodeRecord* other = cell.waypoints[w];
-                if (!gWaypointPathCheck(r, *other))
-                    EntityDebugPrint("Waypoint at %d, %d, %d could not path to waypoint at %d, %d, %d",
-                                     int(r.point.x * 1.5), int(r.point.y * 1.5), int(r.point.z * 1.5),
-                                     int(other->point.x * 1.5), int(other->point.y * 1.5), int(other->point.z * 1.5));
-            }
+        for (int w = 0; w < cell.waypointCount && cell.waypoints[w]; ++w) {
+            const WaypointNodeRecord* other = cell.waypoints[w];
+            if (!(gWaypointPathCheck ? gWaypointPathCheck(r, *other) : LinkedInCell(r, *other)))
+                EntityDebugPrint("Waypoint at %d, %d, %d could not path to waypoint at %d, %d, %d",
+                                 int(r.point.x * 1.5), int(r.point.y * 1.5), int(r.point.z * 1.5),
+                                 int(other->point.x * 1.5), int(other->point.y * 1.5), int(other->point.z * 1.5));
+        }
     }
     if (full) {
         for (int a = 0; a < map->cellCount; ++a) {
@@ -204,8 +215,16 @@ bool ValidateWaypointNodes(bool full) {
             for (int b = 0; b < map->cellCount; ++b) {
                 if (b == a) continue;
                 CubeCell& cb = map->GetCubeCell(static_cast<uint16_t>(b));
-                if (ca.waypointCount == 0) EntityDebugPrint("Cell %s has no valid waypoints.", ca.PrimaryName());
-                else if (cb.waypointCount == 0) EntityDebugPrint("Cell %s has no valide waypoints.", cb.PrimaryName());
+                if (ca.waypointCount == 0)
+                    EntityDebugPrint("Cell %s has no valid waypoints.", ca.PrimaryName());
+                else if (cb.waypointCount == 0)
+                    EntityDebugPrint("Cell %s has no valide waypoints.", cb.PrimaryName());
+                else if (ca.waypoints[0] && cb.waypoints[0]) {
+                    AIRoute route;
+                    if (SearchNodePath(route, uint16_t(a), uint16_t(b), ca.waypoints[0]->point, cb.waypoints[0]->point,
+                                       false, false) == -1)
+                        EntityDebugPrint("Could not path from Cell %s to Cell %s.", ca.PrimaryName(), cb.PrimaryName());
+                }
             }
         }
     }

@@ -24,6 +24,7 @@
 #include "game/entity/NetTransport.h"
 
 class Career;
+class ScenarioList;
 class GameSetup;
 class PlayerInfo;
 class RemoteClient;
@@ -53,6 +54,8 @@ public:
     virtual bool FileExists(const char* name) = 0;
     // The career whose mission records the game keeps; null for none.
     virtual Career* GetCareer() { return nullptr; }
+    // The scenarios the start placement reads; null places nothing.
+    virtual ScenarioList* GetScenarios() { return nullptr; }
 };
 
 // The program's host: the game application's objects. Its mission data load

@@ -33,6 +33,7 @@ public:
     }
     bool FileExists(const char* name) override { return plat::FileExists(name); }
     Career* GetCareer() override { return TheGameApp() ? TheGameApp()->career : nullptr; }
+    ScenarioList* GetScenarios() override { return TheGameApp() ? TheGameApp()->scenarios : nullptr; }
 };
 
 } // namespace

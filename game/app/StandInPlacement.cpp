@@ -8,9 +8,13 @@
 #include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
+#include "game/app/ScenarioPlacement.h"
 #include "game/app/StandInOfficer.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/CubeCellMapService.h"
+#include "game/entity/EntityList.h"
 #include "game/entity/EntityParams.h"
+#include "game/entity/GameError.h"
 #include "game/entity/EntityRecord.h"
 
 namespace {
@@ -27,31 +31,32 @@ std::vector<OfficerStart>& Starts() {
     return starts;
 }
 
-} // namespace
-
-StartPlacement SelectStartPlacement(int32_t gameType, int32_t scenario, bool rosterMode) {
-    const bool custom = scenario >= 0;
-    switch (gameType) {
-    case kGameCoop:
-        if (scenario == kScenarioRandom) return StartPlacement::kCoopRandom;
-        if (!rosterMode) return StartPlacement::kMapStarts;
-        if (scenario == kScenarioStandard) return StartPlacement::kCoopStandard;
-        return custom ? StartPlacement::kCoopScenario : StartPlacement::kMapStarts;
-    case kGameTeamDeathmatch:
-        return custom ? StartPlacement::kTeamDeathmatchScenario : StartPlacement::kTeamDeathmatch;
-    case kGameFreeForAll:
-    case kGameLastManStanding:
-        return custom ? StartPlacement::kDeathmatchScenario : StartPlacement::kDeathmatch;
-    default:
-        return StartPlacement::kMapStarts;
-    }
+void DeleteStartsOfClass(GameServer& server, const char* className) {
+    int32_t cursor = 0;
+    while (GameEntity* start = server.MainList().FindByClassName(className, &cursor))
+        if (EntityRecord* record = start->Record()) server.DeleteEntity(*record);
 }
 
+} // namespace
+
 void RunStartPlacement(GameServer& server) {
-    const GameSetup& setup = server.Host().Setup();
+    ScenarioList* scenarios = server.Host().GetScenarios();
+    if (!scenarios) return;
+    GameSetup& setup = server.Host().Setup();
     const bool rosterMode = IsMultiplayer() || IsSinglePlayerMode() || IsCustomCareer();
-    // Every placement keeps the map's own starts until the scenario code places officers and characters.
-    (void)SelectStartPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
+    const PlacementKind kind = SelectPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
+    CubeCellMapService* nav = TheCubeCellMap();
+    if (kind != PlacementKind::kMapStarts && (!nav || nav->CellCount() == 0)) {
+        EntityDebugPrint("No navigation database: the map's own starts are kept");
+        scenarios->ReadDeathmatchScoring();
+        return;
+    }
+    if (PlacementDeletesOfficerStarts(kind)) {
+        ClearIgnoredStarts();
+        DeleteStartsOfClass(server, "vsk_start");
+    }
+    if (PlacementDeletesCharacterStarts(kind)) DeleteStartsOfClass(server, "char_start");
+    RunScenarioPlacement(*scenarios, setup, server.Host().GetCareer());
 }
 
 void NoteIgnoredStart(const EntityParams& params) {

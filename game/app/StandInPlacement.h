@@ -1,10 +1,9 @@
 #pragma once
-// Start placement until the scenario code and the level's start entities
-// exist. The placement that the game type and scenario choice select is
-// chosen as the scenario code will choose it, but every choice places nothing
-// and keeps the map's own starts. The map's officer starts, which no class
-// takes yet, are remembered as the server ignores them, and one stand-in
-// officer is put on the start of each roster position.
+// The server start's placement step, and the stand-in officers that stand on
+// the officer starts until the character classes take them. The map's
+// officer starts, which no class takes yet, are remembered as the server
+// ignores them (also those the placement makes), and one stand-in officer is
+// put on the start of each roster position.
 #include <cstdint>
 
 #include "engine/math/GVector.h"
@@ -12,20 +11,9 @@
 class EntityParams;
 class GameServer;
 
-enum class StartPlacement : int32_t {
-    kMapStarts,              // any other case: the map's own starts
-    kCoopRandom,             // character starts deleted first
-    kCoopStandard,           // nothing deleted
-    kCoopScenario,           // officer and character starts deleted
-    kTeamDeathmatch,         // officer and character starts deleted
-    kTeamDeathmatchScenario, // officer and character starts deleted
-    kDeathmatchScenario,     // officer and character starts deleted
-    kDeathmatch,             // officer and character starts deleted
-};
-
-// rosterMode: a network game, single-player mode or a custom career.
-StartPlacement SelectStartPlacement(int32_t gameType, int32_t scenario, bool rosterMode);
-// The server start's placement step.
+// The placement the setup selects, deleting the map's starts first as it
+// says. Without a navigation database nothing can be placed, so the map's
+// own starts are kept.
 void RunStartPlacement(GameServer& server);
 
 struct OfficerStart {

@@ -6,6 +6,7 @@
 
 #include "ServerTestSupport.h"
 #include "game/app/Career.h"
+#include "game/app/ScenarioList.h"
 #include "game/app/StandInOfficer.h"
 #include "game/app/StandInPlacement.h"
 #include "engine/GKeyValue.h"
@@ -330,6 +331,18 @@ TEST_F(GameServerTest, AnOnlineGameAsksForDirectLinksUnlessSwitchedOff) {
     EXPECT_EQ(server->DirectLinks(), 0);
 }
 
+TEST_F(GameServerTest, WithoutANavigationDatabaseADeathmatchKeepsTheMapsOwnStarts) {
+    ScenarioList scenarios;
+    host.scenarios = &scenarios;
+    host.Setup().gameType = kGameFreeForAll;
+    AddPlayer("solo", 0, 0, true);
+    Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Position", "7"}});
+    StartServer();
+    EXPECT_EQ(IgnoredStartCount(), 1) << "nothing could be placed in their stead";
+    ASSERT_EQ(server->ClientCount(), 1);
+    EXPECT_NE(server->FindClient(0)->Character(), nullptr);
+}
+
 TEST_F(GameServerTest, StandInOfficersStandOnTheIgnoredOfficerStarts) {
     AddPlayer("solo", 0, 0, true);
     Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Angle", "90"}, {"Position", "7"}});
@@ -361,24 +374,3 @@ TEST_F(GameServerTest, StandInOfficersStandOnTheIgnoredOfficerStarts) {
     EXPECT_EQ(second->GetControllingID(), 10);
 }
 
-TEST(StartPlacementChoice, TheGameTypeAndScenarioPickThePlacement) {
-    struct Case {
-        int32_t type, scenario;
-        bool roster;
-        StartPlacement expected;
-    };
-    const Case cases[] = {
-        {kGameCoop, kScenarioRandom, false, StartPlacement::kCoopRandom},
-        {kGameCoop, kScenarioStandard, true, StartPlacement::kCoopStandard},
-        {kGameCoop, kScenarioStandard, false, StartPlacement::kMapStarts},
-        {kGameCoop, 2, true, StartPlacement::kCoopScenario},
-        {kGameCoop, 2, false, StartPlacement::kMapStarts},
-        {kGameTeamDeathmatch, kScenarioRandom, true, StartPlacement::kTeamDeathmatch},
-        {kGameTeamDeathmatch, 0, true, StartPlacement::kTeamDeathmatchScenario},
-        {kGameFreeForAll, kScenarioStandard, true, StartPlacement::kDeathmatch},
-        {kGameLastManStanding, 1, true, StartPlacement::kDeathmatchScenario},
-        {7, 0, true, StartPlacement::kMapStarts},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SelectStartPlacement(c.type, c.scenario, c.roster), c.expected) << c.type << " " << c.scenario;
-}

@@ -39,6 +39,7 @@ public:
     void LoadMissionData() override { ++missionLoads; }
     bool FileExists(const char* name) override { return files.count(name) != 0; }
     Career* GetCareer() override { return career; }
+    ScenarioList* GetScenarios() override { return scenarios; }
 
     int32_t openPrompts = 0;
     int32_t screen = 6;
@@ -51,6 +52,7 @@ public:
     int missionLoads = 0;
     std::set<std::string> files;
     Career* career = nullptr;
+    ScenarioList* scenarios = nullptr;
 
 private:
     GameSetup& setup_;

@@ -75,7 +75,8 @@ protected:
         bool hostOutlivedItsClient = false;
     };
     Pair RunPair() {
-        const int base = 20000 + static_cast<int>(std::random_device{}() % 2000) * 10;
+        // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
+        const int base = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
         const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
         const std::string hostCommand = Command(
             host,
@@ -159,7 +160,8 @@ TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     const Pair pair = RunPair();
     // Once the joining machine has gone the host's test entity waits for it in vain.
     const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 0"));
-    EXPECT_NE(whilePlaying.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    EXPECT_NE(whilePlaying.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog << pair.joinLog;
     EXPECT_EQ(whilePlaying.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;
     EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
     ExpectNoMismatch(pair.hostLog);

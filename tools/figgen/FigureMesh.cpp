@@ -6,7 +6,8 @@
 namespace figgen {
 namespace {
 
-enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kMaterialCount };
+// The holster is its own material, so that the game can hide the holstered handgun.
+enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kHandgun, kMaterialCount };
 
 struct Box {
     uint16_t bone;
@@ -26,36 +27,44 @@ constexpr uint32_t kLShoulder = 0x404000, kLElbow = 0x808000, kLForearmCode = 0x
 constexpr uint32_t kRThighCode = 0x400040, kRKnee = 0x800080, kRShin = 0xC000C0, kRFootCode = 0xF800F8;
 constexpr uint32_t kLThighCode = 0x004000, kLKnee = 0x008000, kLShin = 0x00C000, kLFootCode = 0x00F800;
 
-std::vector<Box> FigureBoxes() {
-    const auto arm = [](uint16_t upper, uint16_t fore, uint16_t hand, uint32_t shoulder, uint32_t elbow,
+std::vector<Box> FigureBoxes(const FigureBody& body) {
+    const float g = body.girth, t = body.torso, h = body.head;
+    const auto arm = [g, t](uint16_t upper, uint16_t fore, uint16_t hand, uint32_t shoulder, uint32_t elbow,
                         uint32_t forearm, uint32_t handCode) {
         return std::vector<Box>{
-            {upper, {-2.0f, -12.0f, -2.0f}, {2.0f, 0.0f, 2.0f}, kUniform, true, true, elbow, shoulder},
-            {fore, {-1.7f, -11.0f, -1.7f}, {1.7f, 0.0f, 1.7f}, kUniform, true, true, forearm, elbow},
-            {hand, {-1.2f, -6.0f, -2.0f}, {1.2f, 0.0f, 2.0f}, kSkinMaterial, true, true, handCode, handCode},
+            {upper, {-2.0f * g, -12.0f * t, -2.0f * g}, {2.0f * g, 0.0f, 2.0f * g}, kUniform, true, true, elbow, shoulder},
+            {fore, {-1.7f * g, -11.0f * t, -1.7f * g}, {1.7f * g, 0.0f, 1.7f * g}, kUniform, true, true, forearm, elbow},
+            {hand, {-1.2f, -6.0f * t, -2.0f}, {1.2f, 0.0f, 2.0f}, kSkinMaterial, true, true, handCode, handCode},
         };
     };
-    const auto leg = [](uint16_t thigh, uint16_t calf, uint16_t foot, uint32_t thighCode, uint32_t knee, uint32_t shin,
+    const auto leg = [g](uint16_t thigh, uint16_t calf, uint16_t foot, uint32_t thighCode, uint32_t knee, uint32_t shin,
                         uint32_t footCode) {
         return std::vector<Box>{
-            {thigh, {-3.0f, -17.0f, -3.0f}, {3.0f, 0.0f, 3.0f}, kTrousers, true, true, knee, thighCode},
-            {calf, {-2.5f, -17.0f, -2.5f}, {2.5f, 0.0f, 2.5f}, kTrousers, true, true, shin, knee},
+            {thigh, {-3.0f * g, -17.0f, -3.0f * g}, {3.0f * g, 0.0f, 3.0f * g}, kTrousers, true, true, knee, thighCode},
+            {calf, {-2.5f * g, -17.0f, -2.5f * g}, {2.5f * g, 0.0f, 2.5f * g}, kTrousers, true, true, shin, knee},
             {foot, {-2.0f, -2.0f, -2.0f}, {2.0f, 1.0f, 7.0f}, kBoots, true, true, footCode, footCode},
         };
     };
     std::vector<Box> boxes = {
-        {kPelvis, {-6.0f, -3.0f, -4.0f}, {6.0f, 4.0f, 4.0f}, kUniform, false, false, kPelvisCode, kPelvisCode},
-        {kSpine, {-6.5f, 0.0f, -4.0f}, {6.5f, 6.0f, 4.0f}, kUniform, true, false, kAbdomen, kAbdomen},
-        {kSpine1, {-6.8f, 0.0f, -4.2f}, {6.8f, 6.0f, 4.2f}, kUniform, true, false, kChest, kChest},
-        {kSpine2, {-7.0f, 0.0f, -4.5f}, {7.0f, 8.0f, 4.5f}, kUniform, true, false, kChest, kChest},
-        {kNeck, {-2.0f, 0.0f, -2.0f}, {2.0f, 3.0f, 2.0f}, kSkinMaterial, true, false, kNeckCode, kNeckCode},
-        {kHead, {-3.5f, 0.0f, -4.0f}, {3.5f, 8.0f, 4.0f}, kSkinMaterial, true, false, kHeadCode, kNeckCode},
+        {kPelvis, {-6.0f * g, -3.0f, -4.0f * g}, {6.0f * g, 4.0f * t, 4.0f * g}, kUniform, false, false, kPelvisCode,
+         kPelvisCode},
+        {kSpine, {-6.5f * g, 0.0f, -4.0f * g}, {6.5f * g, 6.0f * t, 4.0f * g}, kUniform, true, false, kAbdomen, kAbdomen},
+        {kSpine1, {-6.8f * g, 0.0f, -4.2f * g}, {6.8f * g, 6.0f * t, 4.2f * g}, kUniform, true, false, kChest, kChest},
+        {kSpine2, {-7.0f * g, 0.0f, -4.5f * g}, {7.0f * g, 8.0f * t, 4.5f * g}, kUniform, true, false, kChest, kChest},
+        {kNeck, {-2.0f * h, 0.0f, -2.0f * h}, {2.0f * h, 3.0f * t, 2.0f * h}, kSkinMaterial, true, false, kNeckCode,
+         kNeckCode},
+        {kHead, {-3.5f * h, 0.0f, -4.0f * h}, {3.5f * h, 8.0f * h, 4.0f * h}, kSkinMaterial, true, false, kHeadCode,
+         kNeckCode},
     };
     for (const auto& part : {arm(kLUpperArm, kLForearm, kLHand, kLShoulder, kLElbow, kLForearmCode, kLHandCode),
                              arm(kRUpperArm, kRForearm, kRHand, kRShoulder, kRElbow, kRForearmCode, kRHandCode),
                              leg(kLThigh, kLCalf, kLFoot, kLThighCode, kLKnee, kLShin, kLFootCode),
                              leg(kRThigh, kRCalf, kRFoot, kRThighCode, kRKnee, kRShin, kRFootCode)})
         boxes.insert(boxes.end(), part.begin(), part.end());
+    // The holstered handgun on the right hip, outside the thigh (right is -x before the mirror).
+    if (!body.className.empty())
+        boxes.push_back({kRThigh, {-4.6f * g, -9.0f, -1.5f}, {-3.0f * g, -2.0f, 2.5f}, kHandgun, false, false,
+                         kRThighCode, kRThighCode});
     return boxes;
 }
 
@@ -162,28 +171,36 @@ private:
     uint16_t rigidCount_ = 0;
 };
 
+// The default figure's material colours, kept as first written.
+constexpr float kDefaultColours[4][3] = {
+    {0.86f, 0.67f, 0.51f}, {0.14f, 0.18f, 0.31f}, {0.18f, 0.18f, 0.22f}, {0.08f, 0.08f, 0.08f}};
+
 } // namespace
 
-MeshDesc FigureMesh() {
+MeshDesc FigureMesh(const FigureBody& body) {
     MeshDesc mesh;
-    mesh.skeleton = FigureSkeleton();
+    mesh.skeleton = FigureSkeleton(body);
     MeshBuilder builder(mesh.skeleton);
     std::vector<std::array<PositionRef, 4>> quads[kMaterialCount];
     std::vector<uint32_t> codes[kMaterialCount];
-    for (const Box& box : FigureBoxes())
+    for (const Box& box : FigureBoxes(body))
         builder.AddBox(box, quads[box.material], codes[box.material]);
     builder.Finish(mesh);
 
     // Each material's swatch of the texture, a 2 x 2 grid; a side takes the swatch's inner square.
+    // The holster takes the shoes' swatch.
     for (int m = 0; m < kMaterialCount; ++m) {
-        const float u0 = (m % 2) * 0.5f + 0.125f, v0 = (m / 2) * 0.5f + 0.125f;
+        const int swatch = m == kHandgun ? kBoots : m;
+        const float u0 = (swatch % 2) * 0.5f + 0.125f, v0 = (swatch / 2) * 0.5f + 0.125f;
         mesh.texCoords.push_back({u0, v0});
         mesh.texCoords.push_back({u0 + 0.25f, v0});
         mesh.texCoords.push_back({u0 + 0.25f, v0 + 0.25f});
         mesh.texCoords.push_back({u0, v0 + 0.25f});
     }
     // One vertex normal per corner, the average of its side's two triangles.
-    for (int m = 0; m < kMaterialCount; ++m) {
+    // Only the class bodies wear the holster.
+    const int materialCount = quads[kHandgun].empty() ? kHandgun : kMaterialCount;
+    for (int m = 0; m < materialCount; ++m) {
         const uint16_t firstFace = static_cast<uint16_t>(mesh.faces.size());
         for (size_t q = 0; q < quads[m].size(); ++q) {
             const uint16_t c = static_cast<uint16_t>(mesh.corners.size());
@@ -200,16 +217,15 @@ MeshDesc FigureMesh() {
             {static_cast<uint16_t>(m), firstFace, static_cast<uint16_t>(mesh.faces.size() - firstFace), 0});
     }
 
-    mesh.textures = {kFigureTextureName};
-    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots"};
-    const float colours[kMaterialCount][3] = {
-        {0.86f, 0.67f, 0.51f}, {0.14f, 0.18f, 0.31f}, {0.18f, 0.18f, 0.22f}, {0.08f, 0.08f, 0.08f}};
-    for (int m = 0; m < kMaterialCount; ++m) {
+    mesh.textures = {kFigureTextureFolder + body.meshName};
+    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots", "handgun"};
+    for (int m = 0; m < materialCount; ++m) {
         MaterialDesc material;
         material.name = names[m];
         material.textures = {{1, 0}};
+        const int swatch = m == kHandgun ? kBoots : m;
         for (int i = 0; i < 3; ++i)
-            material.colour[i] = colours[m][i];
+            material.colour[i] = body.className.empty() ? kDefaultColours[swatch][i] : body.swatches[swatch][i] / 255.0f;
         mesh.materials.push_back(material);
     }
 

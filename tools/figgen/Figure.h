@@ -43,11 +43,11 @@ inline constexpr const char* kFigureTextureFolder = "textures\\";
 // A body type's proportions and colours. The legs keep one length for every body, so that the
 // shared animations, which carry the pelvis height, set every figure's feet on the ground.
 struct FigureBody {
-    std::string className; // the character class whose data file names this body
-    std::string meshName;  // also the name of its texture
-    float girth = 1.0f;    // widths and depths of the boxes
-    float torso = 1.0f;    // lengths of the spine, neck and arms
-    float head = 1.0f;     // size of the head
+    std::string className;       // the character class whose data file names this body
+    std::string meshName;        // also the name of its texture
+    float girth = 1.0f;          // widths and depths of the boxes
+    float torso = 1.0f;          // lengths of the spine, neck and arms
+    float head = 1.0f;           // size of the head
     uint8_t swatches[4][3] = {}; // skin, upper clothes, lower clothes, shoes
 };
 

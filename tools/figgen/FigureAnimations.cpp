@@ -44,8 +44,8 @@ AnimDesc Idle() {
 struct Gait {
     Vec3 travel;
     bool sideways = false;
-    float swing = 25.0f;   // degrees of the thighs' swing
-    float bend = 30.0f;    // degrees of the knee on the forward swing
+    float swing = 25.0f; // degrees of the thighs' swing
+    float bend = 30.0f;  // degrees of the knee on the forward swing
     float armSwing = 15.0f;
     float bob = 0.8f;
 };
@@ -102,8 +102,7 @@ AnimDesc Wave() {
 }
 
 // A clip of keys + 1 keys from the rest pose, each shaped by pose at its time t in [0, 1].
-template <typename Pose>
-AnimDesc Clip(int keys, const char* eventAtMiddle, Pose pose) {
+template <typename Pose> AnimDesc Clip(int keys, const char* eventAtMiddle, Pose pose) {
     AnimDesc a;
     a.skeleton = FigureSkeleton();
     a.trackTags = {0, 1};

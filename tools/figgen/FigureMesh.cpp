@@ -28,33 +28,29 @@ constexpr uint32_t kRThighCode = 0x400040, kRKnee = 0x800080, kRShin = 0xC000C0,
 constexpr uint32_t kLThighCode = 0x004000, kLKnee = 0x008000, kLShin = 0x00C000, kLFootCode = 0x00F800;
 
 std::vector<Box> FigureBoxes(const FigureBody& body) {
-    const float g = body.girth, t = body.torso, h = body.head;
-    const auto arm = [g, t](uint16_t upper, uint16_t fore, uint16_t hand, uint32_t shoulder, uint32_t elbow,
+    const auto arm = [](uint16_t upper, uint16_t fore, uint16_t hand, uint32_t shoulder, uint32_t elbow,
                         uint32_t forearm, uint32_t handCode) {
         return std::vector<Box>{
-            {upper, {-2.0f * g, -12.0f * t, -2.0f * g}, {2.0f * g, 0.0f, 2.0f * g}, kUniform, true, true, elbow, shoulder},
-            {fore, {-1.7f * g, -11.0f * t, -1.7f * g}, {1.7f * g, 0.0f, 1.7f * g}, kUniform, true, true, forearm, elbow},
-            {hand, {-1.2f, -6.0f * t, -2.0f}, {1.2f, 0.0f, 2.0f}, kSkinMaterial, true, true, handCode, handCode},
+            {upper, {-2.0f, -12.0f, -2.0f}, {2.0f, 0.0f, 2.0f}, kUniform, true, true, elbow, shoulder},
+            {fore, {-1.7f, -11.0f, -1.7f}, {1.7f, 0.0f, 1.7f}, kUniform, true, true, forearm, elbow},
+            {hand, {-1.2f, -6.0f, -2.0f}, {1.2f, 0.0f, 2.0f}, kSkinMaterial, true, true, handCode, handCode},
         };
     };
-    const auto leg = [g](uint16_t thigh, uint16_t calf, uint16_t foot, uint32_t thighCode, uint32_t knee, uint32_t shin,
+    const auto leg = [](uint16_t thigh, uint16_t calf, uint16_t foot, uint32_t thighCode, uint32_t knee, uint32_t shin,
                         uint32_t footCode) {
         return std::vector<Box>{
-            {thigh, {-3.0f * g, -17.0f, -3.0f * g}, {3.0f * g, 0.0f, 3.0f * g}, kTrousers, true, true, knee, thighCode},
-            {calf, {-2.5f * g, -17.0f, -2.5f * g}, {2.5f * g, 0.0f, 2.5f * g}, kTrousers, true, true, shin, knee},
+            {thigh, {-3.0f, -17.0f, -3.0f}, {3.0f, 0.0f, 3.0f}, kTrousers, true, true, knee, thighCode},
+            {calf, {-2.5f, -17.0f, -2.5f}, {2.5f, 0.0f, 2.5f}, kTrousers, true, true, shin, knee},
             {foot, {-2.0f, -2.0f, -2.0f}, {2.0f, 1.0f, 7.0f}, kBoots, true, true, footCode, footCode},
         };
     };
     std::vector<Box> boxes = {
-        {kPelvis, {-6.0f * g, -3.0f, -4.0f * g}, {6.0f * g, 4.0f * t, 4.0f * g}, kUniform, false, false, kPelvisCode,
-         kPelvisCode},
-        {kSpine, {-6.5f * g, 0.0f, -4.0f * g}, {6.5f * g, 6.0f * t, 4.0f * g}, kUniform, true, false, kAbdomen, kAbdomen},
-        {kSpine1, {-6.8f * g, 0.0f, -4.2f * g}, {6.8f * g, 6.0f * t, 4.2f * g}, kUniform, true, false, kChest, kChest},
-        {kSpine2, {-7.0f * g, 0.0f, -4.5f * g}, {7.0f * g, 8.0f * t, 4.5f * g}, kUniform, true, false, kChest, kChest},
-        {kNeck, {-2.0f * h, 0.0f, -2.0f * h}, {2.0f * h, 3.0f * t, 2.0f * h}, kSkinMaterial, true, false, kNeckCode,
-         kNeckCode},
-        {kHead, {-3.5f * h, 0.0f, -4.0f * h}, {3.5f * h, 8.0f * h, 4.0f * h}, kSkinMaterial, true, false, kHeadCode,
-         kNeckCode},
+        {kPelvis, {-6.0f, -3.0f, -4.0f}, {6.0f, 4.0f, 4.0f}, kUniform, false, false, kPelvisCode, kPelvisCode},
+        {kSpine, {-6.5f, 0.0f, -4.0f}, {6.5f, 6.0f, 4.0f}, kUniform, true, false, kAbdomen, kAbdomen},
+        {kSpine1, {-6.8f, 0.0f, -4.2f}, {6.8f, 6.0f, 4.2f}, kUniform, true, false, kChest, kChest},
+        {kSpine2, {-7.0f, 0.0f, -4.5f}, {7.0f, 8.0f, 4.5f}, kUniform, true, false, kChest, kChest},
+        {kNeck, {-2.0f, 0.0f, -2.0f}, {2.0f, 3.0f, 2.0f}, kSkinMaterial, true, false, kNeckCode, kNeckCode},
+        {kHead, {-3.5f, 0.0f, -4.0f}, {3.5f, 8.0f, 4.0f}, kSkinMaterial, true, false, kHeadCode, kNeckCode},
     };
     for (const auto& part : {arm(kLUpperArm, kLForearm, kLHand, kLShoulder, kLElbow, kLForearmCode, kLHandCode),
                              arm(kRUpperArm, kRForearm, kRHand, kRShoulder, kRElbow, kRForearmCode, kRHandCode),
@@ -63,8 +59,20 @@ std::vector<Box> FigureBoxes(const FigureBody& body) {
         boxes.insert(boxes.end(), part.begin(), part.end());
     // The holstered handgun on the right hip, outside the thigh (right is -x before the mirror).
     if (!body.className.empty())
-        boxes.push_back({kRThigh, {-4.6f * g, -9.0f, -1.5f}, {-3.0f * g, -2.0f, 2.5f}, kHandgun, false, false,
-                         kRThighCode, kRThighCode});
+        boxes.push_back(
+            {kRThigh, {-4.6f, -9.0f, -1.5f}, {-3.0f, -2.0f, 2.5f}, kHandgun, false, false, kRThighCode, kRThighCode});
+    // The body's proportions: girth widens the trunk and limbs, torso lengthens the spine, neck
+    // and arms (as the skeleton does), head sizes the head. Hands and feet stay as they are.
+    for (Box& box : boxes) {
+        float across = body.girth, along = 1.0f;
+        if (box.bone == kHead) across = along = body.head;
+        if (box.bone == kNeck) across = body.head;
+        if (box.bone >= kPelvis && box.bone <= kNeck) along = body.torso;
+        if (box.bone >= kLClavicle && box.bone <= kRHand) along = body.torso;
+        if (box.bone == kLHand || box.bone == kRHand || box.bone == kLFoot || box.bone == kRFoot) across = 1.0f;
+        box.min = {box.min.x * across, box.bone == kPelvis ? box.min.y : box.min.y * along, box.min.z * across};
+        box.max = {box.max.x * across, box.max.y * along, box.max.z * across};
+    }
     return boxes;
 }
 
@@ -225,7 +233,8 @@ MeshDesc FigureMesh(const FigureBody& body) {
         material.textures = {{1, 0}};
         const int swatch = m == kHandgun ? kBoots : m;
         for (int i = 0; i < 3; ++i)
-            material.colour[i] = body.className.empty() ? kDefaultColours[swatch][i] : body.swatches[swatch][i] / 255.0f;
+            material.colour[i] =
+                body.className.empty() ? kDefaultColours[swatch][i] : body.swatches[swatch][i] / 255.0f;
         mesh.materials.push_back(material);
     }
 

@@ -118,7 +118,8 @@ TEST_F(FigureTest, WritesEveryFileIntoTheFolder) {
               (std::vector<std::string>{"figure.gsm", "figure_idle.gsa", "figure_walk.gsa", "figure_wave.gsa",
                                         "figure.bmp"}));
     // Each class body's mesh and texture, then the classes' animations.
-    EXPECT_EQ(names.size(), 5 + 2 * figgen::FigureBodies().size() + figgen::ClassAnimations(figgen::FigureBodies()).size());
+    EXPECT_EQ(names.size(),
+              5 + 2 * figgen::FigureBodies().size() + figgen::ClassAnimations(figgen::FigureBodies()).size());
     for (const std::string& name : names)
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(folder / "figure.gsm"), figgen::WriteGsm(figgen::FigureMesh()).size());

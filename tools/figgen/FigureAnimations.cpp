@@ -48,6 +48,9 @@ struct Gait {
     float bend = 30.0f;  // degrees of the knee on the forward swing
     float armSwing = 15.0f;
     float bob = 0.8f;
+    // 1 bends the knees the way a knee bends (the foot goes back); the default figure's walk was
+    // first written with -1 and its pictures are kept.
+    float knee = 1.0f;
 };
 
 AnimDesc GaitCycle(const Gait& gait) {
@@ -64,8 +67,8 @@ AnimDesc GaitCycle(const Gait& gait) {
         key.root = {gait.travel.x * along, gait.travel.y * along, gait.travel.z * along};
         key.rotations[kLThigh] = RowRotation(ax, 0, az, gait.swing * kDegrees * swing);
         key.rotations[kRThigh] = RowRotation(ax, 0, az, -gait.swing * kDegrees * swing);
-        key.rotations[kLCalf] = RowRotation(1, 0, 0, -gait.bend * kDegrees * std::fmax(0.0f, -swing));
-        key.rotations[kRCalf] = RowRotation(1, 0, 0, -gait.bend * kDegrees * std::fmax(0.0f, swing));
+        key.rotations[kLCalf] = RowRotation(1, 0, 0, gait.knee * gait.bend * kDegrees * std::fmax(0.0f, -swing));
+        key.rotations[kRCalf] = RowRotation(1, 0, 0, gait.knee * gait.bend * kDegrees * std::fmax(0.0f, swing));
         key.rotations[kLUpperArm] = RowRotation(1, 0, 0, -gait.armSwing * kDegrees * swing);
         key.rotations[kRUpperArm] = RowRotation(1, 0, 0, gait.armSwing * kDegrees * swing);
         key.translations[1].y += gait.bob * std::fabs(std::cos(phase));
@@ -81,7 +84,7 @@ AnimDesc GaitCycle(const Gait& gait) {
 }
 
 AnimDesc Walk() {
-    return GaitCycle({{0.0f, 0.0f, 40.0f}});
+    return GaitCycle({{0.0f, 0.0f, 40.0f}, false, 25.0f, 30.0f, 15.0f, 0.8f, -1.0f});
 }
 
 AnimDesc Wave() {
@@ -115,14 +118,14 @@ template <typename Pose> AnimDesc Clip(int keys, const char* eventAtMiddle, Pose
     return a;
 }
 
-// Knees bent so that the pelvis sinks by drop while the feet stay flat under it.
+// Knees bent forward so that the pelvis sinks by drop while the feet stay flat under it.
 void Crouch(KeyDesc& key, float drop) {
     constexpr float kLeg = 17.0f;
     const float angle = std::acos(1.0f - drop / (2.0f * kLeg));
     for (const auto& [thigh, calf, foot] : {std::array<int, 3>{kLThigh, kLCalf, kLFoot}, {kRThigh, kRCalf, kRFoot}}) {
-        key.rotations[thigh] = RowRotation(1, 0, 0, angle);
-        key.rotations[calf] = RowRotation(1, 0, 0, -2.0f * angle);
-        key.rotations[foot] = RowRotation(1, 0, 0, angle);
+        key.rotations[thigh] = RowRotation(1, 0, 0, -angle);
+        key.rotations[calf] = RowRotation(1, 0, 0, 2.0f * angle);
+        key.rotations[foot] = RowRotation(1, 0, 0, -angle);
     }
     key.translations[1].y -= drop;
 }

@@ -63,7 +63,10 @@ std::vector<Box> FigureBoxes(const FigureBody& body) {
             {kRThigh, {-4.6f, -9.0f, -1.5f}, {-3.0f, -2.0f, 2.5f}, kHandgun, false, false, kRThighCode, kRThighCode});
     // The body's proportions: girth widens the trunk and limbs, torso lengthens the spine, neck
     // and arms (as the skeleton does), head sizes the head. Hands and feet stay as they are.
+    // The class bodies' feet are rigid, so that a deep knee bend does not pull the toes into the
+    // floor; the calf's end covers the ankle.
     for (Box& box : boxes) {
+        if (!body.className.empty() && (box.bone == kLFoot || box.bone == kRFoot)) box.blended = false;
         float across = body.girth, along = 1.0f;
         if (box.bone == kHead) across = along = body.head;
         if (box.bone == kNeck) across = body.head;

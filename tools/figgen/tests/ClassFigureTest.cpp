@@ -1,6 +1,7 @@
 // The class bodies and the animations the classes' data files name, loaded through the engine.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -192,6 +193,30 @@ TEST_F(ClassFigureTest, WalksAndRunsReportBothFeetAndTravelTheirWay) {
     Play("VSK_Move_F_Slow", mesh, walk);
     Play("VSK_Move_F_Fast", mesh, run);
     EXPECT_GT(run.z, walk.z * 1.5f);
+}
+
+TEST_F(ClassFigureTest, StandingAndCrouchingKeepTheFeetOnTheFloor) {
+    for (const figgen::FigureBody& body : figgen::FigureBodies()) {
+        SCOPED_TRACE(body.className);
+        float height[2] = {};
+        int i = 0;
+        for (const char* clip : {"stand", "crouch"}) {
+            const std::string name = body.meshName + clip;
+            const ResourceHandle mesh = game->FindOrCreateSkinRes(body.meshName.c_str(), true);
+            const ResourceHandle bones = game->FindOrCreateSkeleton(name.c_str(), mesh);
+            GSkin* skin = game->GetSkin(game->FindOrCreateSkin(name.c_str(), 0, mesh, bones));
+            std::unique_ptr<GAnimController> controller(GAnimController::Create(bones));
+            controller->Play(game->FindOrCreateSkelAnim(clip, false), 0, -1, 0, nullptr);
+            GVector motion;
+            for (uint32_t t = 1000; t < 2500; t += 20)
+                controller->Update(t, motion, 1.0f);
+            skin->Lock();
+            skin->Deform(true);
+            EXPECT_NEAR(skin->boundsMin.y, 0.0f, 0.5f) << clip;
+            height[i++] = skin->boundsMax.y;
+        }
+        EXPECT_NEAR(height[0] - height[1], 12.0f, 1.0f);
+    }
 }
 
 } // namespace

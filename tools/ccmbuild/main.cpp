@@ -18,9 +18,7 @@
 #include "ai/nav/NavGameWorld.h"
 #include "ai/nav/WaypointNodeRecord.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameQueries.h"
 #include "game/entity/GameError.h"
-#include "game/entity/VarServices.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "ui/menus/MenuDialog.h"
@@ -81,16 +79,6 @@ public:
         std::_Exit(code);
     }
 };
-
-// The builder's traces and push-outs meet the scene the game has loaded.
-class SceneServices : public VarServices {
-public:
-    ResourceHandle CurrentScene() override {
-        const GameStateSource* source = GetGameStateSource();
-        return source ? source->GetQuerySceneHandle() : 0;
-    }
-};
-SceneServices gSceneServices;
 
 CubeCellMapService* MakeBuildingCellMap() {
     auto* map = new BuildingCellMap;
@@ -153,7 +141,6 @@ int main(int argc, char** argv) {
     InstallMenus();
     InstallNavigationServices();
     SetCubeCellMapMaker(&MakeBuildingCellMap);
-    SetVarServices(&gSceneServices);
     const std::string commandLine = "-nointro -map " + map;
     WinMain(1, 0, commandLine.c_str(), 1);
     plat::Shutdown();

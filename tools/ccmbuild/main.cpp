@@ -32,7 +32,9 @@ fs::path gDataDir;
 fs::path gScratch;
 std::vector<std::string> gTexts;
 
-void KeepText(const char* line) { gTexts.emplace_back(line ? line : ""); }
+void KeepText(const char* line) {
+    gTexts.emplace_back(line ? line : "");
+}
 
 void RemoveScratch() {
     if (gScratch.empty()) return;
@@ -51,9 +53,10 @@ public:
         LoadAITuning();
         const bool loaded = CubeCellMap::Load(true);
         std::error_code ignored;
-        // The builder's dump goes to the working directory, the scratch folder.
-        if (fs::exists("AIDebug.txt", ignored)) fs::copy_file("AIDebug.txt", gDataDir / "AIDebug.txt",
-                                                             fs::copy_options::overwrite_existing, ignored);
+        // The builder's dump goes to the working directory, the scratch folder; it moves beside the scene whole.
+        if (fs::exists("AIDebug.txt", ignored) &&
+            fs::copy_file("AIDebug.txt", gDataDir / "AIDebug.txt.tmp", fs::copy_options::overwrite_existing, ignored))
+            fs::rename(gDataDir / "AIDebug.txt.tmp", gDataDir / "AIDebug.txt", ignored);
         int code = loaded ? 0 : 1;
         if (!loaded) std::fprintf(stderr, "ccmbuild: the cell map of %s could not be built\n", TheNavWorld().MapName());
         if (loaded && gCheck) {
@@ -61,14 +64,17 @@ public:
             gTexts.clear();
             ValidateWaypointNodes(true);
             ValidateCubePaths(*this);
-            for (const std::string& text : gTexts) std::printf("%s\n", text.c_str());
+            for (const std::string& text : gTexts)
+                std::printf("%s\n", text.c_str());
             if (!gTexts.empty()) code = 1;
         } else {
-            for (const std::string& text : gTexts) std::printf("%s\n", text.c_str());
+            for (const std::string& text : gTexts)
+                std::printf("%s\n", text.c_str());
         }
         if (loaded) {
             int64_t cubes = 0;
-            for (int i = 0; i < cellCount; ++i) cubes += cells[i].cubeCount;
+            for (int i = 0; i < cellCount; ++i)
+                cubes += cells[i].cubeCount;
             std::printf("%s.ccm: %d AI cells, %lld cubes\n", TheNavWorld().MapName(), int(cellCount),
                         static_cast<long long>(cubes));
         }

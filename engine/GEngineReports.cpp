@@ -44,6 +44,8 @@ int GEngine::Warning(GEngine* engine, const char* format, ...) {
     va_start(args, format);
     FormatReport(text, format, args);
     va_end(args);
+    // The debug log keeps what the box said; a headless run has no other trace of it.
+    target->Print("%s", text);
     return target->MessageBox(text);
 }
 

@@ -113,6 +113,11 @@ void ResetSystemOverrides() {
 }
 } // namespace detail
 
+bool OpenTarget(const char* target) {
+    if (!target || !*target) return false;
+    return detail::Svc().OpenTarget(target);
+}
+
 namespace headless {
 
 namespace {
@@ -153,6 +158,12 @@ void ClearDiskSpace() {
 }
 void SetEntropySource(std::function<bool(void*, size_t)> source) {
     IfHeadless([&](Overrides& s) { s.entropy = std::move(source); });
+}
+
+const std::vector<std::string>& OpenedTargets() {
+    static const std::vector<std::string> none;
+    auto* service = dynamic_cast<HeadlessService*>(&detail::Svc());
+    return service ? service->Opened() : none;
 }
 
 } // namespace headless

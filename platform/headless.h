@@ -13,7 +13,8 @@ namespace plat::headless {
 // backend starts): VESK_HEADLESS_FRAMES=N quits after N frames, VESK_HEADLESS_KEYS
 // presses keys before numbered frames (the form of platform/keyscript.h), and
 // VESK_HEADLESS_SHOT=FILE writes the last frame as a PNG when the backend stops.
-// Any of them freezes the clock at 0 and moves it 40 ms before each frame.
+// Any of them freezes the clock at 0 and moves it 40 ms before each frame;
+// VESK_HEADLESS_PACE=MS then makes each frame last at least MS real milliseconds.
 
 // The other machine of a scripted -host or -join run, VESK_HEADLESS_JOIN=ADDR:PORT
 // (a dotted address and its game port): under -join the host to join, under

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace plat {
 
@@ -29,6 +31,12 @@ bool GetCurrentDiskSpace(DiskSpace* out);
 // bytes unspecified) when the source fails.
 bool GetEntropyBytes(void* out, size_t n);
 
+// Hands an http(s) address or an absolute file path to the desktop's opener,
+// as one argument and never through a shell. Callers decide what may be
+// opened. Headless nothing is opened: the target is recorded. False when no
+// opener took it.
+bool OpenTarget(const char* target);
+
 namespace headless {
 
 // Each holds until cleared or until headless::Reset. Under SDL they do nothing.
@@ -41,6 +49,8 @@ void SetDiskSpace(const DiskSpace* space);
 void ClearDiskSpace();
 // The source answers instead of the operating system; null restores it.
 void SetEntropySource(std::function<bool(void* out, size_t n)> source);
+// The targets OpenTarget recorded, oldest first (cleared by headless::Reset).
+const std::vector<std::string>& OpenedTargets();
 
 } // namespace headless
 } // namespace plat

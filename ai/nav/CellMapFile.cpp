@@ -8,6 +8,7 @@
 
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavWorld.h"
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
@@ -117,6 +118,8 @@ bool CubeCellMap::LoadOrBuildCellMap(const char* mapName, bool allowBuild) {
         result = allowed && plat::WriteFileAtomic(out, bytes.data(), bytes.size());
     }
     if (builtThisRun) ReturnDoorsToStart();
+    // The log tells which file the AI runs on.
+    if (stream && result) DebugPrint("Cube Cell Map %s read: %d AI cells", name.c_str(), int(cellCount));
     return result;
 }
 

@@ -66,12 +66,15 @@ NavTraceResult NavGameWorld::Trace(const GVector& start, const GVector& end, Gam
     return out;
 }
 
+// The engine's push-outs leave the point alone without contact; the seam answers the position reached.
 int NavGameWorld::PushSphereOutOfWorld(const GVector& position, float radius, GVector& out) {
+    out = position;
     return ::PushSphereOutOfWorld(position, radius, out);
 }
 
 int NavGameWorld::PushBoxOutOfWorld(const GVector& position, float radius, float below, float above, uint32_t mask,
                                     GVector& out) {
+    out = position;
     return ::PushBoxOutOfWorld(position, radius, below, above, mask, out);
 }
 

@@ -1,6 +1,7 @@
 // The game's program: the command line as one text, as the entry expects it.
 #include <string>
 
+#include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
 #include "platform/platform.h"
 #include "ui/hud/HudInstall.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     plat::Initialise();
     InstallMenus();
     InstallHud();
+    InstallNavigationServices();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

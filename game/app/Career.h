@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/GResource.h"
 #include "game/app/MissionRecord.h"
 #include "game/data/GameEvents.h"
 #include "game/data/Str.h"
@@ -16,6 +17,7 @@ class CampaignList;
 class CareerWorld;
 class DropInMission;
 class ExcMissionDataTable;
+class GEngine;
 class GameSetup;
 class MODataTable;
 class ValorDataTable;
@@ -137,6 +139,10 @@ public:
     // "elem_serial" text and the serial; "elem_years" text and the years.
     Str FormatOfficerSerial(int32_t number) const;
     Str FormatOfficerYears(int32_t number) const;
+    // The officer's picture: a network player's model picture, the player's own face in a
+    // career, else the officer table's portrait. With no fallback, a network slot without a
+    // player has none (0).
+    ResourceHandle GetOfficerPortrait(int32_t number, bool noFallback = false) const;
     // Empty names get the string table's random defaults.
     void FillDefaultNames(int32_t number);
 
@@ -283,6 +289,8 @@ private:
     void StepEntryPort(int32_t element, int32_t step);
     int32_t EntryPortCount() const;
     uint32_t MagazineLimit(int32_t item) const;
+    // The face of the race cut from the face strip; 0 without one.
+    ResourceHandle PlayerFace(uint32_t race) const;
 
     void SetRolesForElement();
     LoadoutRecord* Loadout(int32_t number);
@@ -301,6 +309,8 @@ private:
     LoadoutRecord loadouts_[kCareerLoadouts];
     OfficerRecord officers_[kCareerOfficers];
     uint32_t magazineLimit_[10] = {};
+    mutable GEngine* faceEngine_ = nullptr;
+    mutable ResourceHandle playerFaces_[kOfficerRaces] = {};
     Str currentMission_;
     Str nextMission_;
 

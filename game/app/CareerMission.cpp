@@ -138,6 +138,7 @@ void Career::BuildObjectives(const std::vector<CareerCharacterView>& characters,
         ReleaseObjectiveTexts();
         const GameSetup* setup = QuerySetup();
         if (setup && setup->dropInMission) {
+            MergeObjectiveTexts("MissionObjectives.dat");
             table->ReadObjectives("MissionObjectives.dat", "Objectives");
             LoadValorTable();
         }

@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/constants.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -713,10 +714,7 @@ int32_t ConsoleCmdShellExecute(ConsoleInterpreter& console, const char* argument
         console.Print("Invalid path %s", arguments);
         return 1;
     }
-    if (gOpener)
-        gOpener(web ? target : plat::ResolvePath(target));
-    else
-        gOpened.push_back(target);
+    OpenSystemTarget(web ? target : plat::ResolvePath(target));
     return 1;
 }
 
@@ -756,6 +754,13 @@ void SetControlFactory(ControlFactory* factory) {
 
 void SetSystemOpener(SystemOpener opener) {
     gOpener = std::move(opener);
+}
+void OpenSystemTarget(const std::string& target) {
+    gOpened.push_back(target);
+    if (gOpener)
+        gOpener(target);
+    else
+        plat::OpenTarget(target.c_str());
 }
 const std::vector<std::string>& OpenedTargets() {
     return gOpened;

@@ -66,7 +66,9 @@ public:
 void SetControlFactory(ControlFactory* factory);
 
 // Hands a target (an http(s) address or a path inside the game folder) to the
-// system as one argument. Without an opener (headless) the targets are only recorded.
+// system as one argument: to the installed opener (tests), else the
+// platform's. Callers check what may be opened. Every target is recorded.
 using SystemOpener = std::function<void(const std::string& target)>;
 void SetSystemOpener(SystemOpener opener);
+void OpenSystemTarget(const std::string& target);
 const std::vector<std::string>& OpenedTargets();

@@ -37,6 +37,7 @@
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
 #include "game/entity/GameError.h"
+#include "game/entity/VarServices.h"
 #include "online/core/QenAPICore.h"
 #include "platform/clock.h"
 #include "platform/constants.h"
@@ -47,6 +48,13 @@
 namespace {
 
 GameApp* gApp = nullptr;
+
+// The entity layer's traces, push-outs and movable solids meet the scene the game plays in.
+class AppVarServices : public VarServices {
+public:
+    ResourceHandle CurrentScene() override { return gApp ? gApp->GetQuerySceneHandle() : 0; }
+};
+AppVarServices gAppVarServices;
 
 // Winsock runs while any application holds a user.
 int32_t sWinsockUsers = 0;
@@ -123,6 +131,7 @@ GameApp::GameApp(char** commandWords, int count) : fontIndex_(FontKey, DeleteFon
     SetNetSetup(this);
     SetUIElementHost(this);
     SetGameStateSource(this);
+    SetVarServices(&gAppVarServices);
     InstallAppMissionQueries(this);
     // The entity layer's and the games' debug notes join the engine's.
     SetEntityDebugSink(DebugPrintLine);
@@ -174,6 +183,7 @@ GameApp::~GameApp() {
     ReleaseLobbyClient();
     fontIndex_.Clear();
     InstallAppMissionQueries(nullptr);
+    SetVarServices(nullptr);
     SetGameStateSource(nullptr);
     SetEntityDebugSink(nullptr);
     SetUIElementHost(nullptr);

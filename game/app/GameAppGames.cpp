@@ -281,7 +281,9 @@ void GameApp::ShowProgress(int done, int total) {
     if (auto* loader = static_cast<MissionLoader*>(missionLoader)) loader->SetProgress(nullptr, -1, -1, done, total);
 }
 
-void GameApp::SpawnSceneEntity(uint32_t, PtrArray* pairs, int tagPlusOne, int lightPlusOne, int serverFlag) {
+void GameApp::SpawnSceneEntity(uint32_t scene, PtrArray* pairs, int tagPlusOne, int lightPlusOne, int serverFlag) {
+    // The entities read the scene they come from (a room its bounds) while the load still runs.
+    if (scene) sceneHandle = scene;
     const EntityParams params(pairs);
     if (serverFlag) {
         if (GameServer* serverGame = AsServer(server)) serverGame->SpawnEntity(tagPlusOne, lightPlusOne, params);

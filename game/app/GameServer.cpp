@@ -358,6 +358,7 @@ void GameServer::RemoveClient(const uint8_t* record) {
     PlayerInfo* player = host_->Setup().FindPlayerByClientId(clientId);
     RemoteClient* link = FindClient(clientId);
     if (!player || !link) return;
+    EntityDebugPrint("Server: Client %d left the game", clientId);
     player->left = 1;
     player->ReleaseTransports();
     if (GameEntity* character = link->Character()) {
@@ -381,7 +382,9 @@ void GameServer::RemovePlayer(PlayerInfo* player) {
 }
 
 void GameServer::RemovePlayerById(uint32_t address) {
-    RemovePlayer(host_->Setup().FindPlayerByPlayerId(static_cast<int32_t>(address)));
+    PlayerInfo* player = host_->Setup().FindPlayerByPlayerId(static_cast<int32_t>(address));
+    if (player) EntityDebugPrint("Server: The connection of client %d closed", player->clientId);
+    RemovePlayer(player);
 }
 
 void GameServer::RemovePlayerByRoutingId(uint32_t routingId) {

@@ -30,14 +30,19 @@ bool Is(const Str& word, const char* text) {
     return CompareNoCase(word.Text(), text) == 0;
 }
 
-} // namespace
-
-const char* LookupObjectiveText(const char* key, bool* found) {
+StringDataTable& ObjectiveTexts() {
     if (!gObjectiveTexts) {
         auto table = std::make_unique<StringDataTable>();
         table->LoadFile("objectives.dat", 1);
         gObjectiveTexts = std::move(table);
     }
+    return *gObjectiveTexts;
+}
+
+} // namespace
+
+const char* LookupObjectiveText(const char* key, bool* found) {
+    ObjectiveTexts();
     int32_t index = 0;
     const Str* text = gObjectiveTexts->Lookup(key, &index);
     if (index != 0 && text) {
@@ -51,6 +56,16 @@ const char* LookupObjectiveText(const char* key, bool* found) {
 
 void ReleaseObjectiveTexts() {
     gObjectiveTexts.reset();
+}
+
+void MergeObjectiveTexts(const char* fileName) {
+    StringDataTable& texts = ObjectiveTexts();
+    StringDataTable added;
+    added.LoadFile(fileName, 0);
+    // Entry 0 of a string file is its placeholder; the rest add to or replace the texts.
+    for (int32_t i = 1; i < added.Count(); ++i) {
+        if (const StringEntry* entry = added.GetEntry(i)) texts.Replace(entry->key.Text(), entry->text.Text());
+    }
 }
 
 void BuildObjectiveLine(const ScenarioInfo& scenario, const ScenarioObjective& objective, Str& out) {

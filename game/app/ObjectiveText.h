@@ -12,5 +12,7 @@ struct ScenarioObjective;
 const char* LookupObjectiveText(const char* key, bool* found);
 // Forgets the loaded "objectives.dat"; the next lookup reads it again.
 void ReleaseObjectiveTexts();
+// Adds the texts of another string file (a drop-in mission's), its keys replacing the loaded ones.
+void MergeObjectiveTexts(const char* fileName);
 // The line shown for one objective of the scenario, at most 511 characters.
 void BuildObjectiveLine(const ScenarioInfo& scenario, const ScenarioObjective& objective, Str& out);

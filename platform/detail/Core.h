@@ -67,6 +67,8 @@ public:
     virtual uint32_t Time() = 0;
     virtual void Sleep(uint32_t ms) = 0;
     virtual int MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) = 0;
+    // Hands an address or file to the desktop; false when nothing could take it.
+    virtual bool OpenTarget(const char* /*target*/) { return false; }
 
     virtual bool GetCursorPos(Point* pt) = 0;
     virtual bool SetCursorPos(int x, int y) = 0;

@@ -31,6 +31,7 @@ void HeadlessService::ResetState() {
         moves_.clear();
         idle_ = nullptr;
         boxes_.clear();
+        opened_.clear();
         boxHandler_ = nullptr;
         frame_ = Frame{};
         presents_ = 0;

@@ -24,6 +24,11 @@ public:
     uint32_t Time() override;
     void Sleep(uint32_t ms) override;
     int MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) override;
+    bool OpenTarget(const char* target) override {
+        opened_.emplace_back(target);
+        return true;
+    }
+    const std::vector<std::string>& Opened() const { return opened_; }
 
     bool GetCursorPos(Point* pt) override;
     bool SetCursorPos(int x, int y) override;
@@ -66,6 +71,7 @@ private:
     std::vector<Point> moves_;
     std::function<void()> idle_;
     std::vector<BoxRecord> boxes_;
+    std::vector<std::string> opened_;
     std::function<int(const BoxRecord&)> boxHandler_;
     Frame frame_;
     int presents_ = 0;

@@ -5,11 +5,15 @@
 // stops, and VESK_HEADLESS_SHOTS="N,..." also frame N as FILE with "-N" before
 // its extension. With any of them set the clock is frozen at 0 and moves one frame's
 // time before each frame, so a run draws the same frames every time.
+// VESK_HEADLESS_PACE=MS makes each such frame last at least MS real milliseconds:
+// two games talking over a real network see each other's replies within a
+// few of their frames, instead of thousands of frames later.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/constants.h"
@@ -56,8 +60,13 @@ void HeadlessService::ApplyRunSettings() {
             start = end + 1;
         }
     }
+    const char* paceText = Setting("VESK_HEADLESS_PACE");
+    const int pace = paceText ? FrameCount(paceText) : 0;
+    if (paceText && pace == 0) std::fprintf(stderr, "VESK_HEADLESS_PACE: '%s' is no frame time; ignored\n", paceText);
     Freeze(0);
-    SetIdle([this, script, limit, shots, lastFrame = 0, quitPosted = false]() mutable {
+    // Held apart: the idle source is called through copies of itself.
+    auto frameStart = std::make_shared<Clock::time_point>(Clock::now());
+    SetIdle([this, script, limit, shots, pace, frameStart, lastFrame = 0, quitPosted = false]() mutable {
         const int frame = Presents() + 1;
         if (frame == lastFrame) return;
         lastFrame = frame;
@@ -72,6 +81,10 @@ void HeadlessService::ApplyRunSettings() {
             if (!quitPosted) PostQuitMessage(0);
             quitPosted = true;
             return;
+        }
+        if (pace > 0) {
+            std::this_thread::sleep_until(*frameStart + std::chrono::milliseconds(pace));
+            *frameStart = Clock::now();
         }
         Advance(kRunFrameMs);
         for (const KeyPress& item : script->TakeDueItems(frame)) {

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlService.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -234,6 +235,27 @@ uint32_t SdlService::Time() {
 
 void SdlService::Sleep(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A file path becomes a file: address with every byte outside the unreserved
+// set escaped, so no character of the name reaches the opener as syntax.
+bool SdlService::OpenTarget(const char* target) {
+    std::string url = Cp1252ToUtf8(target);
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        static const char* const kHex = "0123456789ABCDEF";
+        std::string escaped = "file://";
+        for (unsigned char c : url) {
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+                escaped += static_cast<char>(c);
+            } else {
+                escaped += '%';
+                escaped += kHex[c >> 4];
+                escaped += kHex[c & 15];
+            }
+        }
+        url = escaped;
+    }
+    return SDL_OpenURL(url.c_str()) == 0;
 }
 
 int SdlService::MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) {

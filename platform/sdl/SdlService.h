@@ -42,6 +42,7 @@ public:
     uint32_t Time() override;
     void Sleep(uint32_t ms) override;
     int MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) override;
+    bool OpenTarget(const char* target) override;
 
     bool GetCursorPos(Point* pt) override;
     bool SetCursorPos(int x, int y) override;

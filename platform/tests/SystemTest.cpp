@@ -60,6 +60,16 @@ TEST_F(SystemTest, FailuresCanBeScripted) {
     EXPECT_FALSE(GetEntropyBytes(&byte, 1));
 }
 
+TEST_F(SystemTest, HeadlessOpensNothingAndRecordsEachTargetWhole) {
+    EXPECT_FALSE(OpenTarget(""));
+    EXPECT_TRUE(OpenTarget("https://example.org/a b;rm -rf"));
+    EXPECT_TRUE(OpenTarget("/game/docs/read me.txt"));
+    EXPECT_EQ(headless::OpenedTargets(),
+              (std::vector<std::string>{"https://example.org/a b;rm -rf", "/game/docs/read me.txt"}));
+    headless::Reset();
+    EXPECT_TRUE(headless::OpenedTargets().empty());
+}
+
 TEST_F(SystemTest, OsEntropyFillsLargeRequests) {
     std::array<uint8_t, 4096> a{}, b{};
     ASSERT_TRUE(GetEntropyBytes(a.data(), a.size()));

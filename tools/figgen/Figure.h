@@ -38,19 +38,38 @@ enum FigureBone : uint16_t {
 };
 
 // The figure's texture as named inside the mesh (with a folder, as exporters write it).
-inline constexpr const char* kFigureTextureName = "textures\\figure";
+inline constexpr const char* kFigureTextureFolder = "textures\\";
 
-SkeletonDesc FigureSkeleton();
-MeshDesc FigureMesh();
+// A body type's proportions and colours. The legs keep one length for every body, so that the
+// shared animations, which carry the pelvis height, set every figure's feet on the ground.
+struct FigureBody {
+    std::string className;       // the character class whose data file names this body
+    std::string meshName;        // also the name of its texture
+    float girth = 1.0f;          // widths and depths of the boxes
+    float torso = 1.0f;          // lengths of the spine, neck and arms
+    float head = 1.0f;           // size of the head
+    uint8_t swatches[4][3] = {}; // skin, upper clothes, lower clothes, shoes
+};
+
+// The default figure (the engine demo's walker) and one body per character class.
+FigureBody DefaultFigureBody();
+const std::vector<FigureBody>& FigureBodies();
+
+SkeletonDesc FigureSkeleton(const FigureBody& body = DefaultFigureBody());
+MeshDesc FigureMesh(const FigureBody& body = DefaultFigureBody());
 
 struct NamedAnimation {
     std::string name; // the file name without ".gsa"
     AnimDesc animation;
 };
+// The default figure's idle, walk and wave.
 std::vector<NamedAnimation> FigureAnimations();
+// The animation set shared by the character classes: files named as the classes' data files
+// name their rows (move and hide rows carry the class name).
+std::vector<NamedAnimation> ClassAnimations(const std::vector<FigureBody>& bodies);
 
 // The texture: a 64 x 64 24-bit BMP of colour swatches, one per material.
-std::vector<uint8_t> FigureTextureBmp();
+std::vector<uint8_t> FigureTextureBmp(const FigureBody& body = DefaultFigureBody());
 
 // A row-vector rotation of angle radians about a unit axis, as the engine's matrices apply it.
 Quat RowRotation(float ax, float ay, float az, float angle);

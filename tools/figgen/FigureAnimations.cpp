@@ -1,5 +1,7 @@
-// The figure's animations: standing, a walk cycle with footstep events, and a wave of the right
-// arm that carries rotation tracks for the arm's bones only.
+// The default figure's animations: standing, a walk cycle with footstep events, and a wave of the
+// right arm that carries rotation tracks for the arm's bones only. Then the character classes'
+// shared set.
+#include <array>
 #include <cmath>
 
 #include "tools/figgen/Figure.h"
@@ -37,28 +39,52 @@ AnimDesc Idle() {
     return a;
 }
 
-AnimDesc Walk() {
+// A gait cycle of nine keys: the legs swing about the x axis (forward and back) or the z axis
+// (sideways), the root travels by travel over the cycle. Each foot reports its plant and lift.
+struct Gait {
+    Vec3 travel;
+    bool sideways = false;
+    float swing = 25.0f; // degrees of the thighs' swing
+    float bend = 30.0f;  // degrees of the knee on the forward swing
+    float armSwing = 15.0f;
+    float bob = 0.8f;
+    // 1 bends the knees the way a knee bends (the foot goes back); the default figure's walk was
+    // first written with -1 and its pictures are kept.
+    float knee = 1.0f;
+};
+
+AnimDesc GaitCycle(const Gait& gait) {
     AnimDesc a;
     a.skeleton = FigureSkeleton();
     a.trackTags = {0, 1};
     constexpr int kKeys = 9;
+    const float ax = gait.sideways ? 0.0f : 1.0f, az = gait.sideways ? 1.0f : 0.0f;
     for (int k = 0; k < kKeys; ++k) {
-        const float phase = static_cast<float>(k) / (kKeys - 1) * 2.0f * 3.14159265f;
+        const float along = static_cast<float>(k) / (kKeys - 1);
+        const float phase = along * 2.0f * 3.14159265f;
         const float swing = std::sin(phase);
         KeyDesc key = RestKey(a.skeleton, kFigureBoneCount);
-        key.root = {0.0f, 0.0f, 40.0f * static_cast<float>(k) / (kKeys - 1)};
-        key.rotations[kLThigh] = RowRotation(1, 0, 0, 25.0f * kDegrees * swing);
-        key.rotations[kRThigh] = RowRotation(1, 0, 0, -25.0f * kDegrees * swing);
-        key.rotations[kLCalf] = RowRotation(1, 0, 0, -30.0f * kDegrees * std::fmax(0.0f, -swing));
-        key.rotations[kRCalf] = RowRotation(1, 0, 0, -30.0f * kDegrees * std::fmax(0.0f, swing));
-        key.rotations[kLUpperArm] = RowRotation(1, 0, 0, -15.0f * kDegrees * swing);
-        key.rotations[kRUpperArm] = RowRotation(1, 0, 0, 15.0f * kDegrees * swing);
-        key.translations[1].y += 0.8f * std::fabs(std::cos(phase));
-        if (k == 0) key.events = {"step_l"};
-        if (k == kKeys / 2) key.events = {"step_r"};
+        key.root = {gait.travel.x * along, gait.travel.y * along, gait.travel.z * along};
+        key.rotations[kLThigh] = RowRotation(ax, 0, az, gait.swing * kDegrees * swing);
+        key.rotations[kRThigh] = RowRotation(ax, 0, az, -gait.swing * kDegrees * swing);
+        key.rotations[kLCalf] = RowRotation(1, 0, 0, gait.knee * gait.bend * kDegrees * std::fmax(0.0f, -swing));
+        key.rotations[kRCalf] = RowRotation(1, 0, 0, gait.knee * gait.bend * kDegrees * std::fmax(0.0f, swing));
+        key.rotations[kLUpperArm] = RowRotation(1, 0, 0, -gait.armSwing * kDegrees * swing);
+        key.rotations[kRUpperArm] = RowRotation(1, 0, 0, gait.armSwing * kDegrees * swing);
+        key.translations[1].y += gait.bob * std::fabs(std::cos(phase));
+        // The left foot comes down as the cycle starts, the right lifts off behind it; half a
+        // cycle later the feet change over.
+        if (k == 0) key.events = {"LPLANT"};
+        if (k == 1) key.events = {"RLIFT"};
+        if (k == kKeys / 2) key.events = {"RPLANT"};
+        if (k == kKeys / 2 + 1) key.events = {"LLIFT"};
         a.keys.push_back(key);
     }
     return a;
+}
+
+AnimDesc Walk() {
+    return GaitCycle({{0.0f, 0.0f, 40.0f}, false, 25.0f, 30.0f, 15.0f, 0.8f, -1.0f});
 }
 
 AnimDesc Wave() {
@@ -78,16 +104,130 @@ AnimDesc Wave() {
     return a;
 }
 
+// A clip of keys + 1 keys from the rest pose, each shaped by pose at its time t in [0, 1].
+template <typename Pose> AnimDesc Clip(int keys, const char* eventAtMiddle, Pose pose) {
+    AnimDesc a;
+    a.skeleton = FigureSkeleton();
+    a.trackTags = {0, 1};
+    for (int k = 0; k <= keys; ++k) {
+        KeyDesc key = RestKey(a.skeleton, kFigureBoneCount);
+        pose(key, static_cast<float>(k) / static_cast<float>(keys));
+        if (eventAtMiddle != nullptr && k == keys / 2) key.events = {eventAtMiddle};
+        a.keys.push_back(key);
+    }
+    return a;
+}
+
+// Knees bent forward so that the pelvis sinks by drop while the feet stay flat under it.
+void Crouch(KeyDesc& key, float drop) {
+    constexpr float kLeg = 17.0f;
+    const float angle = std::acos(1.0f - drop / (2.0f * kLeg));
+    for (const auto& [thigh, calf, foot] : {std::array<int, 3>{kLThigh, kLCalf, kLFoot}, {kRThigh, kRCalf, kRFoot}}) {
+        key.rotations[thigh] = RowRotation(1, 0, 0, -angle);
+        key.rotations[calf] = RowRotation(1, 0, 0, 2.0f * angle);
+        key.rotations[foot] = RowRotation(1, 0, 0, -angle);
+    }
+    key.translations[1].y -= drop;
+}
+
+// The right arm raised to the front by raise (0 at the side, 1 held level).
+void RaiseRightArm(KeyDesc& key, float raise) {
+    key.rotations[kRUpperArm] = RowRotation(1, 0, 0, 80.0f * kDegrees * raise);
+    key.rotations[kRForearm] = RowRotation(1, 0, 0, 10.0f * kDegrees * raise);
+}
+
+AnimDesc Stand() {
+    AnimDesc a = Idle();
+    a.version = 0x402;
+    return a;
+}
+
+std::vector<NamedAnimation> SharedClassAnimations() {
+    const float pi = 3.14159265f;
+    std::vector<NamedAnimation> list;
+    list.push_back({"stand", Stand()});
+    list.push_back({"crouch", Clip(4, nullptr, [](KeyDesc& key, float) { Crouch(key, 12.0f); })});
+    list.push_back({"takeout", Clip(6, nullptr, [](KeyDesc& key, float t) { RaiseRightArm(key, t); })});
+    list.push_back({"putaway", Clip(6, nullptr, [](KeyDesc& key, float t) { RaiseRightArm(key, 1.0f - t); })});
+    // The use reports its sound half way, as the hand's item clicks.
+    list.push_back({"use", Clip(6, "sound=click", [pi](KeyDesc& key, float t) {
+                        RaiseRightArm(key, 1.0f);
+                        key.rotations[kRForearm] = RowRotation(1, 0, 0, (10.0f + 20.0f * std::sin(t * pi)) * kDegrees);
+                    })});
+    // The left hand comes over to the right one and back.
+    list.push_back({"reload", Clip(10, nullptr, [pi](KeyDesc& key, float t) {
+                        RaiseRightArm(key, 0.8f);
+                        const float reach = std::sin(t * pi);
+                        key.rotations[kLUpperArm] = RowRotation(1, 0, 0, 60.0f * kDegrees * reach);
+                        key.rotations[kLForearm] = RowRotation(0, 1, 0, -40.0f * kDegrees * reach);
+                    })});
+    // Hands up, then hands behind the back.
+    list.push_back({"comply", Clip(6, nullptr, [](KeyDesc& key, float t) {
+                        key.rotations[kLUpperArm] = RowRotation(0, 0, 1, 150.0f * kDegrees * t);
+                        key.rotations[kRUpperArm] = RowRotation(0, 0, 1, -150.0f * kDegrees * t);
+                    })});
+    list.push_back({"secure", Clip(6, nullptr, [](KeyDesc& key, float t) {
+                        key.rotations[kLUpperArm] = RowRotation(1, 0, 0, -30.0f * kDegrees * t);
+                        key.rotations[kRUpperArm] = RowRotation(1, 0, 0, -30.0f * kDegrees * t);
+                        key.rotations[kLForearm] = RowRotation(0, 1, 0, 60.0f * kDegrees * t);
+                        key.rotations[kRForearm] = RowRotation(0, 1, 0, -60.0f * kDegrees * t);
+                    })});
+    list.push_back({"die", Clip(8, nullptr, [](KeyDesc& key, float t) {
+                        Crouch(key, 24.0f * t);
+                        key.rotations[kSpine] = RowRotation(1, 0, 0, -70.0f * kDegrees * t);
+                    })});
+    return list;
+}
+
 } // namespace
+
+std::vector<NamedAnimation> ClassAnimations(const std::vector<FigureBody>& bodies) {
+    std::vector<NamedAnimation> list = SharedClassAnimations();
+    // One walk and one run for each direction; the moves of every class are the same clips
+    // under the names the classes' move rows build.
+    struct Move {
+        const char* suffix;
+        Gait gait;
+    };
+    const Move moves[] = {
+        {"", {{0, 0, 40}}},
+        {"_F_Slow", {{0, 0, 40}}},
+        {"_B_Slow", {{0, 0, -32}, false, -20.0f}},
+        {"_L_Slow", {{-30, 0, 0}, true, 12.0f, 10.0f, 4.0f}},
+        {"_R_Slow", {{30, 0, 0}, true, -12.0f, 10.0f, 4.0f}},
+        {"_F_Fast", {{0, 0, 90}, false, 40.0f, 60.0f, 35.0f, 1.6f}},
+        {"_B_Fast", {{0, 0, -60}, false, -30.0f, 40.0f, 25.0f, 1.2f}},
+        {"_L_Fast", {{-60, 0, 0}, true, 20.0f, 20.0f, 8.0f, 1.2f}},
+        {"_R_Fast", {{60, 0, 0}, true, -20.0f, 20.0f, 8.0f, 1.2f}},
+    };
+    // Into the closet (a crouch while backing in), out again, and dying inside it.
+    const AnimDesc hide = Clip(8, nullptr, [](KeyDesc& key, float t) {
+        Crouch(key, 8.0f * t);
+        key.root = {0, 0, -20.0f * t};
+    });
+    const AnimDesc unhide = Clip(8, nullptr, [](KeyDesc& key, float t) {
+        Crouch(key, 8.0f * (1.0f - t));
+        key.root = {0, 0, 20.0f * t};
+    });
+    AnimDesc hideDie = list.back().animation;
+    for (const FigureBody& body : bodies) {
+        for (const Move& move : moves)
+            list.push_back({body.className + "_Move" + move.suffix, GaitCycle(move.gait)});
+        list.push_back({body.className + "_hide_closet", hide});
+        list.push_back({body.className + "_unhide_closet", unhide});
+        list.push_back({body.className + "_hide_closet_die", hideDie});
+    }
+    return list;
+}
 
 std::vector<NamedAnimation> FigureAnimations() {
     return {{"figure_idle", Idle()}, {"figure_walk", Walk()}, {"figure_wave", Wave()}};
 }
 
-std::vector<uint8_t> FigureTextureBmp() {
+std::vector<uint8_t> FigureTextureBmp(const FigureBody& body) {
     constexpr int kSize = 64;
     // The material swatches in the order of the mesh's texture coordinates (2 x 2, top left first).
-    const uint8_t swatch[4][3] = {{220, 171, 130}, {36, 46, 79}, {46, 46, 56}, {20, 20, 20}};
+    const auto& swatch = body.swatches;
     // A faint seam darkens each swatch's border.
     std::vector<uint8_t> rgb;
     rgb.reserve(kSize * kSize * 3);

@@ -6,7 +6,8 @@
 namespace figgen {
 namespace {
 
-enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kMaterialCount };
+// The holster is its own material, so that the game can hide the holstered handgun.
+enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kHandgun, kMaterialCount };
 
 struct Box {
     uint16_t bone;
@@ -26,7 +27,7 @@ constexpr uint32_t kLShoulder = 0x404000, kLElbow = 0x808000, kLForearmCode = 0x
 constexpr uint32_t kRThighCode = 0x400040, kRKnee = 0x800080, kRShin = 0xC000C0, kRFootCode = 0xF800F8;
 constexpr uint32_t kLThighCode = 0x004000, kLKnee = 0x008000, kLShin = 0x00C000, kLFootCode = 0x00F800;
 
-std::vector<Box> FigureBoxes() {
+std::vector<Box> FigureBoxes(const FigureBody& body) {
     const auto arm = [](uint16_t upper, uint16_t fore, uint16_t hand, uint32_t shoulder, uint32_t elbow,
                         uint32_t forearm, uint32_t handCode) {
         return std::vector<Box>{
@@ -56,6 +57,25 @@ std::vector<Box> FigureBoxes() {
                              leg(kLThigh, kLCalf, kLFoot, kLThighCode, kLKnee, kLShin, kLFootCode),
                              leg(kRThigh, kRCalf, kRFoot, kRThighCode, kRKnee, kRShin, kRFootCode)})
         boxes.insert(boxes.end(), part.begin(), part.end());
+    // The holstered handgun on the right hip, outside the thigh (right is -x before the mirror).
+    if (!body.className.empty())
+        boxes.push_back(
+            {kRThigh, {-4.6f, -9.0f, -1.5f}, {-3.0f, -2.0f, 2.5f}, kHandgun, false, false, kRThighCode, kRThighCode});
+    // The body's proportions: girth widens the trunk and limbs, torso lengthens the spine, neck
+    // and arms (as the skeleton does), head sizes the head. Hands and feet stay as they are.
+    // The class bodies' feet are rigid, so that a deep knee bend does not pull the toes into the
+    // floor; the calf's end covers the ankle.
+    for (Box& box : boxes) {
+        if (!body.className.empty() && (box.bone == kLFoot || box.bone == kRFoot)) box.blended = false;
+        float across = body.girth, along = 1.0f;
+        if (box.bone == kHead) across = along = body.head;
+        if (box.bone == kNeck) across = body.head;
+        if (box.bone >= kPelvis && box.bone <= kNeck) along = body.torso;
+        if (box.bone >= kLClavicle && box.bone <= kRHand) along = body.torso;
+        if (box.bone == kLHand || box.bone == kRHand || box.bone == kLFoot || box.bone == kRFoot) across = 1.0f;
+        box.min = {box.min.x * across, box.bone == kPelvis ? box.min.y : box.min.y * along, box.min.z * across};
+        box.max = {box.max.x * across, box.max.y * along, box.max.z * across};
+    }
     return boxes;
 }
 
@@ -162,28 +182,36 @@ private:
     uint16_t rigidCount_ = 0;
 };
 
+// The default figure's material colours, kept as first written.
+constexpr float kDefaultColours[4][3] = {
+    {0.86f, 0.67f, 0.51f}, {0.14f, 0.18f, 0.31f}, {0.18f, 0.18f, 0.22f}, {0.08f, 0.08f, 0.08f}};
+
 } // namespace
 
-MeshDesc FigureMesh() {
+MeshDesc FigureMesh(const FigureBody& body) {
     MeshDesc mesh;
-    mesh.skeleton = FigureSkeleton();
+    mesh.skeleton = FigureSkeleton(body);
     MeshBuilder builder(mesh.skeleton);
     std::vector<std::array<PositionRef, 4>> quads[kMaterialCount];
     std::vector<uint32_t> codes[kMaterialCount];
-    for (const Box& box : FigureBoxes())
+    for (const Box& box : FigureBoxes(body))
         builder.AddBox(box, quads[box.material], codes[box.material]);
     builder.Finish(mesh);
 
     // Each material's swatch of the texture, a 2 x 2 grid; a side takes the swatch's inner square.
+    // The holster takes the shoes' swatch.
     for (int m = 0; m < kMaterialCount; ++m) {
-        const float u0 = (m % 2) * 0.5f + 0.125f, v0 = (m / 2) * 0.5f + 0.125f;
+        const int swatch = m == kHandgun ? kBoots : m;
+        const float u0 = (swatch % 2) * 0.5f + 0.125f, v0 = (swatch / 2) * 0.5f + 0.125f;
         mesh.texCoords.push_back({u0, v0});
         mesh.texCoords.push_back({u0 + 0.25f, v0});
         mesh.texCoords.push_back({u0 + 0.25f, v0 + 0.25f});
         mesh.texCoords.push_back({u0, v0 + 0.25f});
     }
     // One vertex normal per corner, the average of its side's two triangles.
-    for (int m = 0; m < kMaterialCount; ++m) {
+    // Only the class bodies wear the holster.
+    const int materialCount = quads[kHandgun].empty() ? kHandgun : kMaterialCount;
+    for (int m = 0; m < materialCount; ++m) {
         const uint16_t firstFace = static_cast<uint16_t>(mesh.faces.size());
         for (size_t q = 0; q < quads[m].size(); ++q) {
             const uint16_t c = static_cast<uint16_t>(mesh.corners.size());
@@ -200,16 +228,16 @@ MeshDesc FigureMesh() {
             {static_cast<uint16_t>(m), firstFace, static_cast<uint16_t>(mesh.faces.size() - firstFace), 0});
     }
 
-    mesh.textures = {kFigureTextureName};
-    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots"};
-    const float colours[kMaterialCount][3] = {
-        {0.86f, 0.67f, 0.51f}, {0.14f, 0.18f, 0.31f}, {0.18f, 0.18f, 0.22f}, {0.08f, 0.08f, 0.08f}};
-    for (int m = 0; m < kMaterialCount; ++m) {
+    mesh.textures = {kFigureTextureFolder + body.meshName};
+    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots", "handgun"};
+    for (int m = 0; m < materialCount; ++m) {
         MaterialDesc material;
         material.name = names[m];
         material.textures = {{1, 0}};
+        const int swatch = m == kHandgun ? kBoots : m;
         for (int i = 0; i < 3; ++i)
-            material.colour[i] = colours[m][i];
+            material.colour[i] =
+                body.className.empty() ? kDefaultColours[swatch][i] : body.swatches[swatch][i] / 255.0f;
         mesh.materials.push_back(material);
     }
 

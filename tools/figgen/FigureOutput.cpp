@@ -38,6 +38,12 @@ std::vector<std::string> WriteFigureFiles(const std::string& folder, std::string
     for (const NamedAnimation& a : FigureAnimations())
         files.emplace_back(a.name + ".gsa", WriteGsa(a.animation));
     files.emplace_back("figure.bmp", FigureTextureBmp());
+    for (const FigureBody& body : FigureBodies()) {
+        files.emplace_back(body.meshName + ".gsm", WriteGsm(FigureMesh(body)));
+        files.emplace_back(body.meshName + ".bmp", FigureTextureBmp(body));
+    }
+    for (const NamedAnimation& a : ClassAnimations(FigureBodies()))
+        files.emplace_back(a.name + ".gsa", WriteGsa(a.animation));
     std::vector<std::string> written;
     for (const auto& [name, bytes] : files) {
         if (!WriteFile(std::filesystem::path(folder) / name, bytes, error)) return {};

@@ -1,5 +1,6 @@
 #pragma once
-// Writes the figure's files into a folder.
+// Writes the default figure's files, then each class body's mesh and texture and the classes'
+// animations, into a folder.
 #include <string>
 #include <vector>
 

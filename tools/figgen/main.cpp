@@ -1,4 +1,4 @@
-// figgen FOLDER: writes the figure's mesh, animations and texture into the folder.
+// figgen FOLDER: writes the figures' meshes, animations and textures into the folder.
 #include <cstdio>
 
 #include "tools/figgen/FigureOutput.h"

@@ -5,10 +5,13 @@
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "game/app/Career.h"
+#include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
 #include "game/app/MenuLayer.h"
+#include "game/app/MissionRecord.h"
+#include "game/app/ModManager.h"
 #include "game/app/Prompts.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/DialogDataTable.h"
@@ -41,38 +44,33 @@ private:
     uint32_t savedCode_, cancelCode_;
 };
 
-// The career as far as the application's career keeps it; the rest answers the
-// Parts' "nothing" until the career has it.
+// The menus' view of the application's career; answers read as "nothing"
+// while the application is not there.
 class AppMenuCareer : public MenuCareer {
 public:
     ::Career& C() { return TheGameApp()->GetCareer(); }
     OfficerRecord* O(int32_t officer) { return TheGameApp() ? C().Officer(officer) : nullptr; }
 
-    Str GetOfficerFirstName(int32_t o) override { return O(o) ? O(o)->firstName : Str(); }
-    Str GetOfficerLastName(int32_t o) override { return O(o) ? O(o)->lastName : Str(); }
-    Str GetOfficerNickName(int32_t o) override { return O(o) ? O(o)->nickName : Str(); }
-    void SetOfficerFirstName(int32_t o, const char* t) override { Set(o, &OfficerRecord::firstName, t); }
-    void SetOfficerLastName(int32_t o, const char* t) override { Set(o, &OfficerRecord::lastName, t); }
-    void SetOfficerNickName(int32_t o, const char* t) override { Set(o, &OfficerRecord::nickName, t); }
-    int32_t GetOfficerPersonality(int32_t o) override { return O(o) ? O(o)->personality : 0; }
-    void SetOfficerPersonality(int32_t o, int32_t p) override {
-        if (O(o)) O(o)->personality = static_cast<uint8_t>(p);
-    }
+    Str GetOfficerFirstName(int32_t o) override { return Str(C().GetOfficerFirstName(o)); }
+    Str GetOfficerLastName(int32_t o) override { return Str(C().GetOfficerLastName(o)); }
+    Str GetOfficerNickName(int32_t o) override { return Str(C().GetOfficerNickName(o)); }
+    void SetOfficerFirstName(int32_t o, const char* t) override { C().SetOfficerFirstName(o, Cut(t).c_str()); }
+    void SetOfficerLastName(int32_t o, const char* t) override { C().SetOfficerLastName(o, Cut(t).c_str()); }
+    void SetOfficerNickName(int32_t o, const char* t) override { C().SetOfficerNickName(o, t ? t : ""); }
+    int32_t GetOfficerPersonality(int32_t o) override { return C().GetOfficerPersonality(o); }
+    void SetOfficerPersonality(int32_t o, int32_t p) override { C().SetOfficerPersonality(o, p); }
     int32_t GetOfficerYears(int32_t o) override { return C().GetOfficerYears(o); }
     int32_t GetOfficerRace(int32_t o) override { return C().GetOfficerRace(o); }
     int32_t GetOfficerHealth(int32_t o) override { return O(o) ? O(o)->health : 100; }
-    int32_t GetOfficerMedal(int32_t o, int32_t m) override { return O(o) && m >= 0 && m < 4 ? O(o)->medals[m] : 0; }
+    int32_t GetOfficerMedal(int32_t o, int32_t m) override { return C().GetOfficerMedal(o, m); }
     bool HasYearsForRank(int32_t o, int32_t rank) override {
         return ::Career::HasYearsForRank(GetOfficerYears(o), rank);
     }
-    Str GetOfficerSerialNumber(int32_t) override { return Str(); }
-    Str GetOfficerBiography(int32_t) override { return Str(); }
-    Str FormatOfficerSerial(int32_t) override { return Str(); }
-    Str FormatOfficerYears(int32_t o) override {
-        Str s;
-        IntToStr(s, GetOfficerYears(o));
-        return s;
-    }
+    Str GetOfficerSerialNumber(int32_t o) override { return Str(C().GetOfficerSerialNumber(o)); }
+    Str GetOfficerBiography(int32_t o) override { return Str(C().GetOfficerBiography(o)); }
+    Str FormatOfficerSerial(int32_t o) override { return C().FormatOfficerSerial(o); }
+    Str FormatOfficerYears(int32_t o) override { return C().FormatOfficerYears(o); }
+    // The career keeps no portraits yet: the default picture.
     Str GetOfficerPortrait(int32_t) override { return Str(); }
     void NextLeader() override { C().NextLeader(); }
     void PrevLeader() override { C().PrevLeader(); }
@@ -85,47 +83,53 @@ public:
     int32_t GetLoadoutCount(int32_t o, int32_t item) override { return C().GetLoadoutCount(o, item); }
     void IncLoadoutCount(int32_t o, int32_t item) override { C().IncLoadoutCount(o, item); }
     void DecLoadoutCount(int32_t o, int32_t item) override { C().DecLoadoutCount(o, item); }
-    void Reset() override { mission_.Assign(""); }
-    void StartNewCareer() override { C().SetInCareer(true); }
-    // The map chosen on the mission screen; a career's own mission comes first.
-    Str GetMissionName() override {
-        const char* current = C().CurrentMissionName();
-        return Str(current[0] ? current : mission_.Text());
+    void Reset() override {
+        C().Reset();
+        stealth_ = false;
     }
-    void SetMissionByName(const char* map) override {
-        // Only a map of the map table becomes the mission.
-        const MapData* data = GetMapData(map);
-        if (data && StrEqualNoCase(data->name.Text(), map)) mission_.Assign(map);
+    void StartNewCareer() override {
+        C().StartNewCareer();
+        stealth_ = false;
     }
-    int32_t DropInMissionSlot() override { return -1; }
-    int32_t GetMissionDayFlag() override { return 1; }
-    Str GetEntryPortText(int32_t) override { return Str(); }
-    int32_t GetEntryPort(int32_t) override { return 0; }
-    void NextEntryPort(int32_t) override {}
-    void PrevEntryPort(int32_t) override {}
+    Str GetMissionName() override { return Str(C().GetMissionName()); }
+    // Only a map of the map table becomes the mission.
+    void SetMissionByName(const char* map) override { C().SetMissionByName(map); }
+    int32_t DropInMissionSlot() override {
+        const DropInMission* mission = TheGameApp()->mods ? TheGameApp()->mods->FindMission(C().GetMissionName())
+                                                          : nullptr;
+        return mission ? mission->mapDotId : -1;
+    }
+    int32_t GetMissionDayFlag() override {
+        const MapData* map = GetMapData(C().GetMissionName());
+        return map ? map->timeframe : 1;
+    }
+    Str GetEntryPortText(int32_t element) override { return Str(C().GetEntryPortText(element)); }
+    int32_t GetEntryPort(int32_t element) override { return C().GetEntryPort(element); }
+    void NextEntryPort(int32_t element) override { C().NextEntryPort(element); }
+    void PrevEntryPort(int32_t element) override { C().PrevEntryPort(element); }
+    // The career keeps no stealth flag yet; the menus keep it for the session.
     bool GetStealthMode() override { return stealth_; }
     void SetStealthMode(bool on) override { stealth_ = on; }
-    int32_t GetMissionStat(int32_t code, int32_t, const char* mission) override {
-        const Str m = mission && mission[0] ? Str(mission) : GetMissionName();
-        return C().GetMissionStat(m.Text(), code);
+    int32_t GetMissionStat(int32_t code, int32_t o, const char* mission) override {
+        return C().GetMissionStat(code, o, mission ? mission : "");
     }
-    int32_t GetCareerStat(int32_t, int32_t) override { return 0; }
-    int32_t CountCurrentMissionEvents(int32_t type, int32_t) override {
-        return C().CountMissionEvents(GetMissionName().Text(), type, nullptr);
+    int32_t GetCareerStat(int32_t code, int32_t o) override { return C().GetCareerStat(code, o); }
+    int32_t CountCurrentMissionEvents(int32_t type, int32_t character) override {
+        return C().CountMissionEventsFor("", type, character);
     }
-    int32_t SumLeadership() override { return 0; }
+    int32_t SumLeadership() override { return C().SumLeadership(); }
     void GetLeadershipScores(int32_t (&totals)[17]) override {
-        for (int32_t& t : totals)
-            t = 0;
+        // A copy, so that the percentages never change the career's own totals.
+        LeadershipTotals copy = C().GetLeadershipTotals();
+        copy.ComputeScore();
+        static_assert(LeadershipTotals::kCount == 17);
+        for (int32_t i = 0; i < LeadershipTotals::kCount; ++i)
+            totals[i] = copy.value[i];
     }
 
 private:
-    void Set(int32_t o, Str OfficerRecord::*field, const char* text) {
-        if (!O(o)) return;
-        // At most 127 characters.
-        (O(o)->*field).Assign(std::string(text ? text : "").substr(0, 127).c_str());
-    }
-    Str mission_;
+    // Names typed in the menus keep at most 127 characters, as nick names do.
+    static std::string Cut(const char* text) { return std::string(text ? text : "").substr(0, kMostNickNameChars); }
     bool stealth_ = false;
 };
 
@@ -164,9 +168,12 @@ public:
     void RaiseOpenPromptCount() override { App().PauseGame(); }
     void LowerOpenPromptCount() override { App().ResumeGame(); }
     void OpenAddress(const char* address) override {
-        // Content never opens programs: only a web address would be opened, and there is no opener yet.
+        // Content never opens programs: only a web address is opened.
         const bool web = std::strncmp(address, "http://", 7) == 0 || std::strncmp(address, "https://", 8) == 0;
-        App().ConsoleText(web ? "Web address not opened: no opener" : "Refused to open a non-web address");
+        if (web)
+            OpenSystemTarget(address);
+        else
+            App().ConsoleText("Refused to open a non-web address");
     }
     Str StudioAddress() override { return Str("https://vesk.example.org/"); }
     int32_t MapIndex(const char* map) override {

@@ -45,6 +45,17 @@ TEST_F(NavGameWorldTest, WithoutGamesThereIsNothing) {
     EXPECT_EQ(world.WaypointCount(), 0);
     NavTraceResult r = world.Trace({0, 0, 0}, {10, 0, 0}, nullptr, 0x10080);
     EXPECT_EQ(r.distance, 1e8f);
+    // Without contact the push-outs answer the position itself, as the builder reads it.
+    GVector out{-1, -1, -1};
+    EXPECT_EQ(world.PushSphereOutOfWorld({3, 4, 5}, 18, out), 0);
+    EXPECT_EQ(out.x, 3);
+    EXPECT_EQ(out.y, 4);
+    EXPECT_EQ(out.z, 5);
+    out = {-1, -1, -1};
+    EXPECT_EQ(world.PushBoxOutOfWorld({6, 7, 8}, 18, 20, 16, kCharacterWorldMask, out), 0);
+    EXPECT_EQ(out.x, 6);
+    EXPECT_EQ(out.y, 7);
+    EXPECT_EQ(out.z, 8);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "CareerTestSupport.h"
+#include "game/app/ModManager.h"
+#include "game/app/ObjectiveText.h"
 #include "game/data/MODataTable.h"
 
 using namespace careertest;
@@ -202,6 +204,42 @@ TEST_F(CareerRecordsTest, RandomScenarioMakesItsOwnObjectives) {
     const MissionObjective* civilians = Objective("Civilian", kObjectiveSave);
     ASSERT_NE(civilians, nullptr);
     EXPECT_EQ(civilians->requiredCount, 1);
+}
+
+TEST_F(CareerRecordsTest, ADropInMissionAddsItsObjectivesAndTexts) {
+    files->Put("objectives.dat", "Objectives_lobby\n{\nboss Arrest 1\n}\n"
+                                 "Strings\n{\nplaceholder x\nArrestBoss Arrest the boss\nKeepCalm Stay calm\n}\n");
+    files->Put("MissionObjectives.dat", "Objectives\n{\nthug Arrest 1\n}\n"
+                                        "Strings\n{\nplaceholder y\nArrestBoss Take the boss alive\n"
+                                        "DropInOnly From the mission\n}\n");
+    world.Add("boss", 20, kCharTypeSuspect);
+    world.Add("thug", 21, kCharTypeSuspect);
+
+    // A built-in mission reads neither.
+    career.BeginMission();
+    EXPECT_EQ(Objective("thug", kObjectiveArrest), nullptr);
+    bool found = true;
+    LookupObjectiveText("DropInOnly", &found);
+    EXPECT_FALSE(found);
+
+    DropInMission mission;
+    state.setup.dropInMission = &mission;
+    career.BeginMission();
+    EXPECT_NE(Objective("boss", kObjectiveArrest), nullptr);
+    EXPECT_NE(Objective("thug", kObjectiveArrest), nullptr);
+    EXPECT_STREQ(LookupObjectiveText("ArrestBoss", &found), "Take the boss alive"); // the mission's own wins
+    EXPECT_TRUE(found);
+    EXPECT_STREQ(LookupObjectiveText("KeepCalm", nullptr), "Stay calm");
+    EXPECT_STREQ(LookupObjectiveText("DropInOnly", &found), "From the mission");
+    EXPECT_TRUE(found);
+    LookupObjectiveText("placeholder", &found);
+    EXPECT_FALSE(found) << "the mission's placeholder is no text";
+
+    // The next built-in mission forgets them.
+    state.setup.dropInMission = nullptr;
+    career.BeginMission();
+    EXPECT_STREQ(LookupObjectiveText("ArrestBoss", nullptr), "Arrest the boss");
+    ReleaseObjectiveTexts();
 }
 
 TEST_F(CareerRecordsTest, ACustomScenarioSendsItsObjectivesAfterThePause) {

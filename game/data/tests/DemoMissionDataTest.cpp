@@ -104,7 +104,7 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
         EXPECT_TRUE(IsSuspectModelName(GetCharData("lookout")->model.Text()));
         EXPECT_STREQ(GetOfficerTable()->FindByNumber(2)->lastName.Text(), "Brack");
         EXPECT_EQ(GetOfficerTable()->FindByNumber(5)->race, kRaceWhiteGreenEyes);
-        EXPECT_EQ(GetOfficerTable()->Count(), 5);
+        EXPECT_EQ(GetOfficerTable()->Count(), 66); // every record of the squad has its own entry
     });
     MODataTable objectives;
     ExcMissionDataTable exclusions;

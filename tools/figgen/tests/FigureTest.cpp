@@ -101,7 +101,7 @@ TEST_F(FigureTest, AnimationsPlayOnTheFigure) {
     }
     EXPECT_EQ(controller.PlayerCount(), 0);
     EXPECT_NEAR(walked.z, 40.0f, 1.0f);
-    EXPECT_EQ(events, (std::vector<std::string>{"step_l", "step_r", "wave"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"LPLANT", "RLIFT", "RPLANT", "LLIFT", "wave"}));
     GSkelAnim* wave = game->GetSkelAnim(game->FindOrCreateSkelAnim("figure_wave", false));
     EXPECT_TRUE(wave->HasBoneTrack(figgen::kRUpperArm));
     EXPECT_FALSE(wave->HasBoneTrack(figgen::kLUpperArm));
@@ -113,8 +113,15 @@ TEST_F(FigureTest, WritesEveryFileIntoTheFolder) {
     std::filesystem::remove_all(folder);
     std::string error;
     const std::vector<std::string> names = figgen::WriteFigureFiles(folder.string(), error);
-    EXPECT_EQ(names, (std::vector<std::string>{"figure.gsm", "figure_idle.gsa", "figure_walk.gsa", "figure_wave.gsa",
-                                               "figure.bmp"}));
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+              (std::vector<std::string>{"figure.gsm", "figure_idle.gsa", "figure_walk.gsa", "figure_wave.gsa",
+                                        "figure.bmp"}));
+    // Each class body's mesh and texture, then the classes' animations.
+    EXPECT_EQ(names.size(),
+              5 + 2 * figgen::FigureBodies().size() + figgen::ClassAnimations(figgen::FigureBodies()).size());
+    for (const std::string& name : names)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(folder / "figure.gsm"), figgen::WriteGsm(figgen::FigureMesh()).size());
     std::ifstream bmp(folder / "figure.bmp", std::ios::binary);
     char magic[2] = {};

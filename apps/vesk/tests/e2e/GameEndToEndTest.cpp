@@ -108,15 +108,15 @@ TEST_F(GameEndToEnd, TheQuitButtonEndsTheGame) {
 // "m3nu.dat": Single Mission, a hover over the demo building (its short page stays while the
 // cursor is on the button), the demo building, Next, Red 2, Next, Leader (the M4 page), Tactical,
 // Start. Each screen
-// on the way is a golden image.
+// on the way is a golden image. Enter then skips the mission's opening text and the mission loads.
 TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
     const std::string clicks = "VESK_HEADLESS_KEYS='3:click 960 432,6:move 530 536,9:click 530 536,12:click 1680 988,"
                                "15:click 210 384,18:click 1680 988,21:click 210 244,24:click 1010 244,"
-                               "27:click 1680 988'";
+                               "27:click 1680 988,40:enter,45:enter,50:enter'";
     const fs::path log = folder / "clicks.log";
     const GameRun run = Program("clicks",
                                 clicks +
-                                    " VESK_HEADLESS_FRAMES=32 VESK_HEADLESS_SHOTS=2,5,7,17,23,26 "
+                                    " VESK_HEADLESS_FRAMES=120 VESK_HEADLESS_SHOTS=2,5,7,17,23,26 "
                                     "VESK_DEBUG_LOG='" +
                                     log.string() + "'",
                                 "-nointro");
@@ -133,8 +133,13 @@ TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
         if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
         EXPECT_TRUE(shot == ReadAll(golden)) << "frame " << s.frame << " differs from " << golden;
     }
-    EXPECT_NE(ReadAll(log).find("Menus: application event 4 with the mission 'demo'"), std::string::npos)
-        << ReadAll(log);
+    const std::string text = ReadAll(log);
+    size_t at = 0;
+    for (const char* line : {"Menus: application event 4 with the mission 'demo'", "Showing screen 7", "Server started",
+                             "Showing screen 6", "Creating player UI"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing, in order: " << line << "\n" << text;
+    }
 }
 
 // The demo mission alone: the space bar skips the opening text, and after the

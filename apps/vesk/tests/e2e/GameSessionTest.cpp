@@ -55,9 +55,8 @@ protected:
     static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
                                bool replace = false) {
         return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
-               "VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-               (folder / "debug.txt").string() + "' " + settings + " timeout 240 '" + VESK_BINARY + "' " + arguments +
-               " > '" + (folder / "out.txt").string() + "' 2>&1";
+               "VESK_PLATFORM=headless VESK_DEBUG_LOG='" + (folder / "debug.txt").string() + "' " + settings +
+               " timeout 240 '" + VESK_BINARY + "' " + arguments + " > '" + (folder / "out.txt").string() + "' 2>&1";
     }
 
     // The demo alone: its notes.
@@ -69,21 +68,25 @@ protected:
     }
 
     // A host and a joining machine; the joining one quits after its frames, the host is ended once the
-    // test has looked at it. The joining machine is client 0, the host's own player client 1.
+    // test has looked at it. The joining machine is client 0, the host's own player client 1. Their frames
+    // are paced, so that a reply over the network comes within a few frames, as it would in real time.
     struct Pair {
         std::string hostLog, joinLog;
         int joinCode = -1;
         bool hostOutlivedItsClient = false;
     };
     Pair RunPair() {
-        const int base = 20000 + static_cast<int>(std::random_device{}() % 2000) * 10;
+        // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
+        const int base = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
         const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
-        const std::string hostCommand =
-            Command(host, "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
-                    "-nointro -noai -host demo", true);
-        const std::string joinCommand =
-            Command(joining, "VESK_HEADLESS_FRAMES=8000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
-                    "-nointro -noai -join");
+        const std::string hostCommand = Command(
+            host,
+            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
+            "-nointro -noai -host demo", true);
+        const std::string joinCommand = Command(
+            joining,
+            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=1500 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
+            "-nointro -noai -join");
         const fs::path pidFile = root / "host.pid";
         Pair pair;
         EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
@@ -129,7 +132,7 @@ TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
 }
 
 // A host and a joining machine load the demo and both clients join; when the
-// joining one quits, the host goes on without it.
+// joining one quits, its connection closes (56) and the host removes it (55) and goes on without it.
 TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
     const Pair pair = RunPair();
     EXPECT_EQ(pair.joinCode, 0);
@@ -137,23 +140,30 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
     // Each link starts its client when that client's join arrives, in whichever order they come.
     for (const char* started : {"Server: Client 0 started", "Server: Client 1 started"})
         EXPECT_EQ(MissingInOrder(pair.hostLog, {"Server started", started, "Showing screen 6"}), "") << pair.hostLog;
-    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 1 ready",
-                                            "Showing screen 6", "TestNet: mUpdate=2"}),
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 1 ready", "Showing screen 6",
+                                            "TestNet: mUpdate=2"}),
               "")
         << pair.hostLog;
-    EXPECT_EQ(MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'",
-                                            "Client 0: Receiving initial update", "Client 0 ready",
-                                            "Showing screen 6"}),
-              "")
+    EXPECT_EQ(
+        MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'", "Client 0: Receiving initial update",
+                                      "Client 0 ready", "Showing screen 6"}),
+        "")
         << pair.joinLog;
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 6", "Server: The connection of client 0 closed",
+                                            "Server: Client 0 left the game"}),
+              "")
+        << pair.hostLog;
+    EXPECT_EQ(pair.hostLog.find("Server: Client 1 left the game"), std::string::npos) << pair.hostLog;
 }
 
-// Fifty exchanges of the test entity's values between the two machines.
-// Waits for the per-tick updates between the machines to keep flowing.
-TEST_F(GameSession, DISABLED_TwoProcessesRunFiftyExchanges) {
+// Fifty exchanges of the test entity's values between the two machines, none late.
+TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     const Pair pair = RunPair();
-    EXPECT_NE(pair.hostLog.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog;
-    EXPECT_EQ(pair.hostLog.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;
+    // Once the joining machine has gone the host's test entity waits for it in vain.
+    const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 0"));
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    EXPECT_NE(whilePlaying.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog << pair.joinLog;
+    EXPECT_EQ(whilePlaying.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;
     EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
     ExpectNoMismatch(pair.hostLog);
     ExpectNoMismatch(pair.joinLog);

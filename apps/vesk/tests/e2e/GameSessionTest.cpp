@@ -50,7 +50,7 @@ protected:
         return folder;
     }
     // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 240 s
-    // (the joining machine draws the world at 1920x1080 for most of its 8000 frames).
+    // (the joining machine draws the world at 1920x1080 for most of its frames).
     // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
     static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
                                bool replace = false) {

@@ -49,20 +49,23 @@ protected:
         std::ofstream(folder / "VESK.cfg") << "netport=" << port << "\n";
         return folder;
     }
-    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 240 s
-    // (the joining machine draws the world at 1920x1080 for most of its frames).
+    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 240 s.
+    // The smallest screen keeps the drawing of the world, frame after frame, cheap (sanitizer builds too).
     // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
     static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
                                bool replace = false) {
         return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
                "VESK_PLATFORM=headless VESK_DEBUG_LOG='" + (folder / "debug.txt").string() + "' " + settings +
-               " timeout 240 '" + VESK_BINARY + "' " + arguments + " > '" + (folder / "out.txt").string() + "' 2>&1";
+               " timeout 240 '" + VESK_BINARY + "' -screensize 640 480 " + arguments + " > '" +
+               (folder / "out.txt").string() + "' 2>&1";
     }
 
     // The demo alone: its notes.
     std::string RunAlone() {
         const fs::path folder = Folder("single", 16638);
-        const std::string command = Command(folder, "VESK_HEADLESS_FRAMES=1500", "-nointro -noai -map demo");
+        // Enter skips the mission's opening text.
+        const std::string command = Command(
+            folder, "VESK_HEADLESS_FRAMES=300 VESK_HEADLESS_KEYS=3:enter,4:enter,6:enter", "-nointro -noai -map demo");
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(folder / "debug.txt");
     }
@@ -85,7 +88,7 @@ protected:
             "-nointro -noai -host demo", true);
         const std::string joinCommand = Command(
             joining,
-            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=1500 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
+            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=1000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
             "-nointro -noai -join");
         const fs::path pidFile = root / "host.pid";
         Pair pair;

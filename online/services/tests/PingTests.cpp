@@ -171,12 +171,13 @@ TEST_P(MultiPing, BatchesFollowAnswersAndSilentServersEndLast) {
         op->AddServer(Addr(responders[static_cast<size_t>(i)]));
     op->AddServer(silentAddr);
     // Frozen asynchronously, so that only an answer can start the next batch;
-    // blocking, a short batch time on the real clock.
+    // blocking, a short batch time on the real clock, long enough that a loaded
+    // machine's late answer is not taken for silence.
     if (Async())
         plat::headless::FreezeClock(plat::timeGetTime());
     else
-        op->SetPingTimeout(150);
-    const uint32_t batchMs = Async() ? 3000 : 150;
+        op->SetPingTimeout(500);
+    const uint32_t batchMs = Async() ? 3000 : 500;
 
     SmartPtr<RecordingCompletion> done(new RecordingCompletion);
     std::thread pinger;

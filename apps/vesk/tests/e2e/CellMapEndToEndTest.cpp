@@ -46,9 +46,11 @@ protected:
         if (file == CellMapFile::kOneByteShort)
             std::ofstream(data / "demo.ccm", std::ios::binary) << built.substr(0, built.size() - 1);
         const fs::path log = root / "debug.txt";
-        const std::string command = "cd '" + game.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-                                    log.string() + "' VESK_HEADLESS_FRAMES=1500 timeout 90 '" + VESK_BINARY +
-                                    "' -nointro -map demo > '" + (root / "out.txt").string() + "' 2>&1";
+        // Enter skips the mission's opening text; the smallest screen keeps sanitizer builds quick.
+        const std::string command =
+            "cd '" + game.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" + log.string() +
+            "' VESK_HEADLESS_FRAMES=300 VESK_HEADLESS_KEYS=3:enter,4:enter,6:enter timeout 240 '" + VESK_BINARY +
+            "' -screensize 640 480 -nointro -map demo > '" + (root / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(root / "out.txt");
         return ReadAll(log);
     }

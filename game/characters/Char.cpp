@@ -289,16 +289,6 @@ void Char::Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& 
     mAutoCrouchFlags.value = 1;
 }
 
-void Char::Update(float dt) {
-    body_->Update(dt);
-    const bool moves = mState.value <= kCharComplying || !mIsClientControlled.value;
-    ProcessActions(moves);
-    mServerAimHeading.value = mAimHeading.value;
-    mServerAimHeading.NoticeChange();
-    mCharPos.value = mPos.value;
-    mCharPos.NoticeChange();
-}
-
 void Char::ClientStart() {
     actor::ClientStart();
     body_->ClientInit();

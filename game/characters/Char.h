@@ -136,6 +136,30 @@ public:
     GVector GetViewPoint() const;
     GVector GetEyePoint() const;
 
+    // Life on the server: the per-frame update's parts, the reaction to a
+    // bullet, the firing gate, crouching under low ceilings, the fall, the
+    // deathmatch respawn and life support.
+    void MoveBy(const GVector& position) override;
+    void Shot(const TraceResult& hit, ShotPath& shot) override;
+    // 1 when the character may fire now; asked by a gun before each shot.
+    int CanShoot();
+    // A suspect that showed a raised gun less than 6 s ago.
+    int IsActiveThreat() const;
+    // Back to full health, standing, at the point (raised off a floor closer than 36), with a new loadout.
+    void Respawn(const GVector& position, float heading);
+    void AutoCrouchCheck();
+    int NeedsCrouchAt(const GVector& point);
+    // The body of "Downed" and "Killed": the animation is the fall's base name.
+    void FallDown(const char* animName);
+
+    // Loadout.
+    void SetupLoadout();
+    // Guns by gun-table index; a percentage of 0 skips that gun.
+    void SelectWeapon(int32_t primary, int32_t primaryPercent, int32_t secondary, int32_t secondaryPercent,
+                      int holstered);
+    void TakeRosterLoadout();
+    void EquipGun(int primary, int32_t gunIndex, int32_t firstLoad, int32_t secondLoad);
+
     // The 49 handlers, in binding order.
     void HDoNothing(const char*) {}
     void HPlay(const char* p);
@@ -172,8 +196,8 @@ public:
     void HCrouchToStand(const char*) {}
     void HExplicitCrouch(const char*) {}
     void HTurn(const char*) {}
-    void HDowned(const char*) {}
-    void HKilled(const char*) {}
+    void HDowned(const char* p);
+    void HKilled(const char* p);
     void HFlashlight(const char*) { inventory_->ToggleFlashlight(); }
     void HAim(const char*) {}
     void HLLean(const char*) {}

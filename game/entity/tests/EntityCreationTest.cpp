@@ -102,6 +102,7 @@ TEST_F(TriggerTargetsTest, TargetListsSendTriggerOrTheirCommands) {
              Case{"a", 2, {"trigger"}, {}},
              Case{"b=log on", 1, {}, {"log"}}, // a blank ends a command outside parentheses
              Case{"b open", 1, {}, {"open"}},
+             Case{"b open log)", 1, {}, {"open"}}, // a later ")" does not stretch a command a blank ended
              Case{"b=(set health 5,,  log on  )", 1, {}, {"set health 5", "log on"}},
              Case{"a,b", 3, {"trigger"}, {"trigger"}},
              Case{"nobody", 0, {}, {}},
@@ -132,4 +133,19 @@ TEST_F(TriggerTargetsTest, TargetsThatTriggerEachOtherStopAt64) {
     auto* echo = static_cast<Echo*>(server.Spawn("echo", {{"TargetName", "echo"}}));
     SendTriggerToTargets("echo");
     EXPECT_EQ(echo->triggered, 64);
+}
+
+TEST_F(TriggerTargetsTest, AFanOfChainsStopsAt4096TargetsInAll) {
+    std::vector<Echo*> echoes;
+    for (int i = 0; i < 10; ++i)
+        echoes.push_back(static_cast<Echo*>(server.Spawn("echo", {{"TargetName", "echo"}})));
+    for (int round = 0; round < 2; ++round) {
+        for (Echo* e : echoes)
+            e->triggered = 0;
+        SendTriggerToTargets("echo");
+        int total = 0;
+        for (Echo* e : echoes)
+            total += e->triggered;
+        EXPECT_EQ(total, 4096) << "round " << round << ": the count starts again with each outermost list";
+    }
 }

@@ -6,6 +6,7 @@
 #include "game/characters/Char.h"
 #include "game/data/TextLabel.h"
 #include "ui/hud/HudGame.h"
+#include "ui/hud/PlayerControl.h"
 #include "ui/hud/UIViewControl.h"
 #include "ui/hud/UIViewElement.h"
 
@@ -39,6 +40,7 @@ HudRoot::HudRoot(GameEntity& player) : player_(player), char_(dynamic_cast<Char*
     const plat::Rect screen{0, 0, game.ScreenWidth(), game.ScreenHeight()};
     AddElement(new UIViewElement(*this, 0, screen, true));
     AddElement(new UIViewControl(*this, 1, heading));
+    AddElement(new PlayerControl(*this, kPlayerControlElement));
     sCurrent = this;
 }
 
@@ -115,6 +117,8 @@ int32_t HudRoot::OnKeyDown(uint32_t key, uint32_t flags) {
 
 int32_t HudRoot::OnKeyUp(uint32_t key, uint32_t flags) {
     if (!IsVisible()) return 0;
+    for (size_t i = 0; i < elements_.size(); ++i)
+        elements_[i]->OnKeyUp(key, flags);
     TheHudGame().RunBinding(key, flags, false);
     return 1;
 }

@@ -250,8 +250,11 @@ void Char::Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& 
     inventory_->ResetItems();
     const float eye = params.GetFloat("EyeHeight", &found);
     mEyeHeight.value = found ? eye : 24.0f;
-    for (NetVarVectorInt* v : {&mCharPos, &mRespawnPos, &mLastValidPos})
+    // The clients place the character by these alone.
+    for (NetVarVectorInt* v : {&mCharPos, &mRespawnPos, &mLastValidPos}) {
         v->value = mPos.value;
+        v->NoticeChange();
+    }
     receivedPos = extrapolatedPos = mPos.value;
     mCharName.value.Assign(GetName());
     if (mCharName.value.IsEmpty()) EntityDebugPrint("Character is not named!");

@@ -47,6 +47,8 @@ inline constexpr int32_t kActItemTrans = 0x8000000;
 
 inline constexpr int32_t kCharFieldCount = 91;
 inline constexpr int32_t kNoClientSlot = 10;
+// The count of the tactical items an officer never runs out of.
+inline constexpr int32_t kUnlimitedItemCount = 9999;
 
 class Char : public actor {
 public:
@@ -88,9 +90,6 @@ public:
     float GetCharHeading() const override { return mCharHeading.value; }
     void SetControlFieldMode(uint8_t mode) override;
     void Evacuate() override { Evacuate(nullptr); }
-    // A bullet reaching the character; whether it may fire now (0 or 1).
-    void Shot(const TraceResult& hit, ShotPath& shot) override;
-    int CanShoot();
 
     void SetOwnerClient(int32_t slot);
     const char* BodyName() const { return bodyName_; }
@@ -162,6 +161,25 @@ public:
                       int holstered);
     void TakeRosterLoadout();
     void EquipGun(int primary, int32_t gunIndex, int32_t firstLoad, int32_t secondLoad);
+    // What the games read and set of a character.
+    void SetControllingID(int32_t id) override;
+    void SetClientControlled(bool on) override;
+    void SetAIMarksmanship(int32_t value) override;
+    void SetHealth(int16_t health) override;
+    uint16_t GetRespawnedCount() const override { return mRespawned.value; }
+    GVector GetRespawnPos() const override { return mRespawnPos.value; }
+    void SetRespawnPos(const GVector& p) override;
+    void SetCharPos(const GVector& p) override;
+    void SetLastValidPos(const GVector& p) override;
+    void SetKillMeNow(uint8_t value) override;
+    void SetModem(int32_t interval) override;
+    void SetNextItemToPrimary() override { SetNextItem(mPrimaryItem.value); }
+    int32_t GetShotTraceInterval() const override { return mModem.value; }
+    // The parts of the update: the respawn request and the deathmatch report, the life-support drain.
+    void UpdateDeathmatchTiming();
+    void UpdateLifeSupport();
+    void GrantRespawnRequest();
+    void ReportDeathmatch();
 
     // The 49 handlers, in binding order.
     void HDoNothing(const char*) {}
@@ -433,6 +451,8 @@ private:
 
 // The character of an entity; null for other entities.
 Char* AsChar(GameEntity* entity);
+// A gun's two loads (magazines, or rounds for a shell gun); nothing for an item that is no gun.
+void SetGunLoads(CharItem* item, int32_t first, int32_t second);
 
 // The twelve body types: a Char under its own class name and id.
 #define VESK_BODY_TYPE(NAME, ID)                                                                                       \

@@ -60,7 +60,8 @@ TEST_F(DemoMissionDataTest, TheWeaponTablesLoad) {
         EXPECT_EQ(GetAmmoTable()->FindEntry("beanbag")->body[0].kind, kWoundLTL);
         EXPECT_STREQ(GetArmorData("officer")->name.Text(), "default");
         EXPECT_FLOAT_EQ(GetArmorData("default")->protection[2], 0.1f);
-        EXPECT_EQ(GetGunTable()->Count(), 4);
+        EXPECT_EQ(GetGunTable()->Count(), 9);
+        EXPECT_EQ(GetGunData("1911")->primary.ammo, GetAmmoTable()->FindIndex("para9"));
         EXPECT_TRUE(IsSecondaryGun(GetGunIndex("p9")));
         GunData* rifle = GetGunData("r556");
         EXPECT_EQ(rifle->primary.ammo, GetAmmoTable()->FindIndex("rifle556"));

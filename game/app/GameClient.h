@@ -112,6 +112,8 @@ public:
     // makes no object starts nothing.
     void StartEffect(int32_t effectIndex, const GVector& position, const GVector& direction,
                      const char* parameterText);
+    // Each effect in list order once; those that end are deleted.
+    void UpdateEffects(float elapsed);
     // The same by name: a name the table lacks starts its entry 0.
     void StartNamedEffect(const char* effectName, const GVector& position, const GVector& direction,
                           const char* parameterText);
@@ -175,7 +177,6 @@ private:
     EntityRecord* RecordForHead(uint16_t listIndex, uint16_t serial, uint16_t classId, bool& classMismatch);
     void SendOwnUpdate();
     void UpdateNetGraph();
-    void UpdateEffects(float elapsed);
     void UpkeepPlayerView();
     void AddToLists(EntityRecord& record);
     void RemoveAtSlot(int32_t slot);

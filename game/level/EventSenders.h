@@ -13,6 +13,8 @@
 #include "game/entity/NetVarString.h"
 #include "game/level/EventRecords.h"
 
+struct AmmoData;
+
 // A sound channel of the client's own, never sent.
 class LocalSoundChannel : public NetVarSound {
 public:
@@ -76,8 +78,10 @@ public:
     ENTITY_CLASS_OPERATIONS(sClass)
 
     void UpdateRenderObject(float dt) override;
-    // The impact's splat decals, material effect and sounds on this client.
+    // The impact's splat decals, material effect and sounds on this client,
+    // with the ammunition of the gun the slot's shooter holds (nothing without).
     void PlayImpact(const HitEventVar& slot);
+    void PlayImpact(const HitEventVar& slot, const AmmoData& ammo, GameEntity* shooter);
 
     NetVarArray<HitEventVar, kSlots> mEvents;
     NetVarArray<NetVarU8, kSlots> mSeen;

@@ -69,8 +69,11 @@ void HitSolidSender::PlayImpact(const HitEventVar& slot) {
     EntityHandle handle;
     handle.Set(static_cast<int16_t>(slot.ShooterIndex()), slot.ShooterMagic());
     GameEntity* shooter = handle.GetClientEntity();
-    const AmmoData* ammo = ShooterAmmo(shooter);
-    if (!ammo) return;
+    if (const AmmoData* ammo = ShooterAmmo(shooter)) PlayImpact(slot, *ammo, shooter);
+}
+
+void HitSolidSender::PlayImpact(const HitEventVar& slot, const AmmoData& ammoEntry, GameEntity* shooter) {
+    const AmmoData* ammo = &ammoEntry;
     const uint8_t flags = slot.Flags();
     const uint32_t material = flags & kHitMaterialMask;
     const bool sounds = !(ammo->kindFlag3 && !(flags & kHitMaterialEffect));

@@ -94,7 +94,7 @@ TEST_F(TriggerTargetsTest, TargetListsSendTriggerOrTheirCommands) {
     TestActor* a2 = Named("A");
     TestActor* b = Named("b");
     struct Case {
-        const char* list;
+        std::string list;
         int reached;
         std::vector<std::string> toA, toB;
     };
@@ -105,13 +105,19 @@ TEST_F(TriggerTargetsTest, TargetListsSendTriggerOrTheirCommands) {
              Case{"b open log)", 1, {}, {"open"}}, // a later ")" does not stretch a command a blank ended
              Case{"b=(set health 5,,  log on  )", 1, {}, {"set health 5", "log on"}},
              Case{"a,b", 3, {"trigger"}, {"trigger"}},
+             Case{"a, b=open, b (set health 5, open)", 4, {"trigger"}, {"open", "set health 5", "open"}},
+             Case{"a b c", 2, {"b"}, {}},
+             Case{" , ,,b", 1, {}, {"trigger"}},
+             Case{"b(open)", 0, {}, {}}, // one name of seven characters
+             Case{std::string(250, ' ') + "b", 1, {}, {"trigger"}},
+             Case{std::string(255, ' ') + "b", 0, {}, {}}, // past the 255 characters that count
              Case{"nobody", 0, {}, {}},
              Case{"", 0, {}, {}},
          }) {
         a1->commands.clear();
         a2->commands.clear();
         b->commands.clear();
-        EXPECT_EQ(SendTriggerToTargets(c.list), c.reached) << c.list;
+        EXPECT_EQ(SendTriggerToTargets(c.list.c_str()), c.reached) << c.list;
         EXPECT_EQ(a1->commands, c.toA) << c.list;
         EXPECT_EQ(a2->commands, c.toA) << c.list;
         EXPECT_EQ(b->commands, c.toB) << c.list;

@@ -23,6 +23,9 @@ public:
     // insideIsOpen: the tree's boxes are open space (world) rather than solid (door).
     SolidRecord(const BoxTree& tree, float texScale, uint16_t solidContents, bool insideIsOpen);
 
+    // The contents word of each solid leaf by node, in place of the one for all.
+    void SetLeafContents(std::vector<uint16_t> contents) { leafContents_ = std::move(contents); }
+
     // False (with the reason) when the solid outgrows the record's 16-bit indices.
     bool Build(std::string& error);
     // The record, with the derived class's header words 7 and 8.
@@ -56,6 +59,7 @@ private:
     const BoxTree& tree_;
     float texScale_;
     uint16_t solidContents_;
+    std::vector<uint16_t> leafContents_;
     bool insideIsOpen_;
     std::vector<uint32_t> firstFace_;
     std::vector<Face> faces_;

@@ -40,6 +40,7 @@ void BoxTree::Build() {
 int BoxTree::Split(const Box& region, const std::vector<int>& members) {
     const int index = static_cast<int>(nodes_.size());
     nodes_.push_back({});
+    nodes_[index].region = region;
     if (members.empty()) {
         nodes_[index].leaf = true;
         return index;

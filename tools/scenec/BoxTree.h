@@ -24,6 +24,8 @@ struct TreeNode {
     // Leaf: inside a box or not, the box's cell, and the faces it holds.
     bool inside = false;
     int cell = -1;
+    // The part of space the node covers.
+    Box region;
     std::vector<FaceRect> faces;
 };
 

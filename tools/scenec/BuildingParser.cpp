@@ -1,4 +1,5 @@
 // The line-by-line reader of building sources.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +49,14 @@ bool ParseFloat(const std::string& word, float& out) {
     if (errno || *end || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+bool SameNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
 }
 
 bool ParseInt(const std::string& word, long minimum, long maximum, long& out) {
@@ -147,6 +156,7 @@ private:
             out_.solidContents = static_cast<uint16_t>(bits | surface << 12);
             return true;
         }
+        if (w[0] == "surface") return SurfaceLine(w, why);
         if (w[0] == "room") {
             if (w.size() != 2 || !NameOk(w[1])) return Fail(why, "room takes one name of at most 31 characters");
             out_.rooms.push_back({});
@@ -204,6 +214,19 @@ private:
             if (!(box.min[a] < box.max[a]))
                 return Fail(why, "the box's high corner must lie above its low corner on every axis");
         }
+        return true;
+    }
+
+    bool SurfaceLine(const std::vector<std::string>& w, std::string& why) {
+        static const char* const kMaterials[] = {"Default", "Liquid", "Mud",        "Gravel", "Plaster",    "Carpet",
+                                                 "Glass",   "Wood",   "CreakyWood", "Brick",  "SheetMetal", "Steel"};
+        if (w.size() != 3 || !NameOk(w[1])) return Fail(why, "surface takes a texture name and a surface type");
+        long type = -1;
+        for (size_t i = 0; i < sizeof kMaterials / sizeof kMaterials[0]; ++i)
+            if (SameNoCase(w[2], kMaterials[i])) type = static_cast<long>(i);
+        if (type < 0 && !ParseInt(w[2], 0, 15, type))
+            return Fail(why, "surface type '" + w[2] + "' is neither 0 to 15 nor a material name");
+        out_.surfaces.emplace_back(w[1], static_cast<int>(type));
         return true;
     }
 

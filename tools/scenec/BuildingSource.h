@@ -5,6 +5,8 @@
 //   # comment                     (to the end of the line)
 //   texscale 64                   world units per texture repeat (default 64)
 //   solid 0x88 0                  contents class bits and surface type of the walls' solid (default 0x88 0)
+//   surface <texture> <type>      the surface type (0 to 15, or a material name such as Carpet) of the
+//                                 solid behind that texture; a floor's texture wins over a wall's
 //   room <name>                   a cell; its box is the space inside its walls
 //       box <x0> <y0> <z0> <x1> <y1> <z1>
 //       texture <sides> <name>    sides: all walls floor ceiling north south east west
@@ -89,6 +91,8 @@ struct Entity {
 struct Building {
     float texScale = 64.0f;
     uint16_t solidContents = 0x88;
+    // Texture name (any case) and surface type.
+    std::vector<std::pair<std::string, int>> surfaces;
     std::vector<Room> rooms;
     std::vector<Doorway> doorways;
     std::vector<Door> doors;

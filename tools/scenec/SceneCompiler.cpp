@@ -1,5 +1,8 @@
 #include "tools/scenec/SceneCompiler.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/scene/SceneFileHeader.h"
 #include "tools/scenec/BoxTree.h"
 #include "tools/scenec/BuildingSource.h"
@@ -61,6 +64,61 @@ void WritePortal(ByteWriter& out, const Doorway& d, float middle, bool intoLow, 
     }
 }
 
+int SurfaceTypeOf(const Building& building, const std::string& texture) {
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    for (const auto& [name, type] : building.surfaces)
+        if (same(name, texture)) return type;
+    return -1;
+}
+
+// Each solid leaf takes the surface type of the texture on its face toward
+// the open space, so that a trace that meets it reports what it walks on: a
+// floor's face wins over a wall's, and a larger face over a smaller one.
+std::vector<uint16_t> SolidLeafContents(const Building& building, const BoxTree& tree, uint16_t solidContents) {
+    const auto& nodes = tree.Nodes();
+    std::vector<uint16_t> contents(nodes.size(), solidContents);
+    if (building.surfaces.empty()) return contents;
+    std::vector<const FaceRect*> faces;
+    for (const TreeNode& node : nodes)
+        for (const FaceRect& face : node.faces)
+            faces.push_back(&face);
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const TreeNode& leaf = nodes[n];
+        if (!leaf.leaf || leaf.inside) continue;
+        const Box& r = leaf.region;
+        int best = -1;
+        float bestArea = 0;
+        bool bestFloor = false;
+        for (const FaceRect* f : faces) {
+            // The face looks away from the solid it lies on.
+            const float boundary = f->positive ? r.max[f->axis] : r.min[f->axis];
+            if (boundary != f->at) continue;
+            int u, v;
+            OtherAxes(f->axis, u, v);
+            const float du = std::min(f->hi[0], r.max[u]) - std::max(f->lo[0], r.min[u]);
+            const float dv = std::min(f->hi[1], r.max[v]) - std::max(f->lo[1], r.min[v]);
+            if (du <= 0 || dv <= 0) continue;
+            const int type = SurfaceTypeOf(building, f->surface->texture[f->side]);
+            if (type < 0) continue;
+            const bool floor = f->axis == 1 && f->positive;
+            const float area = du * dv;
+            if (best < 0 || (floor && !bestFloor) || (floor == bestFloor && area > bestArea)) {
+                best = type;
+                bestArea = area;
+                bestFloor = floor;
+            }
+        }
+        if (best >= 0) contents[n] = static_cast<uint16_t>((solidContents & 0x0FFF) | best << 12);
+    }
+    return contents;
+}
+
 void WriteEntity(ByteWriter& out, const KeyValues& keys, uint32_t tag) {
     out.U32(static_cast<uint32_t>(keys.size()));
     out.U32(tag);
@@ -90,6 +148,7 @@ bool WriteWorld(const Building& building, ByteWriter& out, std::string& error) {
     for (const FaceRect& face : WorldFaces(building))
         if (!tree.Place(face, true, error)) return false;
     SolidRecord solid(tree, building.texScale, building.solidContents, true);
+    solid.SetLeafContents(SolidLeafContents(building, tree, building.solidContents));
     if (!solid.Build(error)) return false;
     const auto roomCount = static_cast<uint32_t>(building.rooms.size());
     solid.Write(out, roomCount, roomCount);

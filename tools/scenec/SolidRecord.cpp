@@ -200,7 +200,7 @@ void SolidRecord::Write(ByteWriter& out, uint32_t word7, uint32_t word8) const {
         if (node.leaf) {
             const bool open = node.inside == insideIsOpen_;
             out.U16(0xFFFF);
-            out.U16(open ? 0 : solidContents_);
+            out.U16(open ? 0 : n < leafContents_.size() ? leafContents_[n] : solidContents_);
             out.U16(static_cast<uint16_t>(node.faces.size()));
             out.U16(static_cast<uint16_t>(firstFace_[n]));
             out.U16(0);

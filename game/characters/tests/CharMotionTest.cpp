@@ -408,3 +408,21 @@ TEST_F(CharMoveToTest, APendingLeanAnswersHalfASecondAfterTheStart) {
     c->MoveToController().Update(0.05f);
     EXPECT_EQ(AnswersTo(*Receiver()), std::vector<int32_t>{0});
 }
+
+TEST_F(CharMotionTest, StandingUpUnderALowCeilingStaysCrouched) {
+    world.floors = {{-1000, 1000, 0}};
+    Char* c = Spawn("BG1", {{"Origin", "0 24 0"}, {"BoundRadius", "12"}, {"HeightOffGround", "24"}});
+    c->mPos.value = {0, 24, 0};
+    c->DispatchCharEvent("crouch");
+    ASSERT_STREQ(c->StateMachine()->CurrentStateName(), "crouching");
+    world.floors.push_back({-1000, 1000, 50}); // a ceiling 50 above the floor
+    c->Body().CancelLower(0);
+    c->DispatchCharEvent("crouchstand");
+    EXPECT_STREQ(c->StateMachine()->CurrentStateName(), "crouching");
+    EXPECT_EQ(c->mViewOffset.value.y, c->mCrouchOffset.value);
+    EXPECT_EQ(CountLines("Stand failed to queue, continuing in previous state"), 1);
+    world.floors.pop_back();
+    c->DispatchCharEvent("crouchstand");
+    EXPECT_STREQ(c->StateMachine()->CurrentStateName(), "standing");
+    EXPECT_EQ(c->mViewOffset.value.y, 0.0f);
+}

@@ -44,6 +44,7 @@ public:
     uint32_t GetCheatFlags() override { return cheats; }
     int32_t GetDifficulty() override { return difficulty; }
     int32_t GetDetailLevel() override { return detail; }
+    int32_t GetBloodSetting() override { return blood; }
     int32_t GetGameSeed() override { return seed; }
     bool IsRosterSlotFilled(int32_t slot) override { return slot >= 0 && slot < 10 && !roster[slot].empty(); }
     const char* GetRosterPlayerName(int32_t slot) override {
@@ -61,6 +62,7 @@ public:
     uint32_t cheats = 0;
     int32_t difficulty = 1;
     int32_t detail = 2;
+    int32_t blood = 0;
     int32_t seed = -1;
     std::string roster[10];
     int32_t officerNumber = 68;

@@ -1,5 +1,6 @@
 // The compiler's output: scenes that load, whose trees, cells and portals
 // match the building, and clear errors for sources that do not fit.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -119,6 +120,40 @@ TEST_F(CompileTest, GridBuildingReachesBenchmarkSize) {
     EXPECT_EQ(scene.World()->CellCount(), 144u);
 }
 
+// A trace reports the surface type of the texture it meets: the floor's below
+// a room, the wall's beside it, and the solid's own elsewhere.
+TEST_F(CompileTest, SurfaceTypesFollowTheTextureFacingTheTrace) {
+    const std::string source = std::string("surface plaster Brick\nsurface CARPET carpet\n") +
+                               R"(room west
+    box 0 0 0  256 128 256
+    texture all plaster
+    texture floor carpet
+end
+)" + (std::strstr(kTwoRooms, "room east") ? std::strstr(kTwoRooms, "room east") : "");
+    SceneFileContents scene;
+    ASSERT_TRUE(Load(Compile(source), scene)) << scene.Problem();
+    struct Ray {
+        GVector from, to;
+        uint32_t type;
+    } rays[] = {
+        {{128, 64, 128}, {128, -64, 128}, 5}, // the carpet under the west room
+        {{128, 64, 128}, {-64, 64, 128}, 9},  // its plaster wall
+        {{400, 64, 128}, {400, -64, 128}, 0}, // the east room has no surface of its own
+    };
+    for (const Ray& r : rays) {
+        GSolidHit hit;
+        scene.World()->RayCast(hit, r.from, r.to, 1e8f, 0xFF);
+        ASSERT_TRUE(hit.IsHit());
+        EXPECT_EQ(hit.surfaceType, r.type) << r.to.x << " " << r.to.y;
+        EXPECT_EQ(hit.contents & 0xFF, 0x88u);
+    }
+    SceneFileContents demo;
+    ASSERT_TRUE(Load(Compile(ReadDemoSource()), demo));
+    GSolidHit office;
+    demo.World()->RayCast(office, {544, 24, 128}, {544, -24, 128}, 1e8f, 0xFF);
+    EXPECT_EQ(office.surfaceType, 5u) << "the office carpet";
+}
+
 struct BadSource {
     const char* source;
     const char* error;
@@ -136,6 +171,9 @@ TEST_F(CompileTest, SourcesThatDoNotFitAreRefusedWithTheirLine) {
         {"room a_name_much_longer_than_thirty_one\nend\n", "test.bld:1: room takes one name"},
         {"entity\n key classname \"open\nend\n", "test.bld:2: a quoted value is not closed"},
         {"solid 0 0\n", "test.bld:1: solid takes content bits"},
+        {"surface oak\n", "test.bld:1: surface takes a texture name and a surface type"},
+        {"surface oak Marble\n", "test.bld:1: surface type 'Marble' is neither"},
+        {"surface oak 16\n", "test.bld:1: surface type '16' is neither"},
         {"room a\n box 0 0 0 10 10 10\nend\n", "a building needs at least one entity"},
         {"room a\n box 0 0 0 10 10 10\nend\nroom b\n box 10 0 0 20 10 10\nend\nentity\nend\n",
          "test.bld:4: room b touches or overlaps room a"},

@@ -1,0 +1,198 @@
+// The player's control message: what the client packs, what the server
+// applies, and what it refuses to trust.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "CharTestSupport.h"
+#include "game/characters/ActorMath.h"
+#include "game/entity/WireBytes.h"
+
+namespace {
+
+class SendingClient : public TestClient {
+public:
+    int SendMessage(int32_t type, const void* data, uint32_t length, const void*, uint32_t, int) override {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        sent.push_back({type, std::vector<uint8_t>(bytes, bytes + length)});
+        return 1;
+    }
+    struct Message {
+        int32_t type;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Message> sent;
+};
+
+struct Record {
+    GVector pos{0, 0, 0};
+    uint32_t actions = 0;
+    float pitch = 0, heading = 0;
+    uint16_t nextItem = 0;
+    uint8_t strength = 0;
+    uint16_t index = 0, magic = 0;
+
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> b(31);
+        PutF32(b.data(), pos.x);
+        PutF32(b.data() + 4, pos.y);
+        PutF32(b.data() + 8, pos.z);
+        PutU32(b.data() + 12, actions);
+        PutU32(b.data() + 16, std::bit_cast<uint32_t>(pitch));
+        PutU32(b.data() + 20, std::bit_cast<uint32_t>(heading));
+        PutU16(b.data() + 24, nextItem);
+        b[26] = strength;
+        PutU16(b.data() + 27, index);
+        PutU16(b.data() + 29, magic);
+        return b;
+    }
+};
+
+class CharControlTest : public CharTest {
+protected:
+    void SetUp() override {
+        CharTest::SetUp();
+        CharDataText d = StandardCharData("VSK");
+        // The fastest move row: 100 units a second.
+        d.anims.insert(d.anims.size() - 2, " VSK_Move_F_Fast 0 lower run 20 (0,0,0,0,0,0,0,0,100) 0 0 0 0 0\n");
+        d.states.insert(d.states.size() - 2, " standing aim Play(upper10)\n");
+        SetData("VSK", d);
+        tables = std::make_unique<GameTables>();
+        SetGameTables(tables.get());
+        c = SpawnChar("VSK",
+                      {{"Origin", "0 0 0"}, {"CollideWorld", "1"}, {"BoundRadius", "12"}, {"BoundHeight", "36"}});
+        c->mIsClientControlled.value = 1;
+        c->mControllingID.value = 2;
+        c->mAimHeading.value = c->mCharHeading.value = 0;
+    }
+    int AimsPlayed() const { return c->Body().Upper().Current() == c->Body().FindAnim("upper10") ? 1 : 0; }
+    void Apply(const Record& r) { c->ApplyClientUpdate(r.Bytes().data()); }
+    Char* c = nullptr;
+};
+
+} // namespace
+
+TEST_F(CharControlTest, TheClientPacksThirtyOneBytesInOrder) {
+    SendingClient sending;
+    SetEntityClientGame(&sending);
+    c->mPos.value = {1, 2, 3};
+    c->mNextItem.value = 4;
+    c->mUseStrength.value = 5;
+    c->mUseTarget.Set(6, 7);
+    c->SendClientControl(0x1011, 0.5f, -0.25f);
+    SetEntityClientGame(&client);
+    ASSERT_EQ(sending.sent.size(), 1u);
+    EXPECT_EQ(sending.sent[0].type, 89);
+    Record expected{{1, 2, 3}, 0x1011, -0.25f, 0.5f, 4, 5, 6, 7};
+    EXPECT_EQ(sending.sent[0].bytes, expected.Bytes());
+    EXPECT_FLOAT_EQ(c->mCharHeading.value, 0.5f);
+    EXPECT_FLOAT_EQ(c->mNextAimHeading.value, 0.5f);
+    EXPECT_FLOAT_EQ(c->mAimPitch.value, -0.25f);
+    EXPECT_EQ(c->mActions.value, 0x1011);
+}
+
+TEST_F(CharControlTest, TheServerAppliesTheRecordAndAimsOnlyOnAChange) {
+    Record r{{10, 0, 0}, 0x1, 0.1f, 1.0f, 3, 60, 9, 11};
+    Apply(r);
+    EXPECT_EQ(c->mUseTarget.slot, 9);
+    EXPECT_EQ(c->mUseTarget.magic, 11);
+    EXPECT_EQ(c->mUseStrength.value, 60);
+    EXPECT_EQ(c->mNextItem.value, 3);
+    EXPECT_NEAR(c->mPos.value.x, 10.0f, 1e-3f);
+    EXPECT_EQ(c->mCharPos.value.x, c->mPos.value.x);
+    EXPECT_NE(c->mActions.value & 0x1, 0);
+    EXPECT_FLOAT_EQ(c->mAimHeading.value, 1.0f) << "a player's aim jumps";
+    EXPECT_FLOAT_EQ(c->mAimPitch.value, 0.1f);
+    EXPECT_FLOAT_EQ(c->mCharHeading.value, 1.0f);
+    EXPECT_EQ(AimsPlayed(), 1);
+    c->Body().CancelUpper(0);
+    Apply(r);
+    EXPECT_EQ(AimsPlayed(), 0) << "the same heading and pitch: no aim event";
+}
+
+TEST_F(CharControlTest, UntrustedValuesAreDroppedOrBounded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Record record;
+        bool dropped;
+    } cases[] = {
+        {"NaN position", {{nan, 0, 0}, 0x1, 0, 0.5f}, true}, {"infinite height", {{0, -inf, 0}, 0x1, 0, 0.5f}, true},
+        {"NaN heading", {{0, 0, 0}, 0x1, 0, nan}, true},     {"infinite pitch", {{0, 0, 0}, 0x1, inf, 0.5f}, true},
+        {"finite", {{0, 0, 0}, 0x1, 0, 0.5f}, false},
+    };
+    for (const Case& k : cases) {
+        c->mPos.value = {0, 0, 0};
+        c->mActions.value = 0;
+        c->mCharHeading.value = 0;
+        Apply(k.record);
+        EXPECT_EQ(c->mCharHeading.value == 0 && c->mActions.value == 0, k.dropped) << k.what;
+        EXPECT_TRUE(std::isfinite(c->mPos.value.x) && std::isfinite(c->mPos.value.y)) << k.what;
+    }
+    EXPECT_GE(std::count_if(app.console.begin(), app.console.end(),
+                            [](const std::string& l) { return l.find("non-finite") != std::string::npos; }),
+              4);
+
+    Apply({{0, 0, 0}, 0, 0, 1e30f});
+    EXPECT_TRUE(std::isfinite(c->mCharHeading.value));
+    EXPECT_LE(std::fabs(c->mCharHeading.value), kFullTurn) << "one remainder, not a loop of 1e23 steps";
+
+    c->mActions.value = 0;
+    Apply({{0, 0, 0}, 0x80000000u | 0x400 | 0x1, 0, 1e30f});
+    EXPECT_EQ(static_cast<uint32_t>(c->mActions.value), 0x1u) << "bits outside the action table";
+}
+
+TEST_F(CharControlTest, TheSentPositionIsOnlyAGoalWithinTheFastestGait) {
+    c->lastControlTime = -1;
+    app.gameTime = 10.0f;
+    Apply({{5000, 0, 0}});
+    // One second at 3 x 100 plus the slack of 48.
+    EXPECT_NEAR(c->mPos.value.x, 348.0f, 0.5f);
+    app.gameTime = 10.1f;
+    Apply({{5000, 0, 0}});
+    EXPECT_NEAR(c->mPos.value.x, 348.0f + 30 + 48, 0.5f) << "a tenth of a second later";
+    c->mSpeedMult.value = 2.0f;
+    app.gameTime = 10.2f;
+    Apply({{5000, 0, 0}});
+    EXPECT_NEAR(c->mPos.value.x, 426.0f + 60 + 48, 0.5f);
+    EXPECT_NE(c->mLastValidPos.value.x, c->mPos.value.x) << "the update keeps the last valid position";
+}
+
+TEST_F(CharControlTest, AWallStopsTheMoveTowardTheSentPosition) {
+    world.wallX = 100.0f;
+    Apply({{200, 0, 0}});
+    EXPECT_LT(c->mPos.value.x, 100.0f);
+}
+
+TEST_F(CharControlTest, ARequestIDCountsOnlyAsTheClientsOwnOnAFreeOrItsOwnCharacter) {
+    struct Case {
+        int controller;
+        bool clientControlled;
+        int health;
+        int charId;
+        int client, value;
+        bool accepted;
+    } cases[] = {
+        {2, true, 100, 1, 2, 2, true},     // its own
+        {2, true, 100, 1, 2, 10, true},    // given back by its controller
+        {3, true, 100, 1, 2, 10, false},   // given back by another
+        {3, true, 100, 1, 2, 2, false},    // another player's
+        {10, false, 100, 1, 2, 2, true},   // a free officer
+        {10, false, 15, 1, 2, 2, false},   // too hurt to take over
+        {10, false, 100, 12, 2, 2, false}, // not an officer's slot
+        {10, false, 100, 1, 2, 5, false},  // someone else's id
+        {10, false, 100, 1, 2, 255, false},
+    };
+    for (const Case& k : cases) {
+        c->mControllingID.value = static_cast<uint8_t>(k.controller);
+        c->mIsClientControlled.value = k.clientControlled ? 1 : 0;
+        c->mHealth.value = static_cast<uint16_t>(k.health);
+        c->mCharID.value = static_cast<uint8_t>(k.charId);
+        EXPECT_EQ(c->AcceptsClientRequest(k.client, k.value), k.accepted)
+            << k.controller << " " << k.health << " " << k.charId << " " << k.client << " " << k.value;
+    }
+}

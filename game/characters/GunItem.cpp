@@ -30,11 +30,6 @@ GunItem::ShotRunner& ShotRunnerSlot() {
 
 const AmmoSlot kNoLoad{};
 
-// Whether the owner may fire now (its aim, state and muzzle).
-bool OwnerCanShoot(Char&) {
-    return true;
-}
-
 // (cos p sin h, -sin p, cos p cos h).
 GVector AimDirection(float heading, float pitch) {
     return {std::cos(pitch) * std::sin(heading), -std::sin(pitch), std::cos(pitch) * std::cos(heading)};
@@ -170,7 +165,7 @@ void GunItem::Init() {
 
 int GunItem::Use(uint8_t, const EntityHandle& target) {
     Char* owner = Owner();
-    if (!owner || !OwnerCanShoot(*owner)) return 0;
+    if (!owner || !owner->CanShoot()) return 0;
     const float now = TheEntityApp().GameTime();
     if (GetCount() == 0) {
         if (mDryLatch.value == 0 && mLastShot.value + GetFireDelay() < now) {

@@ -7,9 +7,9 @@
 
 #include "engine/EngineUtils.h"
 #include "engine/math/GTransform.h"
-#include "game/app/GameClient.h"
 #include "game/app/GameServices.h"
 #include "game/characters/ActorMath.h"
+#include "game/characters/EffectsView.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
 #include "game/data/SoundDataTable.h"
@@ -43,10 +43,6 @@ void TraceIgnoring(TraceResult& out, const GVector& start, const GVector& end, G
     Trace(out, start, end, nullptr, flags & ~kTraceActors, 0);
     EntityServerGame* server = TheServerGame();
     if (server && (flags & kTraceActors)) TraceEntities(server->ActorList(), start, end, ignored, count, flags, out, 0);
-}
-
-void StartLocalEffect(const char* name, const GVector& position, const GVector& direction) {
-    if (auto* client = dynamic_cast<GameClient*>(TheClientGame())) client->StartEffect(name, position, direction, "");
 }
 
 } // namespace
@@ -262,6 +258,6 @@ void throwable::UpdateRenderObject(float dt) {
         trailPoint.x += toPos.x * mInterEffectDist.value;
         trailPoint.y += toPos.y * mInterEffectDist.value;
         trailPoint.z += toPos.z * mInterEffectDist.value;
-        StartLocalEffect(effect, mPos.value, {-toPos.x, -toPos.y, -toPos.z});
+        SpawnEffect(effect, mPos.value, {-toPos.x, -toPos.y, -toPos.z});
     }
 }

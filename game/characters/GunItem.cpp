@@ -10,6 +10,7 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/Char.h"
+#include "game/characters/EffectsView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/ConfigLookup.h"
@@ -178,7 +179,7 @@ int GunItem::Use(uint8_t, const EntityHandle& target) {
     if (GetFireDelay() > now - mLastShot.value) return 0;
     RaiseShotCounter();
     Char* victim = AsChar(target.GetServerEntity());
-    SendGameEvent(kEventFiredShot, *owner, victim);
+    TheEffectsView().SendGameEvent(kEventFiredShot, *owner, victim);
     ConsumeRound();
     mLastShot.value = now;
     const char* anim = AnimName(kItemUse0);
@@ -287,7 +288,7 @@ void GunItem::Fire(Char* target) {
             std::snprintf(effect, sizeof effect, "%s_shoot", ammo->name.Text());
         int32_t index = 0;
         GetEffectData(effect, &index);
-        if (index != 0) SpawnServerEffect(effect, origin, aimed, "");
+        if (index != 0) TheEffectsView().SpawnServerEffect(effect, &origin, &aimed, "");
     }
     if (ammo && !ammo->lessLethal && !(data_ && data_->value18) && !TheMissionQueries().IsPaintballGame())
         DownCharactersInCell(owner->GetPos());
@@ -464,7 +465,7 @@ void GunItem::DropAsWorldGun(int32_t rounds1, int32_t rounds2) {
         thrown->Throw({0, 0, 0}, thrower);
     }
     Unlink();
-    SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
+    TheEffectsView().SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
 }
 
 void GunItem::SpawnEvidence() {
@@ -478,6 +479,6 @@ void GunItem::SpawnEvidence() {
         CreateTemplateEntity(templateName, kEntityTemplateFile, {weapon, charKey, "TargetName=gun"});
     if (WorldGunView* gun = AsWorldGunView(entity)) gun->SetRounds(GetTotalPrimary(), GetTotalSecondary());
     SetAmmoPercent(0);
-    SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
+    TheEffectsView().SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
     SetDropped(1);
 }

@@ -7,7 +7,6 @@
 
 #include "engine/EngineUtils.h"
 #include "engine/math/GTransform.h"
-#include "game/app/GameServices.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/EffectsView.h"
 #include "game/data/PluginRegistry.h"
@@ -210,9 +209,7 @@ void throwable::PlayBounceSound() {
         std::snprintf(name, sizeof name, "%s", base);
     else
         std::snprintf(name, sizeof name, "%s%d", base, static_cast<int>(RandomInt(1, mNumRandomBounces.value)));
-    int32_t index = 0;
-    GetSoundData(name, &index);
-    PlayServerSound(index, &mPos.value);
+    TheEffectsView().PlayServerSound(name, &mPos.value);
 }
 
 void throwable::ClientStart() {

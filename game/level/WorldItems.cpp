@@ -6,9 +6,9 @@
 
 #include "engine/math/GTransform.h"
 #include "engine/math/Intersect.h"
-#include "game/app/GameServices.h"
 #include "game/app/MissionQueries.h"
 #include "game/characters/ActorMath.h"
+#include "game/characters/EffectsView.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
@@ -276,7 +276,7 @@ void LinkedGun::Update(float dt) {
         mPos.value = holder->GetPos();
         return;
     }
-    if (GameEntity* player = mPlayer.GetServerEntity()) SendGameEvent(kEventSecuredEvidence, *player, nullptr);
+    if (GameEntity* player = mPlayer.GetServerEntity()) TheEffectsView().SendGameEvent(kEventSecuredEvidence, *player, nullptr);
     SetCharVisible(false);
 }
 

@@ -7,6 +7,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/MissionQueries.h"
 #include "game/characters/Char.h"
+#include "game/characters/EffectsView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/Random.h"
@@ -214,7 +215,7 @@ void MagazineGun::DropMag() {
     velocity.z = static_cast<float>(RandomInt(-10, 10));
     char effect[48];
     std::snprintf(effect, sizeof effect, "%s_mag", GetName());
-    SpawnServerEffect(effect, hand, velocity, "");
+    TheEffectsView().SpawnServerEffect(effect, &hand, &velocity, "");
 }
 
 void MagazineGun::PickUp(const EntityHandle& worldGun) {

@@ -10,6 +10,7 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/Char.h"
+#include "game/characters/EffectsView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/ConfigLookup.h"
@@ -29,11 +30,6 @@ GunItem::ShotRunner& ShotRunnerSlot() {
 }
 
 const AmmoSlot kNoLoad{};
-
-// Whether the owner may fire now (its aim, state and muzzle).
-bool OwnerCanShoot(Char&) {
-    return true;
-}
 
 // (cos p sin h, -sin p, cos p cos h).
 GVector AimDirection(float heading, float pitch) {
@@ -170,7 +166,7 @@ void GunItem::Init() {
 
 int GunItem::Use(uint8_t, const EntityHandle& target) {
     Char* owner = Owner();
-    if (!owner || !OwnerCanShoot(*owner)) return 0;
+    if (!owner || !owner->CanShoot()) return 0;
     const float now = TheEntityApp().GameTime();
     if (GetCount() == 0) {
         if (mDryLatch.value == 0 && mLastShot.value + GetFireDelay() < now) {
@@ -183,7 +179,7 @@ int GunItem::Use(uint8_t, const EntityHandle& target) {
     if (GetFireDelay() > now - mLastShot.value) return 0;
     RaiseShotCounter();
     Char* victim = AsChar(target.GetServerEntity());
-    SendGameEvent(kEventFiredShot, *owner, victim);
+    TheEffectsView().SendGameEvent(kEventFiredShot, *owner, victim);
     ConsumeRound();
     mLastShot.value = now;
     const char* anim = AnimName(kItemUse0);
@@ -292,7 +288,7 @@ void GunItem::Fire(Char* target) {
             std::snprintf(effect, sizeof effect, "%s_shoot", ammo->name.Text());
         int32_t index = 0;
         GetEffectData(effect, &index);
-        if (index != 0) SpawnServerEffect(effect, origin, aimed, "");
+        if (index != 0) TheEffectsView().SpawnServerEffect(effect, &origin, &aimed, "");
     }
     if (ammo && !ammo->lessLethal && !(data_ && data_->value18) && !TheMissionQueries().IsPaintballGame())
         DownCharactersInCell(owner->GetPos());
@@ -469,7 +465,7 @@ void GunItem::DropAsWorldGun(int32_t rounds1, int32_t rounds2) {
         thrown->Throw({0, 0, 0}, thrower);
     }
     Unlink();
-    SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
+    TheEffectsView().SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
 }
 
 void GunItem::SpawnEvidence() {
@@ -483,6 +479,6 @@ void GunItem::SpawnEvidence() {
         CreateTemplateEntity(templateName, kEntityTemplateFile, {weapon, charKey, "TargetName=gun"});
     if (WorldGunView* gun = AsWorldGunView(entity)) gun->SetRounds(GetTotalPrimary(), GetTotalSecondary());
     SetAmmoPercent(0);
-    SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
+    TheEffectsView().SendGameEvent(kEventDroppedWeapon, *owner, nullptr);
     SetDropped(1);
 }

@@ -161,6 +161,10 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         key.rotations[kLUpperArm] = RowRotation(1, 0, 0, 60.0f * kDegrees * reach);
                         key.rotations[kLForearm] = RowRotation(0, 1, 0, -40.0f * kDegrees * reach);
                     })});
+    // The guns' rows move as the shared take-out and reload do.
+    for (const char* shared : {"takeout", "reload"})
+        for (const NamedAnimation& a : std::vector<NamedAnimation>(list))
+            if (a.name == shared) list.push_back({std::string("gun_") + shared, a.animation});
     // Hands up, then hands behind the back.
     list.push_back({"comply", Clip(6, nullptr, [](KeyDesc& key, float t) {
                         key.rotations[kLUpperArm] = RowRotation(0, 0, 1, 150.0f * kDegrees * t);

@@ -151,18 +151,21 @@ TEST_F(CharTest, DataFileChecksNameTheFile) {
 }
 
 TEST_F(CharTest, TheShippedDataFilesLoad) {
-    auto ship = [this](const std::string& name) {
+    const auto shipped = [&](const std::string& name) {
         std::ifstream in(std::string(VESK_SOURCE_DATA_DIR) + "/" + name);
-        ASSERT_TRUE(in) << name;
+        EXPECT_TRUE(in) << name;
         files->files->files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    // The guns the characters carry come from the gun table.
-    for (const char* table : {"guns.dat", "ammodefs.dat", "sprites.dat", "sounds.dat"})
-        ship(table);
+    shipped("guns.dat");
+    shipped("ammodefs.dat");
+    const std::string armed = "VSK BG1 BG2 BG3 BF1 TAC";
     for (const char* body : {"VSK", "BG1", "BG2", "BG3", "MH1", "MH2", "BF1", "KID", "PRH", "TAC", "FH1", "FH2"}) {
-        ship(std::string(body) + "_data.dat");
+        shipped(std::string(body) + "_data.dat");
         Char* c = SpawnChar(body);
         ASSERT_NE(c, nullptr);
+        // The armed bodies carry the five career guns after the empty hand, officers the seven tactical items too.
+        const int32_t items = std::string(body) == "VSK" ? 13 : armed.find(body) != std::string::npos ? 6 : 1;
+        EXPECT_EQ(c->Inventory().Count(), items) << body;
         EXPECT_STREQ(c->Inventory().GetItem(0)->GetName(), "None");
         EXPECT_EQ(c->mState.value, kCharStanding);
         EXPECT_EQ(c->Body().FindAnim("stand"), 0);

@@ -80,7 +80,7 @@ MeshDesc GunMesh(const GunModel& gun) {
         if (mesh.faces.size() > firstFace)
             mesh.groups.push_back({m, firstFace, static_cast<uint16_t>(mesh.faces.size() - firstFace), 0});
     }
-    mesh.textures = {std::string(kFigureTextureFolder) + "bg1_body"};
+    mesh.textures = {std::string(kFigureTextureFolder) + "figure"};
     const char* names[kGunMaterialCount] = {"metal", "MAG"};
     const float colours[kGunMaterialCount][3] = {{0.12f, 0.12f, 0.13f}, {0.2f, 0.2f, 0.2f}};
     for (int m = 0; m < kGunMaterialCount; ++m) {

@@ -161,6 +161,8 @@ public:
                       int holstered);
     void TakeRosterLoadout();
     void EquipGun(int primary, int32_t gunIndex, int32_t firstLoad, int32_t secondLoad);
+    void StowItem(int32_t index);
+    void TakeOutPrimary();
     // What the games read and set of a character.
     void SetControllingID(int32_t id) override;
     void SetClientControlled(bool on) override;

@@ -182,7 +182,8 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
         shot.direction.Scale(game.IsCheatOn(kCheatThickWalls) ? 48.0f : 12.0f, from);
         from.AddInPlace(shot.position);
         TraceResult exit;
-        victim.RayTest(from, shot.position, kSkinOnly, exit, 0);
+        // Mode 1 reaches the body even when the hit has just made it fall.
+        victim.RayTest(from, shot.position, kSkinOnly, exit, 1);
         if (!exit.IsHit()) {
             shot.energy = 0.0f;
             return;

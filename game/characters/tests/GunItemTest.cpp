@@ -93,7 +93,15 @@ protected:
         shooter->mAimPitch.value = 0.0f;
         shooter->mSkill.value = 100;
         shooter->mInertialMove.value = 0.0f;
+        ReadyToFire(*gun);
         return gun;
+    }
+    // What the firing gate asks of a computer-controlled shooter: the weapon raised and the aim settled.
+    // The figure-less fixture has no muzzle to point, so the gun is used without being the current item.
+    void ReadyToFire(GunItem&) {
+        shooter->mAimType.value = 1;
+        shooter->mAngle.value = shooter->mAimHeading.value;
+        shooter->Inventory().SetCurrentItem(0);
     }
     // Fires once the interval has passed.
     void FireOnce(GunItem& gun, const EntityHandle& target = EntityHandle()) {
@@ -272,6 +280,7 @@ TEST_F(GunItemTest, AnExplicitStartAndAimPointOverrideTheOwnersAim) {
     ASSERT_NE(gun, nullptr);
     gun->SetExplicitShot({10, 20, 30}, {10, 20, 130});
     shooter->mAimHeading.value = 1.0f;
+    shooter->mAngle.value = 1.0f; // the body turned with the aim, so the aim is settled
     FireOnce(*gun);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_FLOAT_EQ(shots[0].start.y, 20.0f);

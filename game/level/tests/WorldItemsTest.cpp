@@ -229,6 +229,7 @@ TEST_F(WorldItemsTest, ASecuredCharactersGunsBecomeLinkedEvidenceWithTheirRounds
 TEST_F(WorldItemsTest, NineLauncherPelletsFlyAsNineThrownObjects) {
     Char* officer = Person("VSK", "1");
     officer->mCharID.value = 12;
+    officer->mAimType.value = 1; // raised, as the firing gate asks
     GunData* tube = GetGunData("tube");
     ASSERT_NE(tube, nullptr);
     // A launcher held by the officer.
@@ -251,6 +252,7 @@ TEST_F(WorldItemsTest, NineLauncherPelletsFlyAsNineThrownObjects) {
 
 TEST_F(WorldItemsTest, ALauncherRoundWhoseTemplateMakesNothingIsFatal) {
     Char* officer = Person("VSK", "1");
+    officer->mAimType.value = 1; // raised, as the firing gate asks
     MagazineGun launcher("tube", GetGunData("tube"));
     launcher.SetOwner(officer);
     launcher.SetCount(0);

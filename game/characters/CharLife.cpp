@@ -9,6 +9,7 @@
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
 #include "game/characters/CharMoveTo.h"
+#include "game/characters/EffectsView.h"
 #include "game/characters/CharLegs.h"
 #include "game/characters/GunItem.h"
 #include "game/characters/RoomView.h"
@@ -266,12 +267,12 @@ void Char::Shot(const TraceResult& hit, ShotPath& shot) {
     Char* shooter = shot.shooter;
     const AmmoDataTable* ammo = GetAmmoTable();
     const AmmoData* round = ammo ? ammo->GetEntry(static_cast<int32_t>(shot.ammoType)) : nullptr;
-    if (round && round->lessLethal == 0) SendGameEvent(threat ? kShotThreat : kShotNonThreat, *this, shooter);
+    if (round && round->lessLethal == 0) TheEffectsView().SendGameEvent(threat ? kShotThreat : kShotNonThreat, *this, shooter);
     if (mHealth.value == 0 && mCharType.value != 1) {
-        SendGameEvent(threat ? kKilledThreat : kKilledNonThreat, *this, shooter);
+        TheEffectsView().SendGameEvent(threat ? kKilledThreat : kKilledNonThreat, *this, shooter);
         if (!killer) killer = shooter;
     } else if (Signed(mHealth) <= kDownedHealth && old > kDownedHealth) {
-        SendGameEvent(threat ? kDownedThreat : kDownedNonThreat, *this, shooter);
+        TheEffectsView().SendGameEvent(threat ? kDownedThreat : kDownedNonThreat, *this, shooter);
         killer = shooter;
     }
     mAttacker.SetFromEntity(shooter);

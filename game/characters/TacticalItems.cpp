@@ -8,10 +8,10 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/Char.h"
 #include "game/characters/DoorView.h"
+#include "game/characters/EffectsView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/ConfigLookup.h"
 #include "game/data/PluginRegistry.h"
-#include "game/data/SoundDataTable.h"
 #include "game/entity/EntityCreation.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityRecord.h"
@@ -190,7 +190,7 @@ int ToolkitItem::Use(uint8_t, const EntityHandle& target) {
     if (!entity || mProgress.value != 0) return 0;
     if (AsDoorView(entity)) {
         if (!StartTimedUse(target)) return 0;
-        PlayServerSound(GetSoundTable() ? GetSoundTable()->FindIndex("PickLock") : -1, nullptr);
+        TheEffectsView().PlayServerSound("PickLock", nullptr);
         return 1;
     }
     TriggerView* trigger = AsTriggerView(entity);
@@ -220,7 +220,7 @@ int SemtexItem::Use(uint8_t strength, const EntityHandle& target) {
     if (GameEntity* door = mPlacedDoor.GetServerEntity()) {
         EntityDebugPrint("Blowing semtex: sending BlowSemtex to %s", door->GetName());
         door->RunCommandText("BlowSemtex", nullptr);
-        if (Owner()) SendGameEvent(13, *Owner(), nullptr);
+        if (Owner()) TheEffectsView().SendGameEvent(13, *Owner(), nullptr);
     } else {
         EntityDebugPrint("Blowing semtex: (entity not found)");
     }

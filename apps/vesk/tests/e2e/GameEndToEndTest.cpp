@@ -160,6 +160,28 @@ TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
         << "the first game frame differs from " << golden << "; the run's shot is " << (folder / "demo.png");
 }
 
+// The server start places the team at the officer starts and one character of
+// each group of character starts, and names each in the debug log.
+TEST_F(GameEndToEnd, TheDemoMissionPlacesTheTeamAndThePeopleInside) {
+    const fs::path log = folder / "placed.txt";
+    const GameRun run = Program("placed",
+                                "VESK_HEADLESS_FRAMES=50 VESK_HEADLESS_KEYS=5:space VESK_DEBUG_LOG='" + log.string() + "'",
+                                "-nointro -noai -map demo");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string text = ReadAll(log);
+    size_t officers = 0;
+    for (size_t at = text.find("Placed VSK '"); at != std::string::npos; at = text.find("Placed VSK '", at + 1))
+        ++officers;
+    EXPECT_EQ(officers, 5u) << text;
+    for (const char* role : {"(character 0, role 0) at 96 36 160", "(character 4, role 4)"})
+        EXPECT_NE(text.find(role), std::string::npos) << role;
+    const bool gunmanOnce = text.find("Placed BG1 'gunman_a' (character 10, role 20)") != std::string::npos &&
+                            text.find("Placed BG1 'gunman_a'") == text.rfind("Placed BG1 'gunman_a'");
+    EXPECT_TRUE(gunmanOnce) << "one of the gunman's two starts\n" << text;
+    EXPECT_NE(text.find("Placed MH1 'worker_a' (character 12, role 22) at 440 36 420"), std::string::npos) << text;
+    EXPECT_NE(text.find("Creating player UI"), std::string::npos);
+}
+
 TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {
     fs::remove(folder / "vesk.ini");
     const GameRun run = Program("noini", "VESK_HEADLESS_FRAMES=5");

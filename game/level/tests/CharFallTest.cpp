@@ -1,0 +1,86 @@
+// A character's fall and respawn on the test building's hall floor.
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "game/characters/Char.h"
+#include "game/characters/CharItem.h"
+
+namespace {
+
+class CharFallTest : public testworld::TestWorld {
+protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        ASSERT_TRUE(LoadScene());
+    }
+    Char* Officer(const char* origin = "64 0 128") {
+        return AsChar(SpawnServer("VSK", {{"TargetName", "lead"}, {"Origin", origin}, {"Position", "0"},
+                                          {"Type", "1"}, {"HeightOffGround", "36"}}));
+    }
+};
+
+TEST_F(CharFallTest, OnOpenFloorTheBodyFallsForwardAndAMissingSideRowPlaysThePlainFall) {
+    struct Case {
+        const char* name;
+        const char* played;
+    };
+    const Case cases[] = {{"fall", "fall_F"}, {"comply", "comply"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Char* officer = Officer();
+        ASSERT_NE(officer, nullptr);
+        const float heading = officer->mCharHeading.value;
+        app.gameTime = 12.0f;
+        officer->FallDown(c.name);
+        EXPECT_NEAR(officer->mCharHeading.value, heading, 0.01f) << "the free way is straight ahead";
+        EXPECT_EQ(officer->mDownedDir.value, 0);
+        EXPECT_NEAR(officer->mCharPitch.value, 0.0f, 0.01f) << "a level floor";
+        EXPECT_EQ(officer->Body().FindAnim(c.played) >= 0, true);
+        EXPECT_EQ(officer->mCollideActors.value, 0);
+        EXPECT_EQ(officer->mCollideWorld.value, 0);
+        EXPECT_FLOAT_EQ(officer->mDeadTime.value, 12.0f);
+        officer->Remove();
+        server.EndTick();
+    }
+}
+
+TEST_F(CharFallTest, APlayersDownedBodyNeverFidgets) {
+    Char* officer = Officer();
+    app.gameTime = 3.0f;
+    officer->HDowned("fall");
+    EXPECT_FLOAT_EQ(officer->mDownedFidgetTime.value, 11.0f);
+    officer->mIsClientControlled.value = 1;
+    officer->HDowned("fall");
+    EXPECT_FLOAT_EQ(officer->mDownedFidgetTime.value, 1e8f);
+}
+
+TEST_F(CharFallTest, ARespawnCloseAboveTheFloorIsRaisedAndTheBodyStandsAgain) {
+    struct Case {
+        float height;
+        float expected;
+    };
+    const Case cases[] = {{20.0f, 36.0f}, {50.0f, 50.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        Char* officer = Officer();
+        officer->RunCommandText("killed", nullptr);
+        ASSERT_EQ(officer->mState.value, kCharDead);
+        const uint16_t before = officer->mRespawned.value;
+        officer->Respawn({100, c.height, 100}, 1.0f);
+        EXPECT_NEAR(officer->mPos.value.y, c.expected, 0.01f);
+        EXPECT_NEAR(officer->mRespawnPos.value.y, c.expected, 1.0f);
+        EXPECT_EQ(officer->mHealth.value, 100);
+        EXPECT_EQ(officer->mState.value, kCharStanding) << "\"respawn\" stood it up";
+        EXPECT_EQ(officer->mCollideActors.value, 1);
+        EXPECT_NEAR(officer->mCharHeading.value, 1.0f, 0.01f);
+        EXPECT_EQ(officer->mAimType.value, 1);
+        EXPECT_EQ(officer->mRespawned.value, before + 1);
+        EXPECT_EQ(officer->Inventory().GetItem(officer->Inventory().IndexOfItem("Toolkit"))->GetCount(),
+                  kUnlimitedItemCount)
+            << "the loadout again";
+        officer->Remove();
+        server.EndTick();
+    }
+}
+
+} // namespace

@@ -83,4 +83,15 @@ TEST_F(CharFallTest, ARespawnCloseAboveTheFloorIsRaisedAndTheBodyStandsAgain) {
     }
 }
 
+TEST_F(CharFallTest, OutsideEveryRoomTheCharacterGoesBackToItsLastValidPlace) {
+    Char* officer = Officer();
+    officer->Update(testworld::kFrame);
+    const GVector valid = officer->mLastValidPos.value;
+    EXPECT_NEAR(valid.x, 64.0f, 0.01f);
+    officer->SetPos({-900, 36, 128});
+    officer->Update(testworld::kFrame);
+    EXPECT_NEAR(officer->mPos.value.x, 64.0f, 0.01f);
+    EXPECT_NEAR(officer->mCharPos.value.x, 64.0f, 1.0f) << "the clients see the place it was put back to";
+}
+
 } // namespace

@@ -344,3 +344,22 @@ TEST_F(EventSendersTest, AClientsImpactSlotWithoutAShooterShowsNothing) {
     EXPECT_TRUE(effects.started.empty());
     EXPECT_EQ(copy->mSeen[3].value, 7) << "the slot counts as seen";
 }
+
+TEST_F(EventSendersTest, ClientSlotsNamingNoEntryPlayNothing) {
+    EffectSender* sender = Sender<EffectSender>();
+    ASSERT_NE(sender, nullptr);
+    Step();
+    EffectSender* copy = CopyOf(*sender);
+    ASSERT_NE(copy, nullptr);
+    const uint16_t pastTheTable = static_cast<uint16_t>(GetEffectTable()->Count() + 1);
+    for (uint16_t stored : {uint16_t{0}, pastTheTable, uint16_t{65535}}) {
+        copy->mEvents[5].SetEffectPlusOne(stored);
+        copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+        Step();
+        EXPECT_TRUE(effects.started.empty()) << stored;
+    }
+    copy->mEvents[5].SetEffectPlusOne(pastTheTable - 1);
+    copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+    Step();
+    EXPECT_EQ(effects.started.size(), 1u) << "the table's last entry";
+}

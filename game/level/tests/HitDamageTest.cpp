@@ -106,7 +106,9 @@ TEST_F(HitDamageTest, HealthFollowsLocationArmourRangeAndTheGame) {
         Char *victim = nullptr, *firer = nullptr;
         ShotPath* s = nullptr;
         EXPECT_EQ(Apply(c, victim, firer, s), c.expectHealth) << c.what;
-        if (c.expectShooterHealth >= 0 && firer) EXPECT_EQ(firer->mHealth.value, c.expectShooterHealth) << c.what;
+        if (c.expectShooterHealth >= 0 && firer) {
+            EXPECT_EQ(firer->mHealth.value, c.expectShooterHealth) << c.what;
+        }
         if (victim) victim->Remove();
         if (firer) firer->Remove();
     }

@@ -363,3 +363,22 @@ TEST_F(EventSendersTest, ClientSlotsNamingNoEntryPlayNothing) {
     Step();
     EXPECT_EQ(effects.started.size(), 1u) << "the table's last entry";
 }
+
+TEST_F(EventSendersTest, NoSenderVariableIsOneAClientWrites) {
+    GameEntity* senders[] = {Sender<SoundSender>(), Sender<EffectSender>(), Sender<HitSolidSender>(),
+                             Sender<GameEventSender>()};
+    const int32_t sent[] = {SoundSender::kSlots, 2 * EffectSender::kSlots, HitSolidSender::kSlots,
+                            GameEventSender::kSlots};
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_NE(senders[s], nullptr) << s;
+        const EntityRecord* record = senders[s]->Record();
+        int32_t toClients = 0;
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            const NetVar* v = record->variables.At(i);
+            EXPECT_NE(v->Mode(), kModeClientToServer) << senders[s]->GetClassName() << " variable " << i;
+            toClients += v->Mode() == kModeServerToClient;
+        }
+        EXPECT_EQ(toClients, sent[s]) << senders[s]->GetClassName() << ": the rings, and the effect texts";
+        EXPECT_EQ(record->variables.At(0)->Index(), 0) << "the ring comes first";
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/data/AmmoDataTable.h"
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityRecord.h"

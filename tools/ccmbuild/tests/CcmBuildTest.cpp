@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -124,8 +124,7 @@ int NodeNear(const std::vector<Waypoint>& points, float x, float z) {
 }
 
 TEST_F(CcmBuild, RoutesBetweenLobbyAndStoreRoomPassBothDoorwaysInOrder) {
-    const ToolRun run =
-        Run("'" + data.string() + "' demo -route 200,16,200 520,16,400 -route 520,16,400 200,16,200");
+    const ToolRun run = Run("'" + data.string() + "' demo -route 200,16,200 520,16,400 -route 520,16,400 200,16,200");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<Waypoint> there = RouteWaypoints(run.out, "route 200,16,200 to 520,16,400: found");
     const std::vector<Waypoint> back = RouteWaypoints(run.out, "route 520,16,400 to 200,16,200: found");

@@ -584,7 +584,8 @@ void DemoOurs(benchmark::State& state) {
 void DemoAStar(benchmark::State& state) {
     RunAStar(state, Demo(), TheLists().demo);
 }
-void GridOurs(benchmark::State& state) {
+// The grid lists alternate: a request in the open room, then one across the tree building.
+template <typename Run> void RunGrid(benchmark::State& state, Run run) {
     Lists& l = TheLists();
     size_t i = 0;
     for (auto _ : state) {
@@ -592,22 +593,19 @@ void GridOurs(benchmark::State& state) {
         Scene& s = room ? OpenRoom() : TreeBuilding();
         const std::vector<Request>& list = room ? l.room : l.tree;
         s.Activate();
-        AIPath path;
-        benchmark::DoNotOptimize(Ours(path, list[(i++ / 2) % list.size()]).found);
+        benchmark::DoNotOptimize(run(s, list[(i++ / 2) % list.size()]));
     }
-    l.gridCompared.Report(state);
+}
+void GridOurs(benchmark::State& state) {
+    RunGrid(state, [](Scene&, const Request& r) {
+        AIPath path;
+        return Ours(path, r).found;
+    });
+    TheLists().gridCompared.Report(state);
 }
 void GridAStar(benchmark::State& state) {
-    Lists& l = TheLists();
     AStar astar;
-    size_t i = 0;
-    for (auto _ : state) {
-        const bool room = (i & 1) == 0;
-        Scene& s = room ? OpenRoom() : TreeBuilding();
-        const std::vector<Request>& list = room ? l.room : l.tree;
-        s.Activate();
-        benchmark::DoNotOptimize(astar.Run(s, list[(i++ / 2) % list.size()]).found);
-    }
+    RunGrid(state, [&astar](Scene& s, const Request& r) { return astar.Run(s, r).found; });
 }
 
 // The diagnostic list: rooms with pillars, and a building whose rooms join in loops.

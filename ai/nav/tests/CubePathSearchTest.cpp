@@ -240,6 +240,16 @@ TEST_F(CubeSearchTest, AcceptedPathsGoToTheDebugLogWithAnEmptyLine) {
 // Refinement.
 class RefineTest : public CubeSearchTest {
 protected:
+    // An L: the east arm's north part is walled off.
+    CubeCell& Ell() {
+        FloorRoom("ell", 0, 0, 179, 179);
+        world.AddBox({72, 0, 72}, {200, 100, 200}, 128);
+        world.AddWaypoint("w", {18.2f, 16.7f, 18.2f});
+        EXPECT_TRUE(map.Load(true));
+        CubeCell& cell = map.cells[0];
+        search.cell = &cell;
+        return cell;
+    }
     void Load(std::initializer_list<GridPoint> pts) {
         search.result.Clear();
         for (const GridPoint& g : pts)
@@ -295,13 +305,7 @@ TEST_F(RefineTest, ShortSegmentsHaveNoExposureAndCostsCombinePerMode) {
 }
 
 TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
-    // An L: the east arm's north part is walled off.
-    FloorRoom("ell", 0, 0, 179, 179);
-    world.AddBox({72, 0, 72}, {200, 100, 200}, 128);
-    world.AddWaypoint("w", {18.2f, 16.7f, 18.2f});
-    ASSERT_TRUE(map.Load(true));
-    CubeCell& cell = map.cells[0];
-    search.cell = &cell;
+    CubeCell& cell = Ell();
     const GridPoint a = Stand(cell, 4, 0), b = Stand(cell, 0, 4);
     ASSERT_FALSE(cell.CanWalkStraight(a, b));
     std::vector<GridPoint> pts;
@@ -317,12 +321,7 @@ TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
 namespace {
 
 TEST_F(RefineTest, TheCornerCapEndsACraftedPathThatNeedsEndlessCorners) {
-    FloorRoom("ell", 0, 0, 179, 179);
-    world.AddBox({72, 0, 72}, {200, 100, 200}, 128);
-    world.AddWaypoint("w", {18.2f, 16.7f, 18.2f});
-    ASSERT_TRUE(map.Load(true));
-    CubeCell& cell = map.cells[0];
-    search.cell = &cell;
+    CubeCell& cell = Ell();
     GridPoint a, b;
     // Back and forth over a step that needs corners each way.
     auto zigzag = [&](int pairs) {

@@ -29,8 +29,7 @@ struct Spawned {
 
 class RecordingEffects : public EffectsView {
 public:
-    void SpawnEffect(const char* name, const GVector& position, const GVector& direction,
-                     const char* extra) override {
+    void SpawnEffect(const char* name, const GVector& position, const GVector& direction, const char* extra) override {
         started.push_back({name, -1, position, direction, extra ? extra : "", extra != nullptr});
     }
     void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction,
@@ -395,7 +394,7 @@ TEST_F(EventSendersTest, GlassAndSteelRingOnlyWithTheAlternateFlagAndWhenSoundsA
         {6 | kHitMaterialEffect | kHitAlternate, 0, 1},
         {11 | kHitAlternate, 0, 1},
         {6 | kHitMaterialEffect, 0, 0},
-        {6 | kHitAlternate, 1, 0},  // pellets without the material effect are silent
+        {6 | kHitAlternate, 1, 0}, // pellets without the material effect are silent
         {6 | kHitMaterialEffect | kHitAlternate, 1, 1},
         {4 | kHitAlternate, 0, 0},
     };

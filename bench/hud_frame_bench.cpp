@@ -52,22 +52,11 @@ public:
     }
 };
 
-class BenchGame : public HudGame {
+class BenchGame : public NullHudGame {
 public:
     explicit BenchGame(GEngine& engine) : engine_(engine) {}
     GEngine* Engine() override { return &engine_; }
-    ResourceHandle Scene() override { return 0; }
-    int32_t CollectRenderObjects(GRenderable**, int32_t) override { return 0; }
-    GameEntity* FindRoomAt(const GVector&) override { return nullptr; }
-    void RunBinding(uint32_t, uint32_t, bool) override {}
-    bool IsHandsUp() override { return false; }
-    int32_t ViewPercent() override { return 100; }
-    void GrowView() override {}
-    void ShrinkView() override {}
     bool IsSoftwareRenderer() override { return true; }
-    bool IsDeathmatchGame() override { return false; }
-    float GameTime() override { return 1.0f; }
-    void SetColourScale(float, float, float) override {}
     int32_t ScreenWidth() override { return kWidth; }
     int32_t ScreenHeight() override { return kHeight; }
     const char* KeyLabel(int32_t button) override { return button % 2 ? "F" : "SPACE"; }

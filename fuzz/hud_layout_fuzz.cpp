@@ -31,23 +31,8 @@ public:
     void ReportFatalError(const char*) override { throw Fatal{}; }
 };
 
-class FuzzHudGame : public HudGame {
+class FuzzHudGame : public NullHudGame {
 public:
-    GEngine* Engine() override { return nullptr; }
-    ResourceHandle Scene() override { return 0; }
-    int32_t CollectRenderObjects(GRenderable**, int32_t) override { return 0; }
-    GameEntity* FindRoomAt(const GVector&) override { return nullptr; }
-    void RunBinding(uint32_t, uint32_t, bool) override {}
-    bool IsHandsUp() override { return false; }
-    int32_t ViewPercent() override { return 100; }
-    void GrowView() override {}
-    void ShrinkView() override {}
-    bool IsSoftwareRenderer() override { return false; }
-    bool IsDeathmatchGame() override { return false; }
-    float GameTime() override { return 1.0f; }
-    void SetColourScale(float, float, float) override {}
-    int32_t ScreenWidth() override { return 640; }
-    int32_t ScreenHeight() override { return 480; }
     void ForEachModItemsFile(void (*visit)(GMemStream&, void*), void* context) override {
         if (!mod.empty()) {
             std::unique_ptr<GMemStream> stream{files->Open("moditems.dat")};

@@ -245,3 +245,8 @@ HudGame& TheHudGame() {
 GMemStream* HudGame::OpenFile(const char* name) {
     return gEngineGlobals && gEngineGlobals->fileManager ? gEngineGlobals->fileManager->Open(name) : nullptr;
 }
+
+GEngine* HudGame::Resources() {
+    if (GEngine* engine = Engine()) return engine;
+    return gEngineGlobals ? gEngineGlobals->game : nullptr;
+}

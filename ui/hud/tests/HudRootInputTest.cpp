@@ -94,12 +94,14 @@ TEST_F(HudRootInput, SendsEvery50msOnTheHostAnd100msOnAClient) {
         At(1000);
         Build();
         game.sent.clear();
+        At(2000);
         root->Update();
         ASSERT_EQ(game.sent.size(), 1u);
-        At(1000 + c.quiet);
+        ASSERT_EQ(root->LastSendTime(), 2000u);
+        At(2000 + c.quiet);
         root->Update();
         EXPECT_EQ(game.sent.size(), 1u) << c.host;
-        At(1000 + c.due);
+        At(2000 + c.due);
         root->Update();
         EXPECT_EQ(game.sent.size(), 2u) << c.host;
     }

@@ -8,6 +8,7 @@
 #include "game/characters/CharItem.h"
 #include "ui/hud/HudButton.h"
 #include "ui/hud/HudButtonTable.h"
+#include "ui/hud/HudShellElements.h"
 
 namespace hudtest {
 namespace {
@@ -201,6 +202,38 @@ TEST_F(HudButtonTest, SwitchReticleStepsThroughTheDotsAndTriangles) {
     button->Update();
     game.aimFlag = 0;
     EXPECT_EQ(button->CurrentCrosshair(), game.Engine()->FindOrCreateSprite("ui_dot_blue", false));
+}
+
+} // namespace
+} // namespace hudtest
+
+namespace hudtest {
+namespace {
+
+TEST_F(HudButtonTest, TheProgressGaugeChargesWithinItsFrames) {
+    game.Engine()->CreateSprite("gauge1", 40, 10);
+    Put("UIOfficerLead.dat", "Indicators\n{\n" + IndicatorLine("Progress", "gauge%d", 1, 8, 4) + "}\nButtons\n{\n}\n");
+    Build();
+    auto* gauge = dynamic_cast<UIProgressGauge*>(root->FindHudElement(36));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_FALSE(gauge->IsVisible());
+    gauge->BeginCharge(gun, 0);
+    EXPECT_TRUE(gauge->IsVisible());
+    EXPECT_EQ(gauge->ChargeItem(), gun);
+    for (int32_t frame : {3, 7, -1}) // only frames 0..3 take
+        gauge->SetFrame(frame);
+    EXPECT_TRUE(gauge->IsAtLastFrame());
+    gauge->EndCharge(1);
+    EXPECT_FALSE(gauge->IsVisible());
+    EXPECT_EQ(gauge->CurrentFrame(), 3) << "kept at its last frame";
+    gauge->BeginCharge(gun, 1);
+    EXPECT_EQ(gauge->CurrentFrame(), 3);
+    gauge->SetFrame(1);
+    gauge->BeginCharge(gun, 1);
+    EXPECT_EQ(gauge->CurrentFrame(), 0) << "keep holds only a full gauge";
+    gauge->SetFrame(3);
+    gauge->EndCharge(0);
+    EXPECT_EQ(gauge->CurrentFrame(), 0);
 }
 
 } // namespace

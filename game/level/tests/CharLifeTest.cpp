@@ -88,7 +88,9 @@ TEST_F(CharLifeTest, ABulletHurtsByTypeAndHealthAndNamesTheRightEvents) {
         for (const RecordingEvents::Event& e : events.events)
             if (e.concerned == victim) got.push_back(e.code);
         EXPECT_EQ(got, c.events);
-        if (c.hurt) EXPECT_EQ(victim->killer, shooter);
+        if (c.hurt) {
+            EXPECT_EQ(victim->killer, shooter);
+        }
         victim->Remove();
         server.EndTick();
     }

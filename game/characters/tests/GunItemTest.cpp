@@ -8,6 +8,7 @@
 #include "CharTestSupport.h"
 #include "game/characters/EffectsView.h"
 #include "game/characters/GunAmmoModels.h"
+#include "game/entity/EntityRecord.h"
 
 namespace {
 
@@ -302,4 +303,28 @@ TEST_F(GunItemTest, ReloadingSwitchesLoadsOnlyForGunsWithASecondLoad) {
     ASSERT_NE(gun, nullptr);
     gun->SetReloadAmmoKind(0);
     EXPECT_EQ(gun->mReloadPrimary.value, 1) << "no secondary load";
+}
+
+// Rounds, the shot counter and the loads are the server's: a client's update
+// may carry only variables of mode 3, and a gun registers none.
+TEST_F(GunItemTest, NoVariableOfAGunIsWrittenByClients) {
+    const struct {
+        const char* gun;
+        size_t size;
+    } guns[] = {{"rifle", sizeof(MagazineGun)}, {"scatter", sizeof(ShellGun)}};
+    for (const auto& g : guns) {
+        GunItem* gun = Armed(g.gun);
+        ASSERT_NE(gun, nullptr);
+        const auto* begin = reinterpret_cast<const char*>(gun);
+        const EntityRecord* record = shooter->Record();
+        int own = 0;
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            const NetVar* var = record->variables.At(i);
+            const auto* at = reinterpret_cast<const char*>(var);
+            if (at < begin || at >= begin + g.size) continue;
+            ++own;
+            EXPECT_NE(var->Mode(), kModeClientToServer) << g.gun << " variable " << i;
+        }
+        EXPECT_GT(own, 20) << g.gun << ": its variables joined the character";
+    }
 }

@@ -6,6 +6,7 @@
 #include "game/characters/GunAmmoModels.h"
 #include "game/data/GunDataTable.h"
 #include "game/entity/EntityCreation.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/Trace.h"
 #include "game/level/WorldItems.h"
 
@@ -261,4 +262,16 @@ TEST_F(WorldItemsTest, ALauncherRoundWhoseTemplateMakesNothingIsFatal) {
     app.gameTime += 5.0f;
     EXPECT_EQ(FatalTextOf([&] { launcher.Use(0, EntityHandle()); }),
               "Template entity dud(enttemplates.dat) not found");
+}
+
+TEST_F(WorldItemsTest, NoVariableOfAThrownObjectOrWorldItemIsWrittenByClients) {
+    const std::string weapon = std::to_string(GunIndex("m4"));
+    for (const char* className : {"throwable", "Evidence", "Gun", "LinkedGun"}) {
+        GameEntity* item = SpawnServer(className, {{"Origin", "128 40 128"}, {"weapon", weapon}, {"dropped", "1"}});
+        ASSERT_NE(item, nullptr) << className;
+        const EntityRecord* record = item->Record();
+        ASSERT_GT(record->variables.Count(), 0) << className;
+        for (int32_t i = 0; i < record->variables.Count(); ++i)
+            EXPECT_NE(record->variables.At(i)->Mode(), kModeClientToServer) << className << " variable " << i;
+    }
 }

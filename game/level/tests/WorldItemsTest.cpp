@@ -275,3 +275,34 @@ TEST_F(WorldItemsTest, NoVariableOfAThrownObjectOrWorldItemIsWrittenByClients) {
             EXPECT_NE(record->variables.At(i)->Mode(), kModeClientToServer) << className << " variable " << i;
     }
 }
+
+TEST_F(WorldItemsTest, AGunIsLoweredAtAWallButNeverJustAfterAShot) {
+    Char* officer = Person("VSK", "1", "16 0 128");
+    ASSERT_NE(officer, nullptr);
+    GunItem* gun = Armed(*officer, "m4");
+    ASSERT_NE(gun, nullptr);
+    gun->SetMagazines(3, 0);
+    officer->mAimPitch.value = 0.0f;
+    officer->mAimHeading.value = 4.712389f; // facing the hall's west wall, 16 units away
+    const char* lowered = gun->AnimName(kItemAim0);
+    const char* raised = gun->AnimName(kItemAim1);
+    ASSERT_STRNE(lowered, raised);
+    app.gameTime = 100.0f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
+    EXPECT_EQ(gun->GetAimAnimation(0), lowered);
+    // Turned away from the wall: still lowered for half a second.
+    officer->mAimHeading.value = 1.5707964f;
+    app.gameTime += 0.3f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
+    app.gameTime += 0.3f;
+    EXPECT_EQ(gun->GetAimAnimation(1), raised);
+    // At the wall again, right after a shot.
+    officer->mAimHeading.value = 4.712389f;
+    app.gameTime += 5.0f;
+    gun->Use(0, EntityHandle());
+    ASSERT_EQ(gun->GetLastShotTime(), app.gameTime);
+    app.gameTime += 1.9f;
+    EXPECT_EQ(gun->GetAimAnimation(1), raised) << "within two seconds of a shot";
+    app.gameTime += 0.2f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
+}

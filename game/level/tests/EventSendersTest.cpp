@@ -344,3 +344,41 @@ TEST_F(EventSendersTest, AClientsImpactSlotWithoutAShooterShowsNothing) {
     EXPECT_TRUE(effects.started.empty());
     EXPECT_EQ(copy->mSeen[3].value, 7) << "the slot counts as seen";
 }
+
+TEST_F(EventSendersTest, ClientSlotsNamingNoEntryPlayNothing) {
+    EffectSender* sender = Sender<EffectSender>();
+    ASSERT_NE(sender, nullptr);
+    Step();
+    EffectSender* copy = CopyOf(*sender);
+    ASSERT_NE(copy, nullptr);
+    const uint16_t pastTheTable = static_cast<uint16_t>(GetEffectTable()->Count() + 1);
+    for (uint16_t stored : {uint16_t{0}, pastTheTable, uint16_t{65535}}) {
+        copy->mEvents[5].SetEffectPlusOne(stored);
+        copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+        Step();
+        EXPECT_TRUE(effects.started.empty()) << stored;
+    }
+    copy->mEvents[5].SetEffectPlusOne(pastTheTable - 1);
+    copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+    Step();
+    EXPECT_EQ(effects.started.size(), 1u) << "the table's last entry";
+}
+
+TEST_F(EventSendersTest, NoSenderVariableIsOneAClientWrites) {
+    GameEntity* senders[] = {Sender<SoundSender>(), Sender<EffectSender>(), Sender<HitSolidSender>(),
+                             Sender<GameEventSender>()};
+    const int32_t sent[] = {SoundSender::kSlots, 2 * EffectSender::kSlots, HitSolidSender::kSlots,
+                            GameEventSender::kSlots};
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_NE(senders[s], nullptr) << s;
+        const EntityRecord* record = senders[s]->Record();
+        int32_t toClients = 0;
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            const NetVar* v = record->variables.At(i);
+            EXPECT_NE(v->Mode(), kModeClientToServer) << senders[s]->GetClassName() << " variable " << i;
+            toClients += v->Mode() == kModeServerToClient;
+        }
+        EXPECT_EQ(toClients, sent[s]) << senders[s]->GetClassName() << ": the rings, and the effect texts";
+        EXPECT_EQ(record->variables.At(0)->Index(), 0) << "the ring comes first";
+    }
+}

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ItemWorldSupport.h"
+#include "engine/anim/GSkeleton.h"
 #include "game/characters/Char.h"
 
 using namespace testworld;
@@ -172,3 +173,21 @@ TEST_F(ThrowableTest, AFlyEffectTrailsAtMostFourTimesAFrame) {
     EXPECT_TRUE(effects.clientEffects.empty()) << "caught up";
 }
 
+
+TEST_F(ThrowableTest, WithoutGravityTheClientPointsTheModelAlongTheThrow) {
+    throwable* t = ThrownAt({0, 0, 0}, {{"gravity", "0"}, {"Skin", "figure"}});
+    ASSERT_NE(t, nullptr);
+    t->Throw({0, -60, 80}, EntityHandle());
+    Step();
+    auto* copy = dynamic_cast<throwable*>(ClientCopy(*t));
+    ASSERT_NE(copy, nullptr);
+    copy->UpdateRenderObject(0.04f);
+    ASSERT_NE(copy->mSkins[0].Skeleton(), nullptr);
+    const GTransform& placement = copy->mSkins[0].Skeleton()->placement;
+    GVector origin, nose;
+    placement.TransformPoint(origin, {0, 0, 0});
+    placement.TransformPoint(nose, {0, 0, 1});
+    EXPECT_NEAR(nose.x - origin.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(nose.y - origin.y, -0.6f, 1e-3f);
+    EXPECT_NEAR(nose.z - origin.z, 0.8f, 1e-3f);
+}

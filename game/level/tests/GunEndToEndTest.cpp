@@ -24,9 +24,12 @@ public:
     using RecordingServer::RecordingServer;
     GameEntity* GetStandardEntity(StandardEntity kind) override {
         switch (kind) {
-        case StandardEntity::kEffectSender: return effects;
-        case StandardEntity::kGameEventSender: return events;
-        default: return nullptr;
+        case StandardEntity::kEffectSender:
+            return effects;
+        case StandardEntity::kGameEventSender:
+            return events;
+        default:
+            return nullptr;
         }
     }
     GameEntity* effects = nullptr;

@@ -39,7 +39,9 @@ struct BounceCase {
 } // namespace
 
 TEST_F(ThrowableTest, AFloorHitKeepsTheElasticitysShareAndRestsBelowTen) {
-    const BounceCase cases[] = {{0.5f, 50.0f, 25.0f, false}, {0.5f, 25.0f, 12.5f, false}, {0.5f, 18.0f, 0.0f, true}, // 9 would rest: it rests
+    const BounceCase cases[] = {{0.5f, 50.0f, 25.0f, false},
+                                {0.5f, 25.0f, 12.5f, false},
+                                {0.5f, 18.0f, 0.0f, true}, // 9 would rest: it rests
                                 {0.0f, 50.0f, 0.0f, true}};
     for (const BounceCase& c : cases) {
         throwable* t = ThrownAt({0, -c.speed, 0}, {{"elasticity", std::to_string(c.elasticity)}});
@@ -172,7 +174,6 @@ TEST_F(ThrowableTest, AFlyEffectTrailsAtMostFourTimesAFrame) {
     copy->UpdateRenderObject(0.04f);
     EXPECT_TRUE(effects.clientEffects.empty()) << "caught up";
 }
-
 
 TEST_F(ThrowableTest, WithoutGravityTheClientPointsTheModelAlongTheThrow) {
     throwable* t = ThrownAt({0, 0, 0}, {{"gravity", "0"}, {"Skin", "figure"}});

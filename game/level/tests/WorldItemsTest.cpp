@@ -20,10 +20,11 @@ protected:
         ItemWorld::SetUp();
         // A gun of ten magazines, and a launcher of nine-pellet rounds with
         // one round whose template makes nothing.
-        AddLines("guns.dat", "Guns",
-                 "    drum 1.0 1 0.1 0.8 s s 0 0 (rifle556,10,30) () rifle_dry 30 1 6 (0,1.5,12) 100 0 1 1 1 1 0 0 0 D\n"
-                 "    tube 1.0 1 0.5 0.8 s s 0 0 (_throw_pod,2,4) (_throw_dud,1,1) rifle_dry 4 1 6 (0,1.5,12) 100 0 1 1 "
-                 "1 1 0 0 0 T\n");
+        AddLines(
+            "guns.dat", "Guns",
+            "    drum 1.0 1 0.1 0.8 s s 0 0 (rifle556,10,30) () rifle_dry 30 1 6 (0,1.5,12) 100 0 1 1 1 1 0 0 0 D\n"
+            "    tube 1.0 1 0.5 0.8 s s 0 0 (_throw_pod,2,4) (_throw_dud,1,1) rifle_dry 4 1 6 (0,1.5,12) 100 0 1 1 "
+            "1 1 0 0 0 T\n");
         AddLines("ammodefs.dat", "AmmoDefs",
                  "    _throw_pod 0.1 0 1 0 1 300 100 Pod\n    _throw_dud 0.1 0 1 0 0 300 100 Dud\n");
         AddLines("EntTemplates.dat", "Entities", "    pod throwable (gravity=0)\n    dud nosuchclass ()\n");
@@ -79,9 +80,9 @@ TEST_F(WorldItemsTest, ALevelGunFallsAndRestsWithItsOwnRadius) {
 
 TEST_F(WorldItemsTest, AmmoPercentGivesRoundsOfEachLoadAsBytes) {
     const RoundsCase cases[] = {
-        {"m4", "50", 45, 0},     // 3 magazines of 30, half full
-        {"m4", nullptr, 90, 0},  // 100 when absent
-        {"sg12", nullptr, 5, 3}, // 0 magazines count as 1
+        {"m4", "50", 45, 0},      // 3 magazines of 30, half full
+        {"m4", nullptr, 90, 0},   // 100 when absent
+        {"sg12", nullptr, 5, 3},  // 0 magazines count as 1
         {"drum", nullptr, 44, 0}, // 300 kept in a byte
     };
     for (const RoundsCase& c : cases) {
@@ -151,8 +152,8 @@ TEST_F(WorldItemsTest, ALinkedGunWithoutItsCharacterStaysPutAndIsSecuredAtItsFir
     Char* player = Person("VSK", "0");
     ASSERT_NE(player, nullptr);
     auto* linked = dynamic_cast<LinkedGun*>(SpawnServer(
-        "LinkedGun", {{"Origin", "100 30 100"}, {"weapon", std::to_string(GunIndex("m4"))}, {"char", "nobody"},
-                      {"dropped", "1"}}));
+        "LinkedGun",
+        {{"Origin", "100 30 100"}, {"weapon", std::to_string(GunIndex("m4"))}, {"char", "nobody"}, {"dropped", "1"}}));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->mLinkedChar.GetServerEntity(), nullptr);
     EXPECT_FLOAT_EQ(linked->mPos.value.x, 100.0f);
@@ -260,8 +261,7 @@ TEST_F(WorldItemsTest, ALauncherRoundWhoseTemplateMakesNothingIsFatal) {
     launcher.ReloadDone();
     ASSERT_EQ(launcher.mUsingPrimary.value, 0);
     app.gameTime += 5.0f;
-    EXPECT_EQ(FatalTextOf([&] { launcher.Use(0, EntityHandle()); }),
-              "Template entity dud(enttemplates.dat) not found");
+    EXPECT_EQ(FatalTextOf([&] { launcher.Use(0, EntityHandle()); }), "Template entity dud(enttemplates.dat) not found");
 }
 
 TEST_F(WorldItemsTest, NoVariableOfAThrownObjectOrWorldItemIsWrittenByClients) {

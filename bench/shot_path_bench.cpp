@@ -25,6 +25,7 @@ constexpr float kWall1 = 100, kWall2 = 200, kWallThickness = 5, kVictimX = 300;
 class Walls : public WorldCollision {
 public:
     GSolidHit RayCast(const GVector& start, const GVector& end, float limitSquared, uint32_t) override {
+        ++casts;
         GSolidHit hit;
         const float dx = end.x - start.x;
         for (float minX : {kWall1, kWall2}) {
@@ -47,6 +48,7 @@ public:
         }
         return hit;
     }
+    long casts = 0;
 };
 
 // A character whose body is one box, 8 units deep and 73 tall.
@@ -61,6 +63,7 @@ public:
         return 1;
     }
     void RayTest(const GVector& start, const GVector& end, uint32_t, TraceResult& result, uintptr_t) override {
+        ++rays;
         const GVector& p = mPos.value;
         const float lo[3] = {p.x - 4, p.y, p.z - 4}, hi[3] = {p.x + 4, p.y + 73, p.z + 4};
         const float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
@@ -83,6 +86,7 @@ public:
         result.SetFromSkinHit(hit, d2, {-1, 0, 0}, 0x008080); // an elbow: no vital rule
         result.hitEntity = this;
     }
+    long rays = 0;
     static inline EntityClass<1> sClass{"shottarget", 9401, "Char"};
 };
 
@@ -160,6 +164,8 @@ void ShotOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(shot.energy);
     }
     state.counters["records"] = records;
+    state.counters["casts"] = static_cast<double>(range->walls.casts) / static_cast<double>(state.iterations());
+    state.counters["rays"] = static_cast<double>(range->target->rays) / static_cast<double>(state.iterations());
 }
 
 // The traces the path makes: each flight segment (world, then the actors),
@@ -181,6 +187,8 @@ void ShotTracesDirect(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hit.point);
     }
+    state.counters["casts"] = static_cast<double>(range->walls.casts) / static_cast<double>(state.iterations());
+    state.counters["rays"] = static_cast<double>(range->target->rays) / static_cast<double>(state.iterations());
 }
 
 } // namespace

@@ -31,13 +31,13 @@ struct LocationRow {
     HitLocation location;
 };
 constexpr LocationRow kLocations[] = {
-    {0x000040, {12, "head", true}},       {0x000080, {13, "neck", true}},      {0x0000C0, {14, "chest", true}},
-    {0x000000, {15, "abdomen", true}},    {0x0000F8, {15, "abdomen", true}},   {0xF80000, {16, "pelvis", true}},
-    {0x004040, {17, "r shoulder", false}}, {0x008080, {18, "r elbow", false}},  {0x00C0C0, {19, "r forearm", false}},
-    {0x00F8F8, {20, "r hand", false}},    {0x404000, {21, "l shoulder", false}}, {0x808000, {22, "l elbow", false}},
-    {0xC0C000, {23, "l forearm", false}}, {0xF8F800, {24, "l hand", false}},   {0x400040, {25, "r thigh", false}},
-    {0x800080, {26, "r knee", false}},    {0xC000C0, {27, "r shin", false}},   {0xF800F8, {28, "r foot", false}},
-    {0x004000, {29, "l thigh", false}},   {0x008000, {30, "l knee", false}},   {0x00C000, {31, "l shin", false}},
+    {0x000040, {12, "head", true}},        {0x000080, {13, "neck", true}},        {0x0000C0, {14, "chest", true}},
+    {0x000000, {15, "abdomen", true}},     {0x0000F8, {15, "abdomen", true}},     {0xF80000, {16, "pelvis", true}},
+    {0x004040, {17, "r shoulder", false}}, {0x008080, {18, "r elbow", false}},    {0x00C0C0, {19, "r forearm", false}},
+    {0x00F8F8, {20, "r hand", false}},     {0x404000, {21, "l shoulder", false}}, {0x808000, {22, "l elbow", false}},
+    {0xC0C000, {23, "l forearm", false}},  {0xF8F800, {24, "l hand", false}},     {0x400040, {25, "r thigh", false}},
+    {0x800080, {26, "r knee", false}},     {0xC000C0, {27, "r shin", false}},     {0xF800F8, {28, "r foot", false}},
+    {0x004000, {29, "l thigh", false}},    {0x008000, {30, "l knee", false}},     {0x00C000, {31, "l shin", false}},
     {0x00F800, {32, "l foot", false}},
 };
 constexpr int32_t kFirstLocation = 12;
@@ -62,8 +62,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     const int32_t gameType = game.GetGameType();
     const bool deathmatch = gameType >= 1 && gameType <= 3;
     const bool godOfficers = (cheats & kCheatGodOfficers) != 0;
-    const bool godPlayers =
-        (cheats & kCheatGodPlayers) && (victim.mCharID.value >= 10 || victim.IsClientControlled());
+    const bool godPlayers = (cheats & kCheatGodPlayers) && (victim.mCharID.value >= 10 || victim.IsClientControlled());
     if ((godOfficers || godPlayers) && victim.IsKindOfId(kVskClassId)) {
         shot.energy = 0.0f;
         return;
@@ -130,8 +129,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
 
     // Last man standing: a player's hits feed or drain the player.
     Char* shooter = shot.shooter;
-    if (gameType == 3 && shooter && shooter->IsClientControlled() &&
-        shooter->mHealth.value > kDownedHealth) {
+    if (gameType == 3 && shooter && shooter->IsClientControlled() && shooter->mHealth.value > kDownedHealth) {
         const float enemyShare = GetConfigFloat("DeathmatchLMSEnemyHit", 0.2f);
         const float unarmedShare = GetConfigFloat("DeathmatchLMSUnarmedHit", -0.2f);
         int32_t health = shooter->mHealth.value;
@@ -188,6 +186,6 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     } else {
         shot.energy = 0.0f;
     }
-    NoOp("Shot in %s, health=-%d, skill=-%d, new health=%d, new skill=%d, new max skill=%d", location.name,
-         healthLoss, skillLoss, victim.mHealth.value, victim.mSkill.value, victim.mMaxSkill.value);
+    NoOp("Shot in %s, health=-%d, skill=-%d, new health=%d, new skill=%d, new max skill=%d", location.name, healthLoss,
+         skillLoss, victim.mHealth.value, victim.mSkill.value, victim.mMaxSkill.value);
 }

@@ -52,8 +52,9 @@ bool ShotHitRecord::Unpack(const uint8_t* in, uint32_t size) {
 const AmmoData* ShotPath::Ammo() const {
     if (!ammoKnown_) {
         AmmoDataTable* table = GetAmmoTable();
-        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count() ? table->GetEntry(static_cast<int32_t>(ammoType))
-                                                                          : nullptr;
+        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count()
+                    ? table->GetEntry(static_cast<int32_t>(ammoType))
+                    : nullptr;
         ammoKnown_ = true;
     }
     return ammo_;
@@ -61,9 +62,8 @@ const AmmoData* ShotPath::Ammo() const {
 
 ShotPath::ShotPath(const GVector& start, const GVector& dir, float startEnergy, uint32_t ammo, uint32_t gunIndex,
                    GameEntity* const* ignore, uint16_t ignored, Char* firer, uint32_t effects)
-    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy),
-      ammoType(ammo), gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore),
-      ignoreCount(ignored) {}
+    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy), ammoType(ammo),
+      gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore), ignoreCount(ignored) {}
 
 void ShotPath::Run() {
     const GVector start = origin;
@@ -108,8 +108,8 @@ void ShotPath::Run() {
         } else {
             const int16_t before = static_cast<int16_t>(victim->mHealth.value);
             const bool protectedNow = victim->IsKindOfId(kKidClassId) ||
-                                      (game.IsDeathmatchGame() && victim->mRebornTime.value + victim->invincibleTime >
-                                                                      TheEntityApp().GameTime());
+                                      (game.IsDeathmatchGame() &&
+                                       victim->mRebornTime.value + victim->invincibleTime > TheEntityApp().GameTime());
             const bool friendly = shooter && !game.GetShootGoodGuysSetting() && victim->mCharType.value != kSuspect &&
                                   (victim->mAIFriendly.value == 1) == (shooter->mAIFriendly.value == 1) &&
                                   shooter->mCharID.value < 10;
@@ -128,7 +128,8 @@ void ShotPath::Run() {
                     record.charId = victim->mCharID.value;
                     GVector offset;
                     hit.point.Subtract(start, offset);
-                    record.close = offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !game.IsPaintballGame();
+                    record.close =
+                        offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !game.IsPaintballGame();
                     const GVector& at = victim->mPos.value;
                     record.offset[0] = TruncatedTenths(hit.point.x - at.x);
                     record.offset[1] = TruncatedTenths(hit.point.y - at.y);

@@ -43,7 +43,6 @@ void EffectSender::UpdateRenderObject(float) {
         const int32_t index = slot.EffectPlusOne() - 1;
         if (index < 0 || !table || index >= table->Count()) continue;
         const char* text = mParameters[i].value.Text();
-        StartEffectOnClient(index, slot.Position(), slot.Direction(),
-                            text && text[0] ? text : nullptr);
+        StartEffectOnClient(index, slot.Position(), slot.Direction(), text && text[0] ? text : nullptr);
     }
 }

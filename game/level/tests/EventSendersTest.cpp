@@ -29,8 +29,7 @@ struct Spawned {
 
 class RecordingEffects : public EffectsView {
 public:
-    void SpawnEffect(const char* name, const GVector& position, const GVector& direction,
-                     const char* extra) override {
+    void SpawnEffect(const char* name, const GVector& position, const GVector& direction, const char* extra) override {
         started.push_back({name, -1, position, direction, extra ? extra : "", extra != nullptr});
     }
     void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction,
@@ -380,5 +379,34 @@ TEST_F(EventSendersTest, NoSenderVariableIsOneAClientWrites) {
         }
         EXPECT_EQ(toClients, sent[s]) << senders[s]->GetClassName() << ": the rings, and the effect texts";
         EXPECT_EQ(record->variables.At(0)->Index(), 0) << "the ring comes first";
+    }
+}
+
+TEST_F(EventSendersTest, GlassAndSteelRingOnlyWithTheAlternateFlagAndWhenSoundsAreAllowed) {
+    HitSolidSender* sender = Sender<HitSolidSender>();
+    ASSERT_NE(sender, nullptr);
+    struct Case {
+        uint8_t flags;
+        int32_t pellets;
+        size_t sounds;
+    };
+    const Case cases[] = {
+        {6 | kHitMaterialEffect | kHitAlternate, 0, 1},
+        {11 | kHitAlternate, 0, 1},
+        {6 | kHitMaterialEffect, 0, 0},
+        {6 | kHitAlternate, 1, 0}, // pellets without the material effect are silent
+        {6 | kHitMaterialEffect | kHitAlternate, 1, 1},
+        {4 | kHitAlternate, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AmmoData ammo;
+        ammo.kindFlag3 = c.pellets;
+        HitEventVar slot;
+        slot.SetPoint({10, 20, 30});
+        slot.SetTraceDirection({1, 0, 0});
+        slot.SetFlags(c.flags);
+        const size_t before = Sounds().size();
+        sender->PlayImpact(slot, ammo, nullptr);
+        ASSERT_EQ(Sounds().size() - before, c.sounds) << int(c.flags) << " pellets " << c.pellets;
     }
 }

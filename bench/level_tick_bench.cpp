@@ -5,6 +5,8 @@
 // Goal: ours at most 3 times the reference.
 #include <benchmark/benchmark.h>
 
+#include "BenchServerGame.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "engine/GKeyValue.h"
 #include "engine/NullGame.h"
 #include "engine/resources/GFileSystem.h"
-#include "platform/platform.h"
 #include "game/characters/Char.h"
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
@@ -27,6 +28,7 @@
 #include "game/entity/Trace.h"
 #include "game/level/Door.h"
 #include "game/level/Trigger.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -48,20 +50,7 @@ public:
     }
 };
 
-class Server : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord&) override {}
-    void DeleteEntity(EntityRecord&) override {}
-    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-};
+using Server = BenchServerGame;
 
 struct Mission {
     Mission() {

@@ -5,6 +5,7 @@
 
 #include "DoorTestSupport.h"
 #include "engine/render/GTexture.h"
+#include "engine/scene/tests/SceneTestSupport.h"
 #include "engine/world/GPortal.h"
 #include "engine/world/GWSolid.h"
 #include "game/characters/Char.h"
@@ -19,8 +20,7 @@ protected:
     void SetUp() override {
         DoorWorld::SetUp();
         // The tests draw nothing: the building's textures count as loaded.
-        for (const char* texture : {"panel_walnut", "carpet_blue", "concrete_bare", "concrete_floor", "plaster_cream",
-                                    "tiles_checker", "ceiling_panels", "frame_painted", "door_oak"})
+        for (const char* texture : kDemoTextures)
             engine->GetTexture(engine->FindOrCreateTexture(texture, false))->loaded = 1;
         ASSERT_TRUE(LoadScene("demo")) << "the build makes demo.scn";
         server_ = AsDoor(FindServer("door", "office_door"));
@@ -123,7 +123,8 @@ TEST_F(DoorClientTest, ADoorThatLeavesThePortalsOrHasNoneNeverTouchesThem) {
     SendState(kDoorShut);
     EXPECT_EQ(OpenCounts(), Counts(0, 0));
 
-    door* loose = AsDoor(SpawnServer("door", {{"TargetName", "loose"}, {"Origin", "392 0 128"}, {"Origin2", "0 0 64"}, {"MaxAngle", "90"}}));
+    door* loose = AsDoor(SpawnServer(
+        "door", {{"TargetName", "loose"}, {"Origin", "392 0 128"}, {"Origin2", "0 0 64"}, {"MaxAngle", "90"}}));
     ASSERT_NE(loose, nullptr);
     Step();
     door* copy = AsDoor(ClientCopy(*loose));

@@ -11,9 +11,10 @@
 #include "engine/render/GRasterizer.h"
 #include "engine/render/GTexture.h"
 #include "engine/render/RasterizerHooks.h"
+#include "engine/scene/tests/SceneTestSupport.h"
 #include "engine/world/WorldRender.h"
-#include "platform/device3d.h"
 #include "platform/constants.h"
+#include "platform/device3d.h"
 #include "platform/window.h"
 
 // The runner's window procedure and services (its header clashes with the entity layer's names).
@@ -23,9 +24,6 @@ void CreateEngineServices();
 using namespace doortest;
 
 namespace {
-
-const char* const kDemoTextures[] = {"default",     "plaster_cream", "tiles_checker",  "ceiling_panels", "panel_walnut",
-                                     "carpet_blue", "concrete_bare", "concrete_floor", "frame_painted",  "door_oak"};
 
 class DoorGolden : public DoorWorld {
 protected:
@@ -40,27 +38,14 @@ protected:
         wc.className = "DoorGoldenWindow";
         plat::RegisterClass(wc);
         gEngineGlobals->fullScreen = 0;
-        window = plat::CreateWindowEx(0, wc.className, "test", plat::WS_OVERLAPPEDWINDOW, 10, 20, 640 + 8, 480 + 8 + 19,
-                                      0);
+        window =
+            plat::CreateWindowEx(0, wc.className, "test", plat::WS_OVERLAPPEDWINDOW, 10, 20, 640 + 8, 480 + 8 + 19, 0);
         ASSERT_TRUE(engine->Init(window, 0));
         engine->SelectRenderer(0);
         ASSERT_TRUE(engine->SetWindowSize(640, 480, 1, 0));
         ASSERT_NE(engine->device3D, nullptr);
         // A checkerboard of its own shade for each texture the building names; the rooms' colours tint them.
-        int shade = 0;
-        for (const char* name : kDemoTextures) {
-            GTexture* t = engine->GetTexture(engine->FindOrCreateTexture(name, false));
-            t->Create(64, 64, kOpaqueTexture);
-            GTextureSurface* s = t->Level(0);
-            uint16_t* p = s->Lock();
-            ASSERT_NE(p, nullptr);
-            const uint16_t light = static_cast<uint16_t>(0xFFFF - 0x0841 * (shade % 4));
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x)
-                    p[y * s->pitch / 2 + x] = ((x / 16 + y / 16) % 2) ? light : 0x8410;
-            s->Unlock();
-            ++shade;
-        }
+        ASSERT_TRUE(MakeCheckerTextures(*engine, kDemoTextures, std::size(kDemoTextures)));
         engine->rendererKind = 2;
         engine->lightingMode = 4;
         engine->colourModulation = 1;
@@ -80,7 +65,8 @@ protected:
         GRenderable* placed[64];
         int32_t n = 0;
         for (int32_t i = 0; i < client.main.Count(); ++i)
-            if (EntityRecord* r = client.main.At(i); r && r->entity) n += r->entity->GetRenderObjects(placed + n, 64 - n);
+            if (EntityRecord* r = client.main.At(i); r && r->entity)
+                n += r->entity->GetRenderObjects(placed + n, 64 - n);
         engine->BeginFrame();
         engine->ClearViewport(0xFF000000, 1, 1);
         engine->RenderScene(scene, placed, n, nullptr, 0);

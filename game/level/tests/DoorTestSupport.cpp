@@ -1,11 +1,11 @@
 #include "DoorTestSupport.h"
 
-#include "engine/sound/GSound.h"
-#include "game/data/TableAssets.h"
-#include "engine/sound/GSoundRes.h"
-#include "game/data/PluginRegistry.h"
 #include "engine/EngineGlobals.h"
 #include "engine/render/GTexture.h"
+#include "engine/sound/GSound.h"
+#include "engine/sound/GSoundRes.h"
+#include "game/data/PluginRegistry.h"
+#include "game/data/TableAssets.h"
 #include "game/entity/EntityGames.h"
 
 namespace doortest {
@@ -60,8 +60,8 @@ void DoorWorld::TearDown() {
 }
 
 Keys DoorWorld::DoorKeys(Keys changes) {
-    Keys keys = {{"TargetName", "door1"}, {"Origin", "0 0 0"},  {"Origin2", "0 0 64"},
-                 {"Thickness", "4"},      {"MaxAngle", "90"}, {"CloseSpeed", "90"}};
+    Keys keys = {{"TargetName", "door1"}, {"Origin", "0 0 0"}, {"Origin2", "0 0 64"},
+                 {"Thickness", "4"},      {"MaxAngle", "90"},  {"CloseSpeed", "90"}};
     for (const auto& [key, value] : changes) {
         bool replaced = false;
         for (auto it = keys.begin(); it != keys.end(); ++it)

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestWorld.h"
-#include "game/data/TableAssets.h"
 #include "game/data/SoundDataTable.h"
+#include "game/data/TableAssets.h"
 #include "game/level/Door.h"
 #include "game/level/Trigger.h"
 

@@ -88,6 +88,9 @@ public:
     float GetCharHeading() const override { return mCharHeading.value; }
     void SetControlFieldMode(uint8_t mode) override;
     void Evacuate() override { Evacuate(nullptr); }
+    // A bullet reaching the character; whether it may fire now (0 or 1).
+    void Shot(const TraceResult& hit, ShotPath& shot) override;
+    int CanShoot();
 
     void SetOwnerClient(int32_t slot);
     const char* BodyName() const { return bodyName_; }

@@ -21,7 +21,7 @@ constexpr float kMaxSwing = 3.1415927f;
 constexpr float kDegToRad = 0.017453292f;
 
 struct SoundKey {
-    NetVarString door::* field;
+    NetVarString door::*field;
     const char* key;
     const char* suffix;
 };

@@ -129,10 +129,17 @@ void trigger::Touched(GameEntity& other) {
         flag = kTriggerByOfficer;
     } else {
         switch (other.GetCharType()) {
-        case 2: flag = kTriggerByCivilian; break;
-        case 3: flag = kTriggerBySuspect; break;
-        case 4: flag = kTriggerByHostage; break;
-        default: break;
+        case 2:
+            flag = kTriggerByCivilian;
+            break;
+        case 3:
+            flag = kTriggerBySuspect;
+            break;
+        case 4:
+            flag = kTriggerByHostage;
+            break;
+        default:
+            break;
         }
     }
     if (flag && (mFlags.value & flag)) Triggered();
@@ -247,10 +254,14 @@ int trigger::HandleCommand(const char* const* words, int count, const EntityMess
 bool trigger::TakesTrace(uintptr_t purpose) const {
     if (mState.value != kTriggerReady) return false;
     switch (purpose) {
-    case 1: return (mFlags.value & kTriggerByShot) != 0;
-    case 2: return (mFlags.value & (kTriggerByUse | kTriggerByToolkit)) != 0;
-    case 3: return (mFlags.value & kTriggerByToolkit) != 0;
-    default: return false;
+    case 1:
+        return (mFlags.value & kTriggerByShot) != 0;
+    case 2:
+        return (mFlags.value & (kTriggerByUse | kTriggerByToolkit)) != 0;
+    case 3:
+        return (mFlags.value & kTriggerByToolkit) != 0;
+    default:
+        return false;
     }
 }
 

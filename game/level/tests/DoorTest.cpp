@@ -159,10 +159,10 @@ TEST_F(DoorTest, ALockedDoorTriedTwiceFiresItsTryListAndSoundTwiceAndBothLeavesK
 TEST_F(DoorTest, PairedDoorsOpenCloseAndUnlockEachOtherOnce) {
     SpawnProbe("leftopened");
     SpawnProbe("rightopened");
-    door* a = SpawnDoor({{"TargetName", "left"}, {"spawnflags", "2"}, {"PairedDoor", "right"},
-                         {"opentarget", "leftopened"}});
-    door* b = SpawnDoor({{"TargetName", "right"}, {"spawnflags", "2"}, {"PairedDoor", "left"},
-                         {"opentarget", "rightopened"}});
+    door* a =
+        SpawnDoor({{"TargetName", "left"}, {"spawnflags", "2"}, {"PairedDoor", "right"}, {"opentarget", "leftopened"}});
+    door* b = SpawnDoor(
+        {{"TargetName", "right"}, {"spawnflags", "2"}, {"PairedDoor", "left"}, {"opentarget", "rightopened"}});
     Run(*b, "Unlock");
     EXPECT_EQ(a->mLocked.value, 0);
     EXPECT_EQ(b->mLocked.value, 0);

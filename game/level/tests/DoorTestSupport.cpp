@@ -1,8 +1,11 @@
 #include "DoorTestSupport.h"
 
+#include "engine/EngineGlobals.h"
+#include "engine/render/GTexture.h"
 #include "engine/sound/GSound.h"
 #include "engine/sound/GSoundRes.h"
 #include "game/data/PluginRegistry.h"
+#include "game/data/TableAssets.h"
 #include "game/entity/EntityGames.h"
 
 namespace doortest {
@@ -38,6 +41,10 @@ int ProbeCount(const char* name) {
 
 void DoorWorld::SetUp() {
     TestWorld::SetUp();
+    assets = std::make_unique<NamedSoundAssets>(*engine);
+    naming = std::make_unique<NamingServices>(services);
+    SetVarServices(naming.get());
+    SetTableAssets(assets.get());
     ProbeLog().clear();
     door::ResetBreachDistance();
     server.standard[static_cast<int>(StandardEntity::kSoundSender)] = &serverSounds;
@@ -45,12 +52,16 @@ void DoorWorld::SetUp() {
 
 void DoorWorld::TearDown() {
     server.standard[static_cast<int>(StandardEntity::kSoundSender)] = nullptr;
+    SetVarServices(&services);
     TestWorld::TearDown();
+    naming.reset();
+    SetTableAssets(nullptr);
+    assets.reset();
 }
 
 Keys DoorWorld::DoorKeys(Keys changes) {
-    Keys keys = {{"TargetName", "door1"}, {"Origin", "0 0 0"},  {"Origin2", "0 0 64"},
-                 {"Thickness", "4"},      {"MaxAngle", "90"}, {"CloseSpeed", "90"}};
+    Keys keys = {{"TargetName", "door1"}, {"Origin", "0 0 0"}, {"Origin2", "0 0 64"},
+                 {"Thickness", "4"},      {"MaxAngle", "90"},  {"CloseSpeed", "90"}};
     for (const auto& [key, value] : changes) {
         bool replaced = false;
         for (auto it = keys.begin(); it != keys.end(); ++it)
@@ -81,14 +92,33 @@ bool DoorWorld::StepUntil(const door& d, uint8_t state) {
     return d.mState.value == state;
 }
 
+ResourceHandle NamedSoundAssets::FindTexture(const char* name, bool) {
+    const ResourceHandle texture = engine_.FindOrCreateTexture(name, false);
+    if (GTexture* t = engine_.GetTexture(texture)) t->loaded = 1;
+    return texture;
+}
+
+int32_t NamingServices::RenderKindOf(GameEntity& entity) {
+    actor* a = AsActor(&entity);
+    return a && a->mRender.value == kLookSolid ? kRenderKindSolid : 0;
+}
+
+NetVarSolid* NamingServices::SolidOf(GameEntity& entity) {
+    actor* a = AsActor(&entity);
+    return a && a->mRender.value == kLookSolid ? &a->mSolid : nullptr;
+}
+
+void NamingServices::PlaySoundInstance(ResourceHandle sound, const GVector* position, float inner, float outer,
+                                       int loop, float volume, int noEnvironment) {
+    GEngine* engine = gEngineGlobals->game;
+    GSound* instance = engine ? engine->GetSound(sound) : nullptr;
+    GSoundRes* data = instance ? instance->SoundRes() : nullptr;
+    files.emplace_back(data ? data->name : "?");
+    base_.PlaySoundInstance(sound, position, inner, outer, loop, volume, noEnvironment);
+}
+
 std::vector<std::string> DoorWorld::ClientSoundFiles() const {
-    std::vector<std::string> files;
-    for (const auto& s : Sounds()) {
-        GSound* sound = engine->GetSound(s.sound);
-        GSoundRes* data = sound ? sound->SoundRes() : nullptr;
-        files.emplace_back(data ? data->name : "?");
-    }
-    return files;
+    return naming->files;
 }
 
 } // namespace doortest

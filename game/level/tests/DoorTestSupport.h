@@ -8,6 +8,7 @@
 
 #include "TestWorld.h"
 #include "game/data/SoundDataTable.h"
+#include "game/data/TableAssets.h"
 #include "game/level/Door.h"
 #include "game/level/Trigger.h"
 
@@ -33,6 +34,51 @@ public:
     std::vector<int32_t> played;
 };
 
+// The engine's sound data behind the sound table's rows and textures behind
+// the sprites, never loaded: a client's sounds then name their files and its
+// decals have a texture to show.
+class NamedSoundAssets : public TableAssets {
+public:
+    explicit NamedSoundAssets(GEngine& engine) : engine_(engine) {}
+    ResourceHandle FindSkelAnim(const char*) override { return 0; }
+    // Counted as loaded: the tests draw nothing.
+    ResourceHandle FindTexture(const char* name, bool) override;
+    const char* TextureName(ResourceHandle) override { return ""; }
+    bool TextureHasAlpha(ResourceHandle) override { return false; }
+    void ConvertTextureToAlpha(ResourceHandle, bool) override {}
+    void LockTexture(ResourceHandle) override {}
+    void UnlockTexture(ResourceHandle) override {}
+    bool BlendSpritesNeedAlpha() override { return false; }
+    bool AddSpritesNeedAlpha() override { return false; }
+    ResourceHandle FindSprite(const char*) override { return 0; }
+    ResourceHandle FindSound(const char* name, bool) override { return engine_.FindOrCreateSoundRes(name, false); }
+    void LockSound(ResourceHandle) override {}
+    void UnlockSound(ResourceHandle) override {}
+    ResourceHandle FindSoundRes(const char*) override { return 0; }
+    void ReleaseSoundRes(ResourceHandle) override {}
+    float SoundResLength(ResourceHandle) override { return 0.0f; }
+
+private:
+    GEngine& engine_;
+};
+
+// The test world's services, naming each sound's file as it starts (a
+// channel's instance handle is used again by its next sound).
+class NamingServices : public testworld::WorldServices {
+public:
+    explicit NamingServices(testworld::WorldServices& base) : base_(base) {}
+    ResourceHandle CurrentScene() override { return base_.scene; }
+    // A door's solid takes its charge's decal.
+    int32_t RenderKindOf(GameEntity& entity) override;
+    NetVarSolid* SolidOf(GameEntity& entity) override;
+    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float inner, float outer, int loop,
+                           float volume, int noEnvironment) override;
+    std::vector<std::string> files;
+
+private:
+    testworld::WorldServices& base_;
+};
+
 class DoorWorld : public testworld::TestWorld {
 protected:
     void SetUp() override;
@@ -50,6 +96,8 @@ protected:
     std::vector<std::string> ClientSoundFiles() const;
 
     SoundRecorder serverSounds;
+    std::unique_ptr<NamingServices> naming;
+    std::unique_ptr<NamedSoundAssets> assets;
 };
 
 } // namespace doortest

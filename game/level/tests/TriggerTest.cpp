@@ -136,8 +136,10 @@ TEST_F(TriggerTest, ATriggerThatFiresItselfStopsAtTheDepthCap) {
 }
 
 TEST_F(TriggerTest, TwoDoorsThatReopenEachOtherStopAtTheDepthCap) {
-    door* a = AsDoor(SpawnServer("door", {{"TargetName", "a"}, {"Origin2", "0 0 64"}, {"opentarget", "b=(close, open)"}}));
-    door* b = AsDoor(SpawnServer("door", {{"TargetName", "b"}, {"Origin2", "0 0 64"}, {"opentarget", "a=(close, open)"}}));
+    door* a =
+        AsDoor(SpawnServer("door", {{"TargetName", "a"}, {"Origin2", "0 0 64"}, {"opentarget", "b=(close, open)"}}));
+    door* b =
+        AsDoor(SpawnServer("door", {{"TargetName", "b"}, {"Origin2", "0 0 64"}, {"opentarget", "a=(close, open)"}}));
     a->RunCommandText("open", nullptr);
     EXPECT_EQ(a->mState.value, kDoorOpening);
     EXPECT_EQ(b->mState.value, kDoorOpening);

@@ -73,6 +73,12 @@ void Char::ClientStart() {
     armorEntry = GetArmorData(BodyName());
     skinEntry = mSkinIndex[0].value != kNoSkin ? GetSkinDataByIndex(mSkinIndex[0].value) : nullptr;
     if (!skinEntry) {
+        // A copy made from another machine's data never ends the game here.
+        if (!TheServerGame()) {
+            TheEntityApp().ConsoleText("Client: a character arrived with no skin entry");
+            mVisible.value = 0;
+            return;
+        }
         Error("skin entry");
         return;
     }

@@ -426,3 +426,17 @@ TEST_F(CharMotionTest, StandingUpUnderALowCeilingStaysCrouched) {
     EXPECT_STREQ(c->StateMachine()->CurrentStateName(), "standing");
     EXPECT_EQ(c->mViewOffset.value.y, 0.0f);
 }
+
+TEST_F(CharMotionTest, ACopyWithoutASkinEntryStopsOnlyTheHostsGame) {
+    Char* original = Spawn();
+    Char* copy = AsChar(ClientCopyOf(*original));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(FatalTextOf([&] { copy->ClientStart(); }).find("skin entry"), std::string::npos);
+    Char* joined = AsChar(ClientCopyOf(*Spawn()));
+    ASSERT_NE(joined, nullptr);
+    SetEntityServerGame(nullptr); // a joined client: the data came from another machine
+    joined->ClientStart();
+    SetEntityServerGame(&this->server);
+    EXPECT_EQ(joined->mVisible.value, 0);
+    EXPECT_EQ(std::count(app.console.begin(), app.console.end(), "Client: a character arrived with no skin entry"), 1);
+}

@@ -26,6 +26,8 @@ public:
     // The contents word of each solid leaf by node, in place of the one for all.
     void SetLeafContents(std::vector<uint16_t> contents) { leafContents_ = std::move(contents); }
 
+    // Flags every face gets (before Build).
+    void SetFaceFlags(uint16_t flags) { faceFlags_ = flags; }
     // False (with the reason) when the solid outgrows the record's 16-bit indices.
     bool Build(std::string& error);
     // The record, with the derived class's header words 7 and 8.
@@ -61,6 +63,7 @@ private:
     uint16_t solidContents_;
     std::vector<uint16_t> leafContents_;
     bool insideIsOpen_;
+    uint16_t faceFlags_ = 0;
     std::vector<uint32_t> firstFace_;
     std::vector<Face> faces_;
     std::vector<Mapping> mappings_;

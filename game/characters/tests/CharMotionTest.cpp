@@ -7,6 +7,7 @@
 #include "CharTestSupport.h"
 #include "game/characters/ActorMath.h"
 #include "game/data/AnimDataTable.h"
+#include "game/data/SkinDataTable.h"
 #include "game/entity/GameError.h"
 
 namespace {
@@ -430,10 +431,18 @@ TEST_F(CharMotionTest, StandingUpUnderALowCeilingStaysCrouched) {
 TEST_F(CharMotionTest, ACopyWithoutASkinEntryStopsOnlyTheHostsGame) {
     Char* original = Spawn();
     Char* copy = AsChar(ClientCopyOf(*original));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(FatalTextOf([&] { copy->ClientStart(); }).find("skin entry"), std::string::npos);
     Char* joined = AsChar(ClientCopyOf(*Spawn()));
+    ASSERT_NE(copy, nullptr);
     ASSERT_NE(joined, nullptr);
+    copy->mSkinIndex[0].value = 7; // not in the table: its first entry
+    copy->ClientStart();
+    EXPECT_EQ(copy->skinEntry, GetSkinDataByIndex(0));
+    // A skin table with no entries at all.
+    files->files->files["skins.dat"] = "Skins\n{\n}\n";
+    SetGameTables(nullptr);
+    tables = std::make_unique<GameTables>();
+    SetGameTables(tables.get());
+    EXPECT_NE(FatalTextOf([&] { copy->ClientStart(); }).find("skin entry"), std::string::npos);
     SetEntityServerGame(nullptr); // a joined client: the data came from another machine
     joined->ClientStart();
     SetEntityServerGame(&this->server);

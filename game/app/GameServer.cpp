@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/EngineUtils.h"
+#include "game/app/CharacterPlacement.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
 #include "game/app/RemoteClient.h"
@@ -55,7 +56,6 @@ GameServer::GameServer(ServerHost* host) : host_(host ? host : &AppServerHost())
     gServer = this;
     SetEntityServerGame(this);
     SetNetServerHooks(this);
-    ClearIgnoredStarts();
     clients_.reserve(kClientGrowStep);
 }
 
@@ -105,7 +105,6 @@ EntityRecord* GameServer::SpawnEntity(int32_t sceneEntity, int32_t lightIndex, c
         SetCurrentRecord(nullptr);
         record->Release();
         EntityDebugPrint("Ignoring unknown entity type %s", className);
-        NoteIgnoredStart(params);
         return nullptr;
     }
     const int32_t slot = main_.Add(record);
@@ -450,6 +449,25 @@ void GameServer::MoveMissionBStarts() {
     }
 }
 
+GameEntity* GameServer::FindLevelWorldSpawn() {
+    for (int32_t i = 0; i < main_.Count(); ++i) {
+        EntityRecord* record = main_.At(i);
+        GameEntity* entity = record && !record->deleted ? record->entity : nullptr;
+        if (entity && StrEqualNoCase(entity->GetClassName(), "worldspawn") && !entity->GetName()[0]) return entity;
+    }
+    // The pass needs an entity to act for; a level without one gets one.
+    return CreateEntityArgs("worldspawn", {});
+}
+
+void GameServer::PlaceCharacters() {
+    GameEntity* world = FindLevelWorldSpawn();
+    worldSpawn_ = world ? world->Record() : nullptr;
+    CharacterPlacementService* placement = TheCharacterPlacement();
+    if (!world || !placement) return;
+    placement->CollectCharacterStarts(*world, host_->GetCareer());
+    if (worldSpawn_ && worldSpawn_->deleted) worldSpawn_ = nullptr;
+}
+
 void GameServer::Start() {
     EntityDebugPrint("Server started");
     if (GetGameSeed() != -1) GameSrand(static_cast<uint32_t>(GetGameSeed()));
@@ -460,13 +478,10 @@ void GameServer::Start() {
         GameEntity* entity = CreateEntityArgs(kStandardClassNames[i], {key});
         standard_[i] = entity ? entity->Record() : nullptr;
     }
-    int32_t cursor = 0;
-    GameEntity* world = main_.FindByClassName("worldspawn", &cursor);
-    worldSpawn_ = world ? world->Record() : nullptr;
     ReleasePendingDeletions();
     RunStartPlacement(*this);
     if (IsCoopGameType() && StrEqualNoCase(GetMapName(), "MissionB")) MoveMissionBStarts();
-    PlaceStandInOfficers(*this);
+    PlaceCharacters();
     AssignPlayerCharacters();
     GameSetup& setup = host_->Setup();
     for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i) {

@@ -208,6 +208,10 @@ private:
     void OpenDirectLinks();
     // The co-op "MissionB" moves its officer starts of position 0 by -20 on x and z.
     void MoveMissionBStarts();
+    // The level's unnamed worldspawn, made when the level has none; null when none can be made.
+    GameEntity* FindLevelWorldSpawn();
+    // The placement pass on it; the pass removes the starts and the entity.
+    void PlaceCharacters();
     void AppendSelfRemoval(int32_t clientId);
 
     ServerHost* host_;

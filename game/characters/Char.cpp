@@ -250,8 +250,11 @@ void Char::Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& 
     inventory_->ResetItems();
     const float eye = params.GetFloat("EyeHeight", &found);
     mEyeHeight.value = found ? eye : 24.0f;
-    for (NetVarVectorInt* v : {&mCharPos, &mRespawnPos, &mLastValidPos})
+    // The clients place the character by these alone.
+    for (NetVarVectorInt* v : {&mCharPos, &mRespawnPos, &mLastValidPos}) {
         v->value = mPos.value;
+        v->NoticeChange();
+    }
     receivedPos = extrapolatedPos = mPos.value;
     mCharName.value.Assign(GetName());
     if (mCharName.value.IsEmpty()) EntityDebugPrint("Character is not named!");
@@ -287,16 +290,6 @@ void Char::Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& 
     }
     mAutoCrouchCheckTime.value = TheEntityApp().GameTime() + RandomFloat(0.0f, 0.2f);
     mAutoCrouchFlags.value = 1;
-}
-
-void Char::Update(float dt) {
-    body_->Update(dt);
-    const bool moves = mState.value <= kCharComplying || !mIsClientControlled.value;
-    ProcessActions(moves);
-    mServerAimHeading.value = mAimHeading.value;
-    mServerAimHeading.NoticeChange();
-    mCharPos.value = mPos.value;
-    mCharPos.NoticeChange();
 }
 
 int32_t Char::HandleMessage(uint32_t code, const void* data, uint32_t length) {

@@ -47,6 +47,8 @@ inline constexpr int32_t kActItemTrans = 0x8000000;
 
 inline constexpr int32_t kCharFieldCount = 91;
 inline constexpr int32_t kNoClientSlot = 10;
+// The count of the tactical items an officer never runs out of.
+inline constexpr int32_t kUnlimitedItemCount = 9999;
 
 class Char : public actor {
 public:
@@ -136,6 +138,51 @@ public:
     GVector GetViewPoint() const;
     GVector GetEyePoint() const;
 
+    // Life on the server: the per-frame update's parts, the reaction to a
+    // bullet, the firing gate, crouching under low ceilings, the fall, the
+    // deathmatch respawn and life support.
+    void MoveBy(const GVector& position) override;
+    void Shot(const TraceResult& hit, ShotPath& shot) override;
+    // 1 when the character may fire now; asked by a gun before each shot.
+    int CanShoot();
+    // A suspect that showed a raised gun less than 6 s ago.
+    int IsActiveThreat() const;
+    // Back to full health, standing, at the point (raised off a floor closer than 36), with a new loadout.
+    void Respawn(const GVector& position, float heading);
+    void AutoCrouchCheck();
+    int NeedsCrouchAt(const GVector& point);
+    // The body of "Downed" and "Killed": the animation is the fall's base name.
+    void FallDown(const char* animName);
+
+    // Loadout.
+    void SetupLoadout();
+    // Guns by gun-table index; a percentage of 0 skips that gun.
+    void SelectWeapon(int32_t primary, int32_t primaryPercent, int32_t secondary, int32_t secondaryPercent,
+                      int holstered);
+    void TakeRosterLoadout();
+    void EquipGun(int primary, int32_t gunIndex, int32_t firstLoad, int32_t secondLoad);
+    void StowItem(int32_t index);
+    void TakeOutPrimary();
+    // What the games read and set of a character.
+    void SetControllingID(int32_t id) override;
+    void SetClientControlled(bool on) override;
+    void SetAIMarksmanship(int32_t value) override;
+    void SetHealth(int16_t health) override;
+    uint16_t GetRespawnedCount() const override { return mRespawned.value; }
+    GVector GetRespawnPos() const override { return mRespawnPos.value; }
+    void SetRespawnPos(const GVector& p) override;
+    void SetCharPos(const GVector& p) override;
+    void SetLastValidPos(const GVector& p) override;
+    void SetKillMeNow(uint8_t value) override;
+    void SetModem(int32_t interval) override;
+    void SetNextItemToPrimary() override { SetNextItem(mPrimaryItem.value); }
+    int32_t GetShotTraceInterval() const override { return mModem.value; }
+    // The parts of the update: the respawn request and the deathmatch report, the life-support drain.
+    void UpdateDeathmatchTiming();
+    void UpdateLifeSupport();
+    void GrantRespawnRequest();
+    void ReportDeathmatch();
+
     // The 49 handlers, in binding order.
     void HDoNothing(const char*) {}
     void HPlay(const char* p);
@@ -172,8 +219,8 @@ public:
     void HCrouchToStand(const char* p);
     void HExplicitCrouch(const char* p);
     void HTurn(const char* p);
-    void HDowned(const char*) {}
-    void HKilled(const char*) {}
+    void HDowned(const char* p);
+    void HKilled(const char* p);
     void HFlashlight(const char*) { inventory_->ToggleFlashlight(); }
     void HAim(const char* p);
     void HLLean(const char* p);
@@ -410,6 +457,8 @@ private:
 
 // The character of an entity; null for other entities.
 Char* AsChar(GameEntity* entity);
+// A gun's two loads (magazines, or rounds for a shell gun); nothing for an item that is no gun.
+void SetGunLoads(CharItem* item, int32_t first, int32_t second);
 
 // The twelve body types: a Char under its own class name and id.
 #define VESK_BODY_TYPE(NAME, ID)                                                                                       \

@@ -161,6 +161,10 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         key.rotations[kLUpperArm] = RowRotation(1, 0, 0, 60.0f * kDegrees * reach);
                         key.rotations[kLForearm] = RowRotation(0, 1, 0, -40.0f * kDegrees * reach);
                     })});
+    // The guns' rows move as the shared take-out and reload do.
+    for (const char* shared : {"takeout", "reload"})
+        for (const NamedAnimation& a : std::vector<NamedAnimation>(list))
+            if (a.name == shared) list.push_back({std::string("gun_") + shared, a.animation});
     // Hands up, then hands behind the back.
     list.push_back({"comply", Clip(6, nullptr, [](KeyDesc& key, float t) {
                         key.rotations[kLUpperArm] = RowRotation(0, 0, 1, 150.0f * kDegrees * t);
@@ -200,6 +204,36 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                             const float stir = 5.0f * std::sin(t * pi);
                             key.rotations[kSpine] = RowRotation(d.x, 0, d.z, (70.0f + stir) * kDegrees);
                         })});
+    // The tactical items' uses: the hand works at a height, throws, or reaches out.
+    const struct {
+        const char* name;
+        float raise;
+    } works[] = {{"picklock", 0.8f}, {"picklow", 0.4f}, {"pickhigh", 1.2f}, {"c2place", 0.8f},
+                 {"c2low", 0.4f},    {"c2high", 1.2f},  {"wand", 0.6f},     {"cuff", 0.5f}};
+    for (const auto& work : works) {
+        const float raise = work.raise;
+        list.push_back({work.name, Clip(8, nullptr, [raise, pi](KeyDesc& key, float t) {
+                            RaiseRightArm(key, raise);
+                            key.rotations[kRForearm] = RowRotation(0, 1, 0, 15.0f * kDegrees * std::sin(t * 4 * pi));
+                        })});
+    }
+    list.push_back({"throw", Clip(8, nullptr, [](KeyDesc& key, float t) { RaiseRightArm(key, 1.6f - 1.2f * t); })});
+    // Falls: the body sinks and the trunk goes down toward the side it lands on.
+    const struct {
+        const char* name;
+        int axisX, axisZ;
+        float sign;
+    } falls[] = {{"fall", 1, 0, -1}, {"fall_F", 1, 0, -1}, {"fall_B", 1, 0, 1}, {"fall_L", 0, 1, 1},
+                 {"fall_R", 0, 1, -1}, {"die_F", 1, 0, -1}, {"die_B", 1, 0, 1}, {"die_L", 0, 1, 1},
+                 {"die_R", 0, 1, -1}};
+    for (const auto& fall : falls) {
+        const int x = fall.axisX, z = fall.axisZ;
+        const float sign = fall.sign;
+        list.push_back({fall.name, Clip(8, nullptr, [x, z, sign](KeyDesc& key, float t) {
+                            Crouch(key, 24.0f * t);
+                            key.rotations[kSpine] = RowRotation(x, 0, z, sign * 70.0f * kDegrees * t);
+                        })});
+    }
     return list;
 }
 
@@ -233,7 +267,9 @@ std::vector<NamedAnimation> ClassAnimations(const std::vector<FigureBody>& bodie
         Crouch(key, 8.0f * (1.0f - t));
         key.root = {0, 0, 20.0f * t};
     });
-    AnimDesc hideDie = list.back().animation;
+    AnimDesc hideDie;
+    for (const NamedAnimation& named : list)
+        if (named.name == "die") hideDie = named.animation;
     for (const FigureBody& body : bodies) {
         for (const Move& move : moves) {
             list.push_back({body.className + "_Move" + move.suffix, GaitCycle(move.gait)});

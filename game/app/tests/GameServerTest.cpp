@@ -7,10 +7,11 @@
 #include "ServerTestSupport.h"
 #include "game/app/Career.h"
 #include "game/app/ScenarioList.h"
-#include "game/app/StandInOfficer.h"
+#include "game/app/CharacterPlacement.h"
 #include "game/app/StandInPlacement.h"
 #include "engine/GKeyValue.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/EntityCreation.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
@@ -331,46 +332,81 @@ TEST_F(GameServerTest, AnOnlineGameAsksForDirectLinksUnlessSwitchedOff) {
     EXPECT_EQ(server->DirectLinks(), 0);
 }
 
-TEST_F(GameServerTest, WithoutANavigationDatabaseADeathmatchKeepsTheMapsOwnStarts) {
+// The level's entities the placement pass reads; the pass itself lives above.
+class LevelWorld : public GameEntity {
+public:
+    LevelWorld() { sClass.SetUp(*this); }
+    ENTITY_CLASS_OPERATIONS(sClass)
+    static inline EntityClass<1> sClass{"worldspawn", 1110, "GameEntity"};
+};
+class OfficerStartStub : public GameEntity {
+public:
+    OfficerStartStub() { sClass.SetUp(*this); }
+    ENTITY_CLASS_OPERATIONS(sClass)
+    static inline EntityClass<1> sClass{"vsk_start", 1111, "GameEntity"};
+};
+PluginRegistration<GameEntity, LevelWorld> gLevelWorld(kPluginEntity, "worldspawn", 1110);
+PluginRegistration<GameEntity, OfficerStartStub> gOfficerStartStub(kPluginEntity, "vsk_start", 1111);
+
+// Records what the server start hands it and places the player's officer as a test character.
+class RecordingPlacement : public CharacterPlacementService {
+public:
+    void CollectCharacterStarts(GameEntity& world, Career* passed) override {
+        worldName = world.GetName();
+        worldClass = world.GetClassName();
+        career = passed;
+        int32_t cursor = 0;
+        while (TheGameServer()->MainList().FindByClassName("vsk_start", &cursor))
+            ++officerStarts;
+        CreateEntityArgs("testchar", {"Position=0"});
+        world.Remove();
+    }
+    std::string worldName = "(not called)";
+    std::string worldClass;
+    Career* career = nullptr;
+    int officerStarts = 0;
+};
+
+class PlacementTest : public GameServerTest {
+protected:
+    void SetUp() override {
+        GameServerTest::SetUp();
+        previous = TheCharacterPlacement();
+        SetCharacterPlacement(&placement);
+    }
+    void TearDown() override {
+        SetCharacterPlacement(previous);
+        GameServerTest::TearDown();
+    }
+    RecordingPlacement placement;
+    CharacterPlacementService* previous = nullptr;
+};
+
+TEST_F(PlacementTest, WithoutANavigationDatabaseADeathmatchKeepsTheMapsOwnStarts) {
     ScenarioList scenarios;
     host.scenarios = &scenarios;
     host.Setup().gameType = kGameFreeForAll;
     AddPlayer("solo", 0, 0, true);
     Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Position", "7"}});
     StartServer();
-    EXPECT_EQ(IgnoredStartCount(), 1) << "nothing could be placed in their stead";
+    EXPECT_EQ(placement.officerStarts, 1) << "nothing could be placed in their stead";
     ASSERT_EQ(server->ClientCount(), 1);
-    EXPECT_NE(server->FindClient(0)->Character(), nullptr);
+    EXPECT_NE(server->FindClient(0)->Character(), nullptr) << "the pass's officer goes to the player";
 }
 
-TEST_F(GameServerTest, StandInOfficersStandOnTheIgnoredOfficerStarts) {
-    AddPlayer("solo", 0, 0, true);
-    Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Angle", "90"}, {"Position", "7"}});
-    Spawn("vsk_start", {{"Origin", "10 0 10"}, {"Position", "8"}});
-    Spawn("vsk_start", {{"Origin", "20 0 20"}, {"Position", "8"}});
-    Spawn("vsk_start", {{"Origin", "30 0 30"}, {"Position", "40"}});
-    ASSERT_EQ(IgnoredStartCount(), 4);
+TEST_F(PlacementTest, ThePassActsForTheUnnamedWorldspawnWithTheCareer) {
+    Spawn("worldspawn", {{"TargetName", "annex"}});
+    Spawn("worldspawn");
     StartServer();
-    ASSERT_EQ(server->ClientCount(), 1);
-    GameEntity* officer = server->FindClient(0)->Character();
-    ASSERT_NE(officer, nullptr);
-    EXPECT_STREQ(officer->GetClassName(), StandInOfficer::kClassName);
-    EXPECT_EQ(officer->GetRosterSlot(), 0);
-    EXPECT_FLOAT_EQ(officer->GetPos().z, 160.0f);
-    EXPECT_FLOAT_EQ(officer->GetCharHeading(), 90.0f);
-    EXPECT_EQ(officer->GetControllingID(), 0);
-    StandInOfficer* second = nullptr;
-    int officers = 0;
-    for (int32_t i = 0; i < server->MainList().Count(); ++i) {
-        EntityRecord* record = server->MainList().At(i);
-        if (!record || !record->entity || !record->entity->IsCharacter()) continue;
-        ++officers;
-        if (record->entity->GetRosterSlot() == 1) second = static_cast<StandInOfficer*>(record->entity);
-    }
-    EXPECT_EQ(officers, 2) << "one per roster position, out-of-range roles left out";
-    ASSERT_NE(second, nullptr);
-    EXPECT_FLOAT_EQ(second->GetPos().x, 10.0f) << "the first start of the position";
-    EXPECT_FALSE(second->IsEvacuated()) << "outside the tutorial the officer AI keeps it";
-    EXPECT_EQ(second->GetControllingID(), 10);
+    EXPECT_EQ(placement.worldName, "");
+    EXPECT_EQ(placement.career, host.GetCareer());
+    EXPECT_EQ(server->WorldSpawn(), nullptr) << "the pass removed it";
+}
+
+TEST_F(PlacementTest, ALevelWithoutAnUnnamedWorldspawnGetsOne) {
+    Spawn("worldspawn", {{"TargetName", "annex"}});
+    StartServer();
+    EXPECT_EQ(placement.worldClass, "worldspawn");
+    EXPECT_EQ(placement.worldName, "");
 }
 

@@ -55,12 +55,12 @@ protected:
 TEST_F(DemoMissionDataTest, TheWeaponTablesLoad) {
     ExpectQuiet([] {
         ASSERT_NE(GetAmmoTable(), nullptr);
-        EXPECT_EQ(GetAmmoTable()->Count(), 5);
+        EXPECT_EQ(GetAmmoTable()->Count(), 6);
         EXPECT_EQ(GetAmmoTable()->FindEntry("_throw_bang")->thrown, 1);
         EXPECT_EQ(GetAmmoTable()->FindEntry("beanbag")->body[0].kind, kWoundLTL);
         EXPECT_STREQ(GetArmorData("officer")->name.Text(), "default");
         EXPECT_FLOAT_EQ(GetArmorData("default")->protection[2], 0.1f);
-        EXPECT_EQ(GetGunTable()->Count(), 4);
+        EXPECT_EQ(GetGunTable()->Count(), 9);
         EXPECT_TRUE(IsSecondaryGun(GetGunIndex("p9")));
         GunData* rifle = GetGunData("r556");
         EXPECT_EQ(rifle->primary.ammo, GetAmmoTable()->FindIndex("rifle556"));

@@ -39,7 +39,7 @@ void MultiEffects::Start(const GVector* position, const GVector* direction, cons
         const char* name = parameters->GetString(std::to_string(i).c_str(), &found);
         if (found)
             client->StartNamedEffect(name, position ? *position : origin, direction ? *direction : origin,
-                        passed.empty() ? nullptr : passed.c_str());
+                                     passed.empty() ? nullptr : passed.c_str());
     }
     --gNesting;
 }

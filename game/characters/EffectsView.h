@@ -37,5 +37,4 @@ EffectsView& TheEffectsView();
 
 // Shorthands for the installed view.
 void SpawnEffect(const char* name, const GVector& position, const GVector& direction, const char* extra = nullptr);
-void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction,
-                         const char* extra = nullptr);
+void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction, const char* extra = nullptr);

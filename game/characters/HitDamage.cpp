@@ -31,22 +31,16 @@ struct LocationRow {
     HitLocation location;
 };
 constexpr LocationRow kLocations[] = {
-    {0x000040, {12, "head", true}},       {0x000080, {13, "neck", true}},      {0x0000C0, {14, "chest", true}},
-    {0x000000, {15, "abdomen", true}},    {0x0000F8, {15, "abdomen", true}},   {0xF80000, {16, "pelvis", true}},
-    {0x004040, {17, "r shoulder", false}}, {0x008080, {18, "r elbow", false}},  {0x00C0C0, {19, "r forearm", false}},
-    {0x00F8F8, {20, "r hand", false}},    {0x404000, {21, "l shoulder", false}}, {0x808000, {22, "l elbow", false}},
-    {0xC0C000, {23, "l forearm", false}}, {0xF8F800, {24, "l hand", false}},   {0x400040, {25, "r thigh", false}},
-    {0x800080, {26, "r knee", false}},    {0xC000C0, {27, "r shin", false}},   {0xF800F8, {28, "r foot", false}},
-    {0x004000, {29, "l thigh", false}},   {0x008000, {30, "l knee", false}},   {0x00C000, {31, "l shin", false}},
+    {0x000040, {12, "head", true}},        {0x000080, {13, "neck", true}},        {0x0000C0, {14, "chest", true}},
+    {0x000000, {15, "abdomen", true}},     {0x0000F8, {15, "abdomen", true}},     {0xF80000, {16, "pelvis", true}},
+    {0x004040, {17, "r shoulder", false}}, {0x008080, {18, "r elbow", false}},    {0x00C0C0, {19, "r forearm", false}},
+    {0x00F8F8, {20, "r hand", false}},     {0x404000, {21, "l shoulder", false}}, {0x808000, {22, "l elbow", false}},
+    {0xC0C000, {23, "l forearm", false}},  {0xF8F800, {24, "l hand", false}},     {0x400040, {25, "r thigh", false}},
+    {0x800080, {26, "r knee", false}},     {0xC000C0, {27, "r shin", false}},     {0xF800F8, {28, "r foot", false}},
+    {0x004000, {29, "l thigh", false}},    {0x008000, {30, "l knee", false}},     {0x00C000, {31, "l shin", false}},
     {0x00F800, {32, "l foot", false}},
 };
 constexpr int32_t kFirstLocation = 12;
-
-const AmmoData* ShotAmmo(uint32_t type) {
-    AmmoDataTable* table = GetAmmoTable();
-    if (!table || static_cast<int32_t>(type) >= table->Count()) return nullptr;
-    return table->GetEntry(static_cast<int32_t>(type));
-}
 
 void RunOneWord(Char& victim, const char* word) {
     const char* const words[] = {word};
@@ -64,16 +58,19 @@ HitLocation FindHitLocation(uint32_t code) {
 
 void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     MissionQueries& game = TheMissionQueries();
-    const bool vsk = victim.IsKindOf("VSK");
-    if (vsk && (game.IsCheatOn(kCheatGodOfficers) ||
-                (game.IsCheatOn(kCheatGodPlayers) && (victim.mCharID.value >= 10 || victim.IsClientControlled())))) {
+    const uint32_t cheats = game.GetCheatFlags();
+    const int32_t gameType = game.GetGameType();
+    const bool deathmatch = gameType >= 1 && gameType <= 3;
+    const bool godOfficers = (cheats & kCheatGodOfficers) != 0;
+    const bool godPlayers = (cheats & kCheatGodPlayers) && (victim.mCharID.value >= 10 || victim.IsClientControlled());
+    if ((godOfficers || godPlayers) && victim.IsKindOfId(kVskClassId)) {
         shot.energy = 0.0f;
         return;
     }
     const HitLocation location = FindHitLocation(hit.part);
     const int32_t part = location.index - kFirstLocation;
     const bool paintball = game.IsPaintballGame();
-    const AmmoData* ammo = ShotAmmo(shot.ammoType);
+    const AmmoData* ammo = shot.Ammo();
     const float closeFactor = ammo ? ammo->damage : 1.0f;
     const float piercing = ammo ? ammo->fraction : 0.0f;
     const bool lethal = !ammo || ammo->lessLethal == 0;
@@ -89,9 +86,9 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     if (f > kFullDamageFalloff) f = 1.0f;
     float damage = (1.0f - armour) * f * c * kBaseDamage;
     const bool officer = victim.mCharType.value == kOfficer;
-    if (game.IsCheatOn(kCheatWeakShots))
+    if (cheats & kCheatWeakShots)
         damage *= 0.25f;
-    else if (game.IsCheatOn(kCheatWeakSuspects) && victim.mCharType.value == kSuspect)
+    else if ((cheats & kCheatWeakSuspects) && victim.mCharType.value == kSuspect)
         damage *= 0.25f;
 
     // The difficulty spares officers; the damage itself stays as it is.
@@ -115,23 +112,24 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     const int32_t healthLoss = static_cast<int32_t>(dealt * healthFraction);
     const int32_t skillLoss = paintball ? 0 : static_cast<int32_t>(dealt * skillFraction);
     const int32_t old = victim.mHealth.value;
-    auto setHealth = [&](int32_t v) {
-        victim.mHealth.value = static_cast<uint16_t>(std::clamp(v, 0, 65535));
-        victim.mHealth.NoticeChange();
+    // Only a value that moves is queued for the clients.
+    auto put = [](auto& var, int32_t v, int32_t top) {
+        const auto next = static_cast<decltype(var.value)>(std::clamp(v, 0, top));
+        if (var.value == next) return;
+        var.value = next;
+        var.NoticeChange();
     };
+    auto setHealth = [&](int32_t v) { put(victim.mHealth, v, 65535); };
     auto setSkills = [&](int32_t skill, int32_t maxSkill) {
-        victim.mSkill.value = static_cast<uint8_t>(std::clamp(skill, 0, 255));
-        victim.mMaxSkill.value = static_cast<uint8_t>(std::clamp(maxSkill, 0, 255));
-        victim.mSkill.NoticeChange();
-        victim.mMaxSkill.NoticeChange();
+        put(victim.mSkill, skill, 255);
+        put(victim.mMaxSkill, maxSkill, 255);
     };
     setHealth(std::max(old - healthLoss, 0));
     setSkills(std::max(victim.mSkill.value - skillLoss, 0), std::max(victim.mMaxSkill.value - skillLoss, 0));
 
     // Last man standing: a player's hits feed or drain the player.
     Char* shooter = shot.shooter;
-    if (game.IsLastManStandingGame() && shooter && shooter->IsClientControlled() &&
-        shooter->mHealth.value > kDownedHealth) {
+    if (gameType == 3 && shooter && shooter->IsClientControlled() && shooter->mHealth.value > kDownedHealth) {
         const float enemyShare = GetConfigFloat("DeathmatchLMSEnemyHit", 0.2f);
         const float unarmedShare = GetConfigFloat("DeathmatchLMSUnarmedHit", -0.2f);
         int32_t health = shooter->mHealth.value;
@@ -144,13 +142,11 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
                 health += static_cast<int32_t>(healthLoss * unarmedShare);
             }
         }
-        health = std::clamp(health, kDownedHealth + 1, 100);
-        shooter->mHealth.value = static_cast<uint16_t>(health);
-        shooter->mHealth.NoticeChange();
+        put(shooter->mHealth, std::clamp(health, kDownedHealth + 1, 100), 100);
     }
 
     bool vital = location.vital;
-    if (!game.IsDeathmatchGame()) {
+    if (!deathmatch) {
         const bool unarmed = victim.Inventory().GetCurrentGun() == nullptr;
         if (shooter && shooter->IsClientControlled() && lethal) {
             if (RandomInt(0, 7) == 1 && !officer) vital = true;
@@ -177,9 +173,9 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     }
 
     // A close lethal round may leave a thin body through its far side.
-    if (c > 1.0f && lethal && !officer && !victim.IsKindOf("TAC")) {
+    if (c > 1.0f && lethal && !officer && !victim.IsKindOfId(kTacClassId)) {
         GVector from;
-        shot.direction.Scale(game.IsCheatOn(kCheatThickWalls) ? 48.0f : 12.0f, from);
+        shot.direction.Scale(cheats & kCheatThickWalls ? 48.0f : 12.0f, from);
         from.AddInPlace(shot.position);
         TraceResult exit;
         // Mode 1 reaches the body even when the hit has just made it fall.
@@ -191,6 +187,6 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     } else {
         shot.energy = 0.0f;
     }
-    NoOp("Shot in %s, health=-%d, skill=-%d, new health=%d, new skill=%d, new max skill=%d", location.name,
-         healthLoss, skillLoss, victim.mHealth.value, victim.mSkill.value, victim.mMaxSkill.value);
+    NoOp("Shot in %s, health=-%d, skill=-%d, new health=%d, new skill=%d, new max skill=%d", location.name, healthLoss,
+         skillLoss, victim.mHealth.value, victim.mSkill.value, victim.mMaxSkill.value);
 }

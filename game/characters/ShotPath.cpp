@@ -31,13 +31,6 @@ int16_t TruncatedTenths(float v) {
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-float MaterialCoefficient(uint32_t ammoType, uint32_t material) {
-    AmmoDataTable* table = GetAmmoTable();
-    if (!table || static_cast<int32_t>(ammoType) >= table->Count() || material >= kAmmoMaterialCount) return 0.0f;
-    const AmmoData* ammo = table->GetEntry(static_cast<int32_t>(ammoType));
-    return ammo ? ammo->materials[material].a / 100.0f : 0.0f;
-}
-
 } // namespace
 
 void ShotHitRecord::Pack(uint8_t* out) const {
@@ -56,11 +49,21 @@ bool ShotHitRecord::Unpack(const uint8_t* in, uint32_t size) {
     return true;
 }
 
+const AmmoData* ShotPath::Ammo() const {
+    if (!ammoKnown_) {
+        AmmoDataTable* table = GetAmmoTable();
+        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count()
+                    ? table->GetEntry(static_cast<int32_t>(ammoType))
+                    : nullptr;
+        ammoKnown_ = true;
+    }
+    return ammo_;
+}
+
 ShotPath::ShotPath(const GVector& start, const GVector& dir, float startEnergy, uint32_t ammo, uint32_t gunIndex,
                    GameEntity* const* ignore, uint16_t ignored, Char* firer, uint32_t effects)
-    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy),
-      ammoType(ammo), gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore),
-      ignoreCount(ignored) {}
+    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy), ammoType(ammo),
+      gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore), ignoreCount(ignored) {}
 
 void ShotPath::Run() {
     const GVector start = origin;
@@ -70,7 +73,6 @@ void ShotPath::Run() {
     int16_t lastHealthBefore = 0;
     recordCount = 0;
     MissionQueries& game = TheMissionQueries();
-    const float now = TheEntityApp().GameTime();
 
     // The gun's list, then what this shot has passed.
     GameEntity* skip[kMaxSegments + 64];
@@ -82,7 +84,7 @@ void ShotPath::Run() {
         GVector end;
         direction.Scale(kShotRange, end);
         end.AddInPlace(position);
-        out = TraceResult{};
+        out.Clear();
         out.SetFromWorldHit(TheWorldCollision().RayCast(position, end, kTraceNoHit, kShotFlightTraceFlags & 0xFF));
         if (EntityServerGame* server = TheServerGame())
             TraceEntities(server->ActorList(), position, end, skip, skipCount, kShotFlightTraceFlags, out, 0);
@@ -100,14 +102,14 @@ void ShotPath::Run() {
         if (!entity) {
             Penetrate(hit);
             if (!hasImpact) impact = hit.point, hasImpact = true;
-        } else if (!entity->IsKindOf("char")) {
+        } else if (Char* victim = AsChar(entity); !victim) {
             impact = hit.point, hasImpact = true;
             if (actor* a = AsActor(entity)) a->Shot(hit, *this);
-        } else if (Char* victim = AsChar(entity)) {
+        } else {
             const int16_t before = static_cast<int16_t>(victim->mHealth.value);
-            const bool protectedNow =
-                victim->IsKindOf("KID") ||
-                (game.IsDeathmatchGame() && victim->mRebornTime.value + victim->invincibleTime > now);
+            const bool protectedNow = victim->IsKindOfId(kKidClassId) ||
+                                      (game.IsDeathmatchGame() &&
+                                       victim->mRebornTime.value + victim->invincibleTime > TheEntityApp().GameTime());
             const bool friendly = shooter && !game.GetShootGoodGuysSetting() && victim->mCharType.value != kSuspect &&
                                   (victim->mAIFriendly.value == 1) == (shooter->mAIFriendly.value == 1) &&
                                   shooter->mCharID.value < 10;
@@ -124,7 +126,10 @@ void ShotPath::Run() {
                 if (recordCount < kMaxShotHitRecords) {
                     ShotHitRecord& record = records[recordCount++];
                     record.charId = victim->mCharID.value;
-                    record.close = start.Distance(hit.point) < kShotCloseRange && !game.IsPaintballGame();
+                    GVector offset;
+                    hit.point.Subtract(start, offset);
+                    record.close =
+                        offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !game.IsPaintballGame();
                     const GVector& at = victim->mPos.value;
                     record.offset[0] = TruncatedTenths(hit.point.x - at.x);
                     record.offset[1] = TruncatedTenths(hit.point.y - at.y);
@@ -166,7 +171,8 @@ void ShotPath::Run() {
 }
 
 void ShotPath::Penetrate(const TraceResult& hit) {
-    const float k = MaterialCoefficient(ammoType, hit.surface2);
+    const AmmoData* ammo = Ammo();
+    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a / 100.0f : 0.0f;
     MissionQueries& game = TheMissionQueries();
     if (game.IsPaintballGame()) energy = 0.0f;
     const bool thick = game.IsCheatOn(kCheatThickWalls);

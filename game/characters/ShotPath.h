@@ -9,6 +9,7 @@
 
 class Char;
 class GameEntity;
+struct AmmoData;
 struct TraceResult;
 
 inline constexpr float kShotRange = 7200.0f;
@@ -17,6 +18,10 @@ inline constexpr int32_t kMaxShotHitRecords = 3;
 inline constexpr uint32_t kShotHitRecordSize = 8;
 inline constexpr uint32_t kShotFlightTraceFlags = 0x31009A;
 inline constexpr uint32_t kShotProbeTraceFlags = 0x21009A;
+// The body types the shots treat apart.
+inline constexpr int32_t kVskClassId = 5001;
+inline constexpr int32_t kKidClassId = 5008;
+inline constexpr int32_t kTacClassId = 5010;
 
 // A character hit, as the clients get it: mCharID, whether it was close (under
 // 60 units and not paintball), then the hit point less the character's mPos,
@@ -54,12 +59,23 @@ public:
     GameEntity* const* ignoreList;
     uint16_t ignoreCount;
 
+    // The ammunition table's entry of the shot's type, looked up once; null
+    // without one.
+    const AmmoData* Ammo() const;
+    // A firer that holds the entry already hands it over (it must be the type's).
+    void UseAmmo(const AmmoData* entry) {
+        ammo_ = entry;
+        ammoKnown_ = entry != nullptr;
+    }
+
     // What the last Run sent: its hit records.
     ShotHitRecord records[kMaxShotHitRecords];
     int32_t recordCount = 0;
 
 private:
     bool StillGoing() const { return energy >= initialEnergy * 0.5f; }
+    mutable const AmmoData* ammo_ = nullptr;
+    mutable bool ammoKnown_ = false;
 };
 
 // The damage of a bullet reaching the character: its health and skill, the

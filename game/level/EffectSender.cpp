@@ -38,8 +38,11 @@ void EffectSender::UpdateRenderObject(float) {
         const EffectEventVar& slot = mEvents[i];
         if (slot.Sequence() == mSeen[i].value) continue;
         mSeen[i].value = slot.Sequence();
+        // Index 0 (none) or one past the table is nothing a server posts.
+        EffectDataTable* table = GetEffectTable();
+        const int32_t index = slot.EffectPlusOne() - 1;
+        if (index < 0 || !table || index >= table->Count()) continue;
         const char* text = mParameters[i].value.Text();
-        StartEffectOnClient(slot.EffectPlusOne() - 1, slot.Position(), slot.Direction(),
-                            text && text[0] ? text : nullptr);
+        StartEffectOnClient(index, slot.Position(), slot.Direction(), text && text[0] ? text : nullptr);
     }
 }

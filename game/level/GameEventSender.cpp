@@ -29,8 +29,7 @@ GameEntity* NamedCharacter(const char* name) {
 GameEventSender::GameEventSender() {
     mEvents.Register(kModeServerToClient, 0);
     mSeen.Register(kModeLocal, 0);
-    sClass.SetUp(*this,
-                 [this](FieldFiller& f) { f.Add<&GameEventSender::mCurPos>(*this, "mCurPos", kModeLocal, 0); });
+    sClass.SetUp(*this, [this](FieldFiller& f) { f.Add<&GameEventSender::mCurPos>(*this, "mCurPos", kModeLocal, 0); });
 }
 
 void GameEventSender::Init(int32_t, int32_t, const EntityParams&) {

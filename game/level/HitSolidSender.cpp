@@ -22,9 +22,9 @@ struct MaterialImpact {
     int32_t ricochetRange;
 };
 constexpr MaterialImpact kMaterialImpacts[kAmmoMaterialCount] = {
-    {"bullet_smoke", 0},  {"bullet_spray", 0},  {"bullet_mud", 0},    {"bullet_gravel", 0},
+    {"bullet_smoke", 0},   {"bullet_spray", 0}, {"bullet_mud", 0},    {"bullet_gravel", 0},
     {"bullet_plaster", 0}, {"bullet_smoke", 0}, {"bullet_glass", 0},  {"bullet_wood", 3},
-    {"bullet_wood", 3},   {"bullet_brick", 2},  {"bullet_sparks", 2}, {"bullet_sparks", 2},
+    {"bullet_wood", 3},    {"bullet_brick", 2}, {"bullet_sparks", 2}, {"bullet_sparks", 2},
 };
 constexpr uint32_t kMaterialLiquid = 1;
 constexpr uint32_t kMaterialGlass = 6;
@@ -112,7 +112,8 @@ void HitSolidSender::PlayImpact(const HitEventVar& slot, const AmmoData& ammoEnt
         }
         return;
     }
-    const MaterialImpact impact = material < kAmmoMaterialCount ? kMaterialImpacts[material] : MaterialImpact{nullptr, 0};
+    const MaterialImpact impact =
+        material < kAmmoMaterialCount ? kMaterialImpacts[material] : MaterialImpact{nullptr, 0};
     if (sounds && (flags & kHitAlternate) && (material == kMaterialGlass || material == kMaterialSteel)) {
         if (material == kMaterialGlass)
             std::snprintf(name, sizeof name, "bullet_glass%d", RandomInt(0, 2));
@@ -121,7 +122,8 @@ void HitSolidSender::PlayImpact(const HitEventVar& slot, const AmmoData& ammoEnt
         PlayNamedSound(name, point);
     }
     const int32_t ricochet = (flags & kHitRicochets) ? impact.ricochetRange : 0;
-    if ((flags & kHitMaterialEffect) && impact.effect) SpawnEffect(impact.effect, back, slot.EffectDirection(), nullptr);
+    if ((flags & kHitMaterialEffect) && impact.effect)
+        SpawnEffect(impact.effect, back, slot.EffectDirection(), nullptr);
     if (ricochet != 0 && RandomInt(0, ricochet) == 0 && sounds) {
         std::snprintf(name, sizeof name, "ric%d", RandomInt(0, 7));
         PlayNamedSound(name, point);

@@ -14,8 +14,7 @@ GameClient* Client() {
 
 class LevelEffects final : public EffectsView {
 public:
-    void SpawnEffect(const char* name, const GVector& position, const GVector& direction,
-                     const char* extra) override {
+    void SpawnEffect(const char* name, const GVector& position, const GVector& direction, const char* extra) override {
         if (GameClient* client = Client()) client->StartNamedEffect(name, position, direction, extra);
     }
     void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction,

@@ -50,12 +50,15 @@ void SoundSender::UpdateRenderObject(float) {
         const SoundEventVar& slot = mEvents[i];
         if (slot.Sequence() == mSeen[i].value) continue;
         mSeen[i].value = slot.Sequence();
+        SoundDataTable* table = GetSoundTable();
+        const int32_t index = slot.SoundPlusOne() - 1;
+        if (index < 0 || !table || index >= table->Count()) continue;
         const GVector at{static_cast<float>(slot.Coordinate(0)), static_cast<float>(slot.Coordinate(1)),
                          static_cast<float>(slot.Coordinate(2))};
         for (int32_t c = 0; c < kChannels; ++c) {
             if (mChannels[c].IsPlaying()) continue;
             mChannels[c].SetPosition(at);
-            mChannels[c].PlayLocal(static_cast<uint16_t>(slot.SoundPlusOne() - 1));
+            mChannels[c].PlayLocal(static_cast<uint16_t>(index));
             break;
         }
     }

@@ -29,8 +29,7 @@ struct Spawned {
 
 class RecordingEffects : public EffectsView {
 public:
-    void SpawnEffect(const char* name, const GVector& position, const GVector& direction,
-                     const char* extra) override {
+    void SpawnEffect(const char* name, const GVector& position, const GVector& direction, const char* extra) override {
         started.push_back({name, -1, position, direction, extra ? extra : "", extra != nullptr});
     }
     void StartEffectOnClient(int32_t index, const GVector& position, const GVector& direction,
@@ -343,4 +342,71 @@ TEST_F(EventSendersTest, AClientsImpactSlotWithoutAShooterShowsNothing) {
     Step();
     EXPECT_TRUE(effects.started.empty());
     EXPECT_EQ(copy->mSeen[3].value, 7) << "the slot counts as seen";
+}
+
+TEST_F(EventSendersTest, ClientSlotsNamingNoEntryPlayNothing) {
+    EffectSender* sender = Sender<EffectSender>();
+    ASSERT_NE(sender, nullptr);
+    Step();
+    EffectSender* copy = CopyOf(*sender);
+    ASSERT_NE(copy, nullptr);
+    const uint16_t pastTheTable = static_cast<uint16_t>(GetEffectTable()->Count() + 1);
+    for (uint16_t stored : {uint16_t{0}, pastTheTable, uint16_t{65535}}) {
+        copy->mEvents[5].SetEffectPlusOne(stored);
+        copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+        Step();
+        EXPECT_TRUE(effects.started.empty()) << stored;
+    }
+    copy->mEvents[5].SetEffectPlusOne(pastTheTable - 1);
+    copy->mEvents[5].SetSequence(static_cast<uint8_t>(copy->mEvents[5].Sequence() + 1));
+    Step();
+    EXPECT_EQ(effects.started.size(), 1u) << "the table's last entry";
+}
+
+TEST_F(EventSendersTest, NoSenderVariableIsOneAClientWrites) {
+    GameEntity* senders[] = {Sender<SoundSender>(), Sender<EffectSender>(), Sender<HitSolidSender>(),
+                             Sender<GameEventSender>()};
+    const int32_t sent[] = {SoundSender::kSlots, 2 * EffectSender::kSlots, HitSolidSender::kSlots,
+                            GameEventSender::kSlots};
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_NE(senders[s], nullptr) << s;
+        const EntityRecord* record = senders[s]->Record();
+        int32_t toClients = 0;
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            const NetVar* v = record->variables.At(i);
+            EXPECT_NE(v->Mode(), kModeClientToServer) << senders[s]->GetClassName() << " variable " << i;
+            toClients += v->Mode() == kModeServerToClient;
+        }
+        EXPECT_EQ(toClients, sent[s]) << senders[s]->GetClassName() << ": the rings, and the effect texts";
+        EXPECT_EQ(record->variables.At(0)->Index(), 0) << "the ring comes first";
+    }
+}
+
+TEST_F(EventSendersTest, GlassAndSteelRingOnlyWithTheAlternateFlagAndWhenSoundsAreAllowed) {
+    HitSolidSender* sender = Sender<HitSolidSender>();
+    ASSERT_NE(sender, nullptr);
+    struct Case {
+        uint8_t flags;
+        int32_t pellets;
+        size_t sounds;
+    };
+    const Case cases[] = {
+        {6 | kHitMaterialEffect | kHitAlternate, 0, 1},
+        {11 | kHitAlternate, 0, 1},
+        {6 | kHitMaterialEffect, 0, 0},
+        {6 | kHitAlternate, 1, 0}, // pellets without the material effect are silent
+        {6 | kHitMaterialEffect | kHitAlternate, 1, 1},
+        {4 | kHitAlternate, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AmmoData ammo;
+        ammo.kindFlag3 = c.pellets;
+        HitEventVar slot;
+        slot.SetPoint({10, 20, 30});
+        slot.SetTraceDirection({1, 0, 0});
+        slot.SetFlags(c.flags);
+        const size_t before = Sounds().size();
+        sender->PlayImpact(slot, ammo, nullptr);
+        ASSERT_EQ(Sounds().size() - before, c.sounds) << int(c.flags) << " pellets " << c.pellets;
+    }
 }

@@ -72,6 +72,7 @@ protected:
 
 TEST_F(HitDamageTest, HealthFollowsLocationArmourRangeAndTheGame) {
     // 1000 units away: D = (1 - 1000 / 7200) x 100 = 86.1; the head takes 120 % of it.
+    // clang-format off
     const Case cases[] = {
         {.what = "a head hit far away kills", .body = "BG1", .type = 3, .health = 100, .location = kHead, .distance = 1000, .expectHealth = 0},
         {.what = "an arm hit to 0 by a computer downs at 1", .body = "BG1", .type = 3, .health = 50, .location = kRightElbow, .distance = 1000, .expectHealth = 1},
@@ -102,11 +103,14 @@ TEST_F(HitDamageTest, HealthFollowsLocationArmourRangeAndTheGame) {
          .expectHealth = 50, .expectShooterHealth = 100},
         {.what = "no shooter at all", .body = "BG1", .type = 3, .health = 50, .location = kRightElbow, .distance = 1000, .shooter = Shooter::None, .expectHealth = 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Char *victim = nullptr, *firer = nullptr;
         ShotPath* s = nullptr;
         EXPECT_EQ(Apply(c, victim, firer, s), c.expectHealth) << c.what;
-        if (c.expectShooterHealth >= 0 && firer) EXPECT_EQ(firer->mHealth.value, c.expectShooterHealth) << c.what;
+        if (c.expectShooterHealth >= 0 && firer) {
+            EXPECT_EQ(firer->mHealth.value, c.expectShooterHealth) << c.what;
+        }
         if (victim) victim->Remove();
         if (firer) firer->Remove();
     }
@@ -115,7 +119,13 @@ TEST_F(HitDamageTest, HealthFollowsLocationArmourRangeAndTheGame) {
 TEST_F(HitDamageTest, SkillFallsByItsOwnShareExceptInPaintball) {
     Char *victim = nullptr, *firer = nullptr;
     ShotPath* s = nullptr;
-    Case c{.what = "", .body = "BG1", .type = 3, .health = 100, .location = kRightElbow, .distance = 100, .expectHealth = 0};
+    Case c{.what = "",
+           .body = "BG1",
+           .type = 3,
+           .health = 100,
+           .location = kRightElbow,
+           .distance = 100,
+           .expectHealth = 0};
     Apply(c, victim, firer, s);
     ASSERT_NE(victim, nullptr);
     EXPECT_EQ(victim->mSkill.value, 40) << "10 % of 100";

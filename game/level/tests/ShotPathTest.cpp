@@ -58,11 +58,9 @@ TEST_F(ShotPathTest, WallsLetTheBulletThroughByThicknessAndMaterial) {
         float energyFactor; // of what the distance left, 0 when it stops
     };
     const Case cases[] = {
-        {5, 0, 0.05f, 0.75f},
-        {12.5f, 0, 0.0f, 0.0f},  // thicker than the probe
-        {40, 2, 0.02f, 0.8f},    // the cheat's long probe counts a quarter of the thickness
-        {50, 2, 0.0f, 0.0f},
-        {5, 0, 0.11f, 0.0f},     // 45 % left is below half
+        {5, 0, 0.05f, 0.75f}, {12.5f, 0, 0.0f, 0.0f}, // thicker than the probe
+        {40, 2, 0.02f, 0.8f},                         // the cheat's long probe counts a quarter of the thickness
+        {50, 2, 0.0f, 0.0f},  {5, 0, 0.11f, 0.0f},    // 45 % left is below half
     };
     for (const Case& c : cases) {
         SetAmmo(c.k);

@@ -19,8 +19,8 @@ GSolidHit SlabWorld::RayCast(const GVector& start, const GVector& end, float lim
         const float t = (face - start.x) / dx;
         if (t < 0.0f || t > 1.0f) continue;
         const GVector p{face, start.y + t * (end.y - start.y), start.z + t * (end.z - start.z)};
-        const float d2 = (p.x - start.x) * (p.x - start.x) + (p.y - start.y) * (p.y - start.y) +
-                         (p.z - start.z) * (p.z - start.z);
+        const float d2 =
+            (p.x - start.x) * (p.x - start.x) + (p.y - start.y) * (p.y - start.y) + (p.z - start.z) * (p.z - start.z);
         if (d2 >= hit.distanceSquared || d2 >= limitSquared) continue;
         hit.distanceSquared = d2;
         hit.point = p;
@@ -58,7 +58,8 @@ Char* ShotWorld::Person(const char* body, float x, uint8_t type, uint8_t id, con
     std::snprintf(origin, sizeof origin, "%g 40 %g", x, kLaneZ);
     char fallback[32];
     std::snprintf(fallback, sizeof fallback, "person%u", id);
-    Char* c = AsChar(SpawnServer(body, {{"TargetName", name ? name : fallback}, {"Origin", origin}, {"Skin", "figure"}}));
+    Char* c =
+        AsChar(SpawnServer(body, {{"TargetName", name ? name : fallback}, {"Origin", origin}, {"Skin", "figure"}}));
     if (!c) return nullptr;
     c->mCharType.value = type;
     c->mCharID.value = id;

@@ -48,8 +48,9 @@ public:
     void SendToAllClients(int32_t type, const void* data, uint32_t length, const void* second, uint32_t secondLength,
                           int) override {
         std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-        if (second) bytes.insert(bytes.end(), static_cast<const uint8_t*>(second),
-                                 static_cast<const uint8_t*>(second) + secondLength);
+        if (second)
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(second),
+                         static_cast<const uint8_t*>(second) + secondLength);
         sent.push_back({type, bytes});
     }
     struct Sent {

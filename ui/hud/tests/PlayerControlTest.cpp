@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TestWorld.h"
+#include "engine/EngineGlobals.h"
 #include "engine/render/GTexture.h"
 #include "game/characters/Char.h"
 #include "ui/hud/HudGame.h"
@@ -62,6 +63,16 @@ protected:
         if (copy) copy->SetLocalPlayerChar(true);
         return copy;
     }
+    // The root with the control element in it.
+    void MakeRoot(GameEntity& player) {
+        // The full HUD's own elements load nothing without an engine; only the control is under test.
+        GEngine* keep = gEngineGlobals->game;
+        gEngineGlobals->game = nullptr;
+        root = std::make_unique<HudRoot>(player);
+        gEngineGlobals->game = keep;
+        root->AddElement(new PlayerControl(*root, kPlayerControlElement));
+        root->Show();
+    }
     PlayerControl& Control() { return *dynamic_cast<PlayerControl*>(root->FindHudElement(kPlayerControlElement)); }
     void Frame(float seconds) {
         game.now += seconds;
@@ -77,8 +88,7 @@ TEST_F(PlayerControlTest, HeldControlsBecomeTheCharactersActionsAndHeading) {
     Char* c = Copy();
     ASSERT_NE(c, nullptr);
     c->mAimHeading.value = 0.5f;
-    root = std::make_unique<HudRoot>(*c);
-    root->Show();
+    MakeRoot(*c);
     Frame(0.0f);
     EXPECT_FLOAT_EQ(Control().Heading(), 0.5f) << "starts from the character's aim";
     root->HandleGameButton(kForward, 1);
@@ -88,16 +98,16 @@ TEST_F(PlayerControlTest, HeldControlsBecomeTheCharactersActionsAndHeading) {
     EXPECT_EQ(c->mActions.value, 0x15);
     root->HandleGameButton(kFast, 0);
     root->HandleGameButton(kLeft, 0);
-    root->OnKeyDown(kRightArrow, 0);
+    Control().OnKeyDown(kRightArrow, 0);
     for (int i = 0; i < 5; ++i)
         Frame(0.05f);
     EXPECT_EQ(c->mActions.value, 0x1);
     EXPECT_NEAR(c->mCharHeading.value, 0.5f + 0.25f * kKeyTurnSpeed, 1e-4f);
     EXPECT_NEAR(c->mAimHeading.value, c->mCharHeading.value, 1e-6f);
-    root->OnKeyUp(kRightArrow, 0);
+    Control().OnKeyUp(kRightArrow, 0);
     Frame(0.05f);
     EXPECT_NEAR(c->mCharHeading.value, 0.5f + 0.25f * kKeyTurnSpeed, 1e-4f) << "released: no more turning";
-    root->OnKeyDown(kRightArrow, 0);
+    Control().OnKeyDown(kRightArrow, 0);
     Frame(2.0f);
     EXPECT_NEAR(c->mCharHeading.value, 1.0f + 0.1f * kKeyTurnSpeed, 1e-4f) << "a stalled frame turns as a tenth";
 }
@@ -105,8 +115,7 @@ TEST_F(PlayerControlTest, HeldControlsBecomeTheCharactersActionsAndHeading) {
 TEST_F(PlayerControlTest, LeanAndCrouchAreSentOnceAndPredictedAtOnce) {
     Char* c = Copy();
     ASSERT_NE(c, nullptr);
-    root = std::make_unique<HudRoot>(*c);
-    root->Show();
+    MakeRoot(*c);
     root->HandleGameButton(kCrouch, 1);
     root->HandleGameButton(kLeanLeft, 1);
     Frame(0.04f);
@@ -123,8 +132,7 @@ TEST_F(PlayerControlTest, LeanAndCrouchAreSentOnceAndPredictedAtOnce) {
 TEST_F(PlayerControlTest, AnEntityThatIsNoCharacterIsLeftAlone) {
     GameEntity* crate = SpawnServer("actor", {{"Origin", "128 40 128"}, {"BoundRadius", "8"}});
     ASSERT_NE(crate, nullptr);
-    root = std::make_unique<HudRoot>(*crate);
-    root->Show();
+    MakeRoot(*crate);
     root->HandleGameButton(kForward, 1);
     Frame(0.04f);
     EXPECT_EQ(root->PlayerChar(), nullptr);

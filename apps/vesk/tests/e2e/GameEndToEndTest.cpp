@@ -164,7 +164,7 @@ TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
 // command menu closed: the stealth mode in its corner.
 TEST_F(GameEndToEnd, TheLeadersHudAt800x600) {
     std::ofstream(folder / "VESK.cfg") << "res=800 600\n";
-    const GameRun run = Program("hud", "VESK_HEADLESS_FRAMES=43 VESK_HEADLESS_KEYS=5:space", "-nointro -map demo");
+    const GameRun run = Program("hud", "VESK_HEADLESS_FRAMES=50 VESK_HEADLESS_KEYS=5:space", "-nointro -map demo");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.Width(), 800u);
     ASSERT_EQ(run.Height(), 600u);

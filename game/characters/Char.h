@@ -336,6 +336,8 @@ public:
     float TurnToward(float target, float current, float dt);
     // Radians; the pitch is held within 89 degrees; then the "aim" event.
     void AimAt(float heading, float pitch);
+    // 1 when the state table ran a handler for "aim".
+    int DispatchAimEvent();
     // Raises (1) or lowers the weapon; a suspect may fire factor x its delay later.
     void PostAimEvent(uint8_t aimType, float factor);
     void GetAim(float& heading, float& pitch) const;
@@ -425,6 +427,8 @@ public:
     float lastSeenRebornTime = 0.0f;
     // The server's clock of the last accepted control message, for the move it allows.
     float lastControlTime = -1.0f;
+    // The state table's "aim" event, looked up once (-2: not yet).
+    int32_t aimEvent = -2;
     // The arm texture an officer's copy chose by its race.
     Str armsTexture;
 

@@ -52,7 +52,14 @@ void Char::SetNextAimPitch(float pitch, float dt) {
 void Char::AimAt(float heading, float pitch) {
     SetNextAimPitch(LimitPitch(pitch), 0);
     SetNextAimHeading(WrapAngle(heading), 0);
-    DispatchCharEvent("aim");
+    DispatchAimEvent();
+}
+
+int Char::DispatchAimEvent() {
+    // Walkers aim every update: the name is looked up once.
+    if (!machine_) return 0;
+    if (aimEvent == -2) aimEvent = machine_->FindEvent("aim", true);
+    return aimEvent >= 0 ? DispatchCharEvent(aimEvent, nullptr) : 0;
 }
 
 void Char::AimAtPoint(const GVector& point) {
@@ -68,7 +75,7 @@ void Char::AimAtPoint(const GVector& point) {
 }
 
 void Char::PostAimEvent(uint8_t aimType, float factor) {
-    if (!mIsClientControlled.value) DispatchCharEvent("aim");
+    if (!mIsClientControlled.value) DispatchAimEvent();
     if (aimType == mAimType.value) return;
     mAimType.value = aimType;
     mAimType.NoticeChange();

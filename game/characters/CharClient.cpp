@@ -71,8 +71,16 @@ void Char::ClientStart() {
     mCharHeading.value = mAimHeading.value;
     SetControlFieldMode(1);
     armorEntry = GetArmorData(BodyName());
-    skinEntry = mSkinIndex[0].value != kNoSkin ? GetSkinDataByIndex(mSkinIndex[0].value) : nullptr;
+    // An index the table does not hold reads as its first entry; only a table without entries has none.
+    skinEntry = GetSkinDataByIndex(mSkinIndex[0].value);
+    if (!skinEntry) skinEntry = GetSkinDataByIndex(0);
     if (!skinEntry) {
+        // A copy made from another machine's data never ends the game here.
+        if (!TheServerGame()) {
+            TheEntityApp().ConsoleText("Client: a character arrived with no skin entry");
+            mVisible.value = 0;
+            return;
+        }
         Error("skin entry");
         return;
     }

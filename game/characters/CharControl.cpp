@@ -83,7 +83,7 @@ void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pi
         mAimPitch.value = TurnToward(mNextAimPitch.value, mAimPitch.value, 0);
         mAimPitch.NoticeChange();
         SetNextAimHeading(WrapAngle(heading), 0);
-        if (!DispatchCharEvent("aim")) EntityDebugPrint("'%s' is not a valid event", "aim");
+        if (!DispatchAimEvent()) EntityDebugPrint("'%s' is not a valid event", "aim");
     }
     SetCharHeading(heading);
 }

@@ -29,10 +29,22 @@ void EntityStateMachine::AddHandler(CharHandler handler, const char* name) {
 
 void EntityStateMachine::AddDefaultRow(const char* event, const char* handlerText, const char* nextState) {
     table_.AddAnyStateRow(&owner_, Handlers(), event, handlerText, nextState);
+    last_ = {};
 }
 
 void EntityStateMachine::Load(const char* fileName) {
     table_.Load(fileName, Handlers(), &owner_);
+    last_ = {};
+}
+
+void EntityStateMachine::Lookup(int32_t event) {
+    if (last_.state == mCurrent.value && last_.event == event) return;
+    last_ = {mCurrent.value, event};
+    last_.handler = table_.FindTransition(mCurrent.value, event, last_.parameters, last_.next);
+    if (last_.handler >= 0) return;
+    last_.anyState = true;
+    last_.next = -1;
+    last_.handler = table_.FindAnyStateTransition(event, last_.parameters, last_.next);
 }
 
 int32_t EntityStateMachine::FindEvent(const char* name, bool report) const {
@@ -59,10 +71,12 @@ int EntityStateMachine::Run(int32_t handler, const char* parameters, const char*
 }
 
 int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOverride) {
-    const char* parameters = "";
-    int32_t next = -1;
+    // Walkers aim and move every update: the row of the same state and event is kept.
+    Lookup(event);
+    const char* parameters = last_.parameters;
+    int32_t next = last_.next;
     const char* eventName = table_.GetEventName(event);
-    int32_t handler = table_.FindTransition(mCurrent.value, event, parameters, next);
+    int32_t handler = last_.anyState ? -1 : last_.handler;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)
@@ -70,7 +84,7 @@ int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOv
         if (next >= 0 && next != mCurrent.value) SetState(next);
         return Run(handler, parameters, parameterOverride);
     }
-    handler = table_.FindAnyStateTransition(event, parameters, next);
+    handler = last_.anyState ? last_.handler : -1;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)

@@ -184,6 +184,30 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         Crouch(key, 24.0f * t);
                         key.rotations[kSpine] = RowRotation(1, 0, 0, -70.0f * kDegrees * t);
                     })});
+    // The idle stance and two fidgets: a look to the side and a shrug.
+    list.push_back({"stand_0", Stand()});
+    list.push_back({"stand_1", Clip(8, nullptr, [pi](KeyDesc& key, float t) {
+                        key.rotations[kSpine] = RowRotation(0, 1, 0, 25.0f * kDegrees * std::sin(t * pi));
+                    })});
+    list.push_back({"stand_2", Clip(8, nullptr, [pi](KeyDesc& key, float t) {
+                        const float up = 20.0f * kDegrees * std::sin(t * pi);
+                        key.rotations[kLUpperArm] = RowRotation(0, 0, 1, up);
+                        key.rotations[kRUpperArm] = RowRotation(0, 0, 1, -up);
+                    })});
+    list.push_back({"stand_to_crouch", Clip(4, nullptr, [](KeyDesc& key, float t) { Crouch(key, 12.0f * t); })});
+    list.push_back(
+        {"crouch_to_stand", Clip(4, nullptr, [](KeyDesc& key, float t) { Crouch(key, 12.0f * (1.0f - t)); })});
+    // Lying hurt after a fall to each side, stirring a little.
+    const struct {
+        const char* name;
+        float x, z;
+    } downed[] = {{"downed_F", -1, 0}, {"downed_B", 1, 0}, {"downed_L", 0, 1}, {"downed_R", 0, -1}};
+    for (const auto& d : downed)
+        list.push_back({d.name, Clip(6, nullptr, [d, pi](KeyDesc& key, float t) {
+                            Crouch(key, 24.0f);
+                            const float stir = 5.0f * std::sin(t * pi);
+                            key.rotations[kSpine] = RowRotation(d.x, 0, d.z, (70.0f + stir) * kDegrees);
+                        })});
     // The tactical items' uses: the hand works at a height, throws, or reaches out.
     const struct {
         const char* name;
@@ -251,8 +275,16 @@ std::vector<NamedAnimation> ClassAnimations(const std::vector<FigureBody>& bodie
     for (const NamedAnimation& named : list)
         if (named.name == "die") hideDie = named.animation;
     for (const FigureBody& body : bodies) {
-        for (const Move& move : moves)
+        for (const Move& move : moves) {
             list.push_back({body.className + "_Move" + move.suffix, GaitCycle(move.gait)});
+            // The wounded form limps along at a little over half the pace.
+            if (move.suffix[0]) {
+                Gait hurt = move.gait;
+                hurt.travel = {hurt.travel.x * 0.6f, hurt.travel.y * 0.6f, hurt.travel.z * 0.6f};
+                hurt.swing *= 0.6f;
+                list.push_back({body.className + "_Move" + move.suffix + "_W", GaitCycle(hurt)});
+            }
+        }
         list.push_back({body.className + "_hide_closet", hide});
         list.push_back({body.className + "_unhide_closet", unhide});
         list.push_back({body.className + "_hide_closet_die", hideDie});

@@ -23,11 +23,11 @@ public:
     // insideIsOpen: the tree's boxes are open space (world) rather than solid (door).
     SolidRecord(const BoxTree& tree, float texScale, uint16_t solidContents, bool insideIsOpen);
 
-    // Flags every face gets (before Build).
-    void SetFaceFlags(uint16_t flags) { faceFlags_ = flags; }
     // The contents word of each solid leaf by node, in place of the one for all.
     void SetLeafContents(std::vector<uint16_t> contents) { leafContents_ = std::move(contents); }
 
+    // Flags every face gets (before Build).
+    void SetFaceFlags(uint16_t flags) { faceFlags_ = flags; }
     // False (with the reason) when the solid outgrows the record's 16-bit indices.
     bool Build(std::string& error);
     // The record, with the derived class's header words 7 and 8.

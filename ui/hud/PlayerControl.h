@@ -10,7 +10,8 @@
 
 class Char;
 
-inline constexpr int32_t kPlayerControlElement = 2;
+// Outside the ids of the full HUD's elements.
+inline constexpr int32_t kPlayerControlElement = 90;
 // Turning by the turn keys, radians per second.
 inline constexpr float kKeyTurnSpeed = 2.0f;
 

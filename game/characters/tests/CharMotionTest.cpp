@@ -7,6 +7,7 @@
 #include "CharTestSupport.h"
 #include "game/characters/ActorMath.h"
 #include "game/data/AnimDataTable.h"
+#include "game/data/SkinDataTable.h"
 #include "game/entity/GameError.h"
 
 namespace {
@@ -425,4 +426,26 @@ TEST_F(CharMotionTest, StandingUpUnderALowCeilingStaysCrouched) {
     c->DispatchCharEvent("crouchstand");
     EXPECT_STREQ(c->StateMachine()->CurrentStateName(), "standing");
     EXPECT_EQ(c->mViewOffset.value.y, 0.0f);
+}
+
+TEST_F(CharMotionTest, ACopyWithoutASkinEntryStopsOnlyTheHostsGame) {
+    Char* original = Spawn();
+    Char* copy = AsChar(ClientCopyOf(*original));
+    Char* joined = AsChar(ClientCopyOf(*Spawn()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(joined, nullptr);
+    copy->mSkinIndex[0].value = 7; // not in the table: its first entry
+    copy->ClientStart();
+    EXPECT_EQ(copy->skinEntry, GetSkinDataByIndex(0));
+    // A skin table with no entries at all.
+    files->files->files["skins.dat"] = "Skins\n{\n}\n";
+    SetGameTables(nullptr);
+    tables = std::make_unique<GameTables>();
+    SetGameTables(tables.get());
+    EXPECT_NE(FatalTextOf([&] { copy->ClientStart(); }).find("skin entry"), std::string::npos);
+    SetEntityServerGame(nullptr); // a joined client: the data came from another machine
+    joined->ClientStart();
+    SetEntityServerGame(&this->server);
+    EXPECT_EQ(joined->mVisible.value, 0);
+    EXPECT_EQ(std::count(app.console.begin(), app.console.end(), "Client: a character arrived with no skin entry"), 1);
 }

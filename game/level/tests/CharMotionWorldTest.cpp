@@ -8,11 +8,13 @@
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/render/GTexture.h"
+#include "game/app/GameQueries.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharDecals.h"
 #include "game/data/AnimDataTable.h"
 #include "game/data/SoundDataTable.h"
+#include "game/data/SpriteDataTable.h"
 
 using namespace testworld;
 
@@ -219,6 +221,14 @@ TEST_F(CharCopyTest, ACopySnapsThroughWallsAndOverLongGaps) {
 
 TEST_F(CharCopyTest, TheOfficersArmsFollowTheRaceAndHurtCopiesBleed) {
     EXPECT_STREQ(copy->armsTexture.Text(), "vsk_arms_wht");
+    for (const char* texture : {"vsk_arms_wht", "vsk_arms_hisp", "vsk_red_visor", "spr_shadow"}) {
+        bool exists = false;
+        GetTextureFileExists(texture, &exists);
+        EXPECT_TRUE(exists) << texture << ": the build makes it";
+    }
+    int32_t shadow = 0;
+    EXPECT_NE(GetSpriteData("shadow", &shadow), nullptr);
+    EXPECT_NE(shadow, 0);
     copy->mRace.value = 7;
     copy->ApplyClientLooks();
     EXPECT_STREQ(copy->armsTexture.Text(), "vsk_arms_hisp");

@@ -246,7 +246,8 @@ TEST_F(WorldItemsTest, NineLauncherPelletsFlyAsNineThrownObjects) {
     ASSERT_EQ(all.size(), before + 9);
     for (size_t i = before; i < all.size(); ++i) {
         const float speed = all[i]->mInitialVel.value.Length();
-        EXPECT_GE(speed, 300.0f * 0.9f - 1.0f);
+        // The draw truncates 0.9 to 0.89 hundredths.
+        EXPECT_GE(speed, 300.0f * 0.89f - 1.0f);
         EXPECT_LE(speed, 300.0f * 1.1f + 1.0f);
         EXPECT_EQ(all[i]->mOwner.GetServerEntity(), officer);
     }

@@ -116,10 +116,14 @@ TEST_F(GunEndToEnd, ASuspectShootsAnOfficerWhoDropsHisGunForAnotherToPickUp) {
     GameEntity* own[1] = {suspect};
     mp5->SetShotIgnoreList(own, 1);
     mp5->SetExplicitShot({20, chest, kLaneZ}, {100, chest, kLaneZ});
+    // The firing gate: the weapon raised; the fixture's spine never settles, so the gate is passed as a player's.
+    suspect->mAimType.value = 1;
+    suspect->mIsClientControlled.value = 1;
     EntityHandle target;
     target.SetFromEntity(officer);
     app.gameTime += 5.0f;
     mp5->Use(0, target);
+    suspect->mIsClientControlled.value = 0;
     EXPECT_EQ(mp5->GetCount(), 29);
     const std::vector<uint8_t>* shot = LastShotMessage();
     ASSERT_NE(shot, nullptr) << "message 88 went to the clients";

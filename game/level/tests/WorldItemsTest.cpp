@@ -299,8 +299,10 @@ TEST_F(WorldItemsTest, AGunIsLoweredAtAWallButNeverJustAfterAShot) {
     EXPECT_EQ(gun->GetAimAnimation(1), lowered);
     app.gameTime += 0.3f;
     EXPECT_EQ(gun->GetAimAnimation(1), raised);
-    // At the wall again, right after a shot.
+    // At the wall again, right after a shot (the firing gate passed as a player's, the weapon raised).
     officer->mAimHeading.value = 4.712389f;
+    officer->mIsClientControlled.value = 1;
+    officer->mAimType.value = 1;
     app.gameTime += 5.0f;
     gun->Use(0, EntityHandle());
     ASSERT_EQ(gun->GetLastShotTime(), app.gameTime);

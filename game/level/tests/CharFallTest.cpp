@@ -4,6 +4,8 @@
 #include "TestWorld.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
+#include "game/characters/EntityStateMachine.h"
+#include "game/entity/Trace.h"
 
 namespace {
 
@@ -92,6 +94,29 @@ TEST_F(CharFallTest, OutsideEveryRoomTheCharacterGoesBackToItsLastValidPlace) {
     officer->Update(testworld::kFrame);
     EXPECT_NEAR(officer->mPos.value.x, 64.0f, 0.01f);
     EXPECT_NEAR(officer->mCharPos.value.x, 64.0f, 1.0f) << "the clients see the place it was put back to";
+}
+
+TEST_F(CharFallTest, ALowCeilingCrouchesTheCharacterAndLeavingItStandsItUp) {
+    // A floor at 0 and, over x 0..100, a ceiling 60 above it.
+    world.floors = {{-1000, 1000, 0}, {0, 100, 60}};
+    SetWorldCollision(&world);
+    Char* officer = AsChar(SpawnServer("VSK", {{"TargetName", "lead"}, {"Origin", "50 0 50"}, {"Position", "0"},
+                                               {"BoundRadius", "18"}, {"HeightOffGround", "36"}}));
+    ASSERT_NE(officer, nullptr);
+    auto check = [&] {
+        officer->mAutoCrouchFlags.value |= 1;
+        app.gameTime += 2.0f;
+        officer->Update(testworld::kFrame);
+        return std::string(officer->StateMachine()->CurrentStateName());
+    };
+    EXPECT_EQ(check(), "crouching") << "a gap of 60";
+    EXPECT_EQ(officer->mAutoCrouchFlags.value & 2, 2);
+    world.floors = {{-1000, 1000, 0}};
+    EXPECT_EQ(check(), "standing") << "no ceiling: stood up again";
+    officer->RunCommandText("crouch", nullptr);
+    ASSERT_EQ(std::string(officer->StateMachine()->CurrentStateName()), "crouching");
+    EXPECT_EQ(check(), "crouching") << "a crouch of its own is never undone";
+    SetWorldCollision(nullptr);
 }
 
 } // namespace

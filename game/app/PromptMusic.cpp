@@ -34,6 +34,14 @@ PromptAudio& Audio() {
     return audio;
 }
 
+PromptScreenSource gScreenSource = nullptr;
+
+int32_t CurrentScreen() {
+    if (gScreenSource) return gScreenSource();
+    GameApp* app = TheGameApp();
+    return app ? app->appScreen : kScreenNone;
+}
+
 GEngine* Engine() {
     return gEngineGlobals ? gEngineGlobals->game : nullptr;
 }
@@ -105,8 +113,7 @@ void UpdatePromptMusic() {
     if (file.empty()) return;
     if (audio.musicInstance && engine) engine->StopSound(audio.musicInstance, 0);
     audio.musicInstance = 0;
-    GameApp* app = TheGameApp();
-    const int32_t screen = app ? app->appScreen : kScreenNone;
+    const int32_t screen = CurrentScreen();
     if (engine && screen != kScreenGame && screen != kScreenLoading) {
         const ResourceHandle data = engine->FindOrCreateSoundRes(file.c_str(), false);
         audio.musicInstance = engine->FindOrCreateSound(data, "EPromptMusic");
@@ -114,6 +121,10 @@ void UpdatePromptMusic() {
         engine->PlaySound(audio.musicInstance, 1, nullptr);
     }
     audio.current = wanted;
+}
+
+void SetPromptScreenSource(PromptScreenSource source) {
+    gScreenSource = source;
 }
 
 const char* CurrentPromptMusic() {

@@ -5,6 +5,7 @@
 // the newest key's track plays looped, and removing it brings back the one
 // below from its start. Names are tried as they stand, then with ".wav" and
 // ".cmp"; a name with no file plays nothing.
+#include <cstdint>
 
 // Starts the sound on the ring's next slot.
 void PlayPromptSound(const char* name);
@@ -19,6 +20,10 @@ void RemovePromptMusic(const void* key);
 void UpdatePromptMusic();
 // The music last chosen; "" for none.
 const char* CurrentPromptMusic();
+
+// Where the current screen is read from; null reads the application's. For tests.
+using PromptScreenSource = int32_t (*)();
+void SetPromptScreenSource(PromptScreenSource source);
 
 // Back to the state of a fresh process: no music, no entries, the ring empty,
 // the instance counter at 1. For tests.

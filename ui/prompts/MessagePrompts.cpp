@@ -62,7 +62,9 @@ void ClosePromptLater() {
 
 UIElement* MakePromptButton(PromptBase& prompt, const PromptButtonSpec& spec, plat::Point at) {
     auto* button = new MenuButton(spec.spriteName, at, 2, "click", 2);
-    auto* record = new MenuCommand("None", "None", 4, 0, 1);
+    // The button keeps its record and posts it at every click, so no message
+    // may own it: it is not a record to delete after handling.
+    auto* record = new MenuCommand("None", "None", 4, 0, 0);
     record->State = 2;
     button->AddClickMessage(&prompt, spec.code, record);
     if (button->IsArrow()) button->activateOnPress = 1;

@@ -3,6 +3,7 @@
 #include "game/app/AppSwitches.h"
 #include "game/app/PromptBase.h"
 #include "game/app/PromptMusic.h"
+#include "ui/prompts/PromptVars.h"
 
 PromptState& ThePromptState() {
     static PromptState state;
@@ -13,6 +14,7 @@ void ResetPromptState() {
     ThePromptState() = PromptState{};
     ResetPromptAudio();
     PromptBase::ResetBackdropCounter();
+    ResetPromptVarState();
 }
 
 bool PromptEditingAllowed() {

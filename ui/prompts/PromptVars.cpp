@@ -167,3 +167,5 @@ bool SetPromptVarChoices(PromptVarSlot slot, const char* choiceText, int32_t val
 const char* PromptTestText() {
     return TestText().Text();
 }
+
+void ResetPromptVarState() { TestText().Assign(nullptr); }

@@ -94,3 +94,5 @@ void SetPromptVarSprite(PromptVarSlot slot, const char* name, const char* fallba
 bool SetPromptVarChoices(PromptVarSlot slot, const char* choiceText, int32_t value);
 // The test text of "testin" and "testout".
 const char* PromptTestText();
+// The variables' process-wide state back to its start (the test text, the quick lookups); for tests.
+void ResetPromptVarState();

@@ -104,7 +104,7 @@ void PromptBase::Show() {
             const plat::Point at{x_, y_};
             engine->BlitSprite(backdrop, background, &at, nullptr);
         } else {
-            engine->FillSprite(backdrop, fillColour, &panel, kPanelAlpha);
+            engine->FillSprite(backdrop, EngineColour(fillColour), &panel, kPanelAlpha);
         }
     }
     visible_ = 1;

@@ -15,6 +15,11 @@
 class RegisteredObject;
 class PromptBase;
 
+// The prompts' colours are 0xRRGGBB words; the engine's fills take 0x00BBGGRR.
+inline uint32_t EngineColour(uint32_t rgb) {
+    return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 // One button of the table handed to the constructor; x, y from the panel's top-left corner.
 struct PromptButtonSpec {
     int32_t code = 0;

@@ -194,13 +194,13 @@ void EditTextControl::Draw() {
                                      {rect.left, rect.top, rect.left + 1, rect.bottom},
                                      {rect.right - 1, rect.top, rect.right, rect.bottom}};
         for (const plat::Rect& e : edges)
-            engine->FillSprite(PromptScreen(), colour, &e, 1.0f);
+            engine->FillSprite(PromptScreen(), EngineColour(colour), &e, 1.0f);
     };
     if (FocusControl() == this) {
         if (cursorOn) {
             const int32_t cx = x_ + textOffset.x + cursorX;
             const plat::Rect bar{cx, y_ + textOffset.y + 2, cx + 1, y_ + textOffset.y + font->GetHeight()};
-            engine->FillSprite(PromptScreen(), kCursorColour, &bar, 1.0f);
+            engine->FillSprite(PromptScreen(), EngineColour(kCursorColour), &bar, 1.0f);
         }
         border(kFocusBorder);
     } else if (mouseOver && (!CaptureControl() || CaptureControl() == this)) {

@@ -47,15 +47,15 @@ void ProgressControl::Draw() {
     SpriteControl::Draw();
     GEngine* engine = PromptEngine();
     if (!IsVisible() || !engine) return;
-    engine->FrameSpriteRect(PromptScreen(), frameColour, &rect);
+    engine->FrameSpriteRect(PromptScreen(), EngineColour(frameColour), &rect);
     const plat::Rect inside{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
-    engine->FillSprite(PromptScreen(), backgroundColour, &inside, 1.0f);
+    engine->FillSprite(PromptScreen(), EngineColour(backgroundColour), &inside, 1.0f);
     if (maximum != 0 && value <= maximum) {
         const double share = static_cast<double>(value) / static_cast<double>(maximum);
         const int32_t width = static_cast<int32_t>(std::trunc(share * (inside.right - inside.left)));
         if (width > 0) {
             const plat::Rect bar{inside.left, inside.top, inside.left + width, inside.bottom};
-            engine->FillSprite(PromptScreen(), barColour, &bar, 1.0f);
+            engine->FillSprite(PromptScreen(), EngineColour(barColour), &bar, 1.0f);
         }
     }
 }

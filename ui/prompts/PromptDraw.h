@@ -2,6 +2,7 @@
 // The engine and the screen sprite the prompt controls draw on.
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
+#include "game/app/PromptBase.h"
 
 inline GEngine* PromptEngine() {
     return gEngineGlobals ? gEngineGlobals->game : nullptr;

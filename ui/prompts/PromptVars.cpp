@@ -168,4 +168,6 @@ const char* PromptTestText() {
     return TestText().Text();
 }
 
-void ResetPromptVarState() { TestText().Assign(nullptr); }
+void ResetPromptVarState() {
+    TestText().Assign(nullptr);
+}

@@ -325,7 +325,7 @@ void PulldownMenuControl::Draw() {
         const int32_t h = rect.bottom - rect.top;
         const plat::Rect outline{rect.left - 1, rect.bottom - 1, rect.right + 1,
                                  rect.bottom + h * std::min(visibleRows, ItemCount()) + 1};
-        engine->FrameSpriteRect(PromptScreen(), kOutlineColour, &outline);
+        engine->FrameSpriteRect(PromptScreen(), EngineColour(kOutlineColour), &outline);
     }
 }
 
@@ -440,8 +440,9 @@ void PulldownItem::Draw() {
     const bool isSelected = owner && owner->selected == this;
     if (owner && owner->listMode && engine) {
         if (state == kHot || isSelected)
-            engine->FrameSpriteRect(PromptScreen(), PulldownMenuControl::kOutlineColour, &rect);
-        if (isSelected) engine->FillSprite(PromptScreen(), PulldownMenuControl::kSelectedFill, &rect, 1.0f);
+            engine->FrameSpriteRect(PromptScreen(), EngineColour(PulldownMenuControl::kOutlineColour), &rect);
+        if (isSelected)
+            engine->FillSprite(PromptScreen(), EngineColour(PulldownMenuControl::kSelectedFill), &rect, 1.0f);
     }
     DrawAsButton();
 }

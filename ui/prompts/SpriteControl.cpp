@@ -161,7 +161,7 @@ void SpriteControl::Draw() {
             }
         }
     } else if (colour != kNoFill) {
-        engine->FillSprite(PromptScreen(), colour, &rect, 1.0f);
+        engine->FillSprite(PromptScreen(), EngineColour(colour), &rect, 1.0f);
     }
     if (EditingThis() && FocusControl() == this) {
         // The marching outline of the control being edited.

@@ -142,7 +142,7 @@ void TextControl::Draw() {
         const std::string stars(std::min(std::strlen(text.Text()), kMaxMaskStars), '*');
         font->DrawTextBox(stars.c_str(), PromptScreen(), &textOffset, &rect, alignment, scrollLine, wrapMode, nullptr);
     } else if (markup && sprite) {
-        if (engine) engine->FillSprite(sprite, colour, nullptr, 1.0f);
+        if (engine) engine->FillSprite(sprite, EngineColour(colour), nullptr, 1.0f);
         const plat::Point origin{textOffset.x, textOffset.y - kMarkupLineHeight * scrollLine};
         DrawMarkupText(sprite, text.Text(), &origin, nullptr);
     } else if (!markup) {

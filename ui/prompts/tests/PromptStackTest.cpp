@@ -84,15 +84,15 @@ TEST_F(PromptStackTest, APromptWithNothingOfItsOwnGetsNoBackdrop) {
 }
 
 TEST_F(PromptStackTest, TheBackdropFreezesTheScreenAndTintsThePanel) {
-    game->FillSprite(game->screenSprite, 0x0000F8, nullptr, 1.0f);
+    game->FillSprite(game->screenSprite, EngineColour(0x0000F8), nullptr, 1.0f);
     PromptBase tinted(nullptr, 0, nullptr, GameSize{100, 100}, 0xF80000, 0);
     tinted.Show();
     game->FillSprite(game->screenSprite, 0, nullptr, 1.0f);
     tinted.Draw();
     EXPECT_EQ(Pixel(5, 5), Q(0x0000F8)) << "the screen as it was at the first showing";
-    const uint32_t mid = Pixel(320, 240);
-    EXPECT_GT(mid >> 16 & 0xFF, 0xA0u) << "three quarters of the fill";
-    EXPECT_GT(mid & 0xFF, 0u) << "a quarter of the screen below";
+    const uint32_t mid = EngineColour(Pixel(320, 240));
+    EXPECT_GT(mid >> 16 & 0xFF, 0xA0u) << "three quarters of the red fill";
+    EXPECT_GT(mid & 0xFF, 0u) << "a quarter of the blue screen below";
 }
 
 TEST_F(PromptStackTest, AnOddPanelIsCentredWithIntegerDivision) {

@@ -140,8 +140,10 @@ protected:
         ASSERT_FALSE(files[name].empty()) << "the build did not make " << name;
     }
     uint32_t Pixel(int x, int y) { return game->GetSpritePixel(game->screenSprite, x, y); }
-    // The colour as the 16-bit screen keeps it.
-    static uint32_t Q(uint32_t rgb) { return rgb & 0xF8FCF8; }
+    // The 0xRRGGBB colour as the 16-bit screen keeps it, read back as the engine's 0x00BBGGRR.
+    static uint32_t Q(uint32_t rgb) { return EngineColour(rgb) & 0xF8FCF8; }
+    // A pixel of a test image as the screen keeps it.
+    static uint32_t Image(uint32_t pixel) { return pixel & 0xF8FCF8; }
     void ClearScreen() { game->FillSprite(game->screenSprite, 0, nullptr, 1.0f); }
 
     // A generic prompt from a "prompt" line, pushed on the stack.

@@ -71,7 +71,7 @@ TEST_F(SpriteControlTest, AFrameOfAStripIsBlitOrStretched) {
         control->Draw();
         EXPECT_EQ(control->sourceRect.left, 128);
         EXPECT_EQ(control->sourceRect.right, 192);
-        EXPECT_EQ(Pixel(c.probeX, 4), Q(0xF80000));
+        EXPECT_EQ(Pixel(c.probeX, 4), Image(0xF80000));
         EXPECT_EQ(Pixel(70, 4), c.width == 64 ? 0u : 0u) << "the frame alone, not the strip after it";
     }
 }
@@ -85,7 +85,7 @@ TEST_F(SpriteControlTest, AFrameOffTheStripOrNoFramesDrawNothing) {
         auto control = Make(words);
         control->Draw();
         if (control->frame == 0)
-            EXPECT_EQ(Pixel(4, 4), Q(0x0000F8)) << "no frames count as one";
+            EXPECT_EQ(Pixel(4, 4), Image(0x0000F8)) << "no frames count as one";
         else
             EXPECT_EQ(Pixel(4, 4), 0u);
     }

@@ -15,6 +15,8 @@
 #include "game/app/GameApp.h"
 #include "game/app/tests/HeadlessAppSetup.h"
 #include "game/data/ConsoleWindow.h"
+#include "platform/constants.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -59,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string script(reinterpret_cast<const char*>(data), size);
     if (script.find_first_of("/\\") != std::string::npos) return 0;
     if (!gApp || !gApp->console) return 0;
-    std::ofstream(FuzzScratchFolder() / "data" / "fuzzprompt.con", std::ios::binary | std::ios::trunc) << script;
+    std::ofstream(std::filesystem::path(FuzzScratchFolder()) / "data" / "fuzzprompt.con",
+                  std::ios::binary | std::ios::trunc)
+        << script;
     gApp->console->ExecuteCommand("run fuzzprompt.con");
     for (int frame = 0; frame < 2; ++frame) {
         plat::headless::AdvanceTime(40);

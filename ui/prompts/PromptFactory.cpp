@@ -120,7 +120,10 @@ EPrompt* PromptFactory(const char* line) {
     std::vector<std::string> words = Words(text);
     if (words.size() > 10) words.resize(10);
     if (words.size() < 8) return nullptr;
-    const plat::Rect rect{ToInt(words[3]), ToInt(words[4]), ToInt(words[5]), ToInt(words[6])};
+    auto coordinate = [](const std::string& w) {
+        return std::clamp(ToInt(w), -SpriteControl::kCoordinateLimit, SpriteControl::kCoordinateLimit);
+    };
+    const plat::Rect rect{coordinate(words[3]), coordinate(words[4]), coordinate(words[5]), coordinate(words[6])};
     const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
     const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
     const GameSize size{static_cast<int32_t>(std::clamp<int64_t>(width, 1, INT32_MAX)),
@@ -162,7 +165,9 @@ SpriteControl* ControlFactory(const char* line) {
     };
     if (!isNumber(words[1]) || !isNumber(words[2]) || !isNumber(words[3])) return nullptr;
     const int32_t version = ToInt(words[1]);
-    const plat::Point at{ToInt(words[2]), ToInt(words[3])};
+    const plat::Point at{
+        std::clamp(ToInt(words[2]), -SpriteControl::kCoordinateLimit, SpriteControl::kCoordinateLimit),
+        std::clamp(ToInt(words[3]), -SpriteControl::kCoordinateLimit, SpriteControl::kCoordinateLimit)};
     SpriteControl* control = MakeControlOfKind(words[0].c_str(), at);
     if (!control) return nullptr;
     if (!control->LoadProps(properties.c_str(), version)) {

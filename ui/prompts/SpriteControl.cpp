@@ -69,7 +69,10 @@ int32_t SpriteControl::LoadProps(const char* text, int32_t version) {
     }
     saveWithPrompt = ToInt(word(13, "1")) != 0 ? 1 : 0;
     name.Assign(words[0].c_str());
-    const int32_t left = ToInt(words[1]), top = ToInt(words[2]), right = ToInt(words[3]), bottom = ToInt(words[4]);
+    // Coordinates far off any screen are held where arithmetic on them stays exact.
+    auto coordinate = [](const std::string& w) { return std::clamp(ToInt(w), -kCoordinateLimit, kCoordinateLimit); };
+    const int32_t left = coordinate(words[1]), top = coordinate(words[2]), right = coordinate(words[3]),
+                  bottom = coordinate(words[4]);
     const plat::Point at = LayoutToScreen(left, top);
     SetRect(left, top, right, bottom);
     SetPosition(&at);

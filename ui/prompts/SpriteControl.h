@@ -26,6 +26,7 @@ public:
     static constexpr uint32_t kNoFill = 0xFF00FF;
     static constexpr int32_t kLayoutWidth = 800;
     static constexpr int32_t kLayoutHeight = 600;
+    static constexpr int32_t kCoordinateLimit = 32767;
 
     explicit SpriteControl(const plat::Point& position);
     ~SpriteControl() override;

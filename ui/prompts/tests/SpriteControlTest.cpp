@@ -31,6 +31,15 @@ TEST_F(SpriteControlTest, LayoutCoordinatesAreCentredAndClampedToTheScreen) {
     }
 }
 
+// Found by the fuzz target: saving such a control once overflowed.
+TEST_F(SpriteControlTest, CoordinatesFarOffTheScreenAreHeldAndSaveExactly) {
+    auto control = Make("a -99999999999 90 300000000000000 346 0 0 0 0 1 1 0 1");
+    ASSERT_NE(control, nullptr);
+    Str saved;
+    control->SaveProps(saved);
+    EXPECT_NE(std::string(saved.Text()).find("(a 80 90 65614 346 "), std::string::npos) << saved.Text();
+}
+
 TEST_F(SpriteControlTest, OlderVersionsNeedFewerWordsAndDefaultTheRest) {
     EXPECT_EQ(Make("a 0 0 5 5 0 0 0 0 1", 1)->frameCount, 1);
     EXPECT_EQ(Make("a 0 0 5 5 0 0 0 0 1", 2), nullptr);

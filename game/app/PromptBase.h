@@ -27,7 +27,7 @@ struct PromptButtonSpec {
     int32_t x = 0, y = 0;
 };
 
-// Makes the image button of a spec at its screen position; installed by the
+// Makes the image button of a table entry at its screen position; installed by the
 // prompt screens (the buttons are the front end's). Without one a prompt has no buttons.
 using PromptButtonMaker = UIElement* (*)(PromptBase& prompt, const PromptButtonSpec& spec, plat::Point at);
 void SetPromptButtonMaker(PromptButtonMaker maker);

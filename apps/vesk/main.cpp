@@ -6,10 +6,12 @@
 #include "platform/platform.h"
 #include "ui/hud/HudInstall.h"
 #include "ui/menus/MenuDialog.h"
+#include "ui/prompts/PromptInstall.h"
 
 int main(int argc, char** argv) {
     plat::Initialise();
     InstallMenus();
+    InstallPrompts();
     InstallHud();
     InstallNavigationServices();
     std::string commandLine;

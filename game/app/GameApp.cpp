@@ -282,7 +282,7 @@ uint16_t GameApp::NextMessageSequence() {
 }
 
 void GameApp::ShowCouldntConnect() {
-    PushPrompt(new OkayPrompt(this, LookupString("CouldntConnect"), 0, kIgnoredNotifyCode, nullptr));
+    PushPrompt(MakeOkayPrompt(this, LookupString("CouldntConnect"), 0, kIgnoredNotifyCode, nullptr));
 }
 
 float GameApp::GameTime() {

@@ -1,6 +1,7 @@
 // The game's program: the command line as one text, as the entry expects it.
 #include <string>
 
+#include "ai/core/OrderDispatch.h"
 #include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
 #include "platform/platform.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     InstallMenus();
     InstallHud();
     InstallNavigationServices();
+    InstallTeamOrderDispatch();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

@@ -40,6 +40,9 @@ class AIStatusService {
 public:
     virtual ~AIStatusService() = default;
     virtual void SetDynamicMode(int32_t side, int32_t value) = 0;
+    // mAIDynamicMode1/2 (the side's AI went dynamic) and mDynamicMode1/2 (the mode the side asked for).
+    virtual int32_t GetAIDynamicMode(int32_t /*side*/) const { return 0; }
+    virtual int32_t GetDynamicMode(int32_t /*side*/) const { return 0; }
 };
 
 // The command interface's order dispatch; it builds the order record from the raw fields.

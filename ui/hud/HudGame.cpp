@@ -1,6 +1,8 @@
 #include "ui/hud/HudGame.h"
 
 #include "engine/EngineGlobals.h"
+#include "engine/FileManager.h"
+#include "engine/GMemStream.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
@@ -8,6 +10,16 @@
 #include "game/data/ConsoleWindow.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityLookup.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSetup.h"
+#include "game/app/KeyNameTable.h"
+#include "game/app/ModManager.h"
+#include "game/characters/Char.h"
+#include "game/characters/CharItem.h"
+#include "game/data/StringLookup.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/Trace.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -62,6 +74,129 @@ public:
     }
     int32_t ScreenWidth() override { return gEngineGlobals ? gEngineGlobals->gameWidth : 640; }
     int32_t ScreenHeight() override { return gEngineGlobals ? gEngineGlobals->gameHeight : 480; }
+
+    int32_t GameType() override {
+        GameApp* app = TheGameApp();
+        return app && app->setup ? app->setup->gameType : 0;
+    }
+    bool IsHost() override { return TheServerGame() != nullptr; }
+    bool StealthOn(int32_t side) override {
+        GameApp* app = TheGameApp();
+        return !app || !app->setup || app->setup->stealth[side == 1 ? 1 : 0] != 0;
+    }
+    bool IsTutorialMsgsOn() override { return ::IsTutorialMsgsOn(); }
+    bool IsCheatOn(uint32_t mask) override { return ::IsCheatOn(mask); }
+    void ForEachModItemsFile(void (*visit)(GMemStream&, void*), void* context) override {
+        GameApp* app = TheGameApp();
+        if (!app || !app->mods) return;
+        for (int32_t n = 0; ModRecord* mod = app->mods->GetActiveMod(n); ++n) {
+            if (!mod->source) continue;
+            std::unique_ptr<GMemStream> stream{mod->source->Open("moditems.dat")};
+            if (stream) visit(*stream, context);
+        }
+    }
+    Font* GetFont(const char* name) override {
+        GameApp* app = TheGameApp();
+        return app ? app->GetFont(name) : nullptr;
+    }
+    const char* StringText(const char* key) override {
+        int32_t index = 0;
+        const char* text = LookupString(key, &index);
+        return index > 0 ? text : nullptr;
+    }
+    const char* KeyLabel(int32_t button) override {
+        GameApp* app = TheGameApp();
+        if (!app || !app->keyNames) return "";
+        const int32_t key = app->prefs.GetIndexedWord(button);
+        const KeyNameEntry* entry = key > 0 ? app->keyNames->GetEntry(static_cast<uint32_t>(key)) : nullptr;
+        return entry ? entry->text.Text() : "";
+    }
+    float MouseSensitivity() override {
+        GameApp* app = TheGameApp();
+        return app ? app->prefs.mouseSensitivity : 0.005f;
+    }
+    bool InvertMouse() override {
+        GameApp* app = TheGameApp();
+        return app && app->prefs.invertMouse != 0;
+    }
+    plat::Point CursorFromViewportCentre() override {
+        plat::Point cursor{}, centre = ViewportCentre();
+        if (!plat::GetCursorPos(&cursor)) return {0, 0};
+        return {cursor.x - centre.x, cursor.y - centre.y};
+    }
+    void CentreCursor() override {
+        const plat::Point centre = ViewportCentre();
+        plat::SetCursorPos(centre.x, centre.y);
+    }
+    GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t flags,
+                      GameEntity* ignore) override {
+        TraceResult result;
+        TraceSurface(result, start, end, ignore, mask, flags);
+        return result.hitEntity;
+    }
+    GameEntity* FindCharBySlot(int32_t slot) override {
+        EntityClientGame* client = TheClientGame();
+        return client ? client->FindCharBySlot(slot) : nullptr;
+    }
+    int32_t OfficerCharacters(GameEntity** out, int32_t room) override {
+        EntityHandle cursor;
+        int32_t n = 0;
+        while (n < room) {
+            GameEntity* entity = cursor.NextClientActorOfClass("VSK");
+            if (!entity) break;
+            out[n++] = entity;
+        }
+        return n;
+    }
+    float PlayDialog(const char* speaker, const char* event, const char* variant, int32_t charId, int32_t,
+                     int32_t interrupt, int32_t audience, bool friendly) override {
+        return ::PlayDialog(speaker, event, variant, static_cast<uint32_t>(charId), nullptr,
+                            static_cast<uint8_t>(interrupt), static_cast<uint8_t>(audience), friendly ? 1 : 0);
+    }
+    void ShowQuitPrompt() override {
+        if (GameApp* app = TheGameApp()) app->ShowQuitPrompt();
+    }
+    void SetSkinTint(GameEntity& character, uint32_t mask) override {
+        if (Char* c = AsChar(&character)) {
+            for (int32_t i = 0; i < c->mSkins.Count(); ++i)
+                c->mSkins[i].SetPartMask(mask);
+            c->mSprite.SetRenderFlags(mask);
+        }
+    }
+    void SetViewerBit(uint32_t bit) override {
+        if (gEngineGlobals && gEngineGlobals->game) gEngineGlobals->game->objectClassMask = bit;
+    }
+    int32_t ItemAimState(GameEntity& player, float heading, float pitch, int32_t& use, int32_t& exit) override {
+        use = exit = 0;
+        Char* c = AsChar(&player);
+        int generic = 0, trigger = 0;
+        const int aim = c ? c->Inventory().CheckUseTarget(heading, pitch, &generic, &trigger) : 0;
+        use = generic;
+        exit = trigger;
+        return aim;
+    }
+    bool IsUsingItem(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c && c->Inventory().mState.value == kInvUsing;
+    }
+    float PostRespawnDelay(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c ? c->invincibleTime : 0.0f;
+    }
+    float LeanAngle(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c ? c->mClientViewOffset.value.z : 0.0f;
+    }
+
+private:
+    static plat::Point ViewportCentre() {
+        GameApp* app = TheGameApp();
+        GamePoint centre{};
+        if (app) app->GetViewportCenter(centre);
+        plat::Point p{centre.x, centre.y};
+        if (app && app->window) plat::ClientToScreen(app->window, &p);
+        return p;
+    }
 };
 
 AppHudGame sAppGame;
@@ -75,4 +210,8 @@ void SetHudGame(HudGame* game) {
 
 HudGame& TheHudGame() {
     return sGame ? *sGame : sAppGame;
+}
+
+GMemStream* HudGame::OpenFile(const char* name) {
+    return gEngineGlobals && gEngineGlobals->fileManager ? gEngineGlobals->fileManager->Open(name) : nullptr;
 }

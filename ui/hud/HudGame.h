@@ -6,10 +6,14 @@
 
 #include "engine/GResource.h"
 #include "engine/math/GVector.h"
+#include "platform/types.h"
 
+class CharItem;
+class Font;
 class GEngine;
 class GameEntity;
 class GRenderable;
+class GMemStream;
 
 class HudGame {
 public:
@@ -35,6 +39,101 @@ public:
     virtual void SetColourScale(float red, float green, float blue) = 0;
     virtual int32_t ScreenWidth() = 0;
     virtual int32_t ScreenHeight() = 0;
+
+    // What the rest of the HUD asks; the defaults are a game with nothing in it.
+    // 0 co-op, 1 free-for-all, 2 team deathmatch, 3 last man standing.
+    virtual int32_t GameType() { return 0; }
+    // A GameServer runs on this machine.
+    virtual bool IsHost() { return true; }
+    // The game setup's stealth flag of side 0 (slots 0-4) or 1 (slots 5-9).
+    virtual bool StealthOn(int32_t /*side*/) { return true; }
+    virtual bool IsTutorialMsgsOn() { return false; }
+    virtual bool IsCheatOn(uint32_t /*mask*/) { return false; }
+    virtual bool IsPaintballGame() { return false; }
+    // A file through the application's file manager; null when it is missing. The caller deletes it.
+    virtual GMemStream* OpenFile(const char* name);
+    // Each active mod's "moditems.dat", in mod order, opened for the visitor.
+    virtual void ForEachModItemsFile(void (*visit)(GMemStream& stream, void* context), void* context) {
+        (void)visit;
+        (void)context;
+    }
+    // A font of the application's cache by name; null when there is none.
+    virtual Font* GetFont(const char* /*name*/) { return nullptr; }
+    // The string table's text of a key; null when the table lacks it.
+    virtual const char* StringText(const char* /*key*/) { return nullptr; }
+    // The display name of the key bound to a game button; "" when none.
+    virtual const char* KeyLabel(int32_t /*button*/) { return ""; }
+    // The mouse sensitivity and the invert-mouse preference.
+    virtual float MouseSensitivity() { return 0.005f; }
+    virtual bool InvertMouse() { return false; }
+    // The cursor's offset from the 3-D viewport's centre, and putting it back there.
+    virtual plat::Point CursorFromViewportCentre() { return {0, 0}; }
+    virtual void CentreCursor() {}
+    // The first entity the segment hits (null for none), with the content mask and trace flags.
+    virtual GameEntity* Trace(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/,
+                              uint32_t /*flags*/, GameEntity* /*ignore*/) {
+        return nullptr;
+    }
+    // The client's character in a roster slot, or null.
+    virtual GameEntity* FindCharBySlot(int32_t /*slot*/) { return nullptr; }
+    // The client's characters of class "VSK" and below, in list order.
+    virtual int32_t OfficerCharacters(GameEntity** /*out*/, int32_t /*room*/) { return 0; }
+    // Plays a dialog line; its end time on the game clock.
+    virtual float PlayDialog(const char* /*speaker*/, const char* /*event*/, const char* /*variant*/,
+                             int32_t /*charId*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, bool /*friendly*/) {
+        return 0.0f;
+    }
+    virtual void ShowQuitPrompt() {}
+    // The world drawn with no HUD (a hidden HUD on the host in the 3-D display mode).
+    virtual bool RendersWhileHidden() { return false; }
+    virtual void RenderSceneOnly() {}
+    // The current room of the client game.
+    virtual void SetCurrentRoom(GameEntity* /*room*/) {}
+
+    // The gun behind an item the HUD shows; an item that is no gun answers as an empty one.
+    virtual int32_t GunPrimaryAmmoCount(CharItem& /*gun*/) { return 0; }
+    virtual int32_t GunSecondaryAmmoCount(CharItem& /*gun*/) { return 0; }
+    // kind 0 primary, 1 secondary: true when the gun takes that load.
+    virtual bool GunLoadAmmoKind(CharItem& /*gun*/, int32_t /*kind*/) { return false; }
+    // 1 primary, 2 secondary.
+    virtual void GunSetReloadAmmoKind(CharItem& /*gun*/, int32_t /*kind*/) {}
+    // Set while the gun fires its primary load.
+    virtual bool GunUsesPrimary(CharItem& /*gun*/) { return true; }
+    // The gun data's ammunition kinds (-1 none) and zoom (1.0 none).
+    virtual int32_t GunPrimaryAmmoKind(CharItem& /*gun*/) { return -1; }
+    virtual int32_t GunSecondaryAmmoKind(CharItem& /*gun*/) { return -1; }
+    virtual float GunZoomFactor(CharItem& /*gun*/) { return 1.0f; }
+    virtual float GunShotInterval(CharItem& /*gun*/) { return 0.0f; }
+    virtual float GunLastShotTime(CharItem& /*gun*/) { return 0.0f; }
+    virtual bool GunEmptyFlag(CharItem& /*gun*/) { return false; }
+    virtual void GunSetEmptyFlag(CharItem& /*gun*/, bool /*empty*/) {}
+    virtual void GunPlayGunshot(CharItem& /*gun*/, int32_t /*empty*/) {}
+    // Char::GetItemAimState: the aim flag, with the use and exit flags.
+    virtual int32_t ItemAimState(GameEntity& /*player*/, float /*heading*/, float /*pitch*/, int32_t& use,
+                                 int32_t& exit) {
+        use = exit = 0;
+        return 0;
+    }
+    // Char::SendClientControl: the actions, heading and pitch to the server.
+    virtual void SendActions(GameEntity& /*player*/, uint32_t /*actions*/, float /*heading*/, float /*pitch*/) {}
+    // The viewer mask of a character's skins and sprite (Char::SetSkinTint) and the engine's viewer bit.
+    virtual void SetSkinTint(GameEntity& /*character*/, uint32_t /*mask*/) {}
+    virtual void SetViewerBit(uint32_t /*bit*/) {}
+    // The lean and crouch state of the player's view offset, and its prediction on this machine.
+    virtual bool IsLeaning(GameEntity& /*player*/) { return false; }
+    virtual bool IsLeaningLeft(GameEntity& /*player*/) { return false; }
+    virtual bool IsLeaningRight(GameEntity& /*player*/) { return false; }
+    virtual void LeanLeft(GameEntity& /*player*/) {}
+    virtual void LeanRight(GameEntity& /*player*/) {}
+    virtual void StopLeaning(GameEntity& /*player*/) {}
+    virtual void ApplyCrouchToView(GameEntity& /*player*/) {}
+    virtual void ClearViewHeight(GameEntity& /*player*/) {}
+    // The lean angle of the client view offset, the roll of the picture.
+    virtual float LeanAngle(GameEntity& /*player*/) { return 0.0f; }
+    // The held item's use is running.
+    virtual bool IsUsingItem(GameEntity& /*player*/) { return false; }
+    // Seconds after a respawn before a deathmatch player may use a weapon.
+    virtual float PostRespawnDelay(GameEntity& /*player*/) { return 0.0f; }
 };
 
 // Null puts the application's answers back.

@@ -3,6 +3,7 @@
 #include "game/entity/GameEntity.h"
 #include "game/entity/HudService.h"
 #include "ui/hud/HudRoot.h"
+#include "ui/hud/Indicators.h"
 
 namespace {
 
@@ -26,6 +27,19 @@ public:
     }
     void OnGameButton(int32_t button, int32_t state) override {
         if (HudRoot* root = HudRoot::Current()) root->HandleGameButton(button, state);
+    }
+    int32_t GetTeamModeElementMode() const override {
+        const HudRoot* root = HudRoot::Current();
+        const auto* mode = root ? dynamic_cast<const UIModeIndicator*>(root->FindHudElement(7)) : nullptr;
+        return mode ? mode->Mode() : -1;
+    }
+    void ResetTeamModeElement() override {
+        HudRoot* root = HudRoot::Current();
+        if (auto* mode = root ? dynamic_cast<UIModeIndicator*>(root->FindHudElement(7)) : nullptr)
+            mode->RestoreDynamic();
+    }
+    void AddChatLine(const char* text, int32_t senderSlot, int32_t flag) override {
+        if (HudRoot* root = HudRoot::Current()) root->AddChatLine(text, senderSlot, static_cast<uint8_t>(flag != 0));
     }
 };
 

@@ -1,11 +1,24 @@
 #include "ui/hud/HudRoot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "engine/DebugPrint.h"
+#include "engine/SortedIndex.h"
+#include "engine/render/GPolySprite.h"
 #include "game/app/GameApp.h"
 #include "game/characters/Char.h"
+#include "game/characters/CharItem.h"
 #include "game/data/TextLabel.h"
+#include "platform/clock.h"
+#include "ui/hud/HudButtonTable.h"
+#include "ui/hud/HudCommandElements.h"
 #include "ui/hud/HudGame.h"
+#include "ui/hud/HudShellElements.h"
+#include "ui/hud/Indicators.h"
+#include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIViewControl.h"
 #include "ui/hud/UIViewElement.h"
 
@@ -15,8 +28,20 @@ constexpr int32_t kButtonRemoteView = 34;
 constexpr int32_t kButtonRemoteCommand = 47;
 constexpr int32_t kButtonDmRespawn = 52;
 constexpr uint32_t kAutoRepeatBit = 1u << 30;
+constexpr uint32_t kAllViewers = 0xFFFFFF;
 // A character's eye height above its feet when it has no body data of its own.
 constexpr float kDefaultEyeHeight = 24.0f;
+constexpr float kShotReach = 12000.0f;
+constexpr uint32_t kShotMask = 0x310080;
+constexpr uint32_t kHostSendInterval = 50;
+constexpr uint32_t kClientSendInterval = 100;
+constexpr uint32_t kForcedSendGap = 100;
+constexpr int32_t kQuadRoom = 256;
+const plat::Rect kTargetTextBox{0, 0, 150, 21};
+
+// Helmet cameras by the officer's squad slot: element id and game button.
+constexpr int32_t kCameraIds[10] = {29, 25, 26, 27, 28, 34, 30, 31, 32, 33};
+constexpr int32_t kCameraButtons[10] = {39, 35, 36, 37, 38, 39, 35, 36, 37, 38};
 
 HudRoot* sCurrent = nullptr;
 
@@ -29,17 +54,97 @@ void ShowCursorLabel(bool show) {
         app->statusLabel->Hide();
 }
 
+uint32_t OwnMask(int32_t charId) {
+    return charId >= 0 && charId < 24 ? kAllViewers & ~(1u << charId) : kAllViewers;
+}
+
+uint32_t ViewerBit(int32_t charId) {
+    return charId >= 0 && charId < 32 ? 1u << charId : 0;
+}
+
+// Chat colours by the sender's squad slot in team games and in the others.
+int32_t ChatFont(int32_t role, bool teamGame, bool friendly) {
+    static constexpr int32_t kTeamFonts[10] = {6, 4, 4, 5, 5, 6, 4, 4, 5, 5};
+    static constexpr int32_t kOtherFonts[10] = {13, 11, 5, 15, 14, 17, 18, 19, 20, 21};
+    if (role < 0 || role > 9) return friendly ? 16 : 12;
+    return teamGame ? kTeamFonts[role] : kOtherFonts[role];
+}
+
 } // namespace
 
 HudRoot::HudRoot(GameEntity& player) : player_(player), char_(dynamic_cast<Char*>(&player)) {
-    ShowCursorLabel(false);
-    const float heading = char_ ? static_cast<float>(char_->mAimHeading.value) : player.GetCharHeading();
-    role_ = promptRole_ = static_cast<uint32_t>(player.GetCurCharRole());
     HudGame& game = TheHudGame();
-    const plat::Rect screen{0, 0, game.ScreenWidth(), game.ScreenHeight()};
-    AddElement(new UIViewElement(*this, 0, screen, true));
-    AddElement(new UIViewControl(*this, 1, heading));
+    items_.Load(char_);
+    ShowCursorLabel(false);
+    role_ = promptRole_ = static_cast<uint32_t>(player.GetCurCharRole());
+    game.SetSkinTint(player, OwnMask(player.GetCharID()));
+    game.SetViewerBit(ViewerBit(player.GetCharID()));
+    layout_ = ChooseHudLayout(game.GameType(), player.GetCurCharRole(), player.IsAIFriendly() ? 0 : 1);
+    if (layout_.roleMapped)
+        DebugPrint("HUD: role %d has no layout of its own; %s is used\n", player.GetCurCharRole(), layout_.fileName);
     sCurrent = this;
+    CreateElements();
+    if (game.IsHandsUp()) game.SetSkinTint(player, kAllViewers);
+}
+
+void HudRoot::CreateElements() {
+    HudGame& game = TheHudGame();
+    const char* file = layout_.fileName;
+    const int32_t w = game.ScreenWidth(), h = game.ScreenHeight();
+    const float heading = char_ ? static_cast<float>(char_->mAimHeading.value) : player_.GetCharHeading();
+    AddElement(new UIViewElement(*this, 0, plat::Rect{0, 0, w, h}, true));
+    AddElement(new UIViewControl(*this, 1, heading));
+    AddElement(new UIDeathView(*this, 2));
+    auto has = [&](int32_t kind) { return HasIndicatorEntry(kind, file); };
+    if (has(kIndTargetObject)) AddElement(new UITargetObjectIndicator(*this, 20, kIndTargetObject, file, layout_.team));
+    if (has(kIndTargetCharacter))
+        AddElement(new UITargetCharacterIndicator(*this, 21, kIndTargetCharacter, file, layout_.team));
+    if (game.IsTutorialMsgsOn())
+        AddElement(new UITutorialText(*this, 17, "Hel_12pt_GOLD-Slides",
+                                      plat::Rect{w / 2 - w / 4, h - h / 8, w / 2 + w / 4, h - h / 16}));
+    CreateOfficerCameras();
+    AddElement(new UIMissionStatus(*this, 12));
+    AddElement(new UIRoomMusic(*this, 13));
+    AddElement(new UIThrowMeter(*this, 35, file));
+    AddElement(new UIProgressGauge(*this, 36, file));
+    if (has(kIndCommandMenu)) {
+        HudCommandElementMaker& maker = TheHudCommandElementMaker();
+        AddElement(maker.CreateCommandMenu(*this, kHudCommandMenuId, kIndCommandMenu, file, layout_.customChatPage,
+                                           layout_.team));
+        AddElement(maker.CreateOrderQueue(*this, kHudOrderQueueId));
+    }
+    if (has(kIndHealthMeter)) AddElement(new UIHealthMeter(*this, 3, kIndHealthMeter, file));
+    if (has(kIndMode)) AddElement(new UIModeIndicator(*this, 7, kIndMode, file));
+    if (has(kIndDeathMeter)) AddElement(new UIDeathMeter(*this, 4, kIndDeathMeter, file));
+    if (has(kIndFlammableGas)) AddElement(new UIFlammableGasIndicator(*this, 6, kIndFlammableGas, file));
+    if (has(kIndNoxiousGas)) AddElement(new UINoxiousGasIndicator(*this, 5, kIndNoxiousGas, file));
+    if (has(kIndGenericUse)) AddElement(new UIGenericUseIndicator(*this, 10, kIndGenericUse, file));
+    if (has(kIndExit)) AddElement(new UIExitIndicator(*this, 11, kIndExit, file));
+    if (has(kIndCompass)) AddElement(new UICompass(*this, 18, kIndCompass, file, layout_.team));
+    if (has(kIndDialogText)) AddElement(new UIDialogText(*this, 15, kIndDialogText, file));
+    if (has(kIndChat)) AddElement(new UIChatEntry(*this, 16, kIndChat, file));
+    if (has(kIndInteractTick)) AddElement(new UIInteractTick(*this, 22, kIndInteractTick, file));
+    if (has(kIndNetGraph)) AddElement(new UINetGraph(*this, 37, kIndNetGraph, file));
+    HudButtonTable buttons;
+    buttons.Load(file, char_);
+    if (CreateHudButtons(*this, buttons)) AddElement(new UIOptiWandView(*this, 23));
+}
+
+void HudRoot::CreateOfficerCameras() {
+    HudGame& game = TheHudGame();
+    GameEntity* officers[64];
+    const int32_t count = std::clamp(game.OfficerCharacters(officers, 64), 0, 64);
+    const bool playerFriendly = player_.IsAIFriendly();
+    const int32_t playerRole = player_.GetCurCharRole();
+    for (int32_t i = 0; i < count; ++i) {
+        GameEntity* officer = officers[i];
+        if (!officer || !officer->IsCharVisible() || officer->IsAIFriendly() != playerFriendly) continue;
+        const int32_t role = officer->GetCurCharRole();
+        if (role < 0 || role > 9) continue;
+        game.SetSkinTint(*officer, OwnMask(officer->GetCharID()));
+        const bool otherSide = role < 5 ? playerRole >= 5 : playerRole < 5;
+        AddElement(new UIOfficerCamera(*this, kCameraIds[role], *officer, kCameraButtons[role], otherSide ? 1 : 0));
+    }
 }
 
 HudRoot::~HudRoot() {
@@ -66,7 +171,9 @@ void HudRoot::AddElement(HudElement* element) {
 
 void HudRoot::DeleteElement(HudElement* element) {
     auto found = std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.get() == element; });
-    if (found != elements_.end()) elements_.erase(found);
+    if (found == elements_.end()) return;
+    if (activeCamera_ == element) activeCamera_ = nullptr;
+    elements_.erase(found);
 }
 
 void HudRoot::RemoveElement(int32_t id) {
@@ -106,6 +213,7 @@ int32_t HudRoot::Binding(uint32_t key, bool down) {
 
 int32_t HudRoot::OnKeyDown(uint32_t key, uint32_t flags) {
     if (!IsVisible()) return 0;
+    if (HudElement* chat = FindHudElement(16); chat && chat->IsVisible()) return 0;
     for (size_t i = 0; i < elements_.size(); ++i)
         elements_[i]->OnKeyDown(key, flags);
     // An auto-repeated key runs its binding once, on the first press.
@@ -133,27 +241,128 @@ int32_t HudRoot::HandleGameButton(int32_t button, int32_t state) {
 }
 
 void HudRoot::Update() {
+    HudGame& game = TheHudGame();
     float heading = 0, pitch = 0;
     ViewAngles(heading, pitch);
     GameEntity* room = nullptr;
     GVector eye{0, 0, 0};
-    if (!PlayerIsDown()) {
-        const auto* view = dynamic_cast<UIViewElement*>(FindHudElement(0));
-        eye = view ? view->Eye() : (char_ ? char_->GetViewPoint() : PlayerEyePoint());
-        room = view ? TheHudGame().FindRoomAt(eye) : nullptr;
+    int32_t aim = 0, use = 0, exit = 0;
+    const bool down = PlayerIsDown();
+    if (!down) {
+        // Without a main view (a helmet camera took the screen) the player's own eye serves, in no room.
+        if (const auto* view = dynamic_cast<UIViewElement*>(FindHudElement(0))) {
+            eye = view->Eye();
+            room = game.FindRoomAt(eye);
+            if (room) game.SetCurrentRoom(room);
+        } else {
+            eye = char_ ? char_->GetViewPoint() : PlayerEyePoint();
+        }
+        aim = game.ItemAimState(player_, heading, pitch, use, exit) ? 1 : 0;
+        use = use ? 1 : 0;
+        exit = exit ? 1 : 0;
     }
     for (size_t i = 0; i < elements_.size(); ++i) {
         HudElement* element = elements_[i].get();
         if (IsVisible()) {
-            element->UpdateView(room, eye, heading, pitch, 0, 0, 0);
+            element->UpdateView(room, eye, heading, pitch, aim, use, exit);
             element->AfterViewUpdate();
         }
         element->Update();
     }
+    if (!down) SendPlayerInput();
+}
+
+void HudRoot::ShotCheck() {
+    if (!(inputWord_ & kInputItemUse) || !char_) return;
+    HudGame& game = TheHudGame();
+    CharItem* gun = char_->Inventory().GetCurrentGun();
+    if (!gun) return;
+    const float now = game.GameTime();
+    if (game.IsDeathmatchGame() && now < char_->mRebornTime.value + game.PostRespawnDelay(*char_)) return;
+    if (now - game.GunLastShotTime(*gun) < game.GunShotInterval(*gun)) return;
+    if (gun->GetCount() > 0) {
+        float heading = 0, pitch = 0;
+        ViewAngles(heading, pitch);
+        // Level, whatever the pitch: the target is picked along the heading only.
+        const GVector start = char_->GetViewPoint();
+        const GVector end{start.x + kShotReach * std::sin(heading), start.y, start.z + kShotReach * std::cos(heading)};
+        GameEntity* hit = game.Trace(start, end, kShotMask, 0, char_);
+        Char* target = AsChar(hit);
+        if (target && target->mHealth.value >= 16)
+            char_->mUseTarget.SetFromEntity(target);
+        else
+            char_->mUseTarget.Clear();
+        char_->mUseTarget.MarkChanged();
+        game.GunPlayGunshot(*gun, 0);
+        game.GunSetEmptyFlag(*gun, false);
+    } else if (!game.GunEmptyFlag(*gun)) {
+        game.GunPlayGunshot(*gun, 1);
+        game.GunSetEmptyFlag(*gun, true);
+    }
+}
+
+void HudRoot::ResolveConflicts() {
+    uint32_t& w = inputWord_;
+    HudGame& game = TheHudGame();
+    if ((w & kInputStand) && (w & kInputCrouch)) {
+        const bool crouched = char_ && char_->mCrouchOffset.value == char_->mViewOffset.value.y;
+        w &= crouched ? ~kInputStand : ~kInputCrouch;
+    }
+    const uint32_t l1 = kInputLeanLeft, l2 = kInputLeanRight, l4 = kInputNoLean;
+    if ((w & l4) && (w & l1)) {
+        if (game.IsLeaningLeft(player_))
+            w &= ~l4;
+        else if (game.IsLeaning(player_))
+            w &= ~(l1 | l4);
+        else
+            w &= ~l1;
+    } else if ((w & l4) && (w & l2)) {
+        if (game.IsLeaningRight(player_))
+            w &= ~l4;
+        else if (game.IsLeaning(player_))
+            w &= ~(l2 | l4);
+        else
+            w &= ~l2;
+    } else if ((w & l1) && (w & l2)) {
+        w &= game.IsLeaningLeft(player_) ? ~l2 : ~l1;
+    }
+}
+
+void HudRoot::SendPlayerInput() {
+    HudGame& game = TheHudGame();
+    const uint32_t now = plat::timeGetTime();
+    ShotCheck();
+    const uint32_t interval = game.IsHost() ? kHostSendInterval : kClientSendInterval;
+    const bool due = now - lastSendTime_ > interval;
+    const bool changed = ((inputWord_ ^ lastSentActions_) & kInputForcingBits) && now - lastChangeTime_ > kForcedSendGap;
+    float heading = 0, pitch = 0;
+    ViewAngles(heading, pitch);
+    if (due || changed) {
+        ResolveConflicts();
+        game.SendActions(player_, inputWord_, heading, pitch);
+        lastSentActions_ = inputWord_;
+        inputWord_ = 0;
+        lastSendTime_ = now;
+        if (changed) lastChangeTime_ = now;
+    }
+    if (!char_) return;
+    for (NetVarFloat16* angle : {&char_->mCharHeading, &char_->mServerAimHeading, &char_->mNextAimHeading,
+                                 &char_->mAimHeading}) {
+        angle->value = heading;
+        angle->MarkChanged();
+    }
+    for (NetVarFloat16* angle : {&char_->mNextAimPitch, &char_->mAimPitch}) {
+        angle->value = pitch;
+        angle->MarkChanged();
+    }
 }
 
 void HudRoot::Draw() {
-    if (!IsVisible()) return;
+    if (!IsVisible()) {
+        HudGame& game = TheHudGame();
+        if (game.RendersWhileHidden()) game.RenderSceneOnly();
+        return;
+    }
     for (size_t i = 0; i < elements_.size(); ++i)
         elements_[i]->Draw();
 }
@@ -168,7 +377,7 @@ void HudRoot::UpdateLayout() {
         element->UpdateLayout();
 }
 
-int32_t HudRoot::GetRenderObjects(GRenderable** out, int32_t room) {
+int32_t HudRoot::GetRenderObjects(GPolySprite** out, int32_t room) {
     if (!IsVisible()) return 0;
     int32_t total = 0;
     for (size_t i = 0; i < elements_.size() && total < room; ++i)
@@ -176,9 +385,54 @@ int32_t HudRoot::GetRenderObjects(GRenderable** out, int32_t room) {
     return total;
 }
 
+void HudRoot::RenderQuads() {
+    GPolySprite* quads[kQuadRoom];
+    const int32_t count = GetRenderObjects(quads, kQuadRoom);
+    for (int32_t i = 0; i < count; ++i)
+        if (quads[i]) quads[i]->Render(nullptr);
+}
+
 void HudRoot::GetCommandViewpoint(GVector& eye, float& heading, float& pitch) const {
     if (PlayerIsDown()) return;
+    if (remoteCommand_) {
+        if (HudElement* wand = FindHudElement(23)) {
+            // The wand's camera point and angles come with its own view.
+            if (wand->IsVisible()) return;
+        } else if (activeCamera_) {
+            return;
+        }
+    }
     const auto* view = dynamic_cast<UIViewElement*>(FindHudElement(0));
     eye = view ? view->Eye() : (char_ ? char_->GetViewPoint() : PlayerEyePoint());
     ViewAngles(heading, pitch);
+}
+
+void HudRoot::AddChatLine(const char* text, int32_t sender, uint8_t force) {
+    auto* lines = dynamic_cast<UIDialogText*>(FindHudElement(15));
+    if (!lines || !text || CompareNoCase(text, "R .") == 0) return;
+    if (!force && PlayerIsDown()) return;
+    GameEntity* from = sender >= 0 ? TheHudGame().FindCharBySlot(sender) : nullptr;
+    if (!from) {
+        lines->AddLine(text, 16);
+        return;
+    }
+    std::string line = from->GetCharName() ? from->GetCharName() : "";
+    line += ": ";
+    line += text;
+    const int32_t type = TheHudGame().GameType();
+    lines->AddLine(line.c_str(), ChatFont(from->GetCurCharRole(), type == 0 || type == 2, from->IsAIFriendly()));
+}
+
+void HudRoot::PlayShotSpeech() {
+    HudGame& game = TheHudGame();
+    if (game.IsCheatOn(1) || game.IsCheatOn(2048)) return;
+    const int32_t n = std::rand() % 3 + 1;
+    char variant[16];
+    std::snprintf(variant, sizeof variant, "RANDOM_%d", n);
+    game.PlayDialog("PLAYER", "SHOT", variant, player_.GetCharID(), 0, 1, 1, player_.IsAIFriendly());
+}
+
+void HudRoot::UpdateOwnBodyMask() {
+    HudGame& game = TheHudGame();
+    game.SetSkinTint(player_, game.IsHandsUp() ? kAllViewers : OwnMask(player_.GetCharID()));
 }

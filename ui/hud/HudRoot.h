@@ -1,17 +1,33 @@
 #pragma once
 // The in-mission HUD of the local player: one layer of the application that
-// owns every HUD element, hands them the player's view each frame, updates
-// and draws them, and passes the keys it does not use to the console's key
-// bindings.
+// owns every HUD element, picks the layout file by game type and role and
+// creates the elements from it, hands them the player's view each frame,
+// updates and draws them, sends the action bits they gather to the server
+// through the player's character, and passes the keys it does not use to the
+// console's key bindings.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "game/data/UIElement.h"
 #include "ui/hud/HudElement.h"
+#include "ui/hud/HudLayout.h"
+#include "ui/hud/ItemHudTable.h"
 
 class Char;
 class GameEntity;
+class GPolySprite;
+class UIOfficerCamera;
+
+// Input word bits the root resolves before it sends.
+inline constexpr uint32_t kInputStand = 0x1000;
+inline constexpr uint32_t kInputCrouch = 0x2000;
+inline constexpr uint32_t kInputItemUse = 0x20000;
+inline constexpr uint32_t kInputLeanLeft = 0x1000000;
+inline constexpr uint32_t kInputLeanRight = 0x2000000;
+inline constexpr uint32_t kInputNoLean = 0x4000000;
+// A change in these forces a send.
+inline constexpr uint32_t kInputForcingBits = 0x6003F;
 
 class HudRoot : public UIElement {
 public:
@@ -23,6 +39,8 @@ public:
     static HudRoot* Current();
 
     HudElement* FindHudElement(int32_t id) const;
+    int32_t ElementCount() const { return static_cast<int32_t>(elements_.size()); }
+    HudElement* ElementAt(int32_t i) const { return elements_[static_cast<size_t>(i)].get(); }
     // Replaces (and deletes) the element that holds the same id.
     void AddElement(HudElement* element);
     void DeleteElement(HudElement* element);
@@ -31,6 +49,14 @@ public:
     // 1 pressed, 0 released; always 0.
     int32_t HandleGameButton(int32_t button, int32_t state);
     void GetCommandViewpoint(GVector& eye, float& heading, float& pitch) const;
+    // A line of chat or a game message; sender is an mCharID or -1.
+    void AddChatLine(const char* text, int32_t sender, uint8_t force);
+    // The player's hurt line.
+    void PlayShotSpeech();
+    // The player's own viewer mask again, after the hands-up flag changed.
+    void UpdateOwnBodyMask();
+    // Sends the input word when due (every frame while the player is up).
+    void SendPlayerInput();
 
     int32_t OnLButtonDown(const plat::Point*) override { return Binding(1, true); }
     int32_t OnMButtonDown(const plat::Point*) override { return Binding(4, true); }
@@ -54,7 +80,9 @@ public:
     void Refresh();
     void UpdateLayout();
     // Hidden: 0; else every element's objects in turn, within room.
-    int32_t GetRenderObjects(GRenderable** out, int32_t room);
+    int32_t GetRenderObjects(GPolySprite** out, int32_t room);
+    // Draws every element's quads over the picture.
+    void RenderQuads();
 
     GameEntity& Player() const { return player_; }
     // Null when the player is no Char.
@@ -72,16 +100,33 @@ public:
     void SetViewedOfficerConscious(uint8_t flag) { viewedOfficerConscious_ = flag; }
     // Action bits the elements gather during the frame.
     uint32_t& InputWord() { return inputWord_; }
+    uint32_t LastSentActions() const { return lastSentActions_; }
+    uint32_t LastSendTime() const { return lastSendTime_; }
+    const HudLayoutChoice& Layout() const { return layout_; }
+    const ItemHudTable& Items() const { return items_; }
+    UIOfficerCamera* ActiveCamera() const { return activeCamera_; }
+    void SetActiveCamera(UIOfficerCamera* camera) { activeCamera_ = camera; }
+    bool PlayerIsDown() const;
+    // Element 1's view angles, else the player's next aim.
+    void ViewAngles(float& heading, float& pitch) const;
 
 private:
     int32_t Binding(uint32_t key, bool down);
-    bool PlayerIsDown() const;
-    void ViewAngles(float& heading, float& pitch) const;
+    void CreateElements();
+    void CreateOfficerCameras();
+    void ShotCheck();
+    void ResolveConflicts();
 
     std::vector<std::unique_ptr<HudElement>> elements_;
     GameEntity& player_;
     Char* char_;
+    ItemHudTable items_;
+    HudLayoutChoice layout_{};
     uint32_t inputWord_ = 0;
+    uint32_t lastSentActions_ = 0;
+    uint32_t lastSendTime_ = 0;
+    uint32_t lastChangeTime_ = 0;
+    UIOfficerCamera* activeCamera_ = nullptr;
     uint8_t remoteCommand_ = 0;
     uint32_t role_ = 0;
     uint32_t promptRole_ = 0;

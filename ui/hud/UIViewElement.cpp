@@ -81,9 +81,25 @@ void ScreenEffect::Advance(float now) {
     }
 }
 
-UIViewElement::UIViewElement(HudRoot& root, int32_t id, const plat::Rect& viewport, bool mainView)
+UIViewElement::UIViewElement(HudRoot& root, int32_t id, const plat::Rect& viewport, bool mainView,
+                             const char* overlaySprite, const plat::Point* overlayAt)
     : HudElement(root, id), viewport_(viewport), mainView_(mainView) {
+    anchor_ = mainView ? kAnchorOrigin : 1;
+    HudElement::UpdateLayout();
+    GEngine* engine = TheHudGame().Engine();
+    if (overlaySprite && engine) overlay_ = engine->FindOrCreateSprite(overlaySprite, true);
+    if (overlayAt) overlayAt_ = *overlayAt;
     TheHudGame().SetColourScale(1.0f, 1.0f, 1.0f);
+}
+
+int32_t UIViewElement::GetRenderObjects(GPolySprite** out, int32_t room) {
+    if (!IsVisible()) return 0;
+    int32_t n = 0;
+    for (auto& effect : effects_) {
+        if (n >= room) break;
+        if (effect->quadSet) out[n++] = &effect->quad;
+    }
+    return n;
 }
 
 void UIViewElement::AddEffect(int32_t kind, int32_t amount) {
@@ -160,6 +176,8 @@ void UIViewElement::ApplyEffects() {
         effect->quadColour = alpha << 24 | Channel(effect->colour[0] * 255.0f) << 16 |
                              Channel(effect->colour[1] * 255.0f) << 8 | Channel(effect->colour[2] * 255.0f);
         effect->quadSet = true;
+        const plat::Rect screen{0, 0, TheHudGame().ScreenWidth(), TheHudGame().ScreenHeight()};
+        effect->quad.Set(plat::Point{0, 0}, &screen, effect->quadColour, 0, 0);
     }
 }
 
@@ -202,8 +220,11 @@ void UIViewElement::RenderView(const GVector& eye, const GVector& target, float 
         engine->SetViewport(viewport_, kCameraNear, kCameraFar, kCameraFieldOfView);
     }
     engine->ClearViewport(0, filled ? 0 : 1, 1);
+    if (overlay_) engine->BlitSprite(engine->screenSprite, overlay_, &overlayAt_, nullptr);
     std::vector<GRenderable*> objects(kRenderObjectRoom);
     int32_t count = game.CollectRenderObjects(objects.data(), kRenderObjectRoom);
     count = std::clamp(count, 0, kRenderObjectRoom);
     if (const ResourceHandle scene = game.Scene()) engine->RenderScene(scene, objects.data(), count, nullptr, 0);
+    // The HUD's quads lie over the main picture.
+    if (mainView_) Root().RenderQuads();
 }

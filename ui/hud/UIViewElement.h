@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/GPolySprite.h"
 #include "platform/types.h"
 #include "ui/hud/HudElement.h"
 
@@ -28,16 +29,21 @@ struct ScreenEffect {
     // The full-screen quad's colour (0xAARRGGBB) while one is wanted this frame.
     bool quadSet = false;
     uint32_t quadColour = 0;
+    GPolySprite quad{""};
 };
 
 class UIViewElement : public HudElement {
 public:
     // The main view renders into the application's 3-D viewport and ignores the rectangle.
-    UIViewElement(HudRoot& root, int32_t id, const plat::Rect& viewport, bool mainView);
+    // The overlay sprite (none for null) is blitted at its position over each cleared frame.
+    UIViewElement(HudRoot& root, int32_t id, const plat::Rect& viewport, bool mainView,
+                  const char* overlaySprite = nullptr, const plat::Point* overlayAt = nullptr);
 
     void Update() override;
     void Draw() override {}
     int32_t OnGameButton(int32_t button, int32_t state) override;
+    // The quads of the effects set this frame, while visible.
+    int32_t GetRenderObjects(GPolySprite** out, int32_t room) override;
 
     // Starts a screen effect; amount in the 16-bit range.
     void AddEffect(int32_t kind, int32_t amount);
@@ -64,6 +70,8 @@ private:
     GVector target_{0, 0, 1};
     GVector direction_{0, 0, 1};
     plat::Rect viewport_{};
+    ResourceHandle overlay_ = 0;
+    plat::Point overlayAt_{};
     bool mainView_;
     std::vector<std::unique_ptr<ScreenEffect>> effects_;
 };

@@ -127,7 +127,7 @@ protected:
 TEST_F(HudRootTest, MakesTheMainViewAndTheViewControlAndKeepsTheRole) {
     ASSERT_NE(dynamic_cast<UIViewElement*>(root->FindHudElement(0)), nullptr);
     ASSERT_NE(dynamic_cast<UIViewControl*>(root->FindHudElement(1)), nullptr);
-    EXPECT_EQ(root->FindHudElement(2), nullptr);
+    EXPECT_EQ(root->FindHudElement(3), nullptr) << "no layout file: no indicators";
     EXPECT_EQ(root->Role(), 7u);
     EXPECT_EQ(root->PromptRole(), 7u);
     EXPECT_EQ(HudRoot::Current(), root.get());

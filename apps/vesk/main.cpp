@@ -6,12 +6,14 @@
 #include "game/app/GameApp.h"
 #include "platform/platform.h"
 #include "ui/hud/HudInstall.h"
+#include "ui/hud/UICommandMenu.h"
 #include "ui/menus/MenuDialog.h"
 
 int main(int argc, char** argv) {
     plat::Initialise();
     InstallMenus();
     InstallHud();
+    InstallCommandInterface();
     InstallNavigationServices();
     InstallTeamOrderDispatch();
     std::string commandLine;

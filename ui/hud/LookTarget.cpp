@@ -23,22 +23,22 @@ float HitDistance(const TraceResult& hit, LookWorld& world) {
     return std::sqrt(hit.distance) - 3.0f;
 }
 
+// Names that are empty name nothing, so they never match.
 bool SameName(const char* a, const char* b) {
-    return StrEqualNoCase(a ? a : "", b ? b : "");
+    return a && b && a[0] && StrEqualNoCase(a, b);
 }
 
 // Two rooms are one when either names the other as its associated cell by base
 // name, or both share one associated cell.
 bool AssociatedByBase(const LookRoomFacts& a, const LookRoomFacts& b) {
-    if (SameName(a.baseName, b.associatedCell) || SameName(a.associatedCell, b.baseName)) return true;
-    return a.associatedCell[0] && SameName(a.associatedCell, b.associatedCell);
+    return SameName(a.baseName, b.associatedCell) || SameName(a.associatedCell, b.baseName) ||
+           SameName(a.associatedCell, b.associatedCell);
 }
 
 // The same with the entity names, as the team's last room is compared.
 bool MatchByName(const LookRoomFacts& a, const LookRoomFacts& b) {
-    if (SameName(a.name, b.name)) return true;
-    if (SameName(a.associatedCell, b.name) || SameName(a.name, b.associatedCell)) return true;
-    return a.associatedCell[0] && SameName(a.associatedCell, b.associatedCell);
+    return SameName(a.name, b.name) || SameName(a.associatedCell, b.name) || SameName(a.name, b.associatedCell) ||
+           SameName(a.associatedCell, b.associatedCell);
 }
 
 bool ClearedFor(const LookRoomFacts& room, bool friendly) {

@@ -8,6 +8,8 @@
 #include "ui/hud/CommandGame.h"
 #include "ui/hud/CommandMenuPainter.h"
 #include "ui/hud/HudRoot.h"
+#include "ui/hud/HudShellElements.h"
+#include "ui/hud/Indicators.h"
 #include "ui/hud/UIOrderQueue.h"
 
 namespace {
@@ -18,7 +20,8 @@ constexpr int32_t kButtonCollapse = 53;
 constexpr int32_t kButtonCommand0 = 55;
 constexpr int32_t kButtonCommand6 = 61;
 constexpr int32_t kButtonCommand9 = 64;
-constexpr int32_t kOrderQueueId = 9;
+constexpr int32_t kModeIndicatorId = 7;
+const plat::Rect kTextBox{0, 0, 150, 40};
 
 constexpr uint32_t kHeaderFrame = 0x57e057;
 constexpr int32_t kHeaderHeight = 25;
@@ -36,15 +39,18 @@ constexpr const char* kGreyText = "UI_Hel_12pt_gray-CommText";
 
 } // namespace
 
-UICommandMenu::UICommandMenu(HudRoot& root, int32_t id, const char* layoutFile, int32_t customChatPage, uint8_t team)
-    : HudElement(root, id), team_(team) {
+UICommandMenu::UICommandMenu(HudRoot& root, int32_t id, int32_t entry, const char* layoutFile,
+                             int32_t customChatPage, int32_t team)
+    : HudCommandMenuBase(root, id, entry, layoutFile, kTextBox, 0, plat::Point{0, 0}),
+      team_(static_cast<uint8_t>(team)) {
     table_.Load(layoutFile, customChatPage);
     visible_ = TheCommandGame().CommandsAllowed() ? 1 : 0;
 }
 
 bool UICommandMenu::IsDynamic() const {
     // The mode indicator tells stealth from dynamic; without one the team is dynamic.
-    return true;
+    const auto* mode = dynamic_cast<const UIModeIndicator*>(Root().FindHudElement(kModeIndicatorId));
+    return !mode || mode->Mode() >= 2;
 }
 
 void UICommandMenu::MarkForReset() {
@@ -57,8 +63,11 @@ bool UICommandMenu::Rebuild() {
     GameEntity& player = Root().Player();
     const int32_t role = player.GetCurCharRole();
     look_.side = role >= 5 ? 1 : 0;
+    // Commanding through an officer's helmet camera looks through that officer's eyes.
+    GameEntity* viewer = &player;
+    if (Root().RemoteCommand() && Root().ActiveCamera()) viewer = &Root().ActiveCamera()->Officer();
     const bool changed =
-        table_.BuildCommandMenuContext(look_, IsDynamic(), role, player.IsAIFriendly() ? 1 : 0, &player);
+        table_.BuildCommandMenuContext(look_, IsDynamic(), role, player.IsAIFriendly() ? 1 : 0, viewer);
     lastRebuild_ = TheCommandGame().GameTime();
     return changed;
 }
@@ -85,13 +94,12 @@ void UICommandMenu::DrawTeamStatus(plat::Point& p) {
         command = status->GetCommand(element);
     }
     const char* key = CommandStatusKey(command);
-    headerText_ = command != Cmd::None && key[0] ? TheCommandGame().LookupString(key) : "";
+    text_ = command != Cmd::None && key[0] ? TheCommandGame().LookupString(key) : "";
     CommandMenuPainter& painter = TheCommandMenuPainter();
     int32_t w = 0, h = 0;
-    painter.MeasureText(TheCommandGame().GetFont(kBlueText), headerText_.c_str(), w, h);
+    painter.MeasureText(font_, text_.c_str(), w, h);
     painter.FrameRect({p.x - 3, p.y - 2, p.x + w, p.y + h}, kHeaderFrame);
-    painter.DrawLineText(CommandMenuPainter::kLineSprites - 1, kBlueText, headerText_.c_str(), 0);
-    painter.BlitLine(CommandMenuPainter::kLineSprites - 1, p.x, p.y);
+    DrawText(p);
     p.y += kHeaderHeight;
 }
 
@@ -138,7 +146,7 @@ int32_t UICommandMenu::OnGameButton(int32_t button, int32_t state) {
     }
     if (button >= kButtonCommand0 && button <= kButtonCommand9) {
         GameEntity& player = Root().Player();
-        auto* queue = dynamic_cast<UIOrderQueue*>(Root().FindHudElement(kOrderQueueId));
+        auto* queue = dynamic_cast<UIOrderQueue*>(Root().FindHudElement(kHudOrderQueueId));
         table_.ExecuteMenuLine(button - kButtonCommand0, player.GetCharID(), queue, &player, IsDynamic());
         forceRebuild_ = 1;
     } else if (button == kButtonCollapse) {

@@ -5,19 +5,20 @@
 // status of the player's own team, and on a command key makes the player
 // speak the radio line and queues the order, or opens the next page.
 #include <cstdint>
-#include <string>
 
 #include "ui/hud/CommandMenuTable.h"
-#include "ui/hud/HudElement.h"
+#include "ui/hud/HudCommandElements.h"
 #include "ui/hud/LookTarget.h"
 
-class UICommandMenu : public HudElement {
+class UICommandMenu : public HudCommandMenuBase {
 public:
     static constexpr uint8_t kNoTeam = 0xff;
     static constexpr float kRebuildInterval = 0.2f;
 
-    // team: the team (0, 1, 3 or 4) whose status the header shows; kNoTeam for none.
-    UICommandMenu(HudRoot& root, int32_t id, const char* layoutFile, int32_t customChatPage, uint8_t team);
+    // entry: the indicator kind of the menu's line; team: the team (0, 1, 3 or 4) whose
+    // status the header shows, kNoTeam for none.
+    UICommandMenu(HudRoot& root, int32_t id, int32_t entry, const char* layoutFile, int32_t customChatPage,
+                  int32_t team);
 
     void Draw() override;
     int32_t OnGameButton(int32_t button, int32_t state) override;
@@ -25,12 +26,10 @@ public:
 
     // The stealth or dynamic mode changed: back to the root page at the next rebuild
     // once a second breadcrumb is held.
-    void MarkForReset();
+    void MarkForReset() override;
 
     UICommandMenuDataTable& Table() { return table_; }
     const LookInfo& Look() const { return look_; }
-    // The team status text of the last header drawn.
-    const std::string& HeaderText() const { return headerText_; }
 
 private:
     bool Rebuild();
@@ -44,5 +43,9 @@ private:
     float lastRebuild_ = 0.0f;
     uint8_t forceRebuild_ = 1;
     uint8_t team_;
-    std::string headerText_;
 };
+
+// Puts the command menu and the order queue in place of the root's shells, and
+// the teams' status the menu reads (see CommandInstall.cpp).
+void InstallCommandInterface();
+void UninstallCommandInterface();

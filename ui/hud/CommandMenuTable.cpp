@@ -4,15 +4,14 @@
 #include <memory>
 
 #include "ai/core/CommandTypes.h"
-#include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
-#include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GMemStream.h"
 #include "game/data/CheckedFormat.h"
 #include "game/data/DataFileReader.h"
 #include "game/entity/GameEntity.h"
 #include "ui/hud/CommandGame.h"
+#include "ui/hud/HudDataLines.h"
 #include "ui/hud/UIOrderQueue.h"
 
 namespace {
@@ -26,27 +25,8 @@ constexpr int32_t kMenuFields = 14;
 constexpr int32_t kCustomChatSlots = 9;
 constexpr int32_t kCustomChatMenuBase = 20;
 
-std::vector<std::string> SplitTabs(const char* line) {
-    std::vector<std::string> fields(1);
-    for (const char* p = line; *p; ++p) {
-        if (*p == '\t')
-            fields.emplace_back();
-        else
-            fields.back() += *p;
-    }
-    return fields;
-}
-
-int32_t Number(const std::string& text) {
-    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
-}
-
 bool OwnPairIsRed(int32_t role) {
     return role == 1 || role == 2 || role == 6 || role == 7;
-}
-
-bool IsNone(const std::string& text) {
-    return StrEqualNoCase(text.c_str(), "NONE");
 }
 
 } // namespace
@@ -78,12 +58,8 @@ const CommandMenuEntry* UICommandMenuDataTable::EntryAt(int32_t index) const {
 }
 
 void UICommandMenuDataTable::Load(const char* fileName, int32_t customChatPage) {
-    FileManagerList* files = gEngineGlobals->fileManager;
-    std::unique_ptr<GMemStream> stream(files && fileName ? files->Open(fileName) : nullptr);
-    if (!stream) {
-        GEngine::ErrorOpening(nullptr, fileName ? fileName : "");
-        return;
-    }
+    std::unique_ptr<GMemStream> stream(OpenHudFile(fileName ? fileName : ""));
+    if (!stream) return;
     Load(fileName, customChatPage, *stream);
 }
 
@@ -116,34 +92,36 @@ void UICommandMenuDataTable::Parse(GMemStream& stream, int) {
         CommandMenuEntry entry;
         const char* message = "";
         if (!ParseCommandMenuEntry(line, message, static_cast<uint16_t>(entries_.size()), entry)) {
-            GEngine::Error(nullptr, "Error reading '%s', line %d  %s", file_.c_str(), reader.LineNumber(), message);
+            HudReadingError(file_.c_str(), reader.LineNumber(), message);
             return;
         }
         entries_.push_back(std::move(entry));
     }
-    GEngine::Error(nullptr, "Error reading '%s', line %d  %s", file_.c_str(), reader.LineNumber(), "");
+    HudReadingError(file_.c_str(), reader.LineNumber(), "");
 }
 
 bool UICommandMenuDataTable::ParseCommandMenuEntry(const char* line, const char*& message, uint16_t key,
                                                    CommandMenuEntry& out) {
-    const std::vector<std::string> f = SplitTabs(line ? line : "");
-    if (static_cast<int32_t>(f.size()) < kMenuFields) return message = "Too few fields", false;
+    std::string copy = line ? line : "";
+    char* f[kMenuFields + 2] = {};
+    const int32_t count = SplitTabFields(copy.data(), f, kMenuFields + 1);
+    if (count < kMenuFields) return message = "Too few fields", false;
     out = CommandMenuEntry{};
     out.key = key;
-    out.menu = static_cast<uint16_t>(Number(f[0]));
-    const int32_t button = Number(f[1]);
-    out.submenu = static_cast<uint16_t>(Number(f[2]));
-    if (!IsNone(f[3]) && !f[3].empty()) out.label = TheCommandGame().LookupString(f[3].c_str());
+    out.menu = static_cast<uint16_t>(LeadingInt(f[0]));
+    const int32_t button = LeadingInt(f[1]);
+    out.submenu = static_cast<uint16_t>(LeadingInt(f[2]));
+    if (!IsNoneWord(f[3]) && f[3][0]) out.label = TheCommandGame().LookupString(f[3]);
     for (int32_t i = 0; i < 3; ++i)
-        out.words[i] = f[4 + static_cast<size_t>(i)];
-    out.command = FindCommandType(f[7].c_str());
-    out.sendCommand = FindCommandType(f[8].c_str());
-    out.team = Number(f[9]);
-    out.mode = Number(f[10]);
-    out.target = Number(f[11]);
-    out.location = Number(f[12]);
-    out.sendDestination = Number(f[13]);
-    out.multiplayerOnly = f.size() > 14 && Number(f[14]) > 0 ? 1 : 0;
+        out.words[i] = f[4 + i];
+    out.command = FindCommandType(f[7]);
+    out.sendCommand = FindCommandType(f[8]);
+    out.team = LeadingInt(f[9]);
+    out.mode = LeadingInt(f[10]);
+    out.target = LeadingInt(f[11]);
+    out.location = LeadingInt(f[12]);
+    out.sendDestination = LeadingInt(f[13]);
+    out.multiplayerOnly = count > kMenuFields && LeadingInt(f[kMenuFields]) > 0 ? 1 : 0;
     if (button < 0 || button > 9) return message = "Invalid button", false;
     out.button = static_cast<int16_t>(button);
     if (out.sendCommand == Cmd::None && out.menu != 0) return message = "Invalid Send Command Type", false;

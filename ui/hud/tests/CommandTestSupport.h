@@ -145,7 +145,7 @@ public:
     void BlitLine(int32_t slot, int32_t x, int32_t y) override;
     void MeasureText(Font*, const char* text, int32_t& width, int32_t& height) override {
         width = 7 * static_cast<int32_t>(std::string(text).size());
-        height = 12;
+        height = text[0] ? 12 : 0;
     }
     std::vector<std::string> calls;
 };

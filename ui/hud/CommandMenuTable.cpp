@@ -189,11 +189,12 @@ bool UICommandMenuDataTable::BuildCommandMenuContext(LookInfo& look, bool dynami
                                                      GameEntity* viewer) {
     const MenuLineList old = shownLines_;
     shownLines_.Clear();
-    candidates_.clear();
+    // The candidates are kept from rebuild to rebuild; only new ones are made.
+    candidates_.resize(pageLines_.count);
     for (int32_t i = 0; i < pageLines_.count; ++i) {
-        TeamOrder candidate;
+        TeamOrder& candidate = candidates_[static_cast<size_t>(i)];
         candidate.command = entries_[pageLines_.lines[i].entry].command;
-        candidates_.push_back(candidate);
+        candidate.ClearResults();
     }
     switch (currentTeam) {
     case 0: look.red = 1, look.blue = 0; break;

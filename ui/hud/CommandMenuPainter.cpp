@@ -41,9 +41,11 @@ public:
     void MeasureText(Font* font, const char* text, int32_t& width, int32_t& height) override {
         width = height = 0;
         if (!font || !text) return;
+        // Each glyph's width and the font's spacing after it (1 in the classic fonts).
+        const int32_t spacing = std::max(1, font->GetSpacing());
         for (const char* p = text; *p; ++p) {
             const auto c = static_cast<uint8_t>(*p);
-            width += font->GetCharWidth(c) + 1;
+            width += font->GetCharWidth(c) + spacing;
             height = std::max(height, font->GetSpriteHeight());
         }
     }

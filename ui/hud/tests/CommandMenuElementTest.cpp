@@ -33,37 +33,6 @@ const char* const kLayout = "Indicators\n{\n"
                             "2\t0\t0\tstack\tDefault\tSTACK\tNONE\tFallIn\tStack\t3\t3\t0\t0\t0\n"
                             "}\n";
 
-class LayoutGame : public HudGame {
-public:
-    GEngine* Engine() override { return nullptr; }
-    ResourceHandle Scene() override { return 0; }
-    int32_t CollectRenderObjects(GRenderable**, int32_t) override { return 0; }
-    GameEntity* FindRoomAt(const GVector&) override { return nullptr; }
-    void RunBinding(uint32_t, uint32_t, bool) override {}
-    bool IsHandsUp() override { return false; }
-    int32_t ViewPercent() override { return 100; }
-    void GrowView() override {}
-    void ShrinkView() override {}
-    bool IsSoftwareRenderer() override { return false; }
-    bool IsDeathmatchGame() override { return false; }
-    float GameTime() override { return 0.0f; }
-    void SetColourScale(float, float, float) override {}
-    int32_t ScreenWidth() override { return 640; }
-    int32_t ScreenHeight() override { return 480; }
-    GMemStream* OpenFile(const char* name) override {
-        const char* text = std::strcmp(name, "UIOfficer.dat") == 0 ? kLayout
-                           : std::strcmp(name, "Items.dat") == 0   ? "Items\n{\n}\n"
-                                                                    : nullptr;
-        if (!text) return nullptr;
-        const size_t size = std::strlen(text);
-        void* block = TrackedNew(size + 1);
-        std::memcpy(block, text, size);
-        auto* stream = new GMemStream;
-        stream->OpenOnBuffer(block, static_cast<uint32_t>(size), true, GStream::kRead);
-        return stream;
-    }
-};
-
 // The player, an officer of the red pair (role 1) in the first side.
 class Officer : public GameEntity {
 public:
@@ -99,7 +68,7 @@ protected:
         return painter.calls;
     }
 
-    LayoutGame hud;
+    LayoutGame hud{kLayout};
     Officer player;
     std::unique_ptr<HudRoot> root;
     UICommandMenu* menu = nullptr;

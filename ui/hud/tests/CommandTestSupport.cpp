@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/data/PluginRegistry.h"
+#include "engine/GMemStream.h"
+#include "engine/Memory.h"
 #include "ui/hud/HudRoot.h"
 
 namespace {
@@ -76,6 +79,19 @@ void RecordingPainter::DrawLineText(int32_t slot, const char* font, const char* 
 
 void RecordingPainter::BlitLine(int32_t slot, int32_t x, int32_t y) {
     calls.push_back("blit " + std::to_string(slot) + " at " + std::to_string(x) + "," + std::to_string(y));
+}
+
+GMemStream* LayoutGame::OpenFile(const char* name) {
+    const char* text = std::strcmp(name, "UIOfficer.dat") == 0 ? layout_
+                       : std::strcmp(name, "Items.dat") == 0   ? "Items\n{\n}\n"
+                                                                : nullptr;
+    if (!text) return nullptr;
+    const size_t size = std::strlen(text);
+    void* block = TrackedNew(size + 1);
+    std::memcpy(block, text, size);
+    auto* stream = new GMemStream;
+    stream->OpenOnBuffer(block, static_cast<uint32_t>(size), true, GStream::kRead);
+    return stream;
 }
 
 HudRoot& UnusedRoot() {

@@ -9,6 +9,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
 #include "game/app/HudStandIn.h"
+#include "game/app/MultiEffects.h"
 #include "game/data/EffectDataTable.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/CubeCellMapService.h"
@@ -25,6 +26,10 @@
 #include "platform/clock.h"
 
 namespace {
+
+// The effect every effect table may name first: it starts the others.
+PluginRegistration<Effect, MultiEffects> gMultiEffectsPlugin(kPluginEffect, "MultiEffects", 1000);
+
 ClientMissionLink gNoMissionLink;
 ClientMissionLink* gMissionLink = nullptr;
 
@@ -239,9 +244,9 @@ void GameClient::ShowHud() {
     if (hudRoot_) hudRoot_->Show();
 }
 
-void GameClient::StartEffect(const char* effectName, const GVector& position, const GVector& direction,
+void GameClient::StartEffect(int32_t effectIndex, const GVector& position, const GVector& direction,
                              const char* parameterText) {
-    EffectData* data = GetEffectData(effectName ? effectName : "");
+    EffectData* data = GetEffectDataForDetail(effectIndex);
     if (!data) return;
     KeyValueList pairs;
     if (parameterText && !ParseKeyValueList(parameterText, pairs)) pairs.Clear(false);
@@ -254,6 +259,13 @@ void GameClient::StartEffect(const char* effectName, const GVector& position, co
     if (!effect) return;
     effect->Start(&position, &dir, &params);
     effects_.Add(effect);
+}
+
+void GameClient::StartNamedEffect(const char* effectName, const GVector& position, const GVector& direction,
+                                  const char* parameterText) {
+    int32_t index = 0;
+    GetEffectData(effectName ? effectName : "", &index);
+    StartEffect(index, position, direction, parameterText);
 }
 
 void GameClient::UpdateEffects(float elapsed) {

@@ -105,10 +105,18 @@ public:
 
     void HideHud();
     void ShowHud();
-    // Starts the named effect of the effect table; a direction shorter than
-    // sqrt(0.001) takes the effect's "dir". Unknown classes start nothing.
-    void StartEffect(const char* effectName, const GVector& position, const GVector& direction,
+    // Starts the effect table's entry of the index (its variant for the detail
+    // level; entry 0 for an index outside the table). The pairs of the extra
+    // text come before the entry's, so they override it; a direction whose
+    // squared length is below 0.001 takes the parameters' "dir". A class that
+    // makes no object starts nothing.
+    void StartEffect(int32_t effectIndex, const GVector& position, const GVector& direction,
                      const char* parameterText);
+    // Each effect in list order once; those that end are deleted.
+    void UpdateEffects(float elapsed);
+    // The same by name: a name the table lacks starts its entry 0.
+    void StartNamedEffect(const char* effectName, const GVector& position, const GVector& direction,
+                          const char* parameterText);
     // The render objects of the client's entities, then of its effects, each
     // given the room that is left; the number written.
     int32_t CollectRenderObjects(GRenderable** out, int32_t room);
@@ -169,7 +177,6 @@ private:
     EntityRecord* RecordForHead(uint16_t listIndex, uint16_t serial, uint16_t classId, bool& classMismatch);
     void SendOwnUpdate();
     void UpdateNetGraph();
-    void UpdateEffects(float elapsed);
     void UpkeepPlayerView();
     void AddToLists(EntityRecord& record);
     void RemoveAtSlot(int32_t slot);

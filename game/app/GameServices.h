@@ -67,6 +67,7 @@ inline constexpr uint32_t kClientShotSize = 31;
 bool CanAICharactersSeeEachOther(GameEntity& a, GameEntity& b);
 void NotifyAIDeathmatchScore(GameEntity& character);
 void NotifyAIShotFired(GameEntity* shooter, const void* shotData, int32_t valueA, int32_t valueB, int32_t flag);
+void NotifyAIShotImpact(GameEntity* shooter, const GVector& point, int32_t ammoType, int32_t gun);
 void NotifyAICharacterHit(GameEntity& character, const GVector& point, int32_t gunEntry, int32_t ammoEntry);
 void NotifyAIDoorBreached(GameEntity& door);
 void NotifyAIDoorBreachedBy(GameEntity& door, GameEntity* character);

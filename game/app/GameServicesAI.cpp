@@ -17,6 +17,10 @@ void NotifyAIShotFired(GameEntity* shooter, const void* shotData, int32_t valueA
     if (AIManagerService* ai = TheAIManagerService()) ai->OnShotFired(shooter, shotData, valueA, valueB, flag);
 }
 
+void NotifyAIShotImpact(GameEntity* shooter, const GVector& point, int32_t ammoType, int32_t gun) {
+    if (AIManagerService* ai = TheAIManagerService()) ai->OnShotImpact(shooter, point, ammoType, gun);
+}
+
 void NotifyAICharacterHit(GameEntity& character, const GVector& point, int32_t gunEntry, int32_t ammoEntry) {
     if (AIManagerService* ai = TheAIManagerService()) ai->OnCharacterWounded(character, point, gunEntry, ammoEntry);
 }

@@ -299,19 +299,6 @@ void Char::Update(float dt) {
     mCharPos.NoticeChange();
 }
 
-void Char::ClientStart() {
-    actor::ClientStart();
-    body_->ClientInit();
-    inventory_->ClientInit();
-}
-
-void Char::UpdateRenderObject(float dt) {
-    mPos.value = mCharPos.value;
-    body_->ClientUpdate(dt);
-    inventory_->ClientUpdate(dt);
-    actor::UpdateRenderObject(dt);
-}
-
 int32_t Char::HandleMessage(uint32_t code, const void* data, uint32_t length) {
     if (const int32_t taken = GameEntity::HandleMessage(code, data, length)) return taken;
     if (!machine_ || code >= static_cast<uint32_t>(machine_->Table().EventCount())) return 0;
@@ -378,30 +365,4 @@ bool Char::PlayItemAnim(const char* name, bool, float duration) {
     const int32_t index = body_->FindAnim(name);
     if (index < 0) return false;
     return body_->PlayEntry(*body_->GetAnim(index), index, nullptr, duration) != 0;
-}
-
-GVector Char::GetViewPoint() const {
-    const GVector& p = mPos.value;
-    return {p.x, p.y + mEyeHeight.value + mViewOffset.value.y, p.z};
-}
-
-GVector Char::GetEyePoint() const {
-    const GVector& p = mPos.value;
-    return {p.x, p.y + mEyeHeight.value + mClientViewOffset.value.y, p.z};
-}
-
-void Char::SetNextAimPitch(float pitch, float) {
-    mNextAimPitch.value = pitch;
-}
-
-void Char::SetNextAimHeading(float heading, float) {
-    mNextAimHeading.value = heading;
-}
-
-void Char::AimAtPoint(const GVector& point) {
-    mAimPoint.value = point;
-    const GVector eye = GetViewPoint();
-    const float dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
-    SetNextAimHeading(std::atan2(dx, dz), 0);
-    SetNextAimPitch(-std::atan2(dy, std::sqrt(dx * dx + dz * dz)), 0);
 }

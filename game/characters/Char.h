@@ -88,6 +88,9 @@ public:
     float GetCharHeading() const override { return mCharHeading.value; }
     void SetControlFieldMode(uint8_t mode) override;
     void Evacuate() override { Evacuate(nullptr); }
+    // A bullet reaching the character; whether it may fire now (0 or 1).
+    void Shot(const TraceResult& hit, ShotPath& shot) override;
+    int CanShoot();
 
     void SetOwnerClient(int32_t slot);
     const char* BodyName() const { return bodyName_; }
@@ -139,7 +142,7 @@ public:
     // The 49 handlers, in binding order.
     void HDoNothing(const char*) {}
     void HPlay(const char* p);
-    void HPlayRandom(const char*) {}
+    void HPlayRandom(const char* p);
     void HLowerDone(const char*);
     void HUpperDone(const char*);
     void HDebug(const char* p);
@@ -168,19 +171,19 @@ public:
     void HGenericDone(const char*) { inventory_->GenericDone(); }
     void HGenericCanceled(const char*) { inventory_->GenericCanceled(); }
     void HGenericTrigger(const char*) { inventory_->GenericTrigger(); }
-    void HStandToCrouch(const char*) {}
-    void HCrouchToStand(const char*) {}
-    void HExplicitCrouch(const char*) {}
-    void HTurn(const char*) {}
+    void HStandToCrouch(const char* p);
+    void HCrouchToStand(const char* p);
+    void HExplicitCrouch(const char* p);
+    void HTurn(const char* p);
     void HDowned(const char*) {}
     void HKilled(const char*) {}
     void HFlashlight(const char*) { inventory_->ToggleFlashlight(); }
-    void HAim(const char*) {}
-    void HLLean(const char*) {}
-    void HRLean(const char*) {}
-    void HNoLean(const char*) {}
-    void HPlayMove(const char*) {}
-    void HPlayBase(const char*) {}
+    void HAim(const char* p);
+    void HLLean(const char* p);
+    void HRLean(const char* p);
+    void HNoLean(const char* p);
+    void HPlayMove(const char* p);
+    void HPlayBase(const char* p);
     void HPlayDialog(const char*) {}
     void HPlayHide(const char*);
     void HPlayUnhide(const char*);
@@ -282,6 +285,85 @@ public:
     NetVarFloat mSpeedMult;
     NetVarInt mModem;
 
+    // ---- Motion, aim, view, stance and player control ----
+    // Turns current toward target: at once within 0.05 rad or for a player's
+    // character on the server, else by at most a turn per second; each call
+    // adds the asked turn to mInertialMove (at most 2).
+    float TurnToward(float target, float current, float dt);
+    // Radians; the pitch is held within 89 degrees; then the "aim" event.
+    void AimAt(float heading, float pitch);
+    // Raises (1) or lowers the weapon; a suspect may fire factor x its delay later.
+    void PostAimEvent(uint8_t aimType, float factor);
+    void GetAim(float& heading, float& pitch) const;
+    // The wanted body heading and its next value.
+    void SetCharHeading(float heading) override;
+    void SetAimHeading(float heading) override;
+    // The client's prediction of a lean or a crouch on the local player's copy.
+    void LeanLeft();
+    void LeanRight();
+    void StopLeaning();
+    bool IsLeaning() const;
+    bool IsLeaningLeft() const;
+    bool IsLeaningRight() const;
+    // 1 leaning right, 2 leaning left, 0 upright.
+    int32_t GetLeanSide() const;
+    void ApplyCrouchToView();
+    void ClearViewHeight();
+    GVector GetViewOffset() const override { return mViewOffset.value; }
+    void SetClientViewOffset(const GVector& offset) override;
+
+    // The local player's input: the wanted heading and aim, the action bits,
+    // then message 89 to the server.
+    void SendClientControl(uint32_t actions, float heading, float pitch);
+    // The server's side of message 89 for the sender's own character.
+    void ApplyClientUpdate(const GVector& position, uint32_t actions, float pitch, float heading, uint16_t nextItem,
+                           uint8_t strength, uint16_t targetIndex, uint16_t targetMagic);
+    // The raw record: checked (finite, known bits, a plausible move) before it is applied.
+    void ApplyClientUpdate(const uint8_t* record) override;
+    // The client's id written once into mClientRequestID.
+    void SetClientRequestID(int32_t id) override;
+    // Whether a client's mClientRequestID value may take effect on this character.
+    bool AcceptsClientRequest(int32_t clientId, int32_t value) const;
+    // Where a control message may put the character: toward the sent point by
+    // what its fastest gait covers since the last message.
+    GVector AllowedControlTarget(const GVector& sent);
+    float FastestMoveSpeed() const;
+    // The action bits the character knows; the others are dropped from a client.
+    static constexpr int32_t kActKnownBits = kActMoveBits | kActStand | kActCrouch | kActStop | kActAim |
+                                             kActItemUse | kActGenericUse | kActReload1 | kActReload2 |
+                                             kActFlashlight | kActLLean | kActRLean | kActNoLean | kActItemTrans;
+    // The ceiling is too low to stand at the point.
+    bool LowCeilingAt(const GVector& point);
+    // The "moveto" command's walk to a path node, with the node's fields.
+    void StartMoveToNode(GameEntity& node);
+
+    int32_t GetUseProgress() const;
+    int CheckUseTarget(float heading, float pitch, int* canUse, int* triggerFlag);
+    int CheckUseTargetAtAim();
+    void SetUseStrength(uint8_t strength);
+    void SetNextItem(uint8_t index);
+    int TakeTutorialMessage(char* buffer, size_t size);
+
+    // Animation choice. Null or empty names start nothing.
+    int PlayAnim(const char* name, int eventList, float duration);
+    // The move row for the action bits under the base name and its velocity in
+    // the character's own frame; -1 when the bits make no move.
+    int32_t ChooseMoveAnim(int32_t actions, const char* baseName, GVector& velocity) const;
+
+    // Client copies.
+    bool IsLocalPlayerChar() const override;
+    void SetLocalPlayerChar(bool local) override { localPlayer = local ? 1 : 0; }
+    void ResetClientAfterRespawn();
+    void ClientChase(float dt);
+    void SetPartMask(uint32_t flags);
+    void RaiseCompliance();
+    int32_t GetRenderObjects(GRenderable** out, int32_t capacity) override;
+    void PlaceSkins() override;
+    // Name plate, camouflage, arms and visor, and the blood of a character placed hurt.
+    void ApplyClientLooks();
+    void PlaceStartingBlood();
+    void SmoothClientView(float dt);
+
     // Members that are not fields.
     const ArmorData* armorEntry = nullptr;
     const SkinData* skinEntry = nullptr;
@@ -297,6 +379,10 @@ public:
     GVector extrapolatedPos{0, 0, 0};
     uint16_t lastSeenRespawned = 0;
     float lastSeenRebornTime = 0.0f;
+    // The server's clock of the last accepted control message, for the move it allows.
+    float lastControlTime = -1.0f;
+    // The arm texture an officer's copy chose by its race.
+    Str armsTexture;
 
     static inline EntityClass<kCharFieldCount> sClass{"Char", 5000, "actor"};
 

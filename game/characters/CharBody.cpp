@@ -179,15 +179,6 @@ void CharAnimMachine::PlayEntry(const AnimData& row, float blend, int32_t region
     mPlayer.speed = 1.0f;
 }
 
-float CharLegs::GetMoveSpeed() const {
-    return std::sqrt(static_cast<float>(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]));
-}
-
-void CharLegs::Footstep(int32_t foot, int32_t plant) {
-    if (foot < 0 || foot > 1) return;
-    ++(plant ? plants[foot] : lifts[foot]);
-}
-
 CharUpperBody::CharUpperBody(CharBody& body) : CharAnimMachine(body), mAimBlend(kModeListed, 1) {
     mAimBlend.value = -1.0f;
 }
@@ -214,25 +205,6 @@ void CharUpperBody::PlayEntry(const AnimData& row, float blend, int32_t region) 
     else
         mPlayer.PlayBlend(row.name.Text(), 2, kHigh, 2.0f * (p - 0.5f), 0.0f, blend, 0);
     mLastPlayed.value = mCurrent.value;
-}
-
-// ---- move-to ----
-
-bool CharMoveTo::Start(const GVector&, float, const EntityMessage* notify) {
-    const uint8_t state = owner_.mState.value;
-    if (state >= kCharSecured && state <= kCharHiding) {
-        AnswerRecord(notify, kAnswerFailed);
-        return false;
-    }
-    Stop();
-    notify_.Assign(notify);
-    active_ = true;
-    return true;
-}
-
-void CharMoveTo::Stop() {
-    active_ = false;
-    notify_.Assign(nullptr);
 }
 
 // ---- body ----

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/characters/NetVarArray.h"
+#include "game/characters/CharAnimMachine.h"
+#include "game/characters/CharLegs.h"
+#include "game/characters/CharMoveTo.h"
+#include "game/characters/CharSpine.h"
+#include "game/characters/CharTurner.h"
 #include "game/entity/EntityMessage.h"
 #include "game/entity/NetVarFloats.h"
 #include "game/entity/NetVarInts.h"
@@ -22,107 +26,6 @@ class CharBody;
 class TransDataTable;
 struct AnimData;
 
-inline constexpr int32_t kAnimTimers = 4;
-inline constexpr int32_t kAnimTimedEvents = 3;
-inline constexpr float kDefaultBlend = 0.2f;
-
-// Answers posted to whoever ordered an animation.
-inline constexpr uint32_t kAnswerDone = 0;
-inline constexpr uint32_t kAnswerFailed = static_cast<uint32_t>(-1);
-inline constexpr uint32_t kAnswerCancelled = static_cast<uint32_t>(-2);
-inline constexpr uint32_t kAnswerIgnored = static_cast<uint32_t>(-3);
-
-// Posts the record's answer when it has a target, then clears it.
-void AnswerNotify(EntityMessage& record, uint32_t code);
-// Posts an answer to a record that stays as it is; nothing for null or an empty one.
-void AnswerRecord(const EntityMessage* record, uint32_t code);
-
-class CharComponent {
-public:
-    explicit CharComponent(CharBody& body);
-    virtual ~CharComponent() = default;
-    CharComponent(const CharComponent&) = delete;
-    CharComponent& operator=(const CharComponent&) = delete;
-
-    virtual void Init() {}
-    virtual void Update(float) {}
-    virtual void ClientInit() {}
-    virtual void ClientUpdate(float) {}
-
-    CharBody& Body() const { return body_; }
-    Char& Owner() const { return owner_; }
-
-    EntityMessage mNotify;
-
-private:
-    CharBody& body_;
-    Char& owner_;
-};
-
-class CharAnimMachine : public CharComponent {
-public:
-    explicit CharAnimMachine(CharBody& body);
-
-    void Update(float dt) override;
-    void ClientUpdate(float dt) override;
-    virtual void Finish(int success, int notify);
-    virtual void SetTables(const AnimDataTable* anims, const TransDataTable* trans);
-    virtual void Start(const AnimData& row, int32_t index, const char* completionEvent, const EntityMessage* notify,
-                       float minimumTime, int32_t region);
-    virtual const char* GetTimerEvent() const = 0;
-    virtual float GetMoveSpeed() const { return 1.0f; }
-    virtual void ClientSetTables(const AnimDataTable* anims, const TransDataTable* trans);
-    virtual void PlayEntry(const AnimData& row, float blend, int32_t region);
-
-    int32_t Current() const { return mCurrent.Signed(); }
-    int32_t Pending() const { return mPending.Signed(); }
-    int32_t LastPlayed() const { return mLastPlayed.Signed(); }
-    int32_t Region() const { return mRegion.value; }
-    const AnimData* Row(int32_t index) const;
-    const AnimDataTable* Anims() const { return anims_; }
-    // The transition time between two rows, the default when the table has none.
-    float BlendTime(int32_t from, int32_t to) const;
-    // When the completion timer is due, from the start.
-    float CompletionTime() const;
-
-    NetVarS8 mCurrent;
-    NetVarS8 mPending;
-    NetVarS8 mLastPlayed;
-    NetVarU8 mRegion;
-    NetVarAnim mPlayer;
-    NetVarArray<NetVarTimer, kAnimTimers> mTimers;
-
-protected:
-    void SetCurrent(int32_t v);
-    void SetPending(int32_t v);
-    void SetRegionValue(int32_t v);
-
-    const AnimDataTable* anims_ = nullptr;
-    const TransDataTable* trans_ = nullptr;
-};
-
-class CharLegs : public CharAnimMachine {
-public:
-    using CharAnimMachine::CharAnimMachine;
-    const char* GetTimerEvent() const override { return "timer"; }
-    float GetMoveSpeed() const override;
-    // Walking along the move vector is the movement Part's; the legs only keep it.
-    virtual void MoveStep(float) {}
-    void Footstep(int32_t foot, int32_t plant);
-
-    // Units per second in the character's own frame.
-    int16_t move[3] = {0, 0, 0};
-    bool IsMoveZero() const { return move[0] == 0 && move[1] == 0 && move[2] == 0; }
-    void SetMove(int16_t x, int16_t y, int16_t z) {
-        move[0] = x;
-        move[1] = y;
-        move[2] = z;
-    }
-    // Plants and lifts seen, for each foot.
-    int32_t plants[2] = {0, 0};
-    int32_t lifts[2] = {0, 0};
-};
-
 class CharUpperBody : public CharAnimMachine {
 public:
     explicit CharUpperBody(CharBody& body);
@@ -133,19 +36,6 @@ public:
 };
 
 // Components whose behaviour comes with later work: they only hold their place.
-class CharTurner : public CharComponent {
-public:
-    using CharComponent::CharComponent;
-};
-class CharSpine : public CharComponent {
-public:
-    using CharComponent::CharComponent;
-    bool IsOnTarget(float) const { return true; }
-    void SetLean(int32_t mode) { lean = mode; }
-    void SetAimKick(float angle) { kick = angle; }
-    int32_t lean = 0;
-    float kick = 0.0f;
-};
 class CharWounds : public CharComponent {
 public:
     using CharComponent::CharComponent;
@@ -153,23 +43,6 @@ public:
 class CharFace : public CharComponent {
 public:
     using CharComponent::CharComponent;
-};
-
-// Walks the character to a point for a MOVETO order; for now it only keeps
-// the order's record and answers it when stopped or refused.
-class CharMoveTo {
-public:
-    explicit CharMoveTo(Char& owner) : owner_(owner) {}
-    // Refused (-1 to the record) while the owner is secured, downed, dead or hiding.
-    bool Start(const GVector& point, float speed, const EntityMessage* notify);
-    void Stop();
-    void AnimationDone() {}
-    bool IsActive() const { return active_; }
-
-private:
-    Char& owner_;
-    EntityMessage notify_;
-    bool active_ = false;
 };
 
 class CharBody {
@@ -198,9 +71,9 @@ public:
     void CancelUpper(int notify) { upper_->Finish(0, notify); }
     bool IsLowerIdle() const { return legs_->Current() == -1; }
     int32_t GetLowerAnim() const { return legs_->Current(); }
-    bool IsAimSettled() const { return spine_->IsOnTarget(0.1f); }
-    void SetLean(int32_t mode) { spine_->SetLean(mode); }
-    void SetAimKick(float angle) { spine_->SetAimKick(angle); }
+    bool IsAimSettled() const { return spine_->IsOnTarget(0.1f) != 0; }
+    void SetLean(int32_t mode) { spine_->SetLeanMode(static_cast<uint8_t>(mode)); }
+    void SetAimKick(float angle) { spine_->SetKick(angle); }
 
     // The row index of a name, -1 when the table lacks it.
     int32_t FindAnim(const char* name) const;
@@ -212,6 +85,7 @@ public:
     CharLegs& Legs() const { return *legs_; }
     CharUpperBody& Upper() const { return *upper_; }
     CharSpine& Spine() const { return *spine_; }
+    CharTurner& Turner() const { return *turner_; }
 
     NetVarSound mVoice;
     // The last sound an animation event named.

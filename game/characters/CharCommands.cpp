@@ -185,7 +185,7 @@ int Char::CommandWord(const char* const* words, int count) {
             EntityDebugPrint("Cannot find pathnode '%s'", args[0]);
             return 1;
         }
-        moveTo_->Start(node->GetPos(), 1.0f, &mCmdNotify);
+        StartMoveToNode(*node);
         mCmdNotify.Assign(nullptr);
     } else if (is("play")) {
         if (n != 1) {

@@ -171,12 +171,12 @@ void Char::HPlay(const char* p) {
 
 void Char::HLowerDone(const char*) {
     body_->FinishLower(1);
-    moveTo_->AnimationDone();
+    moveTo_->OnLowerDone();
 }
 
 void Char::HUpperDone(const char*) {
     body_->FinishUpper(1);
-    moveTo_->AnimationDone();
+    moveTo_->OnUpperDone();
 }
 
 void Char::HDebug(const char* p) {

@@ -15,6 +15,10 @@ public:
     virtual ~AIManagerService() = default;
     virtual void OnShotFired(GameEntity* shooter, const void* shotData, int32_t valueA, int32_t valueB,
                              int32_t flag) = 0;
+    // A shot that hit no character: where it ended, its ammunition and gun.
+    virtual void OnShotImpact(GameEntity* shooter, const GVector& point, int32_t ammoType, int32_t gun) {
+        (void)shooter, (void)point, (void)ammoType, (void)gun;
+    }
     virtual void OnExplosion(GameEntity* const* characters, int32_t count, const GVector& position) = 0;
     virtual void OnDeathmatchScore(GameEntity& character) = 0;
     virtual void OnCharacterWounded(GameEntity& character, const GVector& point, int32_t gunEntry,

@@ -37,6 +37,8 @@ SocketThreadEx::~SocketThreadEx() {
 }
 
 void SocketThreadEx::WakeHook() {
+    // The thread's own changes are picked up when its loop builds the next sets.
+    if (IsOwnThread()) return;
     const uint8_t one = 1;
     uint32_t sent = 0;
     if (wake_) wake_->Send(&one, 1, &sent);

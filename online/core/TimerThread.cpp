@@ -35,8 +35,11 @@ void TimerThread::AddTimer(SmartPtr<AsyncOp> op, uint32_t ms) {
     }
     op->ClearTimer(true); // op still holds a reference here
     AsyncOp* raw = op.get();
-    raw->SetTimer(map, map->emplace(dueTick, std::move(op)));
-    WakeHook();
+    const auto entry = map->emplace(dueTick, std::move(op));
+    raw->SetTimer(map, entry);
+    // The loop only has to recompute its wait when this timer is now the first to fall due, or when
+    // one is overdue (a clock set forward).
+    if (!due_.empty() && (due_.begin() == entry || due_.begin()->first <= now)) WakeHook();
 }
 
 void TimerThread::CancelTimer(SmartPtr<AsyncOp> op) {

@@ -1,9 +1,12 @@
-// ccmbuild DATA_DIR MAP [-check]: starts MAP the way the game does, headless, in
-// a scratch game folder over DATA_DIR, and at the first navigation load builds
-// the cell map instead: MAP.ccm beside the scene and AIDebug.txt beside it.
-// -check also validates the waypoint nodes and the cube paths; every text they
-// print makes the exit code 1. A fatal map error ends the game with its text
-// on standard error and exit code 1.
+// ccmbuild DATA_DIR MAP [-check] [-route X,Y,Z X,Y,Z]...: starts MAP the way
+// the game does, headless, in a scratch game folder over DATA_DIR, and at the
+// first navigation load builds the cell map instead: MAP.ccm beside the scene
+// and AIDebug.txt beside it. -check also validates the waypoint nodes and the
+// cube paths; every text they print makes the exit code 1. -route asks the
+// built map for a path between two world points and prints its waypoints, so
+// a level's author sees the way the AI would walk. A fatal map error ends the
+// game with its text on standard error and exit code 1.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +16,9 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/nav/AIPath.h"
 #include "ai/nav/AITuning.h"
+#include "ai/nav/CubeCell.h"
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavGameWorld.h"
 #include "ai/nav/WaypointNodeRecord.h"
@@ -28,6 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 
 bool gCheck = false;
+struct RouteRequest {
+    GVector from, to;
+};
+std::vector<RouteRequest> gRoutes;
 fs::path gDataDir;
 fs::path gScratch;
 std::vector<std::string> gTexts;
@@ -42,6 +51,46 @@ void RemoveScratch() {
     plat::SetCurrentDirectory(gDataDir.string());
     fs::remove_all(gScratch, ignored);
     gScratch.clear();
+}
+
+// "X,Y,Z" in world units.
+bool ParsePoint(const std::string& text, GVector& out) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%f,%f,%f%c", &out.x, &out.y, &out.z, &tail) == 3 && std::isfinite(out.x) &&
+           std::isfinite(out.y) && std::isfinite(out.z);
+}
+
+// One request, searched to its end, and its waypoints: world position, cell
+// (65535 outside every cell) and whether it is a waypoint node's point.
+// False when no path was found.
+bool PrintRoute(const CubeCellMap& map, const RouteRequest& request) {
+    GridPoint from, to, none;
+    WorldToGrid(request.from, from);
+    WorldToGrid(request.to, to);
+    PathPointArray noAvoid(20);
+    AIPath path;
+    bool ok = path.FindPath(from, to, none, none, noAvoid, true);
+    // The search's deadline is the frame's; a tool has time, so it resumes until the search ends.
+    for (int guard = 0; ok && path.state >= 4 && guard < 100000; ++guard)
+        ok = path.Continue();
+    ok = ok && path.state >= 1 && path.state <= 3;
+    std::printf("route %g,%g,%g to %g,%g,%g: %s\n", request.from.x, request.from.y, request.from.z, request.to.x,
+                request.to.y, request.to.z, ok ? "found" : "none");
+    if (!ok) return false;
+    AIPath walk;
+    walk.CopyFrom(path);
+    GridPoint g;
+    for (int guard = 0; guard < 4096 && walk.GetCurrentWaypoint(g); ++guard) {
+        GVector w;
+        GridToWorld(g, w);
+        bool node = false;
+        for (int i = 0; i < map.waypointCount && !node; ++i)
+            node = GridPointsMatch(map.waypointNodes[i].point, g);
+        std::printf("waypoint %d %d %d cell %u%s\n", int(std::lround(w.x)), int(std::lround(w.y)),
+                    int(std::lround(w.z)), unsigned(map.FindCellForPoint(w.x, w.y, w.z)), node ? " node" : "");
+        walk.AdvanceWaypoint();
+    }
+    return true;
 }
 
 // The database the game makes at its navigation load: the first load builds
@@ -72,6 +121,10 @@ public:
                 std::printf("%s\n", text.c_str());
         }
         if (loaded) {
+            for (const RouteRequest& request : gRoutes)
+                if (!PrintRoute(*this, request)) code = 1;
+        }
+        if (loaded) {
             int64_t cubes = 0;
             for (int i = 0; i < cellCount; ++i)
                 cubes += cells[i].cubeCount;
@@ -93,17 +146,29 @@ CubeCellMapService* MakeBuildingCellMap() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ccmbuild DATA_DIR MAP [-check]\n");
+    std::fprintf(stderr, "usage: ccmbuild DATA_DIR MAP [-check] [-route X,Y,Z X,Y,Z]...\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) return Usage();
-    if (argc == 4) {
-        if (std::string(argv[3]) != "-check") return Usage();
-        gCheck = true;
+    if (argc < 3) return Usage();
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "-check") {
+            gCheck = true;
+        } else if (option == "-route" && i + 2 < argc) {
+            RouteRequest request;
+            if (!ParsePoint(argv[i + 1], request.from) || !ParsePoint(argv[i + 2], request.to)) {
+                std::fprintf(stderr, "ccmbuild: -route takes two points X,Y,Z\n");
+                return 2;
+            }
+            gRoutes.push_back(request);
+            i += 2;
+        } else {
+            return Usage();
+        }
     }
     const std::string map = argv[2];
     // The map name becomes a console line and a file name: one plain word.

@@ -32,6 +32,10 @@ GEngine* Engine() {
     return TheHudGame().Engine();
 }
 
+GEngine* Resources() {
+    return TheHudGame().Resources();
+}
+
 bool InventorySwitching(const Char& player) {
     const uint8_t state = player.Inventory().mState.value;
     return state == kInvTakingOut || state == kInvPuttingAway || state == kInvReloading;
@@ -43,7 +47,7 @@ const ItemHudEntry* EntryOf(HudRoot& root, int16_t itemIndex) {
 
 // The crosshair sprite with its colour key on.
 ResourceHandle Keyed(ResourceHandle sprite) {
-    if (GEngine* engine = Engine(); engine && sprite) engine->SetSpriteColorKey(sprite, true);
+    if (GEngine* engine = Resources(); engine && sprite) engine->SetSpriteColorKey(sprite, true);
     return sprite;
 }
 
@@ -81,7 +85,7 @@ CharItem* HudButton::Item() const {
 }
 
 void HudButton::SetImage(ResourceHandle strip, int32_t x, int32_t y) {
-    GEngine* engine = Engine();
+    GEngine* engine = Resources();
     offsetX_ = x;
     offsetY_ = y;
     HudElement::UpdateLayout();
@@ -262,7 +266,7 @@ HudWeaponButton::HudWeaponButton(HudRoot& root, int32_t id, int32_t x, int32_t y
 
 void HudWeaponButton::CentreCrosshair() {
     GameSize size;
-    if (GEngine* engine = Engine(); engine && crosshair_) engine->GetSpriteSize(crosshair_, &size);
+    if (GEngine* engine = Resources(); engine && crosshair_) engine->GetSpriteSize(crosshair_, &size);
     crosshairX_ = ScreenWidth() / 2 - size.width / 2;
     crosshairY_ = ScreenHeight() / 2 - size.height / 2;
 }
@@ -413,7 +417,7 @@ void HudWeaponButton::Draw() {
 
 HudGunButton::HudGunButton(HudRoot& root, int32_t id, int32_t x, int32_t y, int32_t gameButton, int16_t itemIndex)
     : HudWeaponButton(root, id, x, y, gameButton, itemIndex) {
-    GEngine* engine = Engine();
+    GEngine* engine = Resources();
     auto named = [&](const char* name, ResourceHandle fallback) {
         const ResourceHandle h = engine ? engine->FindOrCreateSprite(name, false) : 0;
         return h ? Keyed(h) : fallback;

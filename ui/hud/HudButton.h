@@ -79,6 +79,7 @@ public:
     const GPolySprite& ImageQuad() const { return imageQuad_; }
     const GPolySprite& BackgroundQuad() const { return backgroundQuad_; }
     const std::string& Label() const { return label_.Text(); }
+    const std::string& CountText() const { return count_.Text(); }
     int32_t LastCount() const { return lastCount_; }
     int32_t FrameWidth() const { return frameWidth_; }
     int32_t FrameHeight() const { return frameHeight_; }

@@ -183,6 +183,36 @@ public:
         Char* c = AsChar(&player);
         return c ? c->invincibleTime : 0.0f;
     }
+    void SendActions(GameEntity& player, uint32_t actions, float heading, float pitch) override {
+        if (Char* c = AsChar(&player)) c->SendClientControl(actions, heading, pitch);
+    }
+    bool IsLeaning(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c && c->IsLeaning();
+    }
+    bool IsLeaningLeft(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c && c->IsLeaningLeft();
+    }
+    bool IsLeaningRight(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c && c->IsLeaningRight();
+    }
+    void LeanLeft(GameEntity& player) override {
+        if (Char* c = AsChar(&player)) c->LeanLeft();
+    }
+    void LeanRight(GameEntity& player) override {
+        if (Char* c = AsChar(&player)) c->LeanRight();
+    }
+    void StopLeaning(GameEntity& player) override {
+        if (Char* c = AsChar(&player)) c->StopLeaning();
+    }
+    void ApplyCrouchToView(GameEntity& player) override {
+        if (Char* c = AsChar(&player)) c->ApplyCrouchToView();
+    }
+    void ClearViewHeight(GameEntity& player) override {
+        if (Char* c = AsChar(&player)) c->ClearViewHeight();
+    }
     float LeanAngle(GameEntity& player) override {
         Char* c = AsChar(&player);
         return c ? c->mClientViewOffset.value.z : 0.0f;
@@ -214,4 +244,9 @@ HudGame& TheHudGame() {
 
 GMemStream* HudGame::OpenFile(const char* name) {
     return gEngineGlobals && gEngineGlobals->fileManager ? gEngineGlobals->fileManager->Open(name) : nullptr;
+}
+
+GEngine* HudGame::Resources() {
+    if (GEngine* engine = Engine()) return engine;
+    return gEngineGlobals ? gEngineGlobals->game : nullptr;
 }

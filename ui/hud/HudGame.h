@@ -20,6 +20,8 @@ public:
     virtual ~HudGame() = default;
     // Null while there is nothing to draw on.
     virtual GEngine* Engine() = 0;
+    // The engine whose tables hold the sprites and sounds, also before there is a window; null without one.
+    virtual GEngine* Resources();
     virtual ResourceHandle Scene() = 0;
     // The client game's render objects, at most room of them; their number.
     virtual int32_t CollectRenderObjects(GRenderable** out, int32_t room) = 0;
@@ -134,6 +136,27 @@ public:
     virtual bool IsUsingItem(GameEntity& /*player*/) { return false; }
     // Seconds after a respawn before a deathmatch player may use a weapon.
     virtual float PostRespawnDelay(GameEntity& /*player*/) { return 0.0f; }
+};
+
+// A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz
+// targets stand on; override only what matters.
+class NullHudGame : public HudGame {
+public:
+    GEngine* Engine() override { return nullptr; }
+    ResourceHandle Scene() override { return 0; }
+    int32_t CollectRenderObjects(GRenderable**, int32_t) override { return 0; }
+    GameEntity* FindRoomAt(const GVector&) override { return nullptr; }
+    void RunBinding(uint32_t, uint32_t, bool) override {}
+    bool IsHandsUp() override { return false; }
+    int32_t ViewPercent() override { return 100; }
+    void GrowView() override {}
+    void ShrinkView() override {}
+    bool IsSoftwareRenderer() override { return false; }
+    bool IsDeathmatchGame() override { return false; }
+    float GameTime() override { return 1.0f; }
+    void SetColourScale(float, float, float) override {}
+    int32_t ScreenWidth() override { return 640; }
+    int32_t ScreenHeight() override { return 480; }
 };
 
 // Null puts the application's answers back.

@@ -82,9 +82,9 @@ HudRoot::HudRoot(GameEntity& player) : player_(player), char_(dynamic_cast<Char*
     layout_ = ChooseHudLayout(game.GameType(), player.GetCurCharRole(), player.IsAIFriendly() ? 0 : 1);
     if (layout_.roleMapped)
         DebugPrint("HUD: role %d has no layout of its own; %s is used\n", player.GetCurCharRole(), layout_.fileName);
-    sCurrent = this;
     CreateElements();
     if (game.IsHandsUp()) game.SetSkinTint(player, kAllViewers);
+    sCurrent = this;
 }
 
 void HudRoot::CreateElements() {

@@ -56,7 +56,7 @@ bool ParseItemLine(const char* line, const char*& error, ItemHudEntry& entry, It
         return false;
     }
     entry.showCount = LeadingInt(f[1]) != 0;
-    GEngine* engine = TheHudGame().Engine();
+    GEngine* engine = TheHudGame().Resources();
     for (int32_t i = 0; i < 8; ++i) {
         if (count < 3 + i) {
             error = kSpriteFields[i].missing;

@@ -73,7 +73,7 @@ UIIndicator::UIIndicator(HudRoot& root, int32_t id, int32_t kind, const char* la
 }
 
 UIIndicator::~UIIndicator() {
-    GEngine* engine = TheHudGame().Engine();
+    GEngine* engine = TheHudGame().Resources();
     if (!engine) return;
     if (soundInstance_ && !engine->IsSoundDone(soundInstance_)) engine->StopSound(soundInstance_, 0);
     if (textSprite_) {
@@ -135,7 +135,7 @@ bool UIIndicator::ParseLine(char* line, const char*& error, int32_t wantedKind) 
         return false;
     }
     frameCount_ = frames;
-    GEngine* engine = TheHudGame().Engine();
+    GEngine* engine = TheHudGame().Resources();
     for (int32_t i = 0; i < kMaxIndicatorSprites; ++i)
         sprites_[i] = 0;
     for (int32_t i = 0; i < sprites; ++i) {
@@ -206,7 +206,7 @@ void UIIndicator::UpdateLayout() {
 
 void UIIndicator::Update() {
     HudGame& game = TheHudGame();
-    GEngine* engine = game.Engine();
+    GEngine* engine = game.Resources();
     const bool playing = engine && soundInstance_ && !engine->IsSoundDone(soundInstance_);
     if (!IsVisible()) {
         if (playing) {

@@ -86,7 +86,7 @@ UIViewElement::UIViewElement(HudRoot& root, int32_t id, const plat::Rect& viewpo
     : HudElement(root, id), viewport_(viewport), mainView_(mainView) {
     anchor_ = mainView ? kAnchorOrigin : 1;
     HudElement::UpdateLayout();
-    GEngine* engine = TheHudGame().Engine();
+    GEngine* engine = TheHudGame().Resources();
     if (overlaySprite && engine) overlay_ = engine->FindOrCreateSprite(overlaySprite, true);
     if (overlayAt) overlayAt_ = *overlayAt;
     TheHudGame().SetColourScale(1.0f, 1.0f, 1.0f);

@@ -71,7 +71,7 @@ public:
     Str FormatOfficerSerial(int32_t o) override { return C().FormatOfficerSerial(o); }
     Str FormatOfficerYears(int32_t o) override { return C().FormatOfficerYears(o); }
     // The career keeps no portraits yet: the default picture.
-    Str GetOfficerPortrait(int32_t) override { return Str(); }
+    ResourceHandle GetOfficerPortrait(int32_t o) override { return C().GetOfficerPortrait(o); }
     void NextLeader() override { C().NextLeader(); }
     void PrevLeader() override { C().PrevLeader(); }
     void AssignOfficerToRole(int32_t role, int32_t position) override { C().AssignOfficerToRole(role, position); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/GResource.h"
 #include "game/data/Str.h"
 
 class RegisteredObject;
@@ -31,8 +32,8 @@ public:
     virtual Str GetOfficerBiography(int32_t officer) = 0;
     virtual Str FormatOfficerSerial(int32_t officer) = 0;
     virtual Str FormatOfficerYears(int32_t officer) = 0;
-    // A portrait sprite name; empty for the default picture.
-    virtual Str GetOfficerPortrait(int32_t officer) = 0;
+    // The portrait sprite; 0 for the default picture.
+    virtual ResourceHandle GetOfficerPortrait(int32_t officer) = 0;
 
     virtual void NextLeader() = 0;
     virtual void PrevLeader() = 0;

@@ -352,8 +352,8 @@ ResourceHandle MenuVariables::GetVariableSprite(const char* subject, const char*
     case 6: {
         // No officer, no portrait.
         if (o < 0 || !s) return 0;
-        const Str portrait = s->Career().GetOfficerPortrait(o == 0 ? currentOfficer : o);
-        return SpriteNamed(portrait.IsEmpty() ? "Face20" : portrait.Text());
+        const ResourceHandle portrait = s->Career().GetOfficerPortrait(o == 0 ? currentOfficer : o);
+        return portrait ? portrait : SpriteNamed("Face20");
     }
     case 39:
         return GetTabHighlightSprite(o, currentOfficer);

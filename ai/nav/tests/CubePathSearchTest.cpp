@@ -240,6 +240,16 @@ TEST_F(CubeSearchTest, AcceptedPathsGoToTheDebugLogWithAnEmptyLine) {
 // Refinement.
 class RefineTest : public CubeSearchTest {
 protected:
+    // An L: the east arm's north part is walled off.
+    CubeCell& Ell() {
+        FloorRoom("ell", 0, 0, 179, 179);
+        world.AddBox({72, 0, 72}, {200, 100, 200}, 128);
+        world.AddWaypoint("w", {18.2f, 16.7f, 18.2f});
+        EXPECT_TRUE(map.Load(true));
+        CubeCell& cell = map.cells[0];
+        search.cell = &cell;
+        return cell;
+    }
     void Load(std::initializer_list<GridPoint> pts) {
         search.result.Clear();
         for (const GridPoint& g : pts)
@@ -295,13 +305,7 @@ TEST_F(RefineTest, ShortSegmentsHaveNoExposureAndCostsCombinePerMode) {
 }
 
 TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
-    // An L: the east arm's north part is walled off.
-    FloorRoom("ell", 0, 0, 179, 179);
-    world.AddBox({72, 0, 72}, {200, 100, 200}, 128);
-    world.AddWaypoint("w", {18.2f, 16.7f, 18.2f});
-    ASSERT_TRUE(map.Load(true));
-    CubeCell& cell = map.cells[0];
-    search.cell = &cell;
+    CubeCell& cell = Ell();
     const GridPoint a = Stand(cell, 4, 0), b = Stand(cell, 0, 4);
     ASSERT_FALSE(cell.CanWalkStraight(a, b));
     std::vector<GridPoint> pts;
@@ -310,6 +314,48 @@ TEST_F(RefineTest, ABendGetsCornersWhoseEverySegmentIsWalkable) {
     EXPECT_GT(pts.size(), 2u);
     for (size_t i = 0; i + 1 < pts.size(); ++i)
         EXPECT_TRUE(cell.CanWalkStraight(pts[i], pts[i + 1])) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RefineTest, TheCornerCapEndsACraftedPathThatNeedsEndlessCorners) {
+    CubeCell& cell = Ell();
+    GridPoint a, b;
+    // Back and forth over a step that needs corners each way.
+    auto zigzag = [&](int pairs) {
+        search.result.Clear();
+        for (int i = 0; i < pairs; ++i) {
+            search.result.Append(a, 0, 0);
+            search.result.Append(b, 0, 0);
+        }
+        search.result.Append(a, 0, 0);
+    };
+    // Any such step of the L's bend will do: stand points of two cubes that the line cannot join.
+    bool found = false;
+    for (int32_t i = 0; i < cell.cubeCount && !found; ++i)
+        for (int32_t j = 0; j < cell.cubeCount && !found; ++j)
+            for (int p = 0; p <= 8 && !found; ++p)
+                for (int q = 0; q <= 8 && !found; ++q) {
+                    if (i == j || !cell.cubes[i].IsPointUsable(p) || !cell.cubes[j].IsPointUsable(q)) continue;
+                    cell.cubes[i].GetStandPoint(p, a);
+                    cell.cubes[j].GetStandPoint(q, b);
+                    if (cell.CanWalkStraight(a, b) || cell.CanWalkStraight(b, a)) continue;
+                    zigzag(3);
+                    found = search.ExpandPath(true) && Points(search.result).size() > 7;
+                }
+    ASSERT_TRUE(found);
+    // The same steps: dozens of bends are expanded, hundreds reach the cap.
+    zigzag(30);
+    EXPECT_TRUE(search.ExpandPath(true));
+    DebugLines().clear();
+    zigzag(400);
+    EXPECT_FALSE(search.ExpandPath(false));
+    bool reported = false;
+    for (const std::string& line : DebugLines())
+        reported = reported || line.find("Unable to expand path") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 } // namespace

@@ -159,9 +159,10 @@ TEST_F(CharBodyTest, AnimationEventsIgnoreCase) {
     c->Body().OnAnimEvent("itemsound=draw");
     EXPECT_STREQ(c->Body().lastSound.Text(), "draw_None");
     c->Body().OnAnimEvent("lplant");
-    c->Body().OnAnimEvent("RLIFT");
-    EXPECT_EQ(c->Body().Legs().plants[0], 1);
-    EXPECT_EQ(c->Body().Legs().lifts[1], 1);
+    c->Body().OnAnimEvent("RPLANT");
+    c->Body().OnAnimEvent("rlift");
+    EXPECT_EQ(c->Body().Legs().mPlanted[0].value, 1);
+    EXPECT_EQ(c->Body().Legs().mPlanted[1].value, 0);
     c->Body().OnAnimEvent("step_l");
     EXPECT_EQ(CountLines("Unknown animation event received: 'step_l'"), 1);
 }

@@ -170,6 +170,7 @@ TEST_F(CharTest, AClientCopySetsUpItsBodyFromTheSameTables) {
     Char* copy = AsChar(ClientCopyOf(*server));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->StateMachine(), nullptr);
+    copy->mSkinIndex[0].value = 0;
     copy->ClientStart();
     EXPECT_EQ(copy->Body().Anims(), server->Body().Anims());
     copy->mCharPos.value = {5, 0, 7};

@@ -80,7 +80,7 @@ void CharTest::SetUp() {
     files = std::make_unique<InstalledFiles>();
     files->files->files["guns.dat"] = "Guns\n{\n}\n";
     files->files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
-    files->files->files["skins.dat"] = "Skins\n{\n}\n";
+    files->files->files["skins.dat"] = "Skins\n{\n    guy guy_mesh 0 guy 0\n}\n";
     files->files->files["sprites.dat"] = "Sprites\n{\n none glow 0 facing 0 0 2 2 1 255 normal\n flight_corona glow 0 corona 0 0 2 2 1 255 corona\n}\n";
     files->files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
     files->files->files["default_armor.dat"] =

@@ -14,6 +14,7 @@ namespace {
 struct TestEffect : TrackedObject {
     virtual ~TestEffect() = default;
 };
+PluginRegistration<TestEffect, TestEffect> gMulti(kPluginEffect, "MultiEffects", 1000);
 PluginRegistration<TestEffect, TestEffect> gSparks(kPluginEffect, "Sparks", 1005);
 PluginRegistration<TestEffect, TestEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
 PluginRegistration<TestEffect, TestEffect> gSprite(kPluginEffect, "SpriteExp", 1001);

@@ -10,7 +10,9 @@
 #include "MenuTestSupport.h"
 #include "engine/EngineUtils.h"
 #include "engine/GMemStream.h"
+#include "game/app/ModManager.h"
 #include "game/data/StringDataTable.h"
+#include "ui/menus/MissionMenuHooks.h"
 
 namespace menu_test {
 namespace {
@@ -67,7 +69,7 @@ TEST_F(MenuContentTest, TheFlowsScreensArePresentInOrder) {
                                "CareerDead", "CareerLoseDebrief"})
         EXPECT_GE(table.FindDefinition(screen), 0) << screen;
     for (const char* page :
-         {"Main_Main", "Mission_Main", "short_demo", "info_demo", "ElementMain", "BioText", "WeaponMain", "M4", "MP5",
+         {"Main_Main", "Mission_Main", "Short_InfoA", "InfoAa", "AdvantageMenuBm", "ElementMain", "BioText", "WeaponMain", "M4", "MP5",
           "Benelli", "MP5S", "1911", "Toolkit", "Optiwand", "Shoes", "Belacalava"})
         EXPECT_TRUE(table.SelectMenu(page)) << page;
 }
@@ -125,6 +127,51 @@ TEST_F(MenuContentTest, TheTextsTheVariablesLookUpArePresent) {
           "lDOWNED",       "CL_Survival", "CL_Force",  "CL_Respect",   "CL_Rescue",    "CL_Success",
           "CL_Cumulative", "PERCENT"})
         EXPECT_TRUE(HasString(key)) << key;
+}
+
+} // namespace
+} // namespace menu_test
+
+namespace menu_test {
+namespace {
+
+// A drop-in mission over the shipped file: its pages are made from the built-in mission's.
+TEST_F(MenuContentTest, ADropInMissionGetsItsPagesFromTheBuiltInMissionsPages) {
+    struct Hooks : MenuReadHooks {
+        DropInMission mission;
+        DropInMission* list[1] = {&mission};
+        void AddMissionButtons(const char* name, MenuDefinition& d) override { AddMissionDotsTo(list, 1, name, d); }
+        void PatchMenuDefinition(const char* name, MenuDefinition& d) override {
+            BuildMissionScreensIn(list, 1, name, d);
+        }
+    } hooks;
+    hooks.mission.mapName.Assign("Harbour");
+    hooks.mission.estabPicture.Assign("Face20");
+    hooks.mission.fullDesc.Assign("The harbour office.");
+    hooks.mission.shortDesc.Assign("Short.");
+    hooks.mission.presentKeys = 0x33F0;
+    hooks.mission.entryPoints = {Str("Front"), Str("Back")};
+    SetMenuReadHooks(&hooks);
+    MenuFile(text);
+    ControlDataTable* t = Table();
+    SetMenuReadHooks(nullptr);
+    ASSERT_NE(t, nullptr);
+    for (const char* page : {"info_Harbour", "AdvantageMenu_Harbour", "short_Harbour"})
+        EXPECT_TRUE(t->SelectMenu(page)) << page;
+    // The info page's arrow leads to its own advantage page, and back.
+    ASSERT_TRUE(t->SelectMenu("info_Harbour"));
+    const int32_t arrow = t->FindEntry("RArrow");
+    ASSERT_GE(arrow, 0);
+    EXPECT_STREQ(static_cast<MenuButtonEntry*>(t->GetEntry(arrow))->clickTarget.Text(), "AdvantageMenu_Harbour");
+    ASSERT_TRUE(t->SelectMenu("AdvantageMenu_Harbour"));
+    const int32_t back = t->FindEntry("LArrow");
+    ASSERT_GE(back, 0);
+    EXPECT_STREQ(static_cast<MenuButtonEntry*>(t->GetEntry(back))->clickTarget.Text(), "info_Harbour");
+    // Two entry points give the entry port arrows too.
+    EXPECT_GE(t->FindEntry("tL_Arrow"), 0);
+    EXPECT_GE(t->FindEntry("tR_Arrow"), 0);
+    ASSERT_TRUE(t->SelectMenu("Mission_Main"));
+    EXPECT_STREQ(t->GetEntry(t->First(kMenuButtons))->name.Text(), "Harbour");
 }
 
 } // namespace

@@ -54,7 +54,7 @@ public:
     Str GetOfficerBiography(int32_t) override { return Str("Bio"); }
     Str FormatOfficerSerial(int32_t) override { return Str("Serial"); }
     Str FormatOfficerYears(int32_t) override { return Str("Years"); }
-    Str GetOfficerPortrait(int32_t) override { return Str(); }
+    ResourceHandle GetOfficerPortrait(int32_t o) override { return portraits.count(o) ? portraits[o] : 0; }
     void NextLeader() override { calls.push_back("NextLeader"); }
     void PrevLeader() override { calls.push_back("PrevLeader"); }
     void AssignOfficerToRole(int32_t role, int32_t position) override {
@@ -100,6 +100,7 @@ public:
     std::map<int32_t, int32_t> primary, positionRoles, stats, events;
     std::map<std::pair<int32_t, int32_t>, int32_t> counts;
     std::vector<std::string> calls;
+    std::map<int32_t, ResourceHandle> portraits;
     std::string mission, entryText;
     int32_t dropInSlot = -1, day = 1;
     bool stealth = false;

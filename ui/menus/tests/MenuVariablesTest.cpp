@@ -123,6 +123,11 @@ TEST_F(MenuVariablesTest, SpritesBySubjectAndAttribute) {
     Sprite("Toptab_Red2_hilite", 4, 4);
     const ResourceHandle face = game->FindOrCreateSprite("Face20", false);
     EXPECT_EQ(v.GetVariableSprite("Current", "MugShot"), face);
+    // The career's own portrait, where it has one.
+    const ResourceHandle star = game->FindOrCreateSprite("Star", false);
+    services.career.portraits[v.currentOfficer] = star;
+    EXPECT_EQ(v.GetVariableSprite("Current", "MugShot"), star);
+    services.career.portraits.clear();
     EXPECT_EQ(v.GetVariableSprite("Nobody", "MugShot"), 0u);
     EXPECT_EQ(v.GetVariableSprite("Leader", "Gibberish"), face);
     EXPECT_EQ(v.GetVariableSprite("Current", "Rank"), game->FindOrCreateSprite("Star", false));

@@ -160,6 +160,19 @@ TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
         << "the first game frame differs from " << golden << "; the run's shot is " << (folder / "demo.png");
 }
 
+// The HUD of the element's leader over the lobby on a 800x600 screen, the
+// command menu closed: the stealth mode in its corner.
+TEST_F(GameEndToEnd, TheLeadersHudAt800x600) {
+    std::ofstream(folder / "VESK.cfg") << "res=800 600\n";
+    const GameRun run = Program("hud", "VESK_HEADLESS_FRAMES=43 VESK_HEADLESS_KEYS=5:space", "-nointro -map demo");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.Width(), 800u);
+    ASSERT_EQ(run.Height(), 600u);
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "vesk_demo_hud_800x600.png";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.shot;
+    EXPECT_TRUE(run.shot == ReadAll(golden)) << "the HUD frame differs from " << golden;
+}
+
 TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {
     fs::remove(folder / "vesk.ini");
     const GameRun run = Program("noini", "VESK_HEADLESS_FRAMES=5");

@@ -1,0 +1,29 @@
+#include "game/characters/CharDecals.h"
+
+#include <cstdio>
+
+namespace {
+
+CharDecalSpawner gSpawner = nullptr;
+CharDecalRecord gLast;
+
+} // namespace
+
+void SetCharDecalSpawner(CharDecalSpawner spawner) {
+    gSpawner = spawner;
+}
+
+void LeaveCharDecal(const char* effect, const GVector& position, const GVector& direction, const char* parameters) {
+    std::snprintf(gLast.effect, sizeof gLast.effect, "%s", effect ? effect : "");
+    gLast.position = position;
+    ++gLast.count;
+    if (gSpawner) gSpawner(effect, position, direction, parameters);
+}
+
+const CharDecalRecord& LastCharDecal() {
+    return gLast;
+}
+
+void ResetCharDecals() {
+    gLast = CharDecalRecord{};
+}

@@ -1,0 +1,196 @@
+#include "game/characters/ShotPath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/app/GameServices.h"
+#include "game/app/MissionQueries.h"
+#include "game/characters/Char.h"
+#include "game/data/AmmoDataTable.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/Trace.h"
+#include "game/entity/WireBytes.h"
+
+namespace {
+
+constexpr float kHalfEnergy = 0.5f;
+constexpr float kProbeLength = 12.0f;
+constexpr float kCheatProbeLength = 48.0f;
+constexpr float kExitStep = 2.0f;
+constexpr float kAIFallbackDistance = 100.0f;
+constexpr uint32_t kCheatThickWalls = 2;
+constexpr int32_t kNoShooterRole = 10;
+constexpr int32_t kSuspect = 3;
+// Characters and entities the bullet has passed are not met again; the cap
+// also ends a path whose surfaces never let it on.
+constexpr int kMaxSegments = 32;
+
+int16_t TruncatedTenths(float v) {
+    const float scaled = v * 10.0f;
+    if (!(scaled == scaled)) return 0;
+    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+}
+
+} // namespace
+
+void ShotHitRecord::Pack(uint8_t* out) const {
+    out[0] = charId;
+    out[1] = close;
+    for (int i = 0; i < 3; ++i)
+        PutU16(out + 2 + 2 * i, static_cast<uint16_t>(offset[i]));
+}
+
+bool ShotHitRecord::Unpack(const uint8_t* in, uint32_t size) {
+    if (!in || size < kShotHitRecordSize) return false;
+    charId = in[0];
+    close = in[1];
+    for (int i = 0; i < 3; ++i)
+        offset[i] = static_cast<int16_t>(GetU16(in + 2 + 2 * i));
+    return true;
+}
+
+const AmmoData* ShotPath::Ammo() const {
+    if (!ammoKnown_) {
+        AmmoDataTable* table = GetAmmoTable();
+        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count()
+                    ? table->GetEntry(static_cast<int32_t>(ammoType))
+                    : nullptr;
+        ammoKnown_ = true;
+    }
+    return ammo_;
+}
+
+ShotPath::ShotPath(const GVector& start, const GVector& dir, float startEnergy, uint32_t ammo, uint32_t gunIndex,
+                   GameEntity* const* ignore, uint16_t ignored, Char* firer, uint32_t effects)
+    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy), ammoType(ammo),
+      gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore), ignoreCount(ignored) {}
+
+void ShotPath::Run() {
+    const GVector start = origin;
+    bool hasImpact = false;
+    GVector impact{0, 0, 0};
+    Char* lastHit = nullptr;
+    int16_t lastHealthBefore = 0;
+    recordCount = 0;
+    MissionQueries& game = TheMissionQueries();
+
+    // The gun's list, then what this shot has passed.
+    GameEntity* skip[kMaxSegments + 64];
+    int skipCount = 0;
+    for (int i = 0; i < ignoreCount && skipCount < 64; ++i)
+        skip[skipCount++] = ignoreList[i];
+
+    auto trace = [&](TraceResult& out) {
+        GVector end;
+        direction.Scale(kShotRange, end);
+        end.AddInPlace(position);
+        out.Clear();
+        out.SetFromWorldHit(TheWorldCollision().RayCast(position, end, kTraceNoHit, kShotFlightTraceFlags & 0xFF));
+        if (EntityServerGame* server = TheServerGame())
+            TraceEntities(server->ActorList(), position, end, skip, skipCount, kShotFlightTraceFlags, out, 0);
+        if (!out.IsHit()) out.Clear();
+    };
+
+    TraceResult hit;
+    trace(hit);
+    for (int segment = 0; hit.IsHit() && !hit.surface0 && segment < kMaxSegments; ++segment) {
+        position = hit.point;
+        energy *= 1.0f - std::sqrt(hit.distance) / kShotRange;
+        if (!StillGoing()) return;
+        GameEntity* entity = hit.hitEntity;
+        if (entity) skip[skipCount++] = entity;
+        if (!entity) {
+            Penetrate(hit);
+            if (!hasImpact) impact = hit.point, hasImpact = true;
+        } else if (Char* victim = AsChar(entity); !victim) {
+            impact = hit.point, hasImpact = true;
+            if (actor* a = AsActor(entity)) a->Shot(hit, *this);
+        } else {
+            const int16_t before = static_cast<int16_t>(victim->mHealth.value);
+            const bool protectedNow = victim->IsKindOfId(kKidClassId) ||
+                                      (game.IsDeathmatchGame() &&
+                                       victim->mRebornTime.value + victim->invincibleTime > TheEntityApp().GameTime());
+            const bool friendly = shooter && !game.GetShootGoodGuysSetting() && victim->mCharType.value != kSuspect &&
+                                  (victim->mAIFriendly.value == 1) == (shooter->mAIFriendly.value == 1) &&
+                                  shooter->mCharID.value < 10;
+            if (protectedNow || friendly) {
+                energy = 0.0f;
+                NotifyAIShotImpact(shooter, hit.point, static_cast<int32_t>(ammoType), static_cast<int32_t>(gun));
+                if (hasImpact) {
+                    victim->Shot(hit, *this);
+                    impact = hit.point;
+                }
+            } else {
+                lastHit = victim;
+                lastHealthBefore = before;
+                if (recordCount < kMaxShotHitRecords) {
+                    ShotHitRecord& record = records[recordCount++];
+                    record.charId = victim->mCharID.value;
+                    GVector offset;
+                    hit.point.Subtract(start, offset);
+                    record.close =
+                        offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !game.IsPaintballGame();
+                    const GVector& at = victim->mPos.value;
+                    record.offset[0] = TruncatedTenths(hit.point.x - at.x);
+                    record.offset[1] = TruncatedTenths(hit.point.y - at.y);
+                    record.offset[2] = TruncatedTenths(hit.point.z - at.z);
+                }
+                victim->Shot(hit, *this);
+                if (hasImpact) impact = hit.point;
+            }
+        }
+        if (!StillGoing()) break;
+        trace(hit);
+    }
+
+    const int32_t role = shooter && shooter->mCharRole.value != 255 ? shooter->mCharRole.value : kNoShooterRole;
+    uint8_t packed[kMaxShotHitRecords * kShotHitRecordSize];
+    for (int32_t i = 0; i < recordCount; ++i)
+        records[i].Pack(packed + i * kShotHitRecordSize);
+    BroadcastShotTrace(start, position, static_cast<uint16_t>(ammoType), static_cast<uint8_t>(role),
+                       static_cast<int32_t>(effectsFlag), recordCount, recordCount ? packed : nullptr);
+
+    if (lastHit) {
+        NotifyAIShotFired(shooter, lastHit, static_cast<int32_t>(ammoType), static_cast<int32_t>(gun),
+                          lastHealthBefore);
+        return;
+    }
+    if (!hasImpact) {
+        // Ahead of the shooter in its aim; without one, along the shot.
+        if (shooter) {
+            const GVector& at = shooter->mPos.value;
+            const float heading = shooter->mAimHeading.value;
+            impact = {at.x + kAIFallbackDistance * std::sin(heading), at.y,
+                      at.z + kAIFallbackDistance * std::cos(heading)};
+        } else {
+            direction.Scale(kAIFallbackDistance, impact);
+            impact.AddInPlace(start);
+        }
+    }
+    NotifyAIShotImpact(shooter, impact, static_cast<int32_t>(ammoType), static_cast<int32_t>(gun));
+}
+
+void ShotPath::Penetrate(const TraceResult& hit) {
+    const AmmoData* ammo = Ammo();
+    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a / 100.0f : 0.0f;
+    MissionQueries& game = TheMissionQueries();
+    if (game.IsPaintballGame()) energy = 0.0f;
+    const bool thick = game.IsCheatOn(kCheatThickWalls);
+    GVector probe;
+    direction.Scale(thick ? kCheatProbeLength : kProbeLength, probe);
+    probe.AddInPlace(position);
+    TraceResult back;
+    Trace(back, probe, position, nullptr, kShotProbeTraceFlags, 0);
+    float thickness = 0.0f;
+    if (back.IsHit()) {
+        if (back.surface0) energy = 0.0f;
+        thickness = position.Distance(back.point) * (thick ? 0.25f : 1.0f);
+    } else {
+        energy = 0.0f;
+    }
+    energy *= 1.0f - thickness * k;
+    if (!StillGoing()) return;
+    GVector step;
+    direction.Scale(kExitStep, step);
+    back.point.Add(step, position);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The HUD over a fake game and a real character of the characters' fixture:
+// layout and item files in memory, what the HUD sends and asks recorded, and
+// the game's answers set by each test.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CharTestSupport.h"
+#include "engine/GMemStream.h"
+#include "ui/hud/HudGame.h"
+#include "ui/hud/HudRoot.h"
+
+namespace hudtest {
+
+struct Sent {
+    uint32_t actions;
+    float heading, pitch;
+};
+struct Dialog {
+    std::string speaker, event, variant;
+    int32_t audience;
+};
+
+class FakeHudGame : public HudGame {
+public:
+    GEngine* Engine() override;
+    ResourceHandle Scene() override { return 0; }
+    int32_t CollectRenderObjects(GRenderable**, int32_t) override { return 0; }
+    GameEntity* FindRoomAt(const GVector&) override { return room; }
+    void RunBinding(uint32_t key, uint32_t flags, bool down) override { bindings.push_back({key, flags, down}); }
+    bool IsHandsUp() override { return handsUp; }
+    int32_t ViewPercent() override { return viewPercent; }
+    void GrowView() override {}
+    void ShrinkView() override {}
+    bool IsSoftwareRenderer() override { return software; }
+    bool IsDeathmatchGame() override { return gameType >= 1; }
+    float GameTime() override { return now; }
+    void SetColourScale(float r, float g, float b) override { scale = {r, g, b}; }
+    int32_t ScreenWidth() override { return width; }
+    int32_t ScreenHeight() override { return height; }
+
+    int32_t GameType() override { return gameType; }
+    bool IsHost() override { return host; }
+    bool StealthOn(int32_t) override { return stealth; }
+    const char* StringText(const char* key) override;
+    const char* KeyLabel(int32_t button) override;
+    plat::Point CursorFromViewportCentre() override { return cursor; }
+    void CentreCursor() override { cursor = {0, 0}; }
+    GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t, GameEntity*) override;
+    GameEntity* FindCharBySlot(int32_t slot) override;
+    float PlayDialog(const char* speaker, const char* event, const char* variant, int32_t, int32_t, int32_t,
+                     int32_t audience, bool) override {
+        dialogs.push_back({speaker, event, variant, audience});
+        return now + 2.0f;
+    }
+    void ShowQuitPrompt() override { ++quitPrompts; }
+    int32_t GunPrimaryAmmoCount(CharItem&) override { return ammo; }
+    float GunShotInterval(CharItem&) override { return 0.0f; }
+    bool GunEmptyFlag(CharItem&) override { return emptyFlag; }
+    void GunSetEmptyFlag(CharItem&, bool empty) override { emptyFlag = empty; }
+    void GunPlayGunshot(CharItem&, int32_t empty) override { gunshots.push_back(empty); }
+    int32_t ItemAimState(GameEntity&, float, float, int32_t& use, int32_t& exit) override {
+        use = useFlag;
+        exit = exitFlag;
+        return aimFlag;
+    }
+    void SendActions(GameEntity&, uint32_t actions, float heading, float pitch) override {
+        sent.push_back({actions, heading, pitch});
+    }
+    void SetSkinTint(GameEntity& character, uint32_t mask) override { masks[&character] = mask; }
+    void SetViewerBit(uint32_t bit) override { viewerBit = bit; }
+    bool IsLeaning(GameEntity&) override { return leanSide != 0; }
+    bool IsLeaningLeft(GameEntity&) override { return leanSide == 2; }
+    bool IsLeaningRight(GameEntity&) override { return leanSide == 1; }
+
+    struct Binding {
+        uint32_t key, flags;
+        bool down;
+    };
+    std::vector<Binding> bindings;
+    std::vector<Sent> sent;
+    std::vector<Dialog> dialogs;
+    std::vector<int32_t> gunshots;
+    std::vector<GVector> traceEnds;
+    std::map<GameEntity*, uint32_t> masks;
+    std::map<int32_t, GameEntity*> slots;
+    std::map<std::string, std::string> strings;
+    std::map<int32_t, std::string> keyLabels;
+    GameEntity* room = nullptr;
+    // What a trace hits: the entity, at this distance from the start.
+    GameEntity* traceHit = nullptr;
+    float traceHitDistance = 0.0f;
+    float wallDistance = 1e9f;
+    plat::Point cursor{0, 0};
+    std::vector<float> scale{1, 1, 1};
+    uint32_t viewerBit = 0;
+    int32_t width = 640, height = 480, viewPercent = 100, gameType = 0, quitPrompts = 0;
+    int32_t aimFlag = 1, useFlag = 0, exitFlag = 0, ammo = 0, leanSide = 0;
+    float now = 100.0f;
+    bool handsUp = false, software = false, host = true, stealth = true, emptyFlag = false;
+};
+
+// A stream over a copy of the text.
+std::unique_ptr<GMemStream> StreamOf(const std::string& text);
+
+// Layout lines: every kind of indicator and the buttons.
+std::string IndicatorLine(const char* kind, const char* sprite = "NONE", int sprites = 0, int anchor = 7,
+                          int frames = 0);
+// The "Indicators" section with kinds 1-17 (less those skipped) and the buttons.
+std::string LayoutText(const std::vector<std::string>& skipKinds = {}, const std::string& buttons = "");
+
+class HudTest : public CharTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes a file the HUD reads.
+    void Put(const std::string& name, const std::string& text) { files->files->files[name] = text; }
+    // The root over the player, built now.
+    HudRoot& Build();
+    std::string FatalBuildText();
+
+    FakeHudGame game;
+    Char* player = nullptr;
+    std::unique_ptr<HudRoot> root;
+};
+
+} // namespace hudtest

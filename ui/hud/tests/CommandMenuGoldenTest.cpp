@@ -1,5 +1,6 @@
 // The command menu drawn for real at 800 x 600 with the build's fonts: the
 // red pair's status header, one breadcrumb and the page it opened.
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -7,7 +8,8 @@
 #include "CommandFakes.h"
 #include "GoldenPlayer.h"
 #include "ai/core/CommandTypes.h"
-#include "engine/2d/tests/SpriteFixture.h"
+#include "engine/display/tests/DisplayFixture.h"
+#include "game/entity/tests/MemoryFiles.h"
 #include "engine/display/tests/Golden.h"
 #include "game/data/GameFont.h"
 #include "ui/hud/HudRoot.h"
@@ -40,17 +42,34 @@ public:
     }
 };
 
-class CommandMenuGolden : public SpriteTest {
+// Files found as lying in the data folder, the way sprites look for their images.
+class FontFiles : public MemoryFiles {
+public:
+    bool Find(const char* name, char* buffer, uint32_t size) override {
+        const bool found = MemoryFiles::Find(name, buffer, size);
+        if (found && buffer && size) std::snprintf(buffer, size, "data\\%s", name);
+        return found;
+    }
+};
+
+// A display-initialised game at 800 x 600 whose files are the build's font sprites.
+class CommandMenuGolden : public DisplayTest {
 protected:
     void SetUp() override {
-        SpriteTest::SetUp();
-        StartGame(800, 600);
+        DisplayTest::SetUp();
+        list.Add(files);
+        previous = gEngineGlobals->fileManager;
+        gEngineGlobals->fileManager = &list;
         for (const char* name : kFonts) {
             std::ifstream in(std::string(VESK_FONT_DIR) + "/" + name + ".bmp", std::ios::binary);
-            files[std::string(name) + ".bmp"] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            ASSERT_FALSE(files[std::string(name) + ".bmp"].empty()) << "the build did not render " << name;
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(bytes.empty()) << "the build did not render " << name;
+            files->files[std::string(name) + ".bmp"] = bytes;
         }
+        gEngineGlobals->gameWidth = 800;
+        gEngineGlobals->gameHeight = 600;
+        game = Start(false, 800, 600);
+        game->textureOptionFlags = GEngine::kDefaultFileFallback;
         auto font = [this](const char* name) {
             auto& f = fontCache[name];
             if (!f) f = std::make_unique<Font>(name);
@@ -76,8 +95,16 @@ protected:
         SetHudGame(nullptr);
         fontCache.clear();
         DeletePlayer(player);
-        SpriteTest::TearDown();
+        delete gEngineGlobals->game;
+        gEngineGlobals->game = nullptr;
+        gEngineGlobals->fileManager = previous;
+        DisplayTest::TearDown();
     }
+
+    FontFiles* files = new FontFiles;
+    FileManagerList list;
+    FileManagerList* previous = nullptr;
+    RecordingGame* game = nullptr;
 
     LayoutGame hud{kLayout};
     PlainTexts texts;

@@ -9,11 +9,14 @@
 #include "game/data/StringLookup.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
+#include "ui/hud/HudRoot.h"
+#include "ui/hud/HudShellElements.h"
 
 namespace {
 
 constexpr int32_t kMaxCompliance = 3;
 constexpr float kComplianceSeconds = 4.0f;
+constexpr int32_t kChatEntryId = 16;
 
 const char* OrEmpty(const char* text) {
     return text ? text : "";
@@ -39,8 +42,13 @@ public:
         return ::PlayDialog(first, second, third, static_cast<uint32_t>(speakerId), nullptr, 0,
                             static_cast<uint8_t>(destination), static_cast<uint8_t>(friendly));
     }
-    // The chat entry takes custom lines once it exists; until then they go nowhere.
-    void SendChatLine(const char*, const char*, int32_t) override {}
+    // Through the HUD's chat entry (element 16), which sends the line; its sound
+    // goes with it once the entry takes one.
+    void SendChatLine(const char* text, const char*, int32_t destination) override {
+        HudRoot* root = HudRoot::Current();
+        if (auto* chat = root ? dynamic_cast<UIChatEntry*>(root->FindHudElement(kChatEntryId)) : nullptr)
+            chat->Send(text, destination);
+    }
     // The player's face has no speech queue of its own yet.
     int32_t QueuedSpeechLines(GameEntity&) override { return 0; }
     int32_t ComplianceLevel(GameEntity& player) override {

@@ -10,6 +10,7 @@
 #include "engine/Memory.h"
 #include "ui/hud/HudGame.h"
 #include "ui/hud/HudRoot.h"
+#include "ui/hud/HudShellElements.h"
 #include "ui/hud/UICommandMenu.h"
 #include "ui/hud/UIOrderQueue.h"
 
@@ -20,6 +21,7 @@ const char* const kLayout = "Indicators\n{\n"
                             "Progress\tNONE\t0\t8\t0\t40\t0\t1\t0\tNONE\t0\tNONE\t0\n"
                             "Throw\tNONE\t0\t8\t0\t60\t0\t0\t0\tNONE\t0\tNONE\t0\n"
                             "CommandMenu\tNONE\t0\t6\t0\t0\t0\t0\t0\tNONE\t0\tNONE\t0\n"
+                            "Chat\tNONE\t0\t5\t0\t-120\t0\t0\t0\tNONE\t0\tNONE\t0\n"
                             "}\nButtons\n{\n}\n"
                             "Menu\n{\n"
                             "0\t0\t0\thint\tNONE\tNONE\tNONE\tNone\tNone\t3\t3\t0\t0\t0\n"
@@ -239,6 +241,15 @@ TEST_F(CommandMenuElementTest, CollapseAndComplyGoBackToTheRootPage) {
     ASSERT_EQ(game.dialogs.size(), 1u);
     EXPECT_EQ(game.dialogs[0].second, "NONE") << "the first line (the team page) outside team games";
     EXPECT_EQ(menu->Table().currentMenu, 2);
+}
+
+TEST_F(CommandMenuElementTest, TheGamesCustomChatLinesGoThroughTheChatEntry) {
+    auto* chat = dynamic_cast<UIChatEntry*>(root->FindHudElement(16));
+    ASSERT_NE(chat, nullptr);
+    SetCommandGame(nullptr); // the application's answers
+    TheCommandGame().SendChatLine("Hold your fire", "hold.wav", 6);
+    SetCommandGame(&game);
+    EXPECT_EQ(chat->Sent(), std::vector<std::string>{"6 Hold your fire"});
 }
 
 } // namespace

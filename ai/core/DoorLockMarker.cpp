@@ -1,5 +1,8 @@
 #include "ai/core/DoorLockMarker.h"
 
+#include "game/entity/EntityClassInfo.h"
+#include "game/entity/GameEntity.h"
+
 namespace {
 DoorLockMarker gMarker = nullptr;
 } // namespace
@@ -9,5 +12,8 @@ void SetDoorLockMarker(DoorLockMarker marker) {
 }
 
 void MarkDoorKnownLocked(GameEntity& door) {
-    if (gMarker) gMarker(door);
+    if (gMarker) return gMarker(door);
+    // Without the level's own marking, the door's mKnownLocked is set by name (stored without its "m").
+    int accepted = 0;
+    SetFieldText(door.GetClassInfo(), door, "KnownLocked", "1", accepted);
 }

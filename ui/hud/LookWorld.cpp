@@ -13,8 +13,9 @@
 
 namespace {
 
-// A door's replicated field by name; 0 when the entity has none. Doors are
-// read by their fields so that any class of the "door" family answers.
+// A replicated field by its registered name (the member name less its "m"); 0 when
+// the entity has none. Doors and triggers are read by their fields so that any
+// class of their families answers.
 int32_t FieldInt(GameEntity& entity, const char* name) {
     char text[32];
     if (!GetFieldText(entity.GetClassInfo(), entity, name, text, sizeof text)) return 0;
@@ -53,10 +54,10 @@ public:
         LookDoorFacts facts;
         if (!entity.IsKindOf("door")) return facts;
         facts.isDoor = true;
-        facts.state = FieldInt(entity, "mState");
-        facts.flags = static_cast<uint32_t>(FieldInt(entity, "mFlags"));
-        facts.locked = FieldInt(entity, "mLocked") != 0;
-        facts.knownLocked = FieldInt(entity, "mKnownLocked") != 0;
+        facts.state = FieldInt(entity, "State");
+        facts.flags = static_cast<uint32_t>(FieldInt(entity, "Flags"));
+        facts.locked = FieldInt(entity, "Locked") != 0;
+        facts.knownLocked = FieldInt(entity, "KnownLocked") != 0;
         return facts;
     }
     LookRoomFacts RoomFacts(GameEntity& entity) override {
@@ -76,7 +77,7 @@ public:
     bool IsTrigger(GameEntity& entity) override { return entity.IsKindOf("trigger"); }
     // A trigger that takes the toolkit has spawn flag 0x20 and has not fired (state 0).
     bool TriggerTakesToolkit(GameEntity& entity) override {
-        return IsTrigger(entity) && (FieldInt(entity, "mFlags") & 0x20) && FieldInt(entity, "mState") == 0;
+        return IsTrigger(entity) && (FieldInt(entity, "Flags") & 0x20) && FieldInt(entity, "State") == 0;
     }
     std::vector<GameEntity*> ClientOfficers() override {
         std::vector<GameEntity*> officers;

@@ -13,9 +13,23 @@
 
 namespace {
 
+// A door that knows whether the team found it locked.
+class KnownLockDoor : public TestDoor {
+public:
+    KnownLockDoor() {
+        sClass.SetUp(*this, [this](FieldFiller& f) {
+            f.Add<&KnownLockDoor::mKnownLocked>(*this, "mKnownLocked", kModeServerToClient, 0);
+        });
+    }
+    ENTITY_CLASS_OPERATIONS(sClass)
+    NetVarU8 mKnownLocked;
+    static inline EntityClass<1> sClass{"ordertest_knownlockdoor", 1904, "door"};
+};
+
 // The fixture's own classes under names no real class takes.
 PluginRegistration<GameEntity, TestActor> gActorPlugin(kPluginEntity, "ordertest_actor", 1901);
 PluginRegistration<GameEntity, TestDoor> gDoorPlugin(kPluginEntity, "ordertest_door", 1902);
+PluginRegistration<GameEntity, KnownLockDoor> gKnownLockPlugin(kPluginEntity, "ordertest_knownlockdoor", 1904);
 
 std::vector<GameEntity*> gMarked;
 
@@ -161,6 +175,17 @@ TEST_F(OrderDispatchTest, DoorLockedMarksOnlyADoor) {
         EXPECT_EQ(app.console, std::vector<std::string>{"Order 42 dropped: the handle names no door"});
     }
     EXPECT_EQ(gMarked.size(), 1u);
+}
+
+TEST_F(OrderDispatchTest, WithoutTheLevelsMarkingTheDoorsOwnFieldIsSet) {
+    SetDoorLockMarker(nullptr);
+    auto* door = dynamic_cast<KnownLockDoor*>(server.Spawn("ordertest_knownlockdoor"));
+    ASSERT_NE(door, nullptr);
+    EntityHandle none, doorHandle;
+    doorHandle.SetFromEntity(door);
+    DispatchOrderFields(Cmd::DoorLocked, none, doorHandle, {0, 0, 0}, 0, 0, 0, &sender);
+    EXPECT_EQ(door->mKnownLocked.value, 1);
+    EXPECT_EQ(ai.calls, std::vector<std::string>{"OfficerAbortOrder"});
 }
 
 TEST_F(OrderDispatchTest, WithoutTheAIEveryOrderIsDroppedWithALine) {

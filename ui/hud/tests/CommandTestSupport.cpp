@@ -12,6 +12,7 @@
 namespace {
 
 PluginRegistration<GameEntity, TestActor> gThingPlugin(kPluginEntity, "commandtest_thing", 1903);
+PluginRegistration<GameEntity, TestDoor> gDoorPlugin(kPluginEntity, "commandtest_door", 1905);
 
 bool Inside(const GVector& p, const BoxWorld::Box& b) {
     return p.x >= b.min.x && p.x < b.max.x && p.y >= b.min.y && p.y < b.max.y && p.z >= b.min.z && p.z < b.max.z;

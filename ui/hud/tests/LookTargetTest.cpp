@@ -343,6 +343,19 @@ TEST_F(LookTargetTest, OrdersWithoutALookAreAlwaysOrNeverAvailable) {
     EXPECT_EQ(Available({44}), std::vector<int32_t>{44});
 }
 
+TEST_F(LookTargetTest, TheGameReadsADoorByItsFields) {
+    auto* testDoor = dynamic_cast<TestDoor*>(server.Spawn("commandtest_door"));
+    ASSERT_NE(testDoor, nullptr);
+    testDoor->mLocked.value = 1;
+    SetLookWorld(nullptr); // the running game's answers
+    const LookDoorFacts facts = TheLookWorld().DoorFacts(*testDoor);
+    EXPECT_TRUE(facts.isDoor);
+    EXPECT_TRUE(facts.locked);
+    EXPECT_FALSE(facts.knownLocked) << "a class without the field";
+    EXPECT_FALSE(TheLookWorld().DoorFacts(*player).isDoor);
+    SetLookWorld(&world);
+}
+
 TEST(LookDirection, AHeadingAndAPitchGiveTheViewDirection) {
     const GVector ahead = ViewDirection(0.0f, 0.0f);
     EXPECT_NEAR(ahead.z, 1.0f, 1e-6);

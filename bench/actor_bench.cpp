@@ -4,6 +4,8 @@
 // and a naive all-pairs contact pass.
 #include <benchmark/benchmark.h>
 
+#include "BenchServerGame.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,20 +55,7 @@ public:
     }
 };
 
-class Server : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord&) override {}
-    void DeleteEntity(EntityRecord&) override {}
-    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-};
+using Server = BenchServerGame;
 
 struct Scene {
     Scene() {

@@ -3,6 +3,8 @@
 // precise test, with no sphere pass.
 #include <benchmark/benchmark.h>
 
+#include "BenchServerGame.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -92,20 +94,7 @@ public:
     float sphere = 40;
 };
 
-class BenchServer : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord&) override {}
-    void DeleteEntity(EntityRecord&) override {}
-    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-};
+using BenchServer = BenchServerGame;
 
 class BenchWorld : public WorldCollision {
 public:

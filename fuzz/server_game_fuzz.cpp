@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzServerHost.h"
 #include "engine/GKeyValue.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
@@ -25,36 +26,8 @@
 
 namespace {
 
-class Host : public ServerHost {
-public:
-    explicit Host(GameSetup& setup) : setup_(setup) {}
-    GameSetup& Setup() override { return setup_; }
-    int32_t OpenPromptCount() override { return 0; }
-    int32_t AppScreen() override { return 6; }
-    void PostAppEvent(uint32_t) override {}
-    void SetChangeTracking(bool) override {}
-    bool AIEnabled() override { return false; }
-    bool NoDirectLinks() override { return false; }
-    bool BuildLightmapsPending() override { return false; }
-    void ClearBuildLightmapsPending() override {}
-    void ExecuteCommand(const char*) override {}
-    void LoadMissionData() override {}
-    bool FileExists(const char*) override { return false; }
-
-private:
-    GameSetup& setup_;
-};
-
-class State : public GameStateSource {
-public:
-    const GameSetup& GetQuerySetup() const override { return setup; }
-    const Preferences& GetQueryPrefs() const override { return prefs; }
-    int32_t GetDisplayDevice() const override { return 2; }
-    bool IsChangeTrackingOn() const override { return true; }
-    bool IsCustomCampaignPlaying() const override { return false; }
-    Preferences prefs;
-    GameSetup setup;
-};
+using fuzzhost::Host;
+using fuzzhost::State;
 
 // Entity commands are allowed, so that their paths are fuzzed as well.
 class App : public EntityApp {

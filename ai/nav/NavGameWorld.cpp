@@ -9,6 +9,7 @@
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
 #include "game/level/Cell.h"
+#include "game/level/Door.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ public:
 private:
     static const char* Text(const char* t) { return t ? t : ""; }
     cell& room_;
+};
+
+class GameDoor : public NavDoor {
+public:
+    explicit GameDoor(door& d) : door_(d) {}
+    uint8_t Flags() const override { return static_cast<uint8_t>(door_.mFlags.value); }
+    void SetState(uint8_t state) override { door_.SetState(state); }
+    void ApplyStartState() override { door_.ApplyStartState(); }
+
+private:
+    door& door_;
 };
 
 NavGameWorld gGameWorld;
@@ -62,7 +74,7 @@ NavTraceResult NavGameWorld::Trace(const GVector& start, const GVector& end, Gam
     out.distance = r.distance;
     out.surface = r.surface1;
     out.hitEntity = r.hitEntity;
-    // Doors answer once the door class exists; until then none is seen.
+    out.door = DoorOf(AsDoor(r.hitEntity));
     return out;
 }
 
@@ -83,6 +95,22 @@ NavRoom* NavGameWorld::RoomOf(cell* room) {
     auto& slot = rooms_[room];
     if (!slot) slot = std::make_unique<CellRoom>(*room);
     return slot.get();
+}
+
+NavDoor* NavGameWorld::DoorOf(door* d) {
+    if (!d) return nullptr;
+    auto& slot = doors_[d];
+    if (!slot) slot = std::make_unique<GameDoor>(*d);
+    return slot.get();
+}
+
+int NavGameWorld::DoorCount() {
+    Collect("door", doorOrder_);
+    return int(doorOrder_.size());
+}
+
+NavDoor* NavGameWorld::DoorAt(int i) {
+    return i >= 0 && i < int(doorOrder_.size()) ? DoorOf(doorOrder_[size_t(i)]) : nullptr;
 }
 
 NavRoom* NavGameWorld::FindCellEntityAt(const GVector& point) {

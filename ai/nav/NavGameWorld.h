@@ -9,6 +9,7 @@
 #include "ai/nav/NavWorld.h"
 
 class cell;
+class door;
 class EntityList;
 
 class NavGameWorld : public NavWorld {
@@ -22,17 +23,22 @@ public:
     NavRoom* RoomAt(int i) override;
     int WaypointCount() override;
     NavWaypointEntity* WaypointAt(int i) override;
+    int DoorCount() override;
+    NavDoor* DoorAt(int i) override;
     int ThreatCount() override;
     GVector ThreatPosAt(int i) override;
     const char* MapName() override;
 
 private:
     NavRoom* RoomOf(cell* room);
+    NavDoor* DoorOf(door* d);
     EntityList* List();
     template <class T> void Collect(const char* className, std::vector<T*>& out);
 
     std::map<const cell*, std::unique_ptr<NavRoom>> rooms_;
     std::vector<cell*> roomOrder_;
+    std::map<const door*, std::unique_ptr<NavDoor>> doors_;
+    std::vector<door*> doorOrder_;
     std::vector<NavWaypointEntity*> waypoints_;
     std::vector<GVector> threats_;
 };

@@ -7,6 +7,7 @@
 
 #include "game/app/GameServices.h"
 #include "game/characters/Char.h"
+#include "game/characters/WorldItemView.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/ItemDataTable.h"
 #include "game/entity/GameError.h"
@@ -170,7 +171,8 @@ void NoneItem::GenericTrigger() {
     GameEntity* entity = mTarget.GetServerEntity();
     if (entity && entity->IsKindOf("gun")) {
         if (!entity->IsCharVisible()) return;
-        const char* gunName = entity->GetName();
+        const WorldGunView* world = AsWorldGunView(entity);
+        const char* gunName = world ? GetGunName(world->GetGunType()) : entity->GetName();
         const int32_t index = Owner()->Inventory().IndexOfItem(gunName);
         if (index < 0) {
             EntityDebugPrint("Cannot pick up %s -- not in inventory list", gunName);

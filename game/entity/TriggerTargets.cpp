@@ -10,9 +10,12 @@
 
 namespace {
 
-// Triggers that fire further targets at once stop at this depth.
+// Triggers that fire further targets at once stop at this depth, and one
+// outermost list reaches at most this many entities through all its chains.
 constexpr int kMaxTriggerDepth = 64;
+constexpr int kMaxTriggerTargets = 4096;
 int gTriggerDepth = 0;
+int gTargetsReached = 0;
 
 void SendCommandText(GameEntity& entity, const char* text) {
     entity.HandleMessage(kMsgCommandText, text, static_cast<uint32_t>(std::strlen(text) + 1));
@@ -42,6 +45,8 @@ int TriggerNamed(const char* name, const char* command) {
     for (int32_t i = 0; i < list->Count(); ++i) {
         EntityRecord* record = list->At(i);
         if (!record || !record->entity || !StrEqualNoCase(record->name, name)) continue;
+        if (gTargetsReached >= kMaxTriggerTargets) break;
+        ++gTargetsReached;
         record->AddRef();
         if (command)
             SendCommands(*record->entity, command);
@@ -64,6 +69,7 @@ void CopyRange(char* out, const char* text, int start, int end) {
 
 int SendTriggerToTargets(const char* targetList) {
     if (gTriggerDepth >= kMaxTriggerDepth) return 0;
+    if (gTriggerDepth == 0) gTargetsReached = 0;
     ++gTriggerDepth;
     char text[kTargetListSize];
     SafeStrCopy(text, targetList, sizeof text);
@@ -95,7 +101,7 @@ int SendTriggerToTargets(const char* targetList) {
             if (nameStart >= 0 && commandStart < 0) inParentheses = true;
         } else if (c == ')') {
             inParentheses = false;
-            if (commandStart >= 0) commandEnd = i;
+            if (commandStart >= 0 && commandEnd < 0) commandEnd = i;
         } else if (nameStart < 0) {
             nameStart = i;
         } else if (nameEnd >= 0 && commandStart < 0) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tools/figgen/Figure.h"
+#include "tools/figgen/FigureGuns.h"
 
 namespace figgen {
 namespace {
@@ -44,6 +45,8 @@ std::vector<std::string> WriteFigureFiles(const std::string& folder, std::string
     }
     for (const NamedAnimation& a : ClassAnimations(FigureBodies()))
         files.emplace_back(a.name + ".gsa", WriteGsa(a.animation));
+    for (const GunModel& gun : GunModels())
+        files.emplace_back(gun.name + ".gsm", WriteGsm(GunMesh(gun)));
     std::vector<std::string> written;
     for (const auto& [name, bytes] : files) {
         if (!WriteFile(std::filesystem::path(folder) / name, bytes, error)) return {};

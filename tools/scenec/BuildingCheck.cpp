@@ -102,7 +102,8 @@ bool CheckBuilding(Building& building, const std::string& sourceName, std::strin
                             "doorway " + building.doorways[j].name + " touches doorway " + building.doorways[i].name);
     for (const Door& door : building.doors)
         if (door.keys.empty())
-            return fail(door.line, "door " + door.name + " needs the keys of the entity that moves it");
+            return fail(door.line, std::string(door.volume ? "volume " : "door ") + door.name +
+                                       " needs the keys of the entity that moves it");
     return true;
 }
 

@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    enum class Block { None, Room, Doorway, Door, Entity };
+    enum class Block { None, Room, Doorway, Door, Volume, Entity };
 
     bool Line(const std::vector<std::string>& w, std::string& why) {
         if (block_ == Block::None) return TopLevel(w, why);
@@ -117,6 +117,10 @@ private:
             surface = &out_.doors.back().surface;
         }
         if (w[0] == "box") return BoxLine(w, *box, why);
+        if (block_ == Block::Volume) {
+            if (w[0] == "key") return Key(w, out_.doors.back().keys, why);
+            return Fail(why, "'" + w[0] + "' is not known in a volume (only box and key)");
+        }
         if (w[0] == "texture") return TextureLine(w, *surface, why);
         if (w[0] == "colour" || w[0] == "color") return ColourLine(w, *surface, why);
         if (w[0] == "sky" && block_ == Block::Room) {
@@ -162,12 +166,13 @@ private:
             block_ = Block::Doorway;
             return true;
         }
-        if (w[0] == "door") {
-            if (w.size() != 2 || !NameOk(w[1])) return Fail(why, "door takes one name of at most 31 characters");
+        if (w[0] == "door" || w[0] == "volume") {
+            if (w.size() != 2 || !NameOk(w[1])) return Fail(why, w[0] + " takes one name of at most 31 characters");
             out_.doors.push_back({});
             out_.doors.back().name = w[1];
             out_.doors.back().line = lineNumber_;
-            block_ = Block::Door;
+            out_.doors.back().volume = w[0] == "volume";
+            block_ = out_.doors.back().volume ? Block::Volume : Block::Door;
             return true;
         }
         if (w[0] == "entity") {

@@ -18,6 +18,9 @@
 //       box ... / texture ... / colour ...
 //       key <key> <value>         keys of the entity that moves it; its tag names this solid
 //   end
+//   volume <name>                 a movable solid that is never lit, anywhere in a room, for an
+//       box ... / key ...         entity that is not drawn (a trigger): it only collides
+//   end
 //   entity
 //       key <key> <value>         values with blanks are quoted: key origin "64 0 64"
 //   end
@@ -74,6 +77,8 @@ struct Door {
     Surface surface;
     KeyValues keys;
     int line = 0;
+    // A volume: no lightmap, no texture of its own.
+    bool volume = false;
 };
 
 struct Entity {

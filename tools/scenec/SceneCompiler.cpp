@@ -12,6 +12,8 @@ namespace {
 
 // Entities without a movable solid: the tag the game receives plus one is 0.
 constexpr uint32_t kNoSolidTag = 0xFFFFFFFF;
+// The face flag of a face without a lightmap.
+constexpr uint16_t kNoLightmap = 0x0008;
 
 // The doorway cut in two at its middle: the half at each end belongs to that end's room.
 void DoorwayHalves(const Doorway& d, SpaceBox& low, SpaceBox& high, float& middle) {
@@ -133,6 +135,7 @@ bool WriteDoor(const Building& building, const Door& door, ByteWriter& out, std:
     for (const FaceRect& face : DoorFaces(door))
         if (!tree.Place(face, false, error)) return false;
     SolidRecord solid(tree, building.texScale, building.solidContents, false);
+    if (door.volume) solid.SetFaceFlags(kNoLightmap);
     if (!solid.Build(error)) return false;
     solid.Write(out, 0, 0);
     return true;

@@ -87,6 +87,7 @@ void SolidRecord::AddFace(const FaceRect& rect) {
     face.plane = static_cast<uint16_t>(PlaneIndex(rect.axis, rect.positive ? 1.0f : -1.0f, rect.at));
     face.firstCorner = static_cast<uint32_t>(cornerVertices_.size());
     face.colour = rect.surface->colour;
+    face.flags = faceFlags_;
     FaceBounds box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
     float lmMin[2] = {1e30f, 1e30f}, lmMax[2] = {-1e30f, -1e30f};
     for (int k = 0; k < 4; ++k) {

@@ -23,6 +23,8 @@ public:
     // insideIsOpen: the tree's boxes are open space (world) rather than solid (door).
     SolidRecord(const BoxTree& tree, float texScale, uint16_t solidContents, bool insideIsOpen);
 
+    // Flags every face gets (before Build).
+    void SetFaceFlags(uint16_t flags) { faceFlags_ = flags; }
     // False (with the reason) when the solid outgrows the record's 16-bit indices.
     bool Build(std::string& error);
     // The record, with the derived class's header words 7 and 8.
@@ -57,6 +59,7 @@ private:
     float texScale_;
     uint16_t solidContents_;
     bool insideIsOpen_;
+    uint16_t faceFlags_ = 0;
     std::vector<uint32_t> firstFace_;
     std::vector<Face> faces_;
     std::vector<Mapping> mappings_;

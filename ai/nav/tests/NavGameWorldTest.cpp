@@ -2,6 +2,7 @@
 #include "ai/nav/NavGameWorld.h"
 #include "ai/nav/WaypointNode.h"
 #include "game/level/Cell.h"
+#include "game/level/Door.h"
 
 namespace {
 
@@ -59,3 +60,22 @@ TEST_F(NavGameWorldTest, WithoutGamesThereIsNothing) {
 }
 
 } // namespace
+
+TEST_F(NavGameWorldTest, DoorsComeFromTheServersEntitiesAndAnswerForTheirDoor) {
+    server.Spawn("door", {{"TargetName", "d1"}, {"spawnflags", "65"}, {"MaxAngle", "90"}});
+    auto* d2 = AsDoor(server.Spawn("door", {{"TargetName", "d2"}, {"spawnflags", "2"}, {"MaxAngle", "90"}}));
+    ASSERT_NE(d2, nullptr);
+    ASSERT_EQ(world.DoorCount(), 2);
+    EXPECT_EQ(world.DoorAt(2), nullptr);
+    NavDoor* second = world.DoorAt(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(world.DoorAt(0)->Flags(), 0x41) << "passed over, started open";
+    second->SetState(2);
+    EXPECT_EQ(d2->mState.value, 2);
+    EXPECT_EQ(d2->mLocked.value, 1);
+    d2->Unlock();
+    second->ApplyStartState();
+    EXPECT_EQ(d2->mState.value, 1);
+    EXPECT_EQ(d2->mLocked.value, 1) << "the lock comes back with the start state";
+    EXPECT_EQ(world.DoorAt(1), second) << "one view per door";
+}

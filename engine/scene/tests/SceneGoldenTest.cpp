@@ -18,9 +18,6 @@
 
 namespace {
 
-const char* const kDemoTextures[] = {"default",     "plaster_cream", "tiles_checker",  "ceiling_panels", "panel_walnut",
-                                     "carpet_blue", "concrete_bare", "concrete_floor", "frame_painted",  "door_oak"};
-
 // Cells keep their faces in the order of their textures' addresses, which depends on what the heap
 // held before; by texture name and face the order is the same in every run, and so are the pages.
 void OrderCellFacesByTextureName(GWSolid& world) {
@@ -56,20 +53,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
         // A checkerboard of its own shade for each texture the building names; the rooms' colours tint them.
-        int shade = 0;
-        for (const char* name : kDemoTextures) {
-            GTexture* t = game->GetTexture(game->FindOrCreateTexture(name, false));
-            t->Create(64, 64, kOpaqueTexture);
-            GTextureSurface* s = t->Level(0);
-            uint16_t* p = s->Lock();
-            ASSERT_NE(p, nullptr);
-            const uint16_t light = static_cast<uint16_t>(0xFFFF - 0x0841 * (shade % 4));
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x)
-                    p[y * s->pitch / 2 + x] = ((x / 16 + y / 16) % 2) ? light : 0x8410;
-            s->Unlock();
-            ++shade;
-        }
+        ASSERT_TRUE(MakeCheckerTextures(*game, kDemoTextures, std::size(kDemoTextures)));
     }
     void TearDown() override {
         // The engine and its scenes go first: the scene deletes its copy file in the folder.

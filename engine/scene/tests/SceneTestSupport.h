@@ -46,6 +46,30 @@ private:
     std::string folder_;
 };
 
+// The textures the demo building names.
+inline const char* const kDemoTextures[] = {"default",       "plaster_cream", "tiles_checker",  "ceiling_panels",
+                                            "panel_walnut",  "carpet_blue",   "concrete_bare",  "concrete_floor",
+                                            "frame_painted", "door_oak"};
+
+// A checkerboard of its own shade for each named texture (64 by 64); false when one cannot be made.
+inline bool MakeCheckerTextures(GEngine& game, const char* const* names, size_t count) {
+    int shade = 0;
+    for (size_t i = 0; i < count; ++i) {
+        GTexture* t = game.GetTexture(game.FindOrCreateTexture(names[i], false));
+        t->Create(64, 64, kOpaqueTexture);
+        GTextureSurface* s = t->Level(0);
+        uint16_t* p = s->Lock();
+        if (!p) return false;
+        const uint16_t light = static_cast<uint16_t>(0xFFFF - 0x0841 * (shade % 4));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                p[y * s->pitch / 2 + x] = ((x / 16 + y / 16) % 2) ? light : 0x8410;
+        s->Unlock();
+        ++shade;
+    }
+    return true;
+}
+
 // One SpawnSceneEntity call.
 struct SpawnCall {
     uint32_t scene;

@@ -151,14 +151,20 @@ TEST_F(CharTest, DataFileChecksNameTheFile) {
 }
 
 TEST_F(CharTest, TheShippedDataFilesLoad) {
+    const auto shipped = [&](const std::string& name) {
+        std::ifstream in(std::string(VESK_SOURCE_DATA_DIR) + "/" + name);
+        EXPECT_TRUE(in) << name;
+        files->files->files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    shipped("guns.dat");
+    shipped("ammodefs.dat");
+    const std::string armed = "VSK BG1 BG2 BG3 BF1 TAC";
     for (const char* body : {"VSK", "BG1", "BG2", "BG3", "MH1", "MH2", "BF1", "KID", "PRH", "TAC", "FH1", "FH2"}) {
-        std::ifstream in(std::string(VESK_SOURCE_DATA_DIR) + "/" + body + "_data.dat");
-        ASSERT_TRUE(in) << body;
-        files->files->files[std::string(body) + "_data.dat"] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        shipped(std::string(body) + "_data.dat");
         Char* c = SpawnChar(body);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Inventory().Count(), 1) << body;
+        // The armed bodies carry the five career guns after the empty hand.
+        EXPECT_EQ(c->Inventory().Count(), armed.find(body) != std::string::npos ? 6 : 1) << body;
         EXPECT_STREQ(c->Inventory().GetItem(0)->GetName(), "None");
         EXPECT_EQ(c->mState.value, kCharStanding);
         EXPECT_EQ(c->Body().FindAnim("stand"), 0);

@@ -55,12 +55,12 @@ protected:
 TEST_F(DemoMissionDataTest, TheWeaponTablesLoad) {
     ExpectQuiet([] {
         ASSERT_NE(GetAmmoTable(), nullptr);
-        EXPECT_EQ(GetAmmoTable()->Count(), 5);
+        EXPECT_EQ(GetAmmoTable()->Count(), 6);
         EXPECT_EQ(GetAmmoTable()->FindEntry("_throw_bang")->thrown, 1);
         EXPECT_EQ(GetAmmoTable()->FindEntry("beanbag")->body[0].kind, kWoundLTL);
         EXPECT_STREQ(GetArmorData("officer")->name.Text(), "default");
         EXPECT_FLOAT_EQ(GetArmorData("default")->protection[2], 0.1f);
-        EXPECT_EQ(GetGunTable()->Count(), 4);
+        EXPECT_EQ(GetGunTable()->Count(), 9);
         EXPECT_TRUE(IsSecondaryGun(GetGunIndex("p9")));
         GunData* rifle = GetGunData("r556");
         EXPECT_EQ(rifle->primary.ammo, GetAmmoTable()->FindIndex("rifle556"));
@@ -83,7 +83,7 @@ TEST_F(DemoMissionDataTest, TheLookAndSoundTablesLoad) {
         EXPECT_NE(GetSoundData("step*2")->name.Text()[4], '\0');
         EXPECT_EQ(GetSoundData("door_kick")->locked, 1);
         EXPECT_EQ(GetSoundEnvData("warehouse")->delay, static_cast<int32_t>(0.35f * 22050.0));
-        EXPECT_EQ(GetEffectTable()->Count(), 9);
+        EXPECT_EQ(GetEffectTable()->Count(), 14);
         EXPECT_STREQ(GetEffectData("dust")->name.Text(), "dust") << "the high detail level";
         EXPECT_STREQ(GetMPModelTable()->FindEntry("officer")->armorName.Text(), "vest");
         EXPECT_STREQ(GetDialogTable()->Find("officer", "report", "clear2")->lines[0]->soundName.Text(), "A1001");

@@ -94,7 +94,7 @@ TEST_F(TriggerTargetsTest, TargetListsSendTriggerOrTheirCommands) {
     TestActor* a2 = Named("A");
     TestActor* b = Named("b");
     struct Case {
-        const char* list;
+        std::string list;
         int reached;
         std::vector<std::string> toA, toB;
     };
@@ -102,15 +102,22 @@ TEST_F(TriggerTargetsTest, TargetListsSendTriggerOrTheirCommands) {
              Case{"a", 2, {"trigger"}, {}},
              Case{"b=log on", 1, {}, {"log"}}, // a blank ends a command outside parentheses
              Case{"b open", 1, {}, {"open"}},
+             Case{"b open log)", 1, {}, {"open"}}, // a later ")" does not stretch a command a blank ended
              Case{"b=(set health 5,,  log on  )", 1, {}, {"set health 5", "log on"}},
              Case{"a,b", 3, {"trigger"}, {"trigger"}},
+             Case{"a, b=open, b (set health 5, open)", 4, {"trigger"}, {"open", "set health 5", "open"}},
+             Case{"a b c", 2, {"b"}, {}},
+             Case{" , ,,b", 1, {}, {"trigger"}},
+             Case{"b(open)", 0, {}, {}}, // one name of seven characters
+             Case{std::string(250, ' ') + "b", 1, {}, {"trigger"}},
+             Case{std::string(255, ' ') + "b", 0, {}, {}}, // past the 255 characters that count
              Case{"nobody", 0, {}, {}},
              Case{"", 0, {}, {}},
          }) {
         a1->commands.clear();
         a2->commands.clear();
         b->commands.clear();
-        EXPECT_EQ(SendTriggerToTargets(c.list), c.reached) << c.list;
+        EXPECT_EQ(SendTriggerToTargets(c.list.c_str()), c.reached) << c.list;
         EXPECT_EQ(a1->commands, c.toA) << c.list;
         EXPECT_EQ(a2->commands, c.toA) << c.list;
         EXPECT_EQ(b->commands, c.toB) << c.list;
@@ -132,4 +139,19 @@ TEST_F(TriggerTargetsTest, TargetsThatTriggerEachOtherStopAt64) {
     auto* echo = static_cast<Echo*>(server.Spawn("echo", {{"TargetName", "echo"}}));
     SendTriggerToTargets("echo");
     EXPECT_EQ(echo->triggered, 64);
+}
+
+TEST_F(TriggerTargetsTest, AFanOfChainsStopsAt4096TargetsInAll) {
+    std::vector<Echo*> echoes;
+    for (int i = 0; i < 10; ++i)
+        echoes.push_back(static_cast<Echo*>(server.Spawn("echo", {{"TargetName", "echo"}})));
+    for (int round = 0; round < 2; ++round) {
+        for (Echo* e : echoes)
+            e->triggered = 0;
+        SendTriggerToTargets("echo");
+        int total = 0;
+        for (Echo* e : echoes)
+            total += e->triggered;
+        EXPECT_EQ(total, 4096) << "round " << round << ": the count starts again with each outermost list";
+    }
 }

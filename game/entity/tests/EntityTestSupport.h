@@ -60,6 +60,9 @@ public:
     }
     GameEntity* FindCellEntity(int32_t cellNumber) override;
     GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
+    // The senders and the dialog player a test installs (by kind).
+    GameEntity* GetStandardEntity(StandardEntity kind) override { return standard[static_cast<int>(kind)]; }
+    GameEntity* standard[6] = {};
 
     // Spawns by class name with key=value pairs.
     GameEntity* Spawn(const char* className, std::vector<std::pair<std::string, std::string>> keys = {});

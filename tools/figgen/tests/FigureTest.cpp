@@ -9,6 +9,7 @@
 #include "engine/anim/GSkinRes.h"
 #include "engine/anim/tests/AnimTestSupport.h"
 #include "tools/figgen/Figure.h"
+#include "tools/figgen/FigureGuns.h"
 #include "tools/figgen/FigureOutput.h"
 
 namespace {
@@ -117,9 +118,9 @@ TEST_F(FigureTest, WritesEveryFileIntoTheFolder) {
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
               (std::vector<std::string>{"figure.gsm", "figure_idle.gsa", "figure_walk.gsa", "figure_wave.gsa",
                                         "figure.bmp"}));
-    // Each class body's mesh and texture, then the classes' animations.
-    EXPECT_EQ(names.size(),
-              5 + 2 * figgen::FigureBodies().size() + figgen::ClassAnimations(figgen::FigureBodies()).size());
+    // Each class body's mesh and texture, the classes' animations, then the guns.
+    EXPECT_EQ(names.size(), 5 + 2 * figgen::FigureBodies().size() +
+                                figgen::ClassAnimations(figgen::FigureBodies()).size() + figgen::GunModels().size());
     for (const std::string& name : names)
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(folder / "figure.gsm"), figgen::WriteGsm(figgen::FigureMesh()).size());

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/world/tests/WorldTestSupport.h"
+#include "engine/world/GSolidFace.h"
 #include "tools/scenec/BuildingSource.h"
 #include "tools/scenec/GridBuilding.h"
 
@@ -26,7 +27,7 @@ TEST_F(CompileTest, DemoBuildingLoadsWithItsRoomsDoorAndEntities) {
     ASSERT_EQ(world->CellCount(), 3u);
     EXPECT_STREQ(world->Cell(0)->name, "lobby");
     EXPECT_STREQ(world->Cell(2)->name, "storeroom");
-    ASSERT_EQ(scene.SolidCount(), 2);
+    ASSERT_EQ(scene.SolidCount(), 3) << "the world, the office door and the office trigger's volume";
     EXPECT_STREQ(world->FindCellAt({544, 64, 128})->name, "office");
 
     uint32_t id = 0, other = 0;
@@ -38,8 +39,19 @@ TEST_F(CompileTest, DemoBuildingLoadsWithItsRoomsDoorAndEntities) {
     for (const auto& entity : scene.entities)
         if (*entity.Find("classname") == "vsk_start") start = true;
     EXPECT_TRUE(start);
-    EXPECT_EQ(*scene.entities.back().Find("classname"), "door");
-    EXPECT_EQ(scene.entities.back().tag, 1u);
+    const auto& doorKeys = scene.entities[scene.entities.size() - 2];
+    EXPECT_EQ(*doorKeys.Find("classname"), "door");
+    EXPECT_EQ(doorKeys.tag, 1u);
+    EXPECT_EQ(*scene.entities.back().Find("classname"), "trigger");
+    EXPECT_EQ(scene.entities.back().tag, 2u);
+    GSolid* door = scene.SolidAt(1);
+    GSolid* volume = scene.SolidAt(2);
+    ASSERT_EQ(volume->faceCount, 6u);
+    for (uint32_t f = 0; f < volume->faceCount; ++f) {
+        EXPECT_TRUE(volume->faces[f].flags & kFaceNoLightmap) << "a volume is never lit";
+        EXPECT_FALSE(volume->faces[f].flags & kFaceNoContact) << "but it collides";
+    }
+    EXPECT_FALSE(door->faces[0].flags & kFaceNoLightmap);
 }
 
 TEST_F(CompileTest, HeaderPointsPastTheEntitiesWithNoLightmapSection) {
@@ -138,6 +150,9 @@ TEST_F(CompileTest, SourcesThatDoNotFitAreRefusedWithTheirLine) {
          "doorway d a b\n box 10 0 2 12 12 6\nend\nentity\nend\n",
          "test.bld:7: doorway d is wider or taller than a wall"},
         {"room a\n box 0 0 0 10 10 10\nend\ndoor d\n box 1 1 1 2 2 2\nend\n", "test.bld:4: door d needs the keys"},
+        {"room a\n box 0 0 0 10 10 10\nend\nvolume v\n box 1 1 1 2 2 2\nend\n", "test.bld:4: volume v needs the keys"},
+        {"room a\n box 0 0 0 10 10 10\nend\nvolume v\n texture all stone\nend\n",
+         "test.bld:5: 'texture' is not known in a volume"},
     };
     for (const BadSource& c : cases) {
         std::vector<uint8_t> bytes;

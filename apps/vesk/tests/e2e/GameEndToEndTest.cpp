@@ -143,12 +143,12 @@ TEST_F(GameEndToEnd, ClicksLeadFromTheMainMenuIntoTheDemoMission) {
 }
 
 // The demo mission alone: the space bar skips the opening text, and after the
-// loading screen the 43rd frame is the game's first, the lobby seen through
+// loading screen the 44th frame is the game's first, the lobby seen through
 // the player's eyes.
 TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
     const fs::path log = folder / "debug.txt";
     const GameRun run = Program("demo",
-                                "VESK_HEADLESS_FRAMES=43 VESK_HEADLESS_KEYS=5:space VESK_DEBUG_LOG='" + log.string() + "'",
+                                "VESK_HEADLESS_FRAMES=44 VESK_HEADLESS_KEYS=5:space VESK_DEBUG_LOG='" + log.string() + "'",
                                 "-nointro -map demo");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(ReadAll(log).find("Creating player UI"), std::string::npos) << ReadAll(log);
@@ -164,7 +164,7 @@ TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
 // command menu closed: the stealth mode in its corner.
 TEST_F(GameEndToEnd, TheLeadersHudAt800x600) {
     std::ofstream(folder / "VESK.cfg") << "res=800 600\n";
-    const GameRun run = Program("hud", "VESK_HEADLESS_FRAMES=43 VESK_HEADLESS_KEYS=5:space", "-nointro -map demo");
+    const GameRun run = Program("hud", "VESK_HEADLESS_FRAMES=44 VESK_HEADLESS_KEYS=5:space", "-nointro -map demo");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.Width(), 800u);
     ASSERT_EQ(run.Height(), 600u);

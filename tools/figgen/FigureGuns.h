@@ -1,0 +1,23 @@
+#pragma once
+// The guns' models: a few boxes on a two-bone skeleton (root at the grip,
+// the second bone along the barrel), with the grips "muzzle" and "flashlight",
+// the magazine as its own part "MAG", and a gripper that hangs the gun in a
+// figure's right hand.
+#include <string>
+#include <vector>
+
+#include "tools/figgen/FigureFiles.h"
+
+namespace figgen {
+
+struct GunModel {
+    std::string name; // also the mesh's file name
+    float length = 24.0f;
+    float height = 3.0f;
+    float magazine = 6.0f; // how far the magazine reaches below the receiver
+};
+
+const std::vector<GunModel>& GunModels();
+MeshDesc GunMesh(const GunModel& gun);
+
+} // namespace figgen

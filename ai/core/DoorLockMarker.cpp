@@ -1,5 +1,6 @@
 #include "ai/core/DoorLockMarker.h"
 
+#include "game/characters/DoorView.h"
 #include "game/entity/EntityClassInfo.h"
 #include "game/entity/GameEntity.h"
 
@@ -13,7 +14,9 @@ void SetDoorLockMarker(DoorLockMarker marker) {
 
 void MarkDoorKnownLocked(GameEntity& door) {
     if (gMarker) return gMarker(door);
-    // Without the level's own marking, the door's mKnownLocked is set by name (stored without its "m").
+    // The door's own marking also marks the doors paired with it.
+    if (auto* view = dynamic_cast<DoorView*>(&door)) return view->MarkKnownLocked();
+    // Another class of the door family: its mKnownLocked by name (stored without its "m").
     int accepted = 0;
     SetFieldText(door.GetClassInfo(), door, "KnownLocked", "1", accepted);
 }

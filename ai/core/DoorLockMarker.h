@@ -1,10 +1,10 @@
 #pragma once
-// How the order dispatch marks a door as known locked. The level installs the
-// door's own marking (which also marks the doors paired with it); with none
-// installed the door's own "mKnownLocked" field is set by name.
+// How the order dispatch marks a door as known locked: through the door's own
+// view (which also marks the doors paired with it), else its "mKnownLocked"
+// field by name. Tests install a marker of their own.
 class GameEntity;
 
 using DoorLockMarker = void (*)(GameEntity& door);
 void SetDoorLockMarker(DoorLockMarker marker);
-// The installed marker, else the field by name (nothing for a class without it).
+// The installed marker, else the door's view, else the field by name.
 void MarkDoorKnownLocked(GameEntity& door);

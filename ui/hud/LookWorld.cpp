@@ -6,6 +6,7 @@
 #include "engine/EngineUtils.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharInventory.h"
+#include "game/characters/DoorView.h"
 #include "game/entity/EntityClassInfo.h"
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityLookup.h"
@@ -14,8 +15,7 @@
 namespace {
 
 // A replicated field by its registered name (the member name less its "m"); 0 when
-// the entity has none. Doors and triggers are read by their fields so that any
-// class of their families answers.
+// the entity has none. A door class without the door view is read so.
 int32_t FieldInt(GameEntity& entity, const char* name) {
     char text[32];
     if (!GetFieldText(entity.GetClassInfo(), entity, name, text, sizeof text)) return 0;
@@ -54,6 +54,13 @@ public:
         LookDoorFacts facts;
         if (!entity.IsKindOf("door")) return facts;
         facts.isDoor = true;
+        if (const auto* door = dynamic_cast<const DoorView*>(&entity)) {
+            facts.state = door->GetDoorState();
+            facts.flags = static_cast<uint32_t>(door->GetDoorFlags());
+            facts.locked = door->IsLocked();
+            facts.knownLocked = door->IsKnownLocked();
+            return facts;
+        }
         facts.state = FieldInt(entity, "State");
         facts.flags = static_cast<uint32_t>(FieldInt(entity, "Flags"));
         facts.locked = FieldInt(entity, "Locked") != 0;
@@ -75,9 +82,9 @@ public:
         return facts;
     }
     bool IsTrigger(GameEntity& entity) override { return entity.IsKindOf("trigger"); }
-    // A trigger that takes the toolkit has spawn flag 0x20 and has not fired (state 0).
     bool TriggerTakesToolkit(GameEntity& entity) override {
-        return IsTrigger(entity) && (FieldInt(entity, "Flags") & 0x20) && FieldInt(entity, "State") == 0;
+        const auto* trigger = dynamic_cast<const TriggerView*>(&entity);
+        return trigger && trigger->CanUseToolkit(nullptr);
     }
     std::vector<GameEntity*> ClientOfficers() override {
         std::vector<GameEntity*> officers;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/DebugPrint.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServices.h"
@@ -31,8 +32,10 @@ public:
     }
     void SendOrder(GameEntity& player, int32_t command, const EntityHandle& target, const EntityHandle& door,
                    const GVector& point, uint8_t red, uint8_t blue) override {
-        if (auto* c = dynamic_cast<Char*>(&player))
-            c->SetAICommand(static_cast<uint8_t>(command), target, door, point, red, blue);
+        auto* c = dynamic_cast<Char*>(&player);
+        if (!c) return;
+        c->SetAICommand(static_cast<uint8_t>(command), target, door, point, red, blue);
+        DebugPrint("Order %d into the player's order fields, team %d\n", static_cast<int>(command), red * 16 + blue);
     }
     void ShowQuitPrompt() override {
         if (GameApp* app = TheGameApp()) app->ShowQuitPrompt();

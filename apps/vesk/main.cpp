@@ -1,17 +1,23 @@
 // The game's program: the command line as one text, as the entry expects it.
 #include <string>
 
+#include "ai/core/OrderDispatch.h"
 #include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
 #include "platform/platform.h"
 #include "ui/hud/HudInstall.h"
+#include "ui/hud/UICommandMenu.h"
 #include "ui/menus/MenuDialog.h"
+#include "ui/prompts/PromptInstall.h"
 
 int main(int argc, char** argv) {
     plat::Initialise();
     InstallMenus();
+    InstallPrompts();
     InstallHud();
+    InstallCommandInterface();
     InstallNavigationServices();
+    InstallTeamOrderDispatch();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

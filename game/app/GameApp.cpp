@@ -31,6 +31,7 @@
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/app/ScenarioList.h"
+#include "game/data/ConsoleVariables.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GameFont.h"
 #include "game/data/SoundDataTable.h"
@@ -154,6 +155,7 @@ GameApp::~GameApp() {
     removeAndDelete(menuDialog);
     StopGame();
     setup->Reset();
+    if (console && GetGameConsole() == &console->Interpreter()) SetGameConsole(nullptr);
     removeAndDelete(console);
     removeAndDelete(statusLabel);
     delete log;
@@ -282,7 +284,7 @@ uint16_t GameApp::NextMessageSequence() {
 }
 
 void GameApp::ShowCouldntConnect() {
-    PushPrompt(new OkayPrompt(this, LookupString("CouldntConnect"), 0, kIgnoredNotifyCode, nullptr));
+    PushPrompt(MakeOkayPrompt(this, LookupString("CouldntConnect"), 0, kIgnoredNotifyCode, nullptr));
 }
 
 float GameApp::GameTime() {

@@ -185,7 +185,7 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         if (console) console->ExecuteCommand("run createcustom.con");
         break;
     case 34:
-        ReleasePromptMusic(data);
+        RemovePromptMusic(data);
         break;
     default:
         break;
@@ -216,10 +216,10 @@ void GameApp::ShowScreen(int32_t screen) {
     LeaveScreen(screen);
     appScreen = screen;
     if (screen >= kScreenMenus && screen <= kScreenCareerWon) {
-        ReleasePromptMusic(this);
+        RemovePromptMusic(this);
         SetPromptMusic("Heat_Cue", this);
     } else if (screen == kScreenLoading) {
-        ReleasePromptMusic(this);
+        RemovePromptMusic(this);
     }
     OpenScreen(screen);
 }
@@ -288,7 +288,7 @@ MenuLayer* GameApp::OpenMenuScreen() {
     AddLayer(menuDialog);
     if (!noSoundNoticeShown && !directSound) {
         noSoundNoticeShown = true;
-        PushPrompt(new OkayPrompt(this, LookupString("prompt_nosound"), 0, kIgnoredNotifyCode, nullptr));
+        PushPrompt(MakeOkayPrompt(this, LookupString("prompt_nosound"), 0, kIgnoredNotifyCode, nullptr));
     }
     return menuDialog;
 }
@@ -379,5 +379,5 @@ void GameApp::LeaveGame(bool booted) {
         if (console) console->ExecuteCommand("run lanlobby.con");
     }
     const char* key = host ? "LostGameConn" : booted ? "BOOTED" : lan ? "LostServerConn" : "LostGameConn";
-    PushPrompt(new OkayPrompt(this, LookupString(key), 0, lan ? kIgnoredNotifyCode : 30, nullptr));
+    PushPrompt(MakeOkayPrompt(this, LookupString(key), 0, lan ? kIgnoredNotifyCode : 30, nullptr));
 }

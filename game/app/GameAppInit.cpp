@@ -27,6 +27,7 @@
 #include "game/app/Prompts.h"
 #include "game/app/ScenarioList.h"
 #include "game/data/ConfigLookup.h"
+#include "game/data/ConsoleVariables.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/Random.h"
 #include "game/data/TextLabel.h"
@@ -116,6 +117,8 @@ int GameApp::OnInit() {
 
     const plat::Rect area{0, g.gameHeight - kConsoleHeight, g.gameWidth, g.gameHeight};
     console = new ConsoleWindow(area, *this, *keyNames, kConsoleCommandTable);
+    // The key bindings and console variables the game reads are this console's.
+    SetGameConsole(&console->Interpreter());
     console->ConsolePrint("*** Welcome to VESK3:JX build %s ***", kBuildDate);
     log = new LogObject("c:\\vesklog.txt");
 

@@ -150,7 +150,7 @@ void GameApp::PushPrompt(PromptBase* prompt) {
     if (below) below->Hide();
     ShowPointer();
     if (menuDialog && menuDialog->IsVisible()) menuDialog->Hide();
-    prompt->OnOpened();
+    prompt->OnPushed();
 }
 
 void GameApp::PopPrompt() {
@@ -158,7 +158,7 @@ void GameApp::PopPrompt() {
     if (!top) return;
     const bool pausing = top->IsPausing();
     if (statusLabel) statusLabel->Hide();
-    top->OnClosing();
+    top->OnClose();
     promptStack->Pop(appScreen == kScreenGame);
     if (PromptBase* next = promptStack->Top()) {
         promptStack->Show();

@@ -51,8 +51,9 @@ void NotifyAIRestrained(GameEntity& character) {
 
 void IssueTeamOrderFromChar(int32_t command, const EntityHandle& target, const EntityHandle& second,
                             const GVector& point, int32_t valueA, int32_t valueB, GameEntity* character) {
+    // The dispatch itself drops the order, with a console line, while the AI is off.
     TeamOrderDispatch* dispatch = TheTeamOrderDispatch();
-    if (!TheAIManagerService() || !dispatch) return;
+    if (!dispatch) return;
     const int32_t sideFlag = character && character->GetCharRole() >= 5 ? 1 : 0;
     dispatch->DispatchTeamOrder(command, target, second, point, sideFlag, valueA, valueB, character);
 }

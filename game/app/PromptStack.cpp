@@ -1,32 +1,36 @@
 #include "game/app/PromptStack.h"
 
-#include "engine/EngineGlobals.h"
-#include "engine/GameMessage.h"
-#include "engine/MessageDispatcher.h"
 #include "platform/window.h"
 
-void PromptBase::PostTo(const RegisteredObject* owner, uint32_t code) {
-    MessageDispatcher* dispatcher = gEngineGlobals->dispatcher;
-    if (!owner || !dispatcher) return;
-    dispatcher->PostObjectMessage(new GameMessage(owner->RegistryIndex(), owner->Serial(), code, 0, 0, 0));
+PromptStack::~PromptStack() {
+    while (!prompts_.empty())
+        prompts_.pop_back();
 }
 
-void PromptStack::Push(PromptBase* prompt) {
-    if (!prompt) return;
+int32_t PromptStack::Push(PromptBase* prompt) {
+    if (!prompt) return 0;
+    prompt->Show();
     if (PromptBase* below = Top())
-        below->OnDeactivated();
+        below->OnDeactivate();
     else
         plat::GetCursorPos(&savedCursor_);
     prompts_.emplace_back(prompt);
-    prompt->Show();
-    prompt->OnActivated();
+    return prompt->OnActivate();
 }
 
 void PromptStack::Pop(bool restoreCursor) {
     if (prompts_.empty()) return;
+    std::unique_ptr<PromptBase> top = std::move(prompts_.back());
     prompts_.pop_back();
-    if (PromptBase* top = Top())
-        top->OnActivated();
+    if (top->IsBusy()) {
+        // Its own operation popped it; the operation deletes it on return.
+        top->DeleteWhenIdle();
+        (void)top.release();
+    } else {
+        top.reset();
+    }
+    if (PromptBase* next = Top())
+        next->OnActivate();
     else if (restoreCursor)
         plat::SetCursorPos(savedCursor_.x, savedCursor_.y);
 }
@@ -35,34 +39,18 @@ void PromptStack::HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t ar
     if (PromptBase* top = ActiveTop()) top->HandleMessage(code, argument1, argument2);
 }
 
-int32_t PromptStack::OnLButtonDown(const plat::Point* point) {
+int32_t PromptStack::Forward(PointOperation operation, const plat::Point* point) {
     PromptBase* top = ActiveTop();
-    return top ? top->OnLButtonDown(point) : 0;
+    if (!top) return 0;
+    (top->*operation)(point);
+    return 1;
 }
 
-int32_t PromptStack::OnLButtonUp(const plat::Point* point) {
+int32_t PromptStack::ForwardKey(KeyOperation operation, uint32_t code, uint32_t flags) {
     PromptBase* top = ActiveTop();
-    return top ? top->OnLButtonUp(point) : 0;
-}
-
-int32_t PromptStack::OnMouseMove(const plat::Point* point) {
-    PromptBase* top = ActiveTop();
-    return top ? top->OnMouseMove(point) : 0;
-}
-
-int32_t PromptStack::OnKeyDown(uint32_t key, uint32_t flags) {
-    PromptBase* top = ActiveTop();
-    return top ? top->OnKeyDown(key, flags) : 0;
-}
-
-int32_t PromptStack::OnKeyUp(uint32_t key, uint32_t flags) {
-    PromptBase* top = ActiveTop();
-    return top ? top->OnKeyUp(key, flags) : 0;
-}
-
-int32_t PromptStack::OnChar(uint32_t character, uint32_t flags) {
-    PromptBase* top = ActiveTop();
-    return top ? top->OnChar(character, flags) : 0;
+    if (!top) return 0;
+    (top->*operation)(code, flags);
+    return 1;
 }
 
 void PromptStack::Update() {
@@ -70,5 +58,9 @@ void PromptStack::Update() {
 }
 
 void PromptStack::Draw() {
-    if (PromptBase* top = ActiveTop(); top && top->IsVisible()) top->Draw();
+    if (PromptBase* top = ActiveTop()) top->Draw();
+}
+
+void PromptStack::SetPosition(const plat::Point* point) {
+    if (PromptBase* top = Top()) top->SetPosition(point);
 }

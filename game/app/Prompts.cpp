@@ -10,6 +10,7 @@
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/GameMessage.h"
+#include "game/app/GameApp.h"
 #include "platform/constants.h"
 
 namespace {
@@ -47,21 +48,47 @@ void TextPrompt::Draw() {
     engine->DrawSpriteText(engine->screenSprite, GetText(), &at, kTextColour, kTransparentTextBackground);
 }
 
-OkayPrompt::OkayPrompt(const RegisteredObject* owner, const char* text, int32_t, uint32_t notifyCode, const char*)
-    : TextPrompt("OkayPrompt", owner, text), notifyCode_(notifyCode) {}
+PlainOkayPrompt::PlainOkayPrompt(const RegisteredObject* owner, const char* text, uint32_t notifyCode)
+    : TextPrompt("", owner, text), notifyCode_(notifyCode) {}
 
-int32_t OkayPrompt::OnKeyDown(uint32_t key, uint32_t) {
+int32_t PlainOkayPrompt::OnKeyDown(uint32_t key, uint32_t) {
     if (key == plat::VK_RETURN || key == plat::VK_SPACE || key == plat::VK_ESCAPE) Answer(notifyCode_);
     return 1;
 }
 
-YesNoPrompt::YesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode, uint32_t noCode)
-    : TextPrompt("YesNoPrompt", owner, text), yesCode_(yesCode), noCode_(noCode) {}
+PlainYesNoPrompt::PlainYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode, uint32_t noCode)
+    : TextPrompt("", owner, text), yesCode_(yesCode), noCode_(noCode) {}
 
-int32_t YesNoPrompt::OnKeyDown(uint32_t key, uint32_t) {
+int32_t PlainYesNoPrompt::OnKeyDown(uint32_t key, uint32_t) {
     if (IsYes(key)) Answer(yesCode_);
     if (IsNo(key)) Answer(noCode_);
     return 1;
+}
+
+namespace {
+OkayPromptMaker gOkayMaker = nullptr;
+YesNoPromptMaker gYesNoMaker = nullptr;
+} // namespace
+
+void SetMessagePromptMakers(OkayPromptMaker okay, YesNoPromptMaker yesNo) {
+    gOkayMaker = okay;
+    gYesNoMaker = yesNo;
+}
+
+PromptBase* MakeOkayPrompt(const RegisteredObject* owner, const char* text, int32_t pausing, uint32_t notifyCode,
+                           const char* fontName) {
+    if (gOkayMaker) return gOkayMaker(owner, text, pausing, notifyCode, fontName);
+    return new PlainOkayPrompt(owner, text, notifyCode);
+}
+
+PromptBase* MakeYesNoPrompt(const RegisteredObject* owner, const char* question, int32_t pausing, uint32_t yesCode,
+                            uint32_t noCode) {
+    if (gYesNoMaker) return gYesNoMaker(owner, question, pausing, yesCode, noCode);
+    return new PlainYesNoPrompt(owner, question, yesCode, noCode);
+}
+
+void OpenOkayPrompt(const RegisteredObject* owner, const char* text) {
+    if (GameApp* app = TheGameApp()) app->PushPrompt(MakeOkayPrompt(owner, text, 0, 6000, nullptr));
 }
 
 QuitPrompt::QuitPrompt(const RegisteredObject* owner, int32_t variant)
@@ -83,7 +110,7 @@ MoviePrompt::~MoviePrompt() {
     }
 }
 
-void MoviePrompt::OnOpened() {
+void MoviePrompt::OnPushed() {
     GEngine* engine = gEngineGlobals->game;
     FileManagerList* files = gEngineGlobals->fileManager;
     if (!engine || !files || !files->Find(movie_.Text(), nullptr, 0)) {
@@ -120,27 +147,4 @@ void MoviePrompt::Finish(uint32_t code) {
     finished_ = true;
     PostTo(owner_, kPopPromptEvent);
     PostTo(owner_, code);
-}
-
-namespace {
-std::vector<std::pair<const void*, std::string>>& MusicList() {
-    static std::vector<std::pair<const void*, std::string>> list;
-    return list;
-}
-} // namespace
-
-void SetPromptMusic(const char* track, const void* owner) {
-    auto& list = MusicList();
-    ReleasePromptMusic(owner);
-    if (track) list.emplace_back(owner, track);
-}
-
-void ReleasePromptMusic(const void* owner) {
-    auto& list = MusicList();
-    std::erase_if(list, [owner](const auto& entry) { return entry.first == owner; });
-}
-
-const char* CurrentPromptMusic() {
-    auto& list = MusicList();
-    return list.empty() ? nullptr : list.back().second.c_str();
 }

@@ -24,10 +24,12 @@ private:
     Str text_;
 };
 
-// Enter, Space or Escape acknowledges it.
-class OkayPrompt : public TextPrompt {
+// The notice and the question as they stand without the prompt screens
+// (tools and the application's own tests): Enter, Space or Escape acknowledges
+// the notice; Y or Enter answers yes, N or Escape no.
+class PlainOkayPrompt : public TextPrompt {
 public:
-    OkayPrompt(const RegisteredObject* owner, const char* text, int32_t flag, uint32_t notifyCode, const char* font);
+    PlainOkayPrompt(const RegisteredObject* owner, const char* text, uint32_t notifyCode);
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
     uint32_t NotifyCode() const { return notifyCode_; }
 
@@ -35,15 +37,28 @@ private:
     uint32_t notifyCode_;
 };
 
-// Y or Enter answers yes, N or Escape no.
-class YesNoPrompt : public TextPrompt {
+class PlainYesNoPrompt : public TextPrompt {
 public:
-    YesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode, uint32_t noCode);
+    PlainYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode, uint32_t noCode);
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
 
 private:
     uint32_t yesCode_, noCode_;
 };
+
+// The message prompts of the prompt screens, which install their makers at
+// start; without them the plain prompts above stand in.
+using OkayPromptMaker = PromptBase* (*)(const RegisteredObject* owner, const char* text, int32_t pausing,
+                                        uint32_t notifyCode, const char* fontName);
+using YesNoPromptMaker = PromptBase* (*)(const RegisteredObject* owner, const char* question, int32_t pausing,
+                                         uint32_t yesCode, uint32_t noCode);
+void SetMessagePromptMakers(OkayPromptMaker okay, YesNoPromptMaker yesNo);
+PromptBase* MakeOkayPrompt(const RegisteredObject* owner, const char* text, int32_t pausing, uint32_t notifyCode,
+                           const char* fontName);
+PromptBase* MakeYesNoPrompt(const RegisteredObject* owner, const char* question, int32_t pausing, uint32_t yesCode,
+                            uint32_t noCode);
+// Opens a notice that answers 6000 to its owner (none: it closes silently).
+void OpenOkayPrompt(const RegisteredObject* owner, const char* text);
 
 // Y or Enter quits the game (event 2); N or Escape goes back to it.
 class QuitPrompt : public TextPrompt {
@@ -64,7 +79,7 @@ public:
 
     MoviePrompt(const char* movie, const RegisteredObject* owner, uint32_t endCode, uint32_t skipCode);
     ~MoviePrompt() override;
-    void OnOpened() override;
+    void OnPushed() override;
     void HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) override;
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
     void Draw() override;
@@ -86,8 +101,4 @@ private:
 // Runs the debrief script that fits the finished game; none is made yet.
 inline void RunDebriefScript() {}
 
-// The prompt music: one track per owner; the last registered plays.
-void SetPromptMusic(const char* track, const void* owner);
-void ReleasePromptMusic(const void* owner);
-// The track that plays now; null for none.
-const char* CurrentPromptMusic();
+#include "game/app/PromptMusic.h"

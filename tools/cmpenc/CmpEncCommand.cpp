@@ -22,7 +22,7 @@ constexpr double kMaxGeneratedSeconds = 600;
 
 const char* const kUsage =
     "usage: cmpenc encode INPUT.wav OUTPUT.cmp\n"
-    "       cmpenc generate sweep|noise|tone OUTPUT [--seconds S] [--wav]\n"
+    "       cmpenc generate sweep|noise|tone|silence OUTPUT [--seconds S] [--wav]\n"
     "Writes 16-bit mono sound in the engine's compressed format; --wav writes plain PCM instead.\n";
 
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {

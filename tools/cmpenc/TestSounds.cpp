@@ -40,6 +40,7 @@ std::optional<TestSound> TestSoundNamed(std::string_view name) {
     if (name == "sweep") return TestSound::Sweep;
     if (name == "noise") return TestSound::Noise;
     if (name == "tone") return TestSound::Tone;
+    if (name == "silence") return TestSound::Silence;
     return std::nullopt;
 }
 
@@ -67,6 +68,8 @@ std::vector<int16_t> GenerateTestSound(TestSound kind, double seconds) {
         }
         case TestSound::Tone:
             value = 0.4 * std::sin(kTwoPi * 440 * t) + 0.1 * std::sin(kTwoPi * 880 * t);
+            break;
+        case TestSound::Silence:
             break;
         }
         samples[i] = ToSample(value * Fade(i, count));

@@ -7,9 +7,10 @@
 #include <vector>
 
 enum class TestSound {
-    Sweep, // a sine gliding from 100 Hz to 8 kHz
-    Noise, // a burst of white noise dying away
-    Tone,  // 440 Hz with a touch of its octave
+    Sweep,   // a sine gliding from 100 Hz to 8 kHz
+    Noise,   // a burst of white noise dying away
+    Tone,    // 440 Hz with a touch of its octave
+    Silence, // every sample zero
 };
 
 constexpr uint32_t kTestSoundRate = 22050;

@@ -153,7 +153,7 @@ public:
     }
     void PostAppEvent(uint32_t code, const void* data, uint32_t size) override { App().PostAppEvent(code, data, size); }
     void PushYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yes, uint32_t no) override {
-        App().PushPrompt(new YesNoPrompt(owner, text, yes, no));
+        App().PushPrompt(MakeYesNoPrompt(owner, text, 1, yes, no));
     }
     // The save prompt comes with the career saves; its answers have no action here.
     void PushSavePrompt(const RegisteredObject* owner, uint32_t saved, uint32_t cancel) override {

@@ -309,7 +309,7 @@ TEST_F(ScreensTest, LeavingAGameNamesTheReason) {
         app.setup->lan = c.lan;
         app.setup->multiplayer = 1;
         app.LeaveGame(c.booted);
-        auto* notice = dynamic_cast<OkayPrompt*>(app.promptStack->Top());
+        auto* notice = dynamic_cast<PlainOkayPrompt*>(app.promptStack->Top());
         ASSERT_NE(notice, nullptr) << c.key;
         EXPECT_STREQ(notice->GetText(), LookupString(c.key)) << c.key;
         EXPECT_EQ(notice->NotifyCode(), c.notifyCode) << c.key;

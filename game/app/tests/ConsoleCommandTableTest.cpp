@@ -286,6 +286,22 @@ TEST_F(CommandsTest, PopPromptsStopsAtTheNamedPromptOrClosesAll) {
     EXPECT_EQ(app.GetPromptStack()->Count(), 0);
 }
 
+TEST_F(CommandsTest, PopPromptsWithOneWordPopsThatManyAndAtLeastOne) {
+    RecordingApp& app = Start();
+    const struct {
+        const char* line;
+        int32_t left;
+    } cases[] = {{"popprompts 3", 1}, {"popprompts 0", 3}, {"popprompts x", 3}, {"popprompts 9", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        app.PopAllPrompts();
+        for (const char* name : {"a", "b", "c", "d"})
+            app.PushPrompt(new NamedPrompt(name));
+        app.console->ExecuteCommand(c.line);
+        EXPECT_EQ(app.GetPromptStack()->Count(), c.left);
+    }
+}
+
 class CountingFactory : public ControlFactory {
 public:
     UIElement* Build(const char*) override { return new ProbeLayer; }

@@ -323,8 +323,9 @@ TEST_F(GameServicesTest, ForwardsWithoutAReceiverDoNothing) {
     EXPECT_FALSE(AITeamFlag(0));
     FakeDispatch dispatch;
     SetTeamOrderDispatch(&dispatch);
-    IssueTeamOrderFromChar(3, h, h, p, 0, 0, &a); // the AI is off: no order
-    EXPECT_TRUE(dispatch.orders.empty());
+    // The AI is off: the dispatch still gets the order, and drops it itself with its console line.
+    IssueTeamOrderFromChar(3, h, h, p, 0, 0, &a);
+    EXPECT_EQ(dispatch.orders, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));
     ShowHudMessage("hello", 2);
     DownCharactersInCell(p);
     DownAllCharacters();

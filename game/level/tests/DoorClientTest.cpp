@@ -159,7 +159,7 @@ TEST_F(DoorClientTest, OpenedByCommandAndShutByThePlayerWalkingIntoTheOfficeTrig
         note();
     }
     ASSERT_EQ(server_->mState.value, kDoorOpen);
-    auto* officer = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "player"}, {"Origin", "620 0 128"}}));
+    auto* officer = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "player"}, {"Origin", "620 0 128"}, {"Skin", "figure"}}));
     ASSERT_NE(officer, nullptr);
     officer->mIsClientControlled.value = 1;
     Step();

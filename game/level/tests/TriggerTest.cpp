@@ -109,7 +109,7 @@ TEST_F(TriggerTest, ATouchCountsByWhoTouches) {
 }
 
 TEST_F(TriggerTest, ADisabledTriggerIgnoresTouchShotAndUse) {
-    auto* who = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "who"}, {"Skin", "figure"}, {"Origin", "64 0 64"}}));
+    auto* who = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "who"}, {"Origin", "64 0 64"}, {"Skin", "figure"}}));
     ASSERT_NE(who, nullptr);
     trigger* t = SpawnTrigger({{"spawnflags", "63"}});
     t->RunCommandText("Disable", nullptr);

@@ -92,6 +92,10 @@ TEST_F(CmpEncCommandTest, GeneratesCompressedOrPlainTestSounds) {
     std::string error;
     ASSERT_TRUE(ParseWav(Load(Path("tone.wav")), sound, error)) << error;
     EXPECT_EQ(sound.samples, GenerateTestSound(TestSound::Tone, 2.0)) << "two seconds unless told otherwise";
+
+    ASSERT_EQ(Run({"generate", "silence", Path("quiet.wav"), "--seconds", "0.1", "--wav"}), kCmpEncOk) << err.str();
+    ASSERT_TRUE(ParseWav(Load(Path("quiet.wav")), sound, error)) << error;
+    EXPECT_EQ(sound.samples, std::vector<int16_t>(2205, 0));
 }
 
 TEST_F(CmpEncCommandTest, ReplacesAnOldOutputAndLeavesNoTemporaryFile) {

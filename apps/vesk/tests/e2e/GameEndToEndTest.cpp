@@ -182,6 +182,39 @@ TEST_F(GameEndToEnd, TheDemoMissionPlacesTheTeamAndThePeopleInside) {
     EXPECT_NE(text.find("Creating player UI"), std::string::npos);
 }
 
+// From the loadout screen (the clicks of the run above) the Main Menu button asks
+// whether to leave the set-up: N closes the question over the same screen, Y goes
+// to the main menu. Each answer is a run of its own; the question, both screens
+// after it are golden images.
+TEST_F(GameEndToEnd, TheMainMenuButtonAsksFirstAndTheAnswerDecides) {
+    const std::string toLoadout = "3:click 960 432,6:move 530 536,9:click 530 536,12:click 1680 988,"
+                                  "15:click 210 384,18:click 1680 988,21:click 210 244,27:click 240 988";
+    const struct {
+        const char* name;
+        const char* key;
+        const char* shots;
+        const char* goldens[2];
+    } answers[] = {{"no", "32:n", "30,34", {"prompt_leave_question.png", "prompt_leave_no.png"}},
+                   {"yes", "32:y", "30,34", {"prompt_leave_question.png", "prompt_leave_yes.png"}}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        const GameRun run =
+            Program(answer.name,
+                    "VESK_HEADLESS_KEYS='" + toLoadout + "," + answer.key +
+                        "' VESK_HEADLESS_FRAMES=36 VESK_HEADLESS_SHOTS=" + answer.shots,
+                    "-nointro");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const char* frames[2] = {"30", "34"};
+        for (int i = 0; i < 2; ++i) {
+            const std::string shot = ReadAll(folder / (std::string(answer.name) + "-" + frames[i] + ".png"));
+            ASSERT_FALSE(shot.empty()) << "no shot of frame " << frames[i];
+            const fs::path golden = fs::path(VESK_TEST_FIXTURES) / answer.goldens[i];
+            if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+            EXPECT_TRUE(shot == ReadAll(golden)) << "frame " << frames[i] << " differs from " << golden;
+        }
+    }
+}
+
 // The HUD of the element's leader over the lobby on a 800x600 screen, the
 // command menu closed: the stealth mode in its corner.
 TEST_F(GameEndToEnd, TheLeadersHudAt800x600) {

@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "engine/DebugPrint.h"
-#include "game/data/DataTable.h"
 #include "game/app/GameApp.h"
+#include "game/app/Prompts.h"
+#include "game/data/DataTable.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/GameEntity.h"
+#include "ui/prompts/EPrompt.h"
+#include "ui/prompts/MessagePrompts.h"
+#include "ui/prompts/PromptFactory.h"
+#include "ui/prompts/PromptInstall.h"
 
 TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
     struct Class {
@@ -21,14 +26,15 @@ TEST(ProgramLink, EveryDataTableClassIsRegisteredUnderItsNameAndId) {
         uint32_t id;
     };
     const Class tables[] = {
-        {"AmmoDataTable", 1007},    {"AnimDataTable", 1001},     {"ArmorDataTable", 1060},
-        {"CamoDataTable", 1061},    {"CharDataTable", 1222},     {"DialogDataTable", 1300},  {"ControlDataTable", 1500},
-        {"EffectDataTable", 1200},  {"EntDataTable", 1100},      {"ExcMissionDataTable", 4000},
-        {"GunDataTable", 1008},     {"ItemDataTable", 1006},     {"MapDataTable", 1030},
-        {"MapLoadDataTable", 1031}, {"MODataTable", 1035},       {"MPModelDataTable", 1062},
-        {"OfficerDataTable", 1040}, {"ScriptDataTable", 1005},   {"SkinDataTable", 1000},
-        {"SoundDataTable", 1004},   {"SoundEnvDataTable", 1020}, {"SpriteDataTable", 1003},
-        {"StringDataTable", 1202},  {"TransDataTable", 1002},    {"ValorDataTable", 4001},
+        {"AmmoDataTable", 1007},       {"AnimDataTable", 1001},    {"ArmorDataTable", 1060},
+        {"CamoDataTable", 1061},       {"CharDataTable", 1222},    {"DialogDataTable", 1300},
+        {"ControlDataTable", 1500},    {"EffectDataTable", 1200},  {"EntDataTable", 1100},
+        {"ExcMissionDataTable", 4000}, {"GunDataTable", 1008},     {"ItemDataTable", 1006},
+        {"MapDataTable", 1030},        {"MapLoadDataTable", 1031}, {"MODataTable", 1035},
+        {"MPModelDataTable", 1062},    {"OfficerDataTable", 1040}, {"ScriptDataTable", 1005},
+        {"SkinDataTable", 1000},       {"SoundDataTable", 1004},   {"SoundEnvDataTable", 1020},
+        {"SpriteDataTable", 1003},     {"StringDataTable", 1202},  {"TransDataTable", 1002},
+        {"ValorDataTable", 4001},
     };
     for (const Class& c : tables) {
         SCOPED_TRACE(c.name);
@@ -86,12 +92,25 @@ TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
 
 // The effect table of every mission names these; until the effects exist the application keeps stand-ins.
 TEST(ProgramLink, TheEffectClassesOfTheEffectTableAreRegistered) {
-    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"SpriteExp", 1001}, {"Sparks", 1005},
-                                   {"SmokeEffect", 1008}, {"ShellCasing", 1011}})
+    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"SpriteExp", 1001},
+                                   {"Sparks", 1005},
+                                   {"SmokeEffect", 1008},
+                                   {"ShellCasing", 1011}})
         EXPECT_EQ(FindPluginID(kPluginEffect, name, nullptr), id) << name;
 }
 
 TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {
     EXPECT_EQ(FindPluginID(kPluginEntity, "waypointnode", nullptr), 10010u);
     EXPECT_EQ(FindPluginID(kPluginEntity, "threatnode", nullptr), 10020u);
+}
+
+// The program installs the prompt screens as it installs the menus: the
+// console's prompt lines then make the real classes and message prompts.
+TEST(ProgramLink, ThePromptScreensAnswerThePromptLinesOnceInstalled) {
+    InstallPrompts();
+    std::unique_ptr<EPrompt> loading(PromptFactory("ML_Prompt mp_loading bg 0 0 640 480 0"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_STREQ(loading->GetClassName(), "ML_Prompt");
+    std::unique_ptr<PromptBase> notice(MakeOkayPrompt(nullptr, "x", 0, 6000, nullptr));
+    EXPECT_NE(dynamic_cast<OkayPrompt*>(notice.get()), nullptr);
 }

@@ -1,0 +1,53 @@
+#include "ui/prompts/PromptInstall.h"
+
+#include "game/app/ConsoleServices.h"
+#include "game/app/Prompts.h"
+#include "ui/menus/MenuButton.h"
+#include "ui/prompts/EPrompt.h"
+#include "ui/prompts/MessagePrompts.h"
+#include "ui/prompts/PromptFactory.h"
+#include "ui/prompts/SpriteControl.h"
+
+namespace {
+
+class PromptControls : public ::ControlFactory {
+public:
+    UIElement* Build(const char* definition) override { return ::ControlFactory(definition); }
+    int32_t AddToPrompt(PromptBase& prompt, UIElement* control) override {
+        auto* generic = dynamic_cast<EPrompt*>(&prompt);
+        auto* sprite = dynamic_cast<SpriteControl*>(control);
+        return generic && sprite ? generic->AddControl(sprite) : -1;
+    }
+    void Complete(UIElement* control) override {
+        if (auto* sprite = dynamic_cast<SpriteControl*>(control)) sprite->OnAdded();
+    }
+};
+
+PromptControls gControls;
+
+// The loading screen's prompt: a generic prompt under its own class name.
+class ML_Prompt : public EPrompt {
+public:
+    using EPrompt::EPrompt;
+    const char* GetClassName() const override { return "ML_Prompt"; }
+};
+
+} // namespace
+
+void InstallPromptCommands() {
+    SetPromptMaker([](const char* line) -> PromptBase* { return PromptFactory(line); });
+    SetControlFactory(&gControls);
+}
+
+void InstallPrompts() {
+    InstallPromptCommands();
+    SetPromptButtonMaker(MakePromptButton);
+    SetMessagePromptMakers(
+        [](const RegisteredObject* owner, const char* text, int32_t pausing, uint32_t code,
+           const char* font) -> PromptBase* { return new OkayPrompt(owner, text, pausing, code, font); },
+        [](const RegisteredObject* owner, const char* question, int32_t pausing, uint32_t yes,
+           uint32_t no) -> PromptBase* { return new YesNoPrompt(owner, question, pausing, yes, no); });
+    RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
+        return new ML_Prompt(nullptr, 0, background, size, fill, 1);
+    });
+}

@@ -113,7 +113,13 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             presses.push_back(press);
             continue;
         }
-        press.key = ParseKey(what);
+        const std::string lower = Lower(what);
+        if (lower.rfind("hold ", 0) == 0 || lower.rfind("release ", 0) == 0) {
+            press.kind = lower[0] == 'h' ? KeyPress::kHold : KeyPress::kRelease;
+            press.key = ParseKey(Trimmed(what.substr(what.find(' ') + 1)));
+        } else {
+            press.key = ParseKey(what);
+        }
         if (press.key == 0) {
             error = "key script item '" + item + "' names no known key";
             return false;

@@ -3,6 +3,8 @@
 // "3:right,4:right,12:up". Each key is pressed and released before frame FRAME (counted from 1)
 // is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit; "move X Y"
 // moves the mouse to the client point and "click X Y" moves it there and clicks the left button.
+// "hold KEY" only presses the key and "release KEY" only lets it go, so a key can stay down for
+// many frames (walking, holding a menu key).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@
 namespace plat {
 
 struct KeyPress {
-    enum Kind { kKey, kMove, kClick };
+    enum Kind { kKey, kMove, kClick, kHold, kRelease };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
     Kind kind = kKey;

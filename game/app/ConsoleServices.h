@@ -47,6 +47,8 @@ public:
 // Null while no game runs.
 void SetCommandGames(CommandGames* games);
 CommandGames* TheCommandGames();
+// The application's own, over whatever games it runs at the time.
+void InstallAppCommandGames();
 
 // Prompt and control factories; null when nothing could be built.
 using PromptMaker = std::function<PromptBase*(const char* name)>;

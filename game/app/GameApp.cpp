@@ -1,5 +1,6 @@
 // The application object's life and its small engine slots; the start-up,
 // the frame, the events and the prompts have files of their own.
+#include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameEntityClasses.h"
 
@@ -156,6 +157,7 @@ GameApp::~GameApp() {
     StopGame();
     setup->Reset();
     if (console && GetGameConsole() == &console->Interpreter()) SetGameConsole(nullptr);
+    SetCommandGames(nullptr);
     removeAndDelete(console);
     removeAndDelete(statusLabel);
     delete log;

@@ -14,6 +14,7 @@
 #include "game/app/Career.h"
 #include "game/app/CommandLine.h"
 #include "game/app/ConsoleCommandTable.h"
+#include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
@@ -119,6 +120,8 @@ int GameApp::OnInit() {
     console = new ConsoleWindow(area, *this, *keyNames, kConsoleCommandTable);
     // The key bindings and console variables the game reads are this console's.
     SetGameConsole(&console->Interpreter());
+    // Key bindings reach the running games through the console's commands.
+    InstallAppCommandGames();
     console->ConsolePrint("*** Welcome to VESK3:JX build %s ***", kBuildDate);
     log = new LogObject("c:\\vesklog.txt");
 

@@ -91,6 +91,10 @@ void HeadlessService::ApplyRunSettings() {
             if (item.kind == KeyPress::kKey) {
                 KeyDown(item.key);
                 KeyUp(item.key);
+            } else if (item.kind == KeyPress::kHold) {
+                KeyDown(item.key);
+            } else if (item.kind == KeyPress::kRelease) {
+                KeyUp(item.key);
             } else {
                 MouseMove(item.x, item.y);
                 if (item.kind == KeyPress::kClick) {

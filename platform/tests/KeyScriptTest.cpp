@@ -55,6 +55,8 @@ TEST(KeyScript, RefusesWhatIsNotFrameColonKey) {
         {"3:", "key script item '3:' names no known key"},
         {"3:leftish", "key script item '3:leftish' names no known key"},
         {"3:%s", "key script item '3:%s' names no known key"},
+        {"3:hold", "key script item '3:hold' names no known key"},
+        {"3:release nothing", "key script item '3:release nothing' names no known key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,6 +92,20 @@ TEST(KeyScript, HandsEachPressOutOnceWhenItsFrameComes) {
     // A frame that was skipped over still gets its keys, late.
     EXPECT_EQ(script.TakeDue(9), std::vector<uint32_t>{plat::VK_RIGHT});
     EXPECT_TRUE(script.TakeDue(10).empty());
+}
+
+TEST(KeyScript, HoldAndReleaseAreKeptApartFromPresses) {
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2:hold w,3:a,9:Release W", error)) << error;
+    const std::vector<KeyPress>& p = script.Presses();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].kind, KeyPress::kHold);
+    EXPECT_EQ(p[0].key, uint32_t{'W'});
+    EXPECT_EQ(p[2].kind, KeyPress::kRelease);
+    EXPECT_EQ(p[2].key, uint32_t{'W'});
+    // Only whole presses count as presses.
+    EXPECT_EQ(script.TakeDue(9), std::vector<uint32_t>{'A'});
 }
 
 } // namespace

@@ -23,10 +23,14 @@ const char* LoadName(uint8_t primary) {
 
 CharItem* MakeGunItem(int32_t kind, const char* name, GunData* record) {
     switch (kind) {
-    case 0: return new Sidearm(name, record);
-    case 1: return new MagazineGun(name, record);
-    case 2: return new ShellGun(name, record);
-    default: return nullptr;
+    case 0:
+        return new Sidearm(name, record);
+    case 1:
+        return new MagazineGun(name, record);
+    case 2:
+        return new ShellGun(name, record);
+    default:
+        return nullptr;
     }
 }
 
@@ -42,8 +46,7 @@ void InstallGunItemFactory() {
 
 // ---- magazine gun ----
 
-MagazineGun::MagazineGun(const char* name, GunData* data)
-    : GunItem(name, data) {
+MagazineGun::MagazineGun(const char* name, GunData* data) : GunItem(name, data) {
     // The arrays take their places before the three counts.
     mPrimaryMagazines.Register(kModeServerToClient, 0);
     mSecondaryMagazines.Register(kModeServerToClient, 0);

@@ -15,8 +15,8 @@
 #include "game/data/AmmoDataTable.h"
 #include "game/data/ConfigLookup.h"
 #include "game/data/EffectDataTable.h"
-#include "game/data/Random.h"
 #include "game/data/GunDataTable.h"
+#include "game/data/Random.h"
 #include "game/entity/EntityCreation.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameError.h"
@@ -157,10 +157,17 @@ void GunItem::Init() {
         }
     }
     switch (TheMissionQueries().GetDifficulty()) {
-    case 0: sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Easy", 5.0f); break;
-    case 1: sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Med", 2.0f); break;
-    case 2: sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Hard", 1.0f); break;
-    default: break;
+    case 0:
+        sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Easy", 5.0f);
+        break;
+    case 1:
+        sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Med", 2.0f);
+        break;
+    case 2:
+        sFireDelayMultiplier = GetConfigFloat("FireDelayMult_Hard", 1.0f);
+        break;
+    default:
+        break;
     }
 }
 
@@ -475,8 +482,7 @@ void GunItem::SpawnEvidence() {
     std::snprintf(templateName, sizeof templateName, "LinkedGun_%s", name_);
     std::snprintf(weapon, sizeof weapon, "weapon=%d", static_cast<int>(GunIndex()));
     std::snprintf(charKey, sizeof charKey, "char=%s", owner->GetName());
-    GameEntity* entity =
-        CreateTemplateEntity(templateName, kEntityTemplateFile, {weapon, charKey, "TargetName=gun"});
+    GameEntity* entity = CreateTemplateEntity(templateName, kEntityTemplateFile, {weapon, charKey, "TargetName=gun"});
     if (WorldGunView* gun = AsWorldGunView(entity)) gun->SetRounds(GetTotalPrimary(), GetTotalSecondary());
     SetAmmoPercent(0);
     TheEffectsView().SendGameEvent(kEventDroppedWeapon, *owner, nullptr);

@@ -41,7 +41,8 @@ uint8_t RoundsByte(int32_t rounds) {
 // ---- evidence ----
 
 Evidence::Evidence() {
-    sClass.SetUp(*this, [this](FieldFiller& f) { f.Add<&Evidence::mItemName>(*this, "mItemName", kModeServerToClient, 0); });
+    sClass.SetUp(*this,
+                 [this](FieldFiller& f) { f.Add<&Evidence::mItemName>(*this, "mItemName", kModeServerToClient, 0); });
 }
 
 void Evidence::ParseSpawnKeys(int32_t solidHandle, int32_t sceneArgument, const EntityParams& params) {
@@ -276,7 +277,8 @@ void LinkedGun::Update(float dt) {
         mPos.value = holder->GetPos();
         return;
     }
-    if (GameEntity* player = mPlayer.GetServerEntity()) TheEffectsView().SendGameEvent(kEventSecuredEvidence, *player, nullptr);
+    if (GameEntity* player = mPlayer.GetServerEntity())
+        TheEffectsView().SendGameEvent(kEventSecuredEvidence, *player, nullptr);
     SetCharVisible(false);
 }
 

@@ -3,6 +3,7 @@
 // shared set.
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "tools/figgen/Figure.h"
 #include "tools/texgen/TextureSheet.h"
@@ -161,10 +162,13 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         key.rotations[kLUpperArm] = RowRotation(1, 0, 0, 60.0f * kDegrees * reach);
                         key.rotations[kLForearm] = RowRotation(0, 1, 0, -40.0f * kDegrees * reach);
                     })});
-    // The guns' rows move as the shared take-out and reload do.
-    for (const char* shared : {"takeout", "reload"})
+    // The guns' rows move as the shared take-out and reload do; the gun is raised
+    // as it is taken out and lowered as it is put away.
+    const std::pair<const char*, const char*> gunRows[] = {
+        {"takeout", "gun_takeout"}, {"reload", "gun_reload"}, {"takeout", "gun_raise"}, {"putaway", "gun_lower"}};
+    for (const auto& [shared, own] : gunRows)
         for (const NamedAnimation& a : std::vector<NamedAnimation>(list))
-            if (a.name == shared) list.push_back({std::string("gun_") + shared, a.animation});
+            if (a.name == shared) list.push_back({own, a.animation});
     // Hands up, then hands behind the back.
     list.push_back({"comply", Clip(6, nullptr, [](KeyDesc& key, float t) {
                         key.rotations[kLUpperArm] = RowRotation(0, 0, 1, 150.0f * kDegrees * t);

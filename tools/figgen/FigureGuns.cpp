@@ -20,7 +20,7 @@ struct GunBox {
 
 const std::vector<GunModel>& GunModels() {
     static const std::vector<GunModel> models = {
-        {"m4", 30.0f, 3.0f, 7.0f},  {"mp5", 22.0f, 3.0f, 8.0f},   {"benelli", 36.0f, 2.5f, 0.0f},
+        {"m4", 30.0f, 3.0f, 7.0f},   {"mp5", 22.0f, 3.0f, 8.0f}, {"benelli", 36.0f, 2.5f, 0.0f},
         {"MP5S", 27.0f, 3.0f, 8.0f}, {"1911", 8.5f, 1.6f, 4.0f},
     };
     return models;
@@ -36,19 +36,19 @@ MeshDesc GunMesh(const GunModel& gun) {
         {{-w, 0.0f, -2.0f}, {w, h, gun.length}, kMetal},
         {{-w * 0.8f, -h * 1.5f, -2.0f}, {w * 0.8f, 0.0f, 1.0f}, kMetal},
     };
-    if (gun.magazine > 0.0f)
-        boxes.push_back({{-w * 0.7f, -gun.magazine, 2.0f}, {w * 0.7f, 0.0f, 4.5f}, kMagazine});
+    if (gun.magazine > 0.0f) boxes.push_back({{-w * 0.7f, -gun.magazine, 2.0f}, {w * 0.7f, 0.0f, 4.5f}, kMagazine});
 
     // Every corner rigid on the root bone.
     for (const GunBox& box : boxes) {
         for (int i = 0; i < 8; ++i)
-            mesh.positions.push_back({(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
-                                      (i & 4) ? box.max.z : box.min.z});
+            mesh.positions.push_back(
+                {(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z});
     }
     mesh.boneRanges.push_back({0, 0, static_cast<uint16_t>(mesh.positions.size()), 0});
     mesh.texCoords = {{0.125f, 0.625f}, {0.375f, 0.625f}, {0.375f, 0.875f}, {0.125f, 0.875f}};
 
-    static const int kSides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    static const int kSides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (uint16_t m = 0; m < kGunMaterialCount; ++m) {
         const uint16_t firstFace = static_cast<uint16_t>(mesh.faces.size());
         for (size_t b = 0; b < boxes.size(); ++b) {

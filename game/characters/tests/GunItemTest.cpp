@@ -8,17 +8,19 @@
 #include "CharTestSupport.h"
 #include "game/characters/EffectsView.h"
 #include "game/characters/GunAmmoModels.h"
+#include "game/entity/EntityRecord.h"
 
 namespace {
 
 // The guns of these tests: a ball rifle whose energy makes the spread divisor
 // 100, a gun whose load fires every 0.3 s, a less-lethal gun and a scatter gun.
-const char* const kGuns = "Guns\n{\n"
-                          " rifle   1.0 1 0.1 0.8 s s 0 0 (ball,3,30)     () dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 R\n"
-                          " paced   1.0 1 0.1 0.8 s s 0 0 (ball,3,30,0.3) () dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 P\n"
-                          " soft    1.0 1 0.1 0.8 s s 0 0 (soft,3,30)     () dry 30 1 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 S\n"
-                          " scatter 1.0 2 0.8 0.8 s s 0 0 (pellets,8,40)  () dry 8  2 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 C\n"
-                          "}\n";
+const char* const kGuns =
+    "Guns\n{\n"
+    " rifle   1.0 1 0.1 0.8 s s 0 0 (ball,3,30)     () dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 R\n"
+    " paced   1.0 1 0.1 0.8 s s 0 0 (ball,3,30,0.3) () dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 P\n"
+    " soft    1.0 1 0.1 0.8 s s 0 0 (soft,3,30)     () dry 30 1 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 S\n"
+    " scatter 1.0 2 0.8 0.8 s s 0 0 (pellets,8,40)  () dry 8  2 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 C\n"
+    "}\n";
 const char* const kAmmo = "AmmoDefs\n{\n"
                           " ball    1.0 50 0 0 0 1.0 100 Ball\n"
                           " soft    0.3 20 1 0 0 1.0 80 Soft\n"
@@ -146,9 +148,8 @@ TEST_F(GunItemTest, TheFireIntervalFollowsTheLoadTheAmmunitionAndTheShooter) {
     const DelayCase cases[] = {
         {"rifle", "1", 0, 0.1f},  // an officer: the gun's interval
         {"rifle", "12", 0, 0.5f}, // an easy suspect: five times as long
-        {"rifle", "12", 1, 0.2f}, {"rifle", "12", 2, 0.1f},
-        {"paced", "1", 0, 0.3f}, // the load's own interval
-        {"soft", "1", 0, 0.75f}, // less-lethal rounds
+        {"rifle", "12", 1, 0.2f}, {"rifle", "12", 2, 0.1f}, {"paced", "1", 0, 0.3f}, // the load's own interval
+        {"soft", "1", 0, 0.75f},                                                     // less-lethal rounds
     };
     for (const DelayCase& c : cases) {
         queries.difficulty = c.difficulty;
@@ -311,4 +312,28 @@ TEST_F(GunItemTest, ReloadingSwitchesLoadsOnlyForGunsWithASecondLoad) {
     ASSERT_NE(gun, nullptr);
     gun->SetReloadAmmoKind(0);
     EXPECT_EQ(gun->mReloadPrimary.value, 1) << "no secondary load";
+}
+
+// Rounds, the shot counter and the loads are the server's: a client's update
+// may carry only variables of mode 3, and a gun registers none.
+TEST_F(GunItemTest, NoVariableOfAGunIsWrittenByClients) {
+    const struct {
+        const char* gun;
+        size_t size;
+    } guns[] = {{"rifle", sizeof(MagazineGun)}, {"scatter", sizeof(ShellGun)}};
+    for (const auto& g : guns) {
+        GunItem* gun = Armed(g.gun);
+        ASSERT_NE(gun, nullptr);
+        const auto* begin = reinterpret_cast<const char*>(gun);
+        const EntityRecord* record = shooter->Record();
+        int own = 0;
+        for (int32_t i = 0; i < record->variables.Count(); ++i) {
+            const NetVar* var = record->variables.At(i);
+            const auto* at = reinterpret_cast<const char*>(var);
+            if (at < begin || at >= begin + g.size) continue;
+            ++own;
+            EXPECT_NE(var->Mode(), kModeClientToServer) << g.gun << " variable " << i;
+        }
+        EXPECT_GT(own, 20) << g.gun << ": its variables joined the character";
+    }
 }

@@ -10,6 +10,7 @@
 #include "engine/world/GWSolid.h"
 #include "game/characters/Char.h"
 #include "game/entity/Movement.h"
+#include "game/entity/Trace.h"
 
 using namespace doortest;
 
@@ -158,7 +159,7 @@ TEST_F(DoorClientTest, OpenedByCommandAndShutByThePlayerWalkingIntoTheOfficeTrig
         note();
     }
     ASSERT_EQ(server_->mState.value, kDoorOpen);
-    auto* officer = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "player"}, {"Origin", "620 0 128"}}));
+    auto* officer = dynamic_cast<Char*>(SpawnServer("VSK", {{"TargetName", "player"}, {"Origin", "620 0 128"}, {"Skin", "figure"}}));
     ASSERT_NE(officer, nullptr);
     officer->mIsClientControlled.value = 1;
     Step();
@@ -179,4 +180,30 @@ TEST_F(DoorClientTest, OpenedByCommandAndShutByThePlayerWalkingIntoTheOfficeTrig
     auto* office = AsTrigger(FindServer("trigger", "office_trigger"));
     ASSERT_NE(office, nullptr);
     EXPECT_NE(office->mState.value, kTriggerSetOff);
+}
+
+TEST_F(DoorClientTest, OnlyAReadyTriggerSetUpForItIsHitByShotUseAndToolkitTraces) {
+    auto* office = AsTrigger(FindServer("trigger", "office_trigger"));
+    ASSERT_NE(office, nullptr);
+    ASSERT_EQ(office->mRender.value, kLookSolid) << "the volume the building compiles";
+    const auto hits = [&](uintptr_t purpose) {
+        TraceResult hit;
+        Trace(hit, {440, 48, 128}, {600, 48, 128}, nullptr, 0x210088, purpose);
+        return hit.hitEntity == office;
+    };
+    struct Case {
+        uint16_t flags;
+        bool shot, use, toolkit;
+    };
+    for (const Case& c : {Case{kTriggerByPlayer, false, false, false}, Case{kTriggerByShot, true, false, false},
+                          Case{kTriggerByUse, false, true, false}, Case{kTriggerByToolkit, false, true, true}}) {
+        office->mFlags.value = c.flags;
+        EXPECT_FALSE(hits(0)) << "sight and other traces pass, flags " << c.flags;
+        EXPECT_EQ(hits(1), c.shot) << c.flags;
+        EXPECT_EQ(hits(2), c.use) << c.flags;
+        EXPECT_EQ(hits(3), c.toolkit) << c.flags;
+        office->Disable();
+        EXPECT_FALSE(hits(1) || hits(2) || hits(3)) << "disabled, flags " << c.flags;
+        office->Enable();
+    }
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ItemWorldSupport.h"
+#include "engine/anim/GSkeleton.h"
 #include "game/characters/Char.h"
 
 using namespace testworld;
@@ -38,7 +39,9 @@ struct BounceCase {
 } // namespace
 
 TEST_F(ThrowableTest, AFloorHitKeepsTheElasticitysShareAndRestsBelowTen) {
-    const BounceCase cases[] = {{0.5f, 50.0f, 25.0f, false}, {0.5f, 25.0f, 12.5f, false}, {0.5f, 18.0f, 0.0f, true}, // 9 would rest: it rests
+    const BounceCase cases[] = {{0.5f, 50.0f, 25.0f, false},
+                                {0.5f, 25.0f, 12.5f, false},
+                                {0.5f, 18.0f, 0.0f, true}, // 9 would rest: it rests
                                 {0.0f, 50.0f, 0.0f, true}};
     for (const BounceCase& c : cases) {
         throwable* t = ThrownAt({0, -c.speed, 0}, {{"elasticity", std::to_string(c.elasticity)}});
@@ -172,3 +175,20 @@ TEST_F(ThrowableTest, AFlyEffectTrailsAtMostFourTimesAFrame) {
     EXPECT_TRUE(effects.clientEffects.empty()) << "caught up";
 }
 
+TEST_F(ThrowableTest, WithoutGravityTheClientPointsTheModelAlongTheThrow) {
+    throwable* t = ThrownAt({0, 0, 0}, {{"gravity", "0"}, {"Skin", "figure"}});
+    ASSERT_NE(t, nullptr);
+    t->Throw({0, -60, 80}, EntityHandle());
+    Step();
+    auto* copy = dynamic_cast<throwable*>(ClientCopy(*t));
+    ASSERT_NE(copy, nullptr);
+    copy->UpdateRenderObject(0.04f);
+    ASSERT_NE(copy->mSkins[0].Skeleton(), nullptr);
+    const GTransform& placement = copy->mSkins[0].Skeleton()->placement;
+    GVector origin, nose;
+    placement.TransformPoint(origin, {0, 0, 0});
+    placement.TransformPoint(nose, {0, 0, 1});
+    EXPECT_NEAR(nose.x - origin.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(nose.y - origin.y, -0.6f, 1e-3f);
+    EXPECT_NEAR(nose.z - origin.z, 0.8f, 1e-3f);
+}

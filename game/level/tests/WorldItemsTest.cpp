@@ -6,6 +6,7 @@
 #include "game/characters/GunAmmoModels.h"
 #include "game/data/GunDataTable.h"
 #include "game/entity/EntityCreation.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/Trace.h"
 #include "game/level/WorldItems.h"
 
@@ -19,10 +20,11 @@ protected:
         ItemWorld::SetUp();
         // A gun of ten magazines, and a launcher of nine-pellet rounds with
         // one round whose template makes nothing.
-        AddLines("guns.dat", "Guns",
-                 "    drum 1.0 1 0.1 0.8 s s 0 0 (rifle556,10,30) () rifle_dry 30 1 6 (0,1.5,12) 100 0 1 1 1 1 0 0 0 D\n"
-                 "    tube 1.0 1 0.5 0.8 s s 0 0 (_throw_pod,2,4) (_throw_dud,1,1) rifle_dry 4 1 6 (0,1.5,12) 100 0 1 1 "
-                 "1 1 0 0 0 T\n");
+        AddLines(
+            "guns.dat", "Guns",
+            "    drum 1.0 1 0.1 0.8 s s 0 0 (rifle556,10,30) () rifle_dry 30 1 6 (0,1.5,12) 100 0 1 1 1 1 0 0 0 D\n"
+            "    tube 1.0 1 0.5 0.8 s s 0 0 (_throw_pod,2,4) (_throw_dud,1,1) rifle_dry 4 1 6 (0,1.5,12) 100 0 1 1 "
+            "1 1 0 0 0 T\n");
         AddLines("ammodefs.dat", "AmmoDefs",
                  "    _throw_pod 0.1 0 1 0 1 300 100 Pod\n    _throw_dud 0.1 0 1 0 0 300 100 Dud\n");
         AddLines("EntTemplates.dat", "Entities", "    pod throwable (gravity=0)\n    dud nosuchclass ()\n");
@@ -78,9 +80,9 @@ TEST_F(WorldItemsTest, ALevelGunFallsAndRestsWithItsOwnRadius) {
 
 TEST_F(WorldItemsTest, AmmoPercentGivesRoundsOfEachLoadAsBytes) {
     const RoundsCase cases[] = {
-        {"m4", "50", 45, 0},     // 3 magazines of 30, half full
-        {"m4", nullptr, 90, 0},  // 100 when absent
-        {"sg12", nullptr, 5, 3}, // 0 magazines count as 1
+        {"m4", "50", 45, 0},      // 3 magazines of 30, half full
+        {"m4", nullptr, 90, 0},   // 100 when absent
+        {"sg12", nullptr, 5, 3},  // 0 magazines count as 1
         {"drum", nullptr, 44, 0}, // 300 kept in a byte
     };
     for (const RoundsCase& c : cases) {
@@ -150,8 +152,8 @@ TEST_F(WorldItemsTest, ALinkedGunWithoutItsCharacterStaysPutAndIsSecuredAtItsFir
     Char* player = Person("VSK", "0");
     ASSERT_NE(player, nullptr);
     auto* linked = dynamic_cast<LinkedGun*>(SpawnServer(
-        "LinkedGun", {{"Origin", "100 30 100"}, {"weapon", std::to_string(GunIndex("m4"))}, {"char", "nobody"},
-                      {"dropped", "1"}}));
+        "LinkedGun",
+        {{"Origin", "100 30 100"}, {"weapon", std::to_string(GunIndex("m4"))}, {"char", "nobody"}, {"dropped", "1"}}));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->mLinkedChar.GetServerEntity(), nullptr);
     EXPECT_FLOAT_EQ(linked->mPos.value.x, 100.0f);
@@ -262,6 +264,48 @@ TEST_F(WorldItemsTest, ALauncherRoundWhoseTemplateMakesNothingIsFatal) {
     launcher.ReloadDone();
     ASSERT_EQ(launcher.mUsingPrimary.value, 0);
     app.gameTime += 5.0f;
-    EXPECT_EQ(FatalTextOf([&] { launcher.Use(0, EntityHandle()); }),
-              "Template entity dud(enttemplates.dat) not found");
+    EXPECT_EQ(FatalTextOf([&] { launcher.Use(0, EntityHandle()); }), "Template entity dud(enttemplates.dat) not found");
+}
+
+TEST_F(WorldItemsTest, NoVariableOfAThrownObjectOrWorldItemIsWrittenByClients) {
+    const std::string weapon = std::to_string(GunIndex("m4"));
+    for (const char* className : {"throwable", "Evidence", "Gun", "LinkedGun"}) {
+        GameEntity* item = SpawnServer(className, {{"Origin", "128 40 128"}, {"weapon", weapon}, {"dropped", "1"}});
+        ASSERT_NE(item, nullptr) << className;
+        const EntityRecord* record = item->Record();
+        ASSERT_GT(record->variables.Count(), 0) << className;
+        for (int32_t i = 0; i < record->variables.Count(); ++i)
+            EXPECT_NE(record->variables.At(i)->Mode(), kModeClientToServer) << className << " variable " << i;
+    }
+}
+
+TEST_F(WorldItemsTest, AGunIsLoweredAtAWallButNeverJustAfterAShot) {
+    Char* officer = Person("VSK", "1", "16 0 128");
+    ASSERT_NE(officer, nullptr);
+    GunItem* gun = Armed(*officer, "m4");
+    ASSERT_NE(gun, nullptr);
+    gun->SetMagazines(3, 0);
+    officer->mAimPitch.value = 0.0f;
+    officer->mAimHeading.value = 4.712389f; // facing the hall's west wall, 16 units away
+    const char* lowered = gun->AnimName(kItemAim0);
+    const char* raised = gun->AnimName(kItemAim1);
+    ASSERT_STRNE(lowered, raised);
+    app.gameTime = 100.0f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
+    EXPECT_EQ(gun->GetAimAnimation(0), lowered);
+    // Turned away from the wall: still lowered for half a second.
+    officer->mAimHeading.value = 1.5707964f;
+    app.gameTime += 0.3f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
+    app.gameTime += 0.3f;
+    EXPECT_EQ(gun->GetAimAnimation(1), raised);
+    // At the wall again, right after a shot.
+    officer->mAimHeading.value = 4.712389f;
+    app.gameTime += 5.0f;
+    gun->Use(0, EntityHandle());
+    ASSERT_EQ(gun->GetLastShotTime(), app.gameTime);
+    app.gameTime += 1.9f;
+    EXPECT_EQ(gun->GetAimAnimation(1), raised) << "within two seconds of a shot";
+    app.gameTime += 0.2f;
+    EXPECT_EQ(gun->GetAimAnimation(1), lowered);
 }

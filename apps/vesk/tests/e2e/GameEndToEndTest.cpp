@@ -160,6 +160,23 @@ TEST_F(GameEndToEnd, TheDemoMissionShowsTheBuildingThroughThePlayersEyes) {
         << "the first game frame differs from " << golden << "; the run's shot is " << (folder / "demo.png");
 }
 
+// The player walks: W held for 34 frames goes through the key bindings, the
+// game buttons and the control message, and the server moves the officer
+// toward the office door; the view from there is a golden image.
+TEST_F(GameEndToEnd, HoldingWWalksTheOfficerTowardTheOfficeDoor) {
+    const GameRun run = Program("walk",
+                                "VESK_HEADLESS_FRAMES=86 VESK_HEADLESS_SHOTS=50 "
+                                "VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter,51:hold w,85:release w'",
+                                "-nointro -noai -map demo");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string standing = ReadAll(folder / "walk-50.png");
+    ASSERT_FALSE(standing.empty());
+    EXPECT_FALSE(run.shot == standing) << "the view did not move";
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "vesk_demo_walked_forward.png";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.shot;
+    EXPECT_TRUE(run.shot == ReadAll(golden)) << "the view after walking differs from " << golden;
+}
+
 // The server start places the team at the officer starts and one character of
 // each group of character starts, and names each in the debug log.
 TEST_F(GameEndToEnd, TheDemoMissionPlacesTheTeamAndThePeopleInside) {

@@ -121,6 +121,13 @@ EntityRecord* GameServer::SpawnEntity(int32_t sceneEntity, int32_t lightIndex, c
     record->ParseSpawnKeys(sceneEntity, lightIndex, params);
     host_->SetChangeTracking(true);
     record->InitEntity(sceneEntity, lightIndex, params);
+    // Clients make the scene's own entities from the same keys; one made at
+    // run time (scene number 0: placement, templates, thrown objects) exists
+    // only here, so its first update carries every value it starts with,
+    // whether or not the code that set it reported the change.
+    if (sceneEntity == 0)
+        for (int32_t i = 0; i < record->variables.Count(); ++i)
+            if (NetVar* var = record->variables.At(i); var && var->Mode() == kModeServerToClient) var->MarkChanged();
     SetCurrentRecord(nullptr);
     return record;
 }

@@ -70,6 +70,22 @@ TEST_F(RemoteClientTest, TheInitialUpdateIsBeginStatesEndAndTheClientsAnswersMar
     EXPECT_EQ(Link(1)->GetLinkState(), kLinkReady);
 }
 
+// An entity made at run time exists on no client until its state arrives, so
+// the state carries every value it started with, even those set without a
+// reported change (here all ten, none changed since the spawn).
+TEST_F(RemoteClientTest, ARunTimeEntitysStateCarriesEveryValueItStartedWith) {
+    AddClient(1);
+    host.screen = 7; // made while the mission loads, as placement does
+    auto* prop = static_cast<TestProp*>(Spawn("testprop"));
+    host.screen = 6;
+    StartServer();
+    FromClient(1, kMsgJoinRequest);
+    size_t blocks = 0;
+    for (const auto& [type, r] : toClient[1]->StreamRecords())
+        if (type == kMsgEntityState && GetU16(&r[0]) == prop->Record()->listIndex) blocks = (r.size() - 8 - 2) / 6;
+    EXPECT_EQ(blocks, 10u);
+}
+
 TEST_F(RemoteClientTest, TheLoadingLinesHearOfARemotePlayersProgressOnly) {
     struct Sink : LoadingStateSink {
         void SetClientLoadingState(int32_t id, int32_t s, int32_t) override { states.push_back({id, s}); }

@@ -5,6 +5,7 @@
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
 #include "game/characters/EffectsView.h"
+#include "game/characters/GunItem.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/PluginRegistry.h"
@@ -41,6 +42,9 @@ const AmmoData* ShooterAmmo(GameEntity* shooter) {
     Char* character = AsChar(shooter);
     if (!character) return nullptr;
     CharItem* gun = character->Inventory().GetGunAt(character->Inventory().mCurrentItem.value);
+    // The load the gun fires now (a shotgun's bean bags), else its primary one.
+    if (const auto* firing = dynamic_cast<const GunItem*>(gun))
+        if (const AmmoData* inUse = firing->AmmoInUse()) return inUse;
     const GunData* data = gun ? GetGunData(gun->GetName()) : nullptr;
     AmmoDataTable* ammo = GetAmmoTable();
     if (!data || !ammo) return nullptr;

@@ -9,8 +9,10 @@
 #include "TestWorld.h"
 #include "game/characters/Char.h"
 #include "game/characters/EffectsView.h"
+#include "game/characters/GunItem.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/EffectDataTable.h"
+#include "game/data/GunDataTable.h"
 #include "game/data/SoundDataTable.h"
 #include "game/level/EventSenders.h"
 
@@ -410,3 +412,39 @@ TEST_F(EventSendersTest, GlassAndSteelRingOnlyWithTheAlternateFlagAndWhenSoundsA
         ASSERT_EQ(Sounds().size() - before, c.sounds) << int(c.flags) << " pellets " << c.pellets;
     }
 }
+
+namespace {
+
+// An impact takes the load the shooter's gun fires now: a shotgun's bean bags
+// leave a large paintball splat, its buckshot does not.
+TEST_F(EventSendersTest, AnImpactTakesTheLoadTheShootersGunFiresNow) {
+    HitSolidSender* sender = Sender<HitSolidSender>();
+    ASSERT_NE(sender, nullptr);
+    Char* officer = Character("VSK", "shooter", 1, 0);
+    ASSERT_NE(officer, nullptr);
+    officer->SelectWeapon(GetGunIndex("benelli"), 100, GetGunIndex("1911"), 100, 0);
+    auto* gun = dynamic_cast<GunItem*>(officer->Inventory().GetItem(officer->Inventory().IndexOfItem("benelli")));
+    ASSERT_NE(gun, nullptr);
+    officer->Inventory().mCurrentItem.value = static_cast<uint8_t>(officer->Inventory().IndexOfItem("benelli"));
+    Step();
+    Char* copy = AsChar(ClientCopy(*officer));
+    ASSERT_NE(copy, nullptr);
+    copy->Inventory().mCurrentItem.value = officer->Inventory().mCurrentItem.value;
+    auto* copyGun = dynamic_cast<GunItem*>(copy->Inventory().GetItem(copy->Inventory().IndexOfItem("benelli")));
+    ASSERT_NE(copyGun, nullptr);
+    game.paintball = true;
+    auto splat = [&](uint8_t usingPrimary) {
+        copyGun->mUsingPrimary.value = usingPrimary;
+        effects.started.clear();
+        HitEventVar slot;
+        slot.SetFlags(9 | kHitMaterialEffect);
+        slot.SetShooter(officer->Record()->listIndex, officer->Record()->serial);
+        sender->PlayImpact(slot);
+        return effects.started.empty() ? std::string() : effects.started[0].extra;
+    };
+    const std::string beanbag = splat(0), buckshot = splat(1);
+    EXPECT_NE(beanbag.find("_lg"), std::string::npos) << beanbag;
+    EXPECT_EQ(buckshot.find("_lg"), std::string::npos) << buckshot;
+}
+
+} // namespace

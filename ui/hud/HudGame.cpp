@@ -6,25 +6,67 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
-#include "game/data/ConsoleInterpreter.h"
-#include "game/data/ConsoleWindow.h"
-#include "game/entity/EntityGames.h"
-#include "game/entity/EntityLookup.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSetup.h"
 #include "game/app/KeyNameTable.h"
 #include "game/app/ModManager.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
+#include "game/characters/GunItem.h"
+#include "game/data/ConsoleInterpreter.h"
+#include "game/data/ConsoleWindow.h"
+#include "game/data/GunDataTable.h"
 #include "game/data/StringLookup.h"
+#include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/Trace.h"
 #include "platform/window.h"
 
 namespace {
 
+GunItem* AsGun(CharItem& item) {
+    return dynamic_cast<GunItem*>(&item);
+}
+
+const GunData* DataOf(CharItem& item) {
+    return AsGun(item) ? GetGunData(item.GetName()) : nullptr;
+}
+
 class AppHudGame : public HudGame {
 public:
+    // The gun items answer for themselves; an item that is no gun keeps the empty answers.
+    int32_t GunPrimaryAmmoCount(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return gun ? gun->GetTotalPrimary() : 0;
+    }
+    int32_t GunSecondaryAmmoCount(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return gun ? gun->GetTotalSecondary() : 0;
+    }
+    bool GunLoadAmmoKind(CharItem& item, int32_t kind) override {
+        const GunData* data = DataOf(item);
+        return data && (kind == 0 ? data->primary.ammo : data->secondary.ammo) >= 0;
+    }
+    void GunSetReloadAmmoKind(CharItem& item, int32_t kind) override {
+        if (GunItem* gun = AsGun(item)) gun->SetReloadAmmoKind(kind);
+    }
+    bool GunUsesPrimary(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return !gun || gun->mUsingPrimary.value != 0;
+    }
+    int32_t GunPrimaryAmmoKind(CharItem& item) override {
+        const GunData* data = DataOf(item);
+        return data ? data->primary.ammo : -1;
+    }
+    int32_t GunSecondaryAmmoKind(CharItem& item) override {
+        const GunData* data = DataOf(item);
+        return data ? data->secondary.ammo : -1;
+    }
+    float GunLastShotTime(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return gun ? gun->GetLastShotTime() : 0.0f;
+    }
     GEngine* Engine() override {
         GameApp* app = TheGameApp();
         return app && app->IsWindowReady() && app->backBuffer ? app : nullptr;

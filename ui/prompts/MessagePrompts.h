@@ -91,5 +91,5 @@ private:
 };
 
 // The image button of a prompt's button table: a two-frame front-end button
-// that posts the spec's code to the prompt.
+// that posts its button entry's code to the prompt.
 UIElement* MakePromptButton(PromptBase& prompt, const PromptButtonSpec& spec, plat::Point at);

@@ -1,8 +1,12 @@
 #pragma once
 // The server game a benchmark's entities live in: its two lists and nothing
 // else (no spawning, no messages, no rooms, no players).
+#include <cstring>
+#include <vector>
+
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityList.h"
+#include "game/entity/NetVarList.h"
 
 class BenchServerGame : public EntityServerGame {
 public:
@@ -17,4 +21,24 @@ public:
 
     EntityList main{true};
     EntityList actors{false};
+};
+
+// The same, keeping the records queued as changed since the benchmark last
+// cleared them (a record queues once until its own list is emptied).
+class PackingServerGame : public BenchServerGame {
+public:
+    void QueueChangedEntity(EntityRecord& record) override { changed.push_back(&record); }
+    std::vector<EntityRecord*> changed;
+};
+
+// Packed variables appended to one growing buffer.
+class BenchPackSink : public VariableUpdateSink {
+public:
+    void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
+        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
+        std::memcpy(bytes.data() + size, data, length);
+        size += length;
+    }
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 16);
+    size_t size = 0;
 };

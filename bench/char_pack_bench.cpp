@@ -4,6 +4,8 @@
 // beside a memcmp of the same state and a copy of the same packed bytes.
 #include <benchmark/benchmark.h>
 
+#include "BenchServerGame.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,32 +25,8 @@ namespace {
 
 constexpr int kChars = 30;
 
-class Server : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord& record) override { changed.push_back(&record); }
-    void DeleteEntity(EntityRecord&) override {}
-    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-    std::vector<EntityRecord*> changed;
-};
-
-class Sink : public VariableUpdateSink {
-public:
-    void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
-        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
-        std::memcpy(bytes.data() + size, data, length);
-        size += length;
-    }
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 16);
-    size_t size = 0;
-};
+using Server = PackingServerGame;
+using Sink = BenchPackSink;
 
 struct Crowd {
     Crowd() {

@@ -4,6 +4,8 @@
 // packed bytes.
 #include <benchmark/benchmark.h>
 
+#include "BenchServerGame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,34 +24,8 @@
 
 namespace {
 
-class Server : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord& record) override {
-        if (std::find(changed.begin(), changed.end(), &record) == changed.end()) changed.push_back(&record);
-    }
-    void DeleteEntity(EntityRecord&) override {}
-    EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-    std::vector<EntityRecord*> changed;
-};
-
-class Sink : public VariableUpdateSink {
-public:
-    void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
-        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
-        std::memcpy(bytes.data() + size, data, length);
-        size += length;
-    }
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 16);
-    size_t size = 0;
-};
+using Server = PackingServerGame;
+using Sink = BenchPackSink;
 
 struct Senders {
     Senders() {
@@ -107,7 +83,7 @@ struct Senders {
 };
 
 // The ring bytes of the three senders, as the reference compares them.
-size_t RingBytes(const Senders& s) {
+constexpr size_t RingBytes() {
     return SoundSender::kSlots * SoundEventVar::EventRecordSize() +
            EffectSender::kSlots * EffectEventVar::EventRecordSize() +
            GameEventSender::kSlots * GameEventVar::EventRecordSize();
@@ -127,7 +103,7 @@ void SenderPackMemcmp(benchmark::State& state) {
     auto senders = std::make_unique<Senders>();
     senders->Tick(2);
     const size_t packed = senders->sink.size;
-    const size_t ringSize = RingBytes(*senders);
+    const size_t ringSize = RingBytes();
     std::vector<uint8_t> current(ringSize, 1), last(ringSize, 0), out(packed);
     int value = 1;
     for (auto _ : state) {

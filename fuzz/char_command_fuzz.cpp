@@ -6,13 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/GKeyValue.h"
-#include "game/characters/Char.h"
-#include "game/data/GameTables.h"
-#include "game/data/PluginRegistry.h"
-#include "game/entity/EntityParams.h"
-#include "game/entity/EntityRecord.h"
-#include "game/entity/tests/MemoryFiles.h"
+#include "FuzzCharacter.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,38 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static InstalledFiles* files = [] {
-        auto* f = new InstalledFiles;
-        f->files->files["guns.dat"] = "Guns\n{\n}\n";
-        f->files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
-        f->files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
-        f->files->files["VSK_data.dat"] = kData;
-        return f;
-    }();
-    (void)files;
-    static GameTables* tables = [] {
-        auto* t = new GameTables;
-        SetGameTables(t);
-        return t;
-    }();
-    (void)tables;
-
-    KeyValueList pairs;
-    pairs.Append("classname", "VSK");
-    pairs.Append("TargetName", "fuzzed");
-    auto* record = new EntityRecord;
-    record->side = EntityRecord::kServerSide;
-    {
-        CurrentRecordScope scope(record);
-        if (!CreatePlugin(kPluginEntity, "VSK", 0)) {
-            record->Release();
-            return 0;
-        }
-    }
-    Char* c = AsChar(record->entity);
-    const EntityParams params(&pairs);
-    c->ParseSpawnKeys(0, 0, params);
-    c->Init(0, 0, params);
+    EntityRecord* record = nullptr;
+    Char* c = MakeFuzzCharacter(kData, "fuzzed", record);
+    if (!c) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
     while (start < text.size()) {

@@ -126,7 +126,7 @@ public:
     void SendToClient(int32_t clientId, int32_t type, const void* data, uint32_t length, const void* second,
                       uint32_t secondLength, int mode);
     void SendToAllClients(int32_t type, const void* data, uint32_t length, const void* second,
-                          uint32_t secondLength, int mode);
+                          uint32_t secondLength, int mode) override;
     // NetServerHooks: a stream connection that says (47) it is that client's
     // direct link, taken only from that client's address; a datagram port, the same.
     void ForwardToClient(int32_t clientId, plat::SOCKET socket, uint32_t address, uint16_t port,

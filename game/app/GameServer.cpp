@@ -127,7 +127,7 @@ EntityRecord* GameServer::SpawnEntity(int32_t sceneEntity, int32_t lightIndex, c
     // whether or not the code that set it reported the change.
     if (sceneEntity == 0)
         for (int32_t i = 0; i < record->variables.Count(); ++i)
-            if (NetVar* var = record->variables.At(i); var && var->Mode() == kModeServerToClient) var->MarkChanged();
+            if (NetVar* var = record->variables.At(i)) var->MarkChanged(); // only server-written ones queue
     SetCurrentRecord(nullptr);
     return record;
 }

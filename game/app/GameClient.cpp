@@ -535,9 +535,9 @@ GameEntity* GameClient::GetStandardEntity(StandardEntity kind) {
     return found;
 }
 
-int32_t GameClient::HandleDialogRecord(const uint8_t* record, uint32_t length) {
-    if (!record || length < kDialogLineSize) return 0;
-    return static_cast<int32_t>(OnDialogLine(record, length));
+float GameClient::HandleDialogRecord(const uint8_t* record, uint32_t length) {
+    if (!record || length < kDialogLineSize) return 0.0f;
+    return OnDialogLine(record, length);
 }
 
 GameEntity* GameClient::SoundSenderEntity() const {

@@ -97,7 +97,7 @@ public:
     GameEntity* GetLocalPlayerChar() override { return Resolve(playerCharacter_); }
     GameEntity* GetStandardEntity(StandardEntity kind) override;
     // A dialog-line record played as if it had arrived.
-    int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) override;
+    float HandleDialogRecord(const uint8_t* record, uint32_t length) override;
 
     // ClientButtons: 65 game buttons; a state also goes to the HUD root.
     int32_t GetButtonState(int32_t button) const override;

@@ -1,0 +1,5 @@
+#include "game/characters/CharWounds.h"
+
+void CharWounds::ClientInit() {}
+
+void CharWounds::ClientUpdate(float) {}

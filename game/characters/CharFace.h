@@ -37,6 +37,8 @@ public:
     NetVarFloat mLastMouthMove{kModeListed, 1};
 
 private:
+    // The sheet's cell onto the face rectangle (fractions of the face texture).
+    void CopyCell(const float (&cell)[3], float cellHeight, const float (&faceRect)[4]);
     void MouthStep(float now);
     void BlinkStep(float now);
 

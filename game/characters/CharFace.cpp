@@ -86,10 +86,22 @@ void CharFace::ClientInit() {
         }
     }
     if (faceTexture_ && sheet_) {
-        GetTextureSize(faceTexture_, &faceSize_[0], &faceSize_[1]);
-        GetTextureSize(sheet_, &sheetSize_[0], &sheetSize_[1]);
+        int32_t face[2] = {}, sheetSize[2] = {};
+        GetTextureSize(faceTexture_, &face[0], &face[1]);
+        GetTextureSize(sheet_, &sheetSize[0], &sheetSize[1]);
+        UseTextures(faceTexture_, sheet_, face[0], face[1], sheetSize[0], sheetSize[1]);
     }
     mLastHealth.value = static_cast<uint8_t>(std::min<int32_t>(owner.mHealth.value, 255));
+}
+
+void CharFace::UseTextures(ResourceHandle face, ResourceHandle sheet, int32_t faceWidth, int32_t faceHeight,
+                           int32_t sheetWidth, int32_t sheetHeight) {
+    faceTexture_ = face;
+    sheet_ = sheet;
+    faceSize_[0] = faceWidth;
+    faceSize_[1] = faceHeight;
+    sheetSize_[0] = sheetWidth;
+    sheetSize_[1] = sheetHeight;
 }
 
 void CharFace::CopyCell(const float (&cell)[3], float cellHeight, const float (&faceRect)[4]) {

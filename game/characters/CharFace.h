@@ -21,6 +21,9 @@ public:
     void ClientUpdate(float dt) override;
 
     SpeechQueue& GetSpeechQueue() { return speech_; }
+    // The face texture copy and the sheet its cells come from, with their sizes in pixels.
+    void UseTextures(ResourceHandle face, ResourceHandle sheet, int32_t faceWidth, int32_t faceHeight,
+                     int32_t sheetWidth, int32_t sheetHeight);
     // Show a cell of the sheet: eyes 0-5, mouth 0-3.
     void SetEyes(int32_t cell);
     void SetMouth(int32_t cell);

@@ -219,7 +219,9 @@ void CopyTextureRect(ResourceHandle destination, ResourceHandle source, const pl
     GTexture* origin = LoadedTexture(source);
     if (!engine || !target || !origin) return;
     origin->DropMipLevels();
-    if (GTextureSurface* level = origin->Level(0)) level->SetColorKeyEnabled(colourKey);
+    // Setting the key is not free; a sheet keeps it between copies.
+    if (GTextureSurface* level = origin->Level(0); level && ((level->flags & GSurface::kColorKeyOn) != 0) != colourKey)
+        level->SetColorKeyEnabled(colourKey);
     if (to.right - to.left == from.right - from.left && to.bottom - to.top == from.bottom - from.top) {
         const plat::Point at{to.left, to.top};
         target->CopyFrom(*origin, &at, &from);

@@ -8,9 +8,20 @@
 #include <set>
 
 #include "DialogTestSupport.h"
+#include <cstring>
+
+#include "MemoryFiles.h"
+#include "engine/FileManager.h"
+#include "engine/GMemStream.h"
+#include "engine/display/PixelMasks.h"
 #include "engine/render/GTexture.h"
 #include "engine/sound/SoundStartup.h"
+#include "game/app/GameQueries.h"
 #include "game/characters/CharBody.h"
+#include "game/data/SkinDataTable.h"
+#include "platform/surface.h"
+#include "tools/figgen/Figure.h"
+#include "tools/figgen/FigureFiles.h"
 
 using namespace dialogtest;
 
@@ -210,6 +221,89 @@ TEST_F(CharFaceTest, DeadOrPlayerControlledDownedFacesCloseEyesAndMouth) {
         person->Body().Face().ClientUpdate(testworld::kFrame);
         EXPECT_EQ(person->Body().Face().EyeCell() == 3 && person->Body().Face().MouthCell() == 0, c.closed);
     }
+}
+
+// With a display the textures are real: a figure whose first material is
+// its face, and expression sheets for its skins.
+class CharFaceTextureTest : public CharFaceTest {
+protected:
+    void SetUp() override {
+        CharFaceTest::SetUp();
+        ASSERT_EQ(plat::DirectDrawCreate(nullptr, &engine->directDraw), plat::DD_OK);
+        engine->directDraw->SetCooperativeLevel(nullptr, plat::DDSCL_NORMAL);
+        plat::PixelFormat f;
+        f.flags = plat::DDPF_RGB;
+        f.bitCount = 16;
+        f.redMask = 0xF800;
+        f.greenMask = 0x07E0;
+        f.blueMask = 0x001F;
+        SetDisplayMasks(f);
+        figgen::FigureBody body = figgen::DefaultFigureBody();
+        body.meshName = "faceman";
+        figgen::MeshDesc mesh = figgen::FigureMesh(body);
+        mesh.materials[0].name = "FACE";
+        const std::vector<uint8_t> gsm = figgen::WriteGsm(mesh);
+        const std::vector<uint8_t> bmp = figgen::FigureTextureBmp(body);
+        auto* made = new MemoryFiles;
+        made->files["faceman.gsm"] = std::string(gsm.begin(), gsm.end());
+        for (const char* name : {"faceman.bmp", "faceman_face_exp.bmp", "wide_face_exp.bmp"})
+            made->files[name] = std::string(bmp.begin(), bmp.end());
+        files->Add(made);
+        // Eyes at (8, 8) and the mouth at (16, 40), 32 by 16 each, of a 64 by 64 face;
+        // "wide" reaches far past both textures.
+        const char skins[] = "Skins\n{\n"
+                             " faceman faceman 0 0 0 8 8 32 16 16 40 32 16 64 64\n"
+                             " wide faceman 0 0 0 -20 -20 400 400 50 50 400 900 64 64\n"
+                             "}\n";
+        GMemStream stream;
+        stream.OpenOnBuffer(const_cast<char*>(skins), static_cast<uint32_t>(std::strlen(skins)), false,
+                            GStream::kRead);
+        GetSkinTable()->Parse(stream, 0);
+    }
+    Char* Textured(const char* skin, uint8_t id) {
+        Char* c = Person("BG1", id, {0, 40, 0}, skin);
+        if (!c) return nullptr;
+        c->Body().visibleRecently = 1;
+        return c;
+    }
+};
+
+TEST_F(CharFaceTextureTest, TwoCharactersOfOneSkinDrawOnCopiesOfTheirOwn) {
+    Char* a = Textured("faceman", 12);
+    Char* b = Textured("faceman", 13);
+    ASSERT_TRUE(a && b);
+    const CharFace& fa = a->Body().Face();
+    const CharFace& fb = b->Body().Face();
+    ASSERT_NE(fa.FaceTexture(), 0u);
+    ASSERT_NE(fb.FaceTexture(), 0u);
+    EXPECT_NE(fa.FaceTexture(), fb.FaceTexture());
+    EXPECT_EQ(a->mSkins[0].GetPartTexture("FACE"), fa.FaceTexture());
+    EXPECT_EQ(b->mSkins[0].GetPartTexture("FACE"), fb.FaceTexture());
+    int32_t w = 0, h = 0;
+    GetTextureSize(fa.FaceTexture(), &w, &h);
+    EXPECT_EQ(w, 64);
+    // A second set-up, as after a respawn, keeps the copy.
+    const ResourceHandle copy = fa.FaceTexture();
+    a->Body().Face().ClientInit();
+    EXPECT_EQ(a->Body().Face().FaceTexture(), copy);
+}
+
+TEST_F(CharFaceTextureTest, RectanglesReachingPastEitherTextureAreClipped) {
+    Char* c = Textured("wide", 12);
+    ASSERT_NE(c, nullptr);
+    CharFace& face = c->Body().Face();
+    ASSERT_NE(face.Sheet(), 0u);
+    for (int32_t cell = 5; cell >= 0; --cell)
+        face.SetEyes(cell);
+    for (int32_t cell = 3; cell >= 0; --cell)
+        face.SetMouth(cell);
+    EXPECT_EQ(face.EyeCell(), 0);
+    EXPECT_EQ(face.MouthCell(), 0);
+    // Cells outside the sheet's grid are no cells.
+    face.SetEyes(6);
+    face.SetMouth(-1);
+    EXPECT_EQ(face.EyeCell(), 0);
+    EXPECT_EQ(face.MouthCell(), 0);
 }
 
 } // namespace

@@ -203,6 +203,18 @@ TEST_F(DialogPlayerTest, CancellingASpeakerRemovesAllItsEntries) {
     EXPECT_EQ(player->EntryAt(0).speaker, 4u);
 }
 
+TEST_F(DialogPlayerTest, ACancelOnTheHostsServerCopyReachesItsClientCopy) {
+    auto* serverCopy = dynamic_cast<DialogPlayer*>(FindServer("DialogPlayer"));
+    ASSERT_NE(serverCopy, nullptr);
+    const uint32_t line = static_cast<uint32_t>(IndexOf("officer", "say", "first"));
+    player->Enqueue(line, 0, 3);
+    player->Enqueue(line, 0, 4);
+    serverCopy->CancelDialogFor(3);
+    ASSERT_EQ(player->EntryCount(), 1);
+    EXPECT_EQ(player->EntryAt(0).speaker, 4u);
+    EXPECT_EQ(serverCopy->EntryCount(), 0);
+}
+
 TEST_F(DialogPlayerTest, ALineTaggedLtIsSaidByTheFirstOwnVoiceWithoutPositionAtFullVolume) {
     Char* listener = Person("VSK", 0, {0, 0, 0});
     Char* officer = Person("VSK", 3, {200, 0, 0});

@@ -14,6 +14,7 @@
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
+#include "game/entity/GameEntity.h"
 #include "game/entity/tests/MemoryFiles.h"
 #include "platform/platform.h"
 

@@ -226,7 +226,8 @@ void SpawnImpactSplat(const ShotReplay& shot, const GVector& point, const GVecto
     if (paintball && !entrySide) return;
     const AmmoData* ammo = shot.Ammo();
     if (!ammo) return;
-    const bool extra = !(ammo->kindFlag3 && !shot.effects);
+    // Without the effects bit no sound plays either (pellets or not).
+    const bool extra = shot.effects != 0;
     char sprite[96] = {};
     if (paintball) {
         const char* size = ammo->lessLethal || ammo->kindFlag2 ? "lg" : ammo->kindFlag3 ? "sm" : "med";

@@ -1,5 +1,6 @@
 // One shot through two walls into a character: ShotPath::Run beside the same
-// flight traces, back probes and the character's ray test called directly.
+// flight traces, back probes and the character's ray test called directly;
+// and its replay on a client beside the replay's traces and ray tests.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "engine/GKeyValue.h"
 #include "game/characters/Char.h"
 #include "game/characters/ShotPath.h"
+#include "game/characters/ShotReplay.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/GameTables.h"
 #include "game/entity/EntityGames.h"
@@ -191,8 +193,52 @@ void ShotTracesDirect(benchmark::State& state) {
     state.counters["rays"] = static_cast<double>(range->target->rays) / static_cast<double>(state.iterations());
 }
 
+// The same shot replayed on a client: its surfaces traced again for the marks
+// on both sides of each wall, then the character's wounds.
+void ReplayOurs(benchmark::State& state) {
+    auto range = std::make_unique<Range>();
+    const GVector end{kVictimX, 40, 0};
+    for (auto _ : state) {
+        ShotReplay replay;
+        PlayShotEffects(replay, kStart, end, 1, 11, 0, nullptr);
+        TraceShot(replay);
+        ShowCharacterHit(replay, *range->target, true, {0, 40, 0});
+        benchmark::DoNotOptimize(replay.end);
+    }
+    state.counters["casts"] = static_cast<double>(range->walls.casts) / static_cast<double>(state.iterations());
+    state.counters["rays"] = static_cast<double>(range->target->rays) / static_cast<double>(state.iterations());
+}
+
+// The replay's traces made directly: to each wall and back from 8 units past
+// its face, on to the end, then the two skin ray tests of the hit.
+void ReplayTracesDirect(benchmark::State& state) {
+    auto range = std::make_unique<Range>();
+    const GVector end{kVictimX + 2, 40, 0};
+    for (auto _ : state) {
+        GVector from = kStart;
+        TraceResult hit;
+        for (int wall = 0; wall < 3; ++wall) {
+            TraceSurface(hit, from, end, nullptr, kShotReplayTraceFlags, 0);
+            if (!hit.IsHit()) break;
+            TraceResult back;
+            TraceSurface(back, {hit.point.x + 8, hit.point.y, hit.point.z}, hit.point, nullptr, kShotReplayTraceFlags,
+                         0);
+            from = {back.point.x + 1, back.point.y, back.point.z};
+        }
+        TraceResult skin;
+        range->target->RayTest(kStart, {kVictimX, 40, 0}, 0x100000, skin, 0);
+        TraceResult exit;
+        range->target->RayTest({skin.point.x + 12, skin.point.y, skin.point.z}, kStart, 0x100000, exit, 0);
+        benchmark::DoNotOptimize(exit.point);
+    }
+    state.counters["casts"] = static_cast<double>(range->walls.casts) / static_cast<double>(state.iterations());
+    state.counters["rays"] = static_cast<double>(range->target->rays) / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(ReplayOurs)->Name("replay_two_walls_and_a_character/ours");
+BENCHMARK(ReplayTracesDirect)->Name("replay_two_walls_and_a_character/traces");
 BENCHMARK(ShotOurs)->Name("shot_two_walls_and_a_character/ours");
 BENCHMARK(ShotTracesDirect)->Name("shot_two_walls_and_a_character/traces");
 BENCHMARK_MAIN();

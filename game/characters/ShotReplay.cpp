@@ -133,10 +133,10 @@ const bool gInstalled = (SetShotReplayHandler(&Replay), true);
 
 } // namespace
 
-const AmmoData* ShotReplay::Ammo() const {
+static const AmmoData* AmmoOfType(int32_t type) {
     AmmoDataTable* table = GetAmmoTable();
-    if (!table || ammoType < 0 || ammoType >= table->Count()) return nullptr;
-    return table->GetEntry(ammoType);
+    if (!table || type < 0 || type >= table->Count()) return nullptr;
+    return table->GetEntry(type);
 }
 
 const char* MaterialEffectName(int32_t material) {
@@ -149,6 +149,7 @@ void PlayShotEffects(ShotReplay& out, const GVector& start, const GVector& end, 
     out.end = end;
     out.ammoType = static_cast<int16_t>(ammoType);
     out.role = role & 0x7F;
+    out.ammo = AmmoOfType(out.ammoType);
     out.shooter = FindClientChar(true, out.role);
     out.effects = (role & 0x80) ? 1 : 0;
     out.shootEffect = out.surfaceEffect = out.bodyEffect = 0;
@@ -226,7 +227,8 @@ void SpawnImpactSplat(const ShotReplay& shot, const GVector& point, const GVecto
     if (paintball && !entrySide) return;
     const AmmoData* ammo = shot.Ammo();
     if (!ammo) return;
-    const bool extra = !(ammo->kindFlag3 && !shot.effects);
+    // Without the effects bit no sound plays either (pellets or not).
+    const bool extra = shot.effects != 0;
     char sprite[96] = {};
     if (paintball) {
         const char* size = ammo->lessLethal || ammo->kindFlag2 ? "lg" : ammo->kindFlag3 ? "sm" : "med";
@@ -304,13 +306,18 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
         const char* mark = armour->Mark1(part, woundKind);
         if (mark) std::snprintf(sprite, sizeof sprite, "%s", mark);
     }
-    EntityHandle handle;
-    handle.SetFromEntity(&victim);
-    char handleText[32];
-    std::snprintf(handleText, sizeof handleText, "%s", handle.ToShortText());
+    char handleText[32] = {};
+    auto handleOf = [&victim, &handleText]() -> const char* {
+        if (!handleText[0]) {
+            EntityHandle handle;
+            handle.SetFromEntity(&victim);
+            std::snprintf(handleText, sizeof handleText, "%s", handle.ToShortText());
+        }
+        return handleText;
+    };
     if (sprite[0] && (blood || paintball)) {
         char parameters[192];
-        std::snprintf(parameters, sizeof parameters, "sprite=%s, depth=4, target=%s", sprite, handleText);
+        std::snprintf(parameters, sizeof parameters, "sprite=%s, depth=4, target=%s", sprite, handleOf());
         SpawnDecal(Add(hit.point, Mul(hit.normal, 2.0f)), Mul(hit.normal, -1.0f), parameters);
     }
 
@@ -326,7 +333,7 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
         const char* mark = armour->Mark2(part, woundKind);
         if (mark && mark[0]) {
             char parameters[192];
-            std::snprintf(parameters, sizeof parameters, "sprite=%s, depth=4, target=%s", mark, handleText);
+            std::snprintf(parameters, sizeof parameters, "sprite=%s, depth=4, target=%s", mark, handleOf());
             SpawnDecal(Add(exit.point, Mul(exit.normal, 2.0f)), Mul(exit.normal, -1.0f), parameters);
         }
     }

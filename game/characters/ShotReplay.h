@@ -23,9 +23,10 @@ struct ShotReplay {
     const uint8_t* records = nullptr; // 8 bytes each
     uint32_t recordCount = 0;
     Char* shooter = nullptr;
+    // The ammunition's entry, looked up once; null for a type the table lacks.
+    const AmmoData* ammo = nullptr;
 
-    // The ammunition's entry; null for a type the table lacks.
-    const AmmoData* Ammo() const;
+    const AmmoData* Ammo() const { return ammo; }
 };
 
 inline constexpr uint32_t kShotReplayTraceFlags = 0x21009A;

@@ -52,6 +52,9 @@ void SmokeEffect::Start(const GVector* position, const GVector* direction, const
     maxSpin_ = fx::Mul(maxSpin_, kDegrees);
     emitTimer_ = 0.0f;
     totalTime_ = duration_ + 2.0f * speed_;
+    // Every puff's sprite now: the emitter allocates nothing while it runs.
+    for (int32_t i = 0; i < kPuffs; ++i)
+        puffs_[i].sprite.SetSprite(spriteIndex_);
 }
 
 void SmokeEffect::Release() {

@@ -56,6 +56,24 @@ private:
 };
 PluginRegistration<Effect, ProbeEffect> gProbeEffect(kPluginEffect, "ProbeEffect", 9301);
 
+// Never ends by itself: one of the lasting kinds, or none when "kind" is 0.
+class LastingProbe : public ProbeEffect {
+public:
+    void Start(const GVector* position, const GVector* direction, const EntityParams* params) override {
+        ProbeEffect::Start(position, direction, params);
+        kind_ = params->GetInt("kind");
+    }
+    int32_t Update(float dt) override {
+        ProbeEffect::Update(dt);
+        return 1;
+    }
+    int32_t LastingKind() const override { return kind_; }
+
+private:
+    int32_t kind_ = 0;
+};
+PluginRegistration<Effect, LastingProbe> gLastingProbe(kPluginEffect, "LastingProbe", 9303);
+
 // A client entity with as many render objects as it is given room for.
 class RenderHog : public GameEntity {
 public:
@@ -77,6 +95,8 @@ constexpr const char* kTable = "Effects\n{\n"
                                " pair MultiEffects (0=burst, 1=spark, color=0 0 1)\n"
                                " lonely MultiEffects (5=burst)\n"
                                " loop MultiEffects (0=loop, color=1 1 1)\n"
+                               " light LastingProbe (kind=2)\n"
+                               " casing LastingProbe (kind=1)\n"
                                "}\n";
 
 class EffectFrameworkTest : public EntityTest {
@@ -213,4 +233,22 @@ TEST_F(EffectFrameworkTest, EffectsGetTheRenderRoomTheEntitiesLeft) {
     gRooms.clear();
     EXPECT_EQ(game->CollectRenderObjects(out, 1024), 1024);
     EXPECT_TRUE(gRooms.empty() || gRooms[0] == 0) << "no room left for the effect";
+}
+
+TEST_F(EffectFrameworkTest, ALastingKindKeepsItsNewestSixtyFour) {
+    for (int i = 0; i < 70; ++i)
+        Spawn("light", {1, 0, 0}, ("tag=light" + std::to_string(i)).c_str());
+    for (int i = 0; i < 3; ++i)
+        Spawn("casing");
+    Spawn("burst", {1, 0, 0}, "life=100");
+    EXPECT_EQ(game->EffectCount(), Effect::kMaxLasting + 3 + 1) << "the other kinds are not counted";
+    EXPECT_EQ(gDestroyed, 70 - Effect::kMaxLasting) << "the oldest lights ended";
+    gUpdates.clear();
+    game->UpdateEffects(0.04f);
+    ASSERT_FALSE(gUpdates.empty());
+    EXPECT_EQ(gUpdates.front(), "light6") << "the six oldest are gone";
+    // Kinds that are not lasting are never cut.
+    for (int i = 0; i < 80; ++i)
+        Spawn("burst", {1, 0, 0}, "life=100");
+    EXPECT_EQ(game->EffectCount(), Effect::kMaxLasting + 3 + 81);
 }

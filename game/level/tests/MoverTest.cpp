@@ -140,10 +140,10 @@ TEST_F(MoverTest, TheClientCarriesItsOwnActors) {
     auto* copy = dynamic_cast<actor*>(ClientCopy(*onServer));
     ASSERT_NE(copy, nullptr);
     KeyValueList pairs;
-    for (const auto& [key, value] : Keys{{"classname", "Mover"}, {"Origin", "0 0 0"}, {"Origin2", "100 0 0"}})
+    for (const auto& [key, value] : Keys{{"classname", "Mover"}, {"TargetName", "client_belt"}, {"Origin", "0 0 0"}, {"Origin2", "100 0 0"}})
         pairs.Append(key.c_str(), value.c_str());
     SpawnFromScene(scene, &pairs, 0, 0, false);
-    auto* m = dynamic_cast<Mover*>(FindClient("Mover"));
+    auto* m = dynamic_cast<Mover*>(FindClient("Mover", "client_belt"));
     ASSERT_NE(m, nullptr);
     const float x = copy->mPos.value.x;
     m->UpdateRenderObject(0.5f);

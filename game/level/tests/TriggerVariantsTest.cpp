@@ -184,5 +184,8 @@ TEST_F(TriggerVariantsTest, TheSecondNameIsAPlainTrigger) {
     FireOnce(*t);
     EXPECT_EQ(TakeLog(), Log{"a:trigger"});
     EntityHandle cursor;
-    EXPECT_EQ(cursor.NextEntityOfClass("trigger"), t) << "a search for triggers finds it";
+    bool found = false;
+    while (GameEntity* e = cursor.NextEntityOfClass("trigger"))
+        found = found || e == t;
+    EXPECT_TRUE(found) << "a search for triggers finds it";
 }

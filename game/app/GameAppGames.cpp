@@ -29,19 +29,6 @@
 
 namespace {
 
-// Until the visual effects exist, every effect class the effect table names
-// is an effect that ends at once, so that a mission's effect table loads. The
-// effects' own classes replace these.
-class NullEffect final : public Effect {
-public:
-    void Start(const GVector*, const GVector*, const EntityParams*) override {}
-    int32_t Update(float) override { return 0; }
-};
-PluginRegistration<Effect, NullEffect> gSpriteExp(kPluginEffect, "SpriteExp", 1001);
-PluginRegistration<Effect, NullEffect> gSparks(kPluginEffect, "Sparks", 1005);
-PluginRegistration<Effect, NullEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
-PluginRegistration<Effect, NullEffect> gShellCasing(kPluginEffect, "ShellCasing", 1011);
-
 constexpr int32_t kLocalRace = 4;
 constexpr uint32_t kMessageAbort = 22, kMessageLinkLost = 54;
 

@@ -258,7 +258,22 @@ void GameClient::StartEffect(int32_t effectIndex, const GVector& position, const
     auto* effect = static_cast<Effect*>(CreatePlugin(kPluginEffect, nullptr, data->classId));
     if (!effect) return;
     effect->Start(&position, &dir, &params);
+    if (const int32_t kind = effect->LastingKind()) EndOldestLasting(kind);
     effects_.Add(effect);
+}
+
+void GameClient::EndOldestLasting(int32_t kind) {
+    int32_t count = 0, oldest = -1;
+    for (int32_t i = 0; i < effects_.Count(); ++i)
+        if (effects_.At(i) && effects_.At(i)->LastingKind() == kind && count++ == 0) oldest = i;
+    if (count < Effect::kMaxLasting || oldest < 0) return;
+    Effect* ended = effects_.At(oldest);
+    // Inside the frame update the slot is emptied, so the update's positions stay.
+    if (updatingEffects_)
+        effects_.PtrArray::SetAt(oldest, nullptr);
+    else
+        effects_.PtrArray::RemoveAt(oldest);
+    delete ended;
 }
 
 void GameClient::StartNamedEffect(const char* effectName, const GVector& position, const GVector& direction,
@@ -269,6 +284,7 @@ void GameClient::StartNamedEffect(const char* effectName, const GVector& positio
 }
 
 void GameClient::UpdateEffects(float elapsed) {
+    updatingEffects_ = true;
     for (int32_t i = 0; i < effects_.Count();) {
         Effect* effect = effects_.At(i);
         if (effect && effect->Update(elapsed)) {
@@ -278,6 +294,7 @@ void GameClient::UpdateEffects(float elapsed) {
         effects_.PtrArray::RemoveAt(i);
         delete effect;
     }
+    updatingEffects_ = false;
 }
 
 int32_t GameClient::CollectRenderObjects(GRenderable** out, int32_t room) {
@@ -535,9 +552,9 @@ GameEntity* GameClient::GetStandardEntity(StandardEntity kind) {
     return found;
 }
 
-int32_t GameClient::HandleDialogRecord(const uint8_t* record, uint32_t length) {
-    if (!record || length < kDialogLineSize) return 0;
-    return static_cast<int32_t>(OnDialogLine(record, length));
+float GameClient::HandleDialogRecord(const uint8_t* record, uint32_t length) {
+    if (!record || length < kDialogLineSize) return 0.0f;
+    return OnDialogLine(record, length);
 }
 
 GameEntity* GameClient::SoundSenderEntity() const {

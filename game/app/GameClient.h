@@ -97,7 +97,7 @@ public:
     GameEntity* GetLocalPlayerChar() override { return Resolve(playerCharacter_); }
     GameEntity* GetStandardEntity(StandardEntity kind) override;
     // A dialog-line record played as if it had arrived.
-    int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) override;
+    float HandleDialogRecord(const uint8_t* record, uint32_t length) override;
 
     // ClientButtons: 65 game buttons; a state also goes to the HUD root.
     int32_t GetButtonState(int32_t button) const override;
@@ -110,10 +110,11 @@ public:
     // text come before the entry's, so they override it; a direction whose
     // squared length is below 0.001 takes the parameters' "dir". A class that
     // makes no object starts nothing.
-    void StartEffect(int32_t effectIndex, const GVector& position, const GVector& direction,
-                     const char* parameterText);
+    void StartEffect(int32_t effectIndex, const GVector& position, const GVector& direction, const char* parameterText);
     // Each effect in list order once; those that end are deleted.
     void UpdateEffects(float elapsed);
+    // The oldest effect of a lasting kind ends when that kind already has its most.
+    void EndOldestLasting(int32_t kind);
     // The same by name: a name the table lacks starts its entry 0.
     void StartNamedEffect(const char* effectName, const GVector& position, const GVector& direction,
                           const char* parameterText);
@@ -198,6 +199,7 @@ private:
     EntityList changed_{false};
     UIElement* hudRoot_ = nullptr;
     ObjectPtrArray<Effect> effects_{kEffectGrowStep};
+    bool updatingEffects_ = false;
     uint8_t buttons_[kGameButtons] = {};
     Remembered playerCharacter_;
     Remembered gameEventSender_;

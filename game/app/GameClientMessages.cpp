@@ -226,7 +226,7 @@ float GameClient::OnDialogLine(const uint8_t* data, uint32_t) {
     const uint32_t senderSlot = GetU32(data + 4);
     const int32_t filter = data[8], play = data[9], group = data[10], team = data[11];
     if (!IsChatForMe(filter, group, static_cast<int32_t>(senderSlot), team)) return 0.0f;
-    return static_cast<float>(player->Enqueue(dialogId, play, senderSlot));
+    return player->Enqueue(dialogId, static_cast<uint8_t>(play), senderSlot);
 }
 
 void GameClient::OnChat(const uint8_t* header, const uint8_t* text, uint32_t length) {

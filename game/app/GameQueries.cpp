@@ -212,6 +212,24 @@ int32_t CopyTexture(ResourceHandle destination, ResourceHandle source, int32_t x
     return 1;
 }
 
+void CopyTextureRect(ResourceHandle destination, ResourceHandle source, const plat::Rect& to, const plat::Rect& from,
+                     bool colourKey) {
+    GEngine* engine = Engine();
+    GTexture* target = LoadedTexture(destination);
+    GTexture* origin = LoadedTexture(source);
+    if (!engine || !target || !origin) return;
+    origin->DropMipLevels();
+    // Setting the key is not free; a sheet keeps it between copies.
+    if (GTextureSurface* level = origin->Level(0); level && ((level->flags & GSurface::kColorKeyOn) != 0) != colourKey)
+        level->SetColorKeyEnabled(colourKey);
+    if (to.right - to.left == from.right - from.left && to.bottom - to.top == from.bottom - from.top) {
+        const plat::Point at{to.left, to.top};
+        target->CopyFrom(*origin, &at, &from);
+        return;
+    }
+    engine->StretchBlitTexture(destination, source, &to, &from);
+}
+
 void GetTextureSize(ResourceHandle texture, int32_t* outWidth, int32_t* outHeight) {
     GTexture* object = LoadedTexture(texture);
     GTextureSurface* level = object ? object->Level(0) : nullptr;

@@ -9,6 +9,7 @@
 
 #include "engine/ResourceTable.h"
 #include "engine/math/GVector.h"
+#include "platform/types.h"
 
 class Font;
 class GameSetup;
@@ -87,6 +88,10 @@ ResourceHandle GetTextureFileExists(const char* name, bool* outExists = nullptr)
 int32_t CopyTexture(ResourceHandle destination, ResourceHandle source, int32_t x, int32_t y, bool load);
 // Loads the texture when needed; 0 by 0 for no texture.
 void GetTextureSize(ResourceHandle texture, int32_t* outWidth, int32_t* outHeight);
+// The source rectangle onto the destination rectangle (stretched when their
+// sizes differ), with the source's colour key when asked; both already clipped.
+void CopyTextureRect(ResourceHandle destination, ResourceHandle source, const plat::Rect& to, const plat::Rect& from,
+                     bool colourKey);
 // A new texture "(CreateTexture%d)" of the same size holding a copy; 0 for no texture.
 ResourceHandle DuplicateTexture(ResourceHandle texture);
 // The text centred in a box covering the whole texture, in the named font.

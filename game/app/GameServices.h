@@ -28,7 +28,7 @@ float SayDialogAs(GameEntity& character, const char* verb, const char* dialogCas
 // Drops the character's queued lines.
 void CancelDialogFor(GameEntity& character);
 // On a client: message 23 (the two values, then the four bytes) to the server,
-// then the same record to the client's own dialog-line handler. Always 0.
+// then the same record to the client's own dialog-line handler; what that handler answered.
 float SendDialogRequest(uint32_t dialogId, uint32_t senderSlot, uint8_t filterFlag, uint8_t playFlag,
                         uint8_t recipientGroup, uint8_t teamFlag);
 // A sound of the sound table on this machine; footstep sounds carry further in deathmatch.

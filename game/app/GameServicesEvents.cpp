@@ -89,8 +89,7 @@ float SendDialogRequest(uint32_t dialogId, uint32_t senderSlot, uint8_t filterFl
     record[10] = recipientGroup;
     record[11] = teamFlag;
     client->SendMessage(kDialogLineType, record, sizeof record, nullptr, 0, kSendStream);
-    client->HandleDialogRecord(record, sizeof record);
-    return 0.0f;
+    return client->HandleDialogRecord(record, sizeof record);
 }
 
 uint32_t MakeGameEventWord(int32_t eventCode, const GameEntity* actor, const GameEntity* target) {

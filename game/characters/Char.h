@@ -432,6 +432,10 @@ public:
     // The arm texture an officer's copy chose by its race.
     Str armsTexture;
 
+    // Voice: lines go under the slot at the dialog player; a text line's sound through the face's queue.
+    uint32_t GetSpeakerCode() const override { return mCharID.value; }
+    void PlaySpeechLine(const char* soundName) override;
+
     static inline EntityClass<kCharFieldCount> sClass{"Char", 5000, "actor"};
 
 private:

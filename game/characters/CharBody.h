@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "game/characters/CharAnimMachine.h"
+#include "game/characters/CharFace.h"
 #include "game/characters/CharLegs.h"
 #include "game/characters/CharMoveTo.h"
 #include "game/characters/CharSpine.h"
 #include "game/characters/CharTurner.h"
+#include "game/characters/CharWounds.h"
 #include "game/entity/EntityMessage.h"
 #include "game/entity/NetVarFloats.h"
 #include "game/entity/NetVarInts.h"
@@ -33,16 +35,6 @@ public:
     void PlayEntry(const AnimData& row, float blend, int32_t region) override;
 
     NetVarFloat mAimBlend;
-};
-
-// Components whose behaviour comes with later work: they only hold their place.
-class CharWounds : public CharComponent {
-public:
-    using CharComponent::CharComponent;
-};
-class CharFace : public CharComponent {
-public:
-    using CharComponent::CharComponent;
 };
 
 class CharBody {
@@ -86,6 +78,10 @@ public:
     CharUpperBody& Upper() const { return *upper_; }
     CharSpine& Spine() const { return *spine_; }
     CharTurner& Turner() const { return *turner_; }
+    CharWounds& Wounds() const { return *wounds_; }
+    CharFace& Face() const { return *face_; }
+    // The face's voice queue; null without a face.
+    SpeechQueue* GetSpeechQueue() const { return face_ ? &face_->GetSpeechQueue() : nullptr; }
 
     NetVarSound mVoice;
     // The last sound an animation event named.

@@ -58,6 +58,17 @@ public:
     void SpawnEvidence() override;
     void SetOwnerClient(int32_t client) override;
     int CheckUseTarget(float heading, float pitch, int* genericFlag, int* triggerFlag) override;
+    // The client's presentation of the gun: shot sounds, recoil, muzzle flash and light, smoke and shells.
+    void ClientInit() override;
+    void ClientUpdate(float elapsed) override;
+    int32_t GetRenderObjects(GRenderable** out, int32_t room) override;
+    void GetFlashlightPose(GVector& position, GVector& direction) const override;
+    // One shot (or, with dry set, a dry click) as this client shows it; remote shots come
+    // from the counter, the local player's from the player's input.
+    void PlayGunshot(int dry);
+    // On: the flash window opens and, where the gun can show one, the flash; the muzzle
+    // position (the owner's position without one). Off: the muzzle light goes out.
+    GVector MuzzleFlash(int on);
 
     // The gun's own operations; the models give the round bookkeeping.
     virtual void ConsumeRound() = 0;
@@ -131,6 +142,8 @@ public:
     // Client: the shot counter last played, and the predicted dry click.
     uint8_t lastSeenShot = 0;
     uint8_t localDry = 0;
+    // Client: the flash sprites were placed for the shot of the open flash window.
+    bool flashPlaced = false;
 
 protected:
     void RaiseShotCounter();

@@ -25,4 +25,11 @@ public:
     virtual int32_t Update(float elapsed) = 0;
     // Writes up to room render objects; the number written.
     virtual int32_t GetRenderObjects(GRenderable** /*out*/, int32_t /*room*/) { return 0; }
+
+    // Effects that never end by themselves (debris without a life time, steady
+    // lights, looping sounds without a duration) name their kind here, asked
+    // after Start; the client game keeps at most kMaxLasting of each kind.
+    enum LastingKindCode : int32_t { kNotLasting = 0, kLastingDebris = 1, kLastingLight = 2, kLastingSound = 3 };
+    static constexpr int32_t kMaxLasting = 64;
+    virtual int32_t LastingKind() const { return kNotLasting; }
 };

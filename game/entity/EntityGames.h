@@ -84,9 +84,9 @@ public:
         return 0;
     }
     // A dialog-line record (message 23's payload) as if it had arrived; the dialog player's answer.
-    virtual int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) {
+    virtual float HandleDialogRecord(const uint8_t* record, uint32_t length) {
         (void)record, (void)length;
-        return 0;
+        return 0.0f;
     }
     // The sound environment of the room that holds the view; null when none.
     virtual const SoundEnvironment* ListenerSoundEnvironment() { return nullptr; }

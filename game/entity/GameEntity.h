@@ -69,10 +69,11 @@ public:
     virtual void PostEvent(uint32_t eventWord) { (void)eventWord; }
     // Game event sender: the next entry whose sequence changed since the last call, 0 when none.
     virtual uint32_t PollEvent() { return 0; }
-    // Dialog player: queues a received line for a speaker; 0 when nothing was queued.
-    virtual int32_t Enqueue(uint32_t dialogId, int32_t playFlag, uint32_t speakerSlot) {
-        (void)dialogId, (void)playFlag, (void)speakerSlot;
-        return 0;
+    // Dialog player: queues a received line for a speaker; the game time its
+    // first line is expected to end, 0 when nothing was queued.
+    virtual float Enqueue(uint32_t dialogIndex, uint8_t interrupt, uint32_t speakerCode) {
+        (void)dialogIndex, (void)interrupt, (void)speakerCode;
+        return 0.0f;
     }
     // Dialog player: drops the queued lines of that speaker.
     virtual void CancelDialogFor(uint32_t speakerCode) { (void)speakerCode; }

@@ -1,4 +1,4 @@
-// The guns' box meshes.
+// The box meshes of the guns and of the casings and magazines they throw.
 #include "tools/figgen/FigureGuns.h"
 
 #include <array>
@@ -16,29 +16,8 @@ struct GunBox {
     uint16_t material;
 };
 
-} // namespace
-
-const std::vector<GunModel>& GunModels() {
-    static const std::vector<GunModel> models = {
-        {"m4", 30.0f, 3.0f, 7.0f},   {"mp5", 22.0f, 3.0f, 8.0f}, {"benelli", 36.0f, 2.5f, 0.0f},
-        {"MP5S", 27.0f, 3.0f, 8.0f}, {"1911", 8.5f, 1.6f, 4.0f},
-    };
-    return models;
-}
-
-MeshDesc GunMesh(const GunModel& gun) {
-    MeshDesc mesh;
-    mesh.skeleton.tracks = {{gun.name, 0}};
-    mesh.skeleton.bones = {{"Gun", 0xFFFF, {0, 0, 0}, {}}, {"Gun Barrel", 0, {0, 0, gun.length}, {}}};
-    const float h = gun.height, w = gun.height * 0.5f;
-    std::vector<GunBox> boxes = {
-        // Receiver and barrel along +z from the grip, the grip itself below.
-        {{-w, 0.0f, -2.0f}, {w, h, gun.length}, kMetal},
-        {{-w * 0.8f, -h * 1.5f, -2.0f}, {w * 0.8f, 0.0f, 1.0f}, kMetal},
-    };
-    if (gun.magazine > 0.0f) boxes.push_back({{-w * 0.7f, -gun.magazine, 2.0f}, {w * 0.7f, 0.0f, 4.5f}, kMagazine});
-
-    // Every corner rigid on the root bone.
+// The boxes' corners, rigid on the root bone, and their faces grouped by material.
+void AddBoxes(MeshDesc& mesh, const std::vector<GunBox>& boxes, uint16_t materialCount) {
     for (const GunBox& box : boxes) {
         for (int i = 0; i < 8; ++i)
             mesh.positions.push_back(
@@ -49,7 +28,7 @@ MeshDesc GunMesh(const GunModel& gun) {
 
     static const int kSides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                      {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    for (uint16_t m = 0; m < kGunMaterialCount; ++m) {
+    for (uint16_t m = 0; m < materialCount; ++m) {
         const uint16_t firstFace = static_cast<uint16_t>(mesh.faces.size());
         for (size_t b = 0; b < boxes.size(); ++b) {
             if (boxes[b].material != m) continue;
@@ -80,6 +59,31 @@ MeshDesc GunMesh(const GunModel& gun) {
         if (mesh.faces.size() > firstFace)
             mesh.groups.push_back({m, firstFace, static_cast<uint16_t>(mesh.faces.size() - firstFace), 0});
     }
+}
+
+} // namespace
+
+const std::vector<GunModel>& GunModels() {
+    static const std::vector<GunModel> models = {
+        {"m4", 30.0f, 3.0f, 7.0f},   {"mp5", 22.0f, 3.0f, 8.0f}, {"benelli", 36.0f, 2.5f, 0.0f},
+        {"MP5S", 27.0f, 3.0f, 8.0f}, {"1911", 8.5f, 1.6f, 4.0f},
+    };
+    return models;
+}
+
+MeshDesc GunMesh(const GunModel& gun) {
+    MeshDesc mesh;
+    mesh.skeleton.tracks = {{gun.name, 0}};
+    mesh.skeleton.bones = {{"Gun", 0xFFFF, {0, 0, 0}, {}}, {"Gun Barrel", 0, {0, 0, gun.length}, {}}};
+    const float h = gun.height, w = gun.height * 0.5f;
+    std::vector<GunBox> boxes = {
+        // Receiver and barrel along +z from the grip, the grip itself below.
+        {{-w, 0.0f, -2.0f}, {w, h, gun.length}, kMetal},
+        {{-w * 0.8f, -h * 1.5f, -2.0f}, {w * 0.8f, 0.0f, 1.0f}, kMetal},
+    };
+    if (gun.magazine > 0.0f) boxes.push_back({{-w * 0.7f, -gun.magazine, 2.0f}, {w * 0.7f, 0.0f, 4.5f}, kMagazine});
+
+    AddBoxes(mesh, boxes, kGunMaterialCount);
     mesh.textures = {std::string(kFigureTextureFolder) + "figure"};
     const char* names[kGunMaterialCount] = {"metal", "MAG"};
     const float colours[kGunMaterialCount][3] = {{0.12f, 0.12f, 0.13f}, {0.2f, 0.2f, 0.2f}};
@@ -95,6 +99,35 @@ MeshDesc GunMesh(const GunModel& gun) {
     mesh.grips = {GripDesc{"muzzle", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, h * 0.5f, gun.length}, 0},
                   GripDesc{"flashlight", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -0.5f, gun.length * 0.8f}, 0}};
     mesh.grippers = {GripDesc{"grip1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 0}};
+    return mesh;
+}
+
+const std::vector<DebrisModel>& DebrisModels() {
+    static const std::vector<DebrisModel> models = {
+        {"shell_rifle", {0.25f, 0.25f, 1.8f}, {0.78f, 0.62f, 0.25f}},
+        {"shell_pistol", {0.25f, 0.25f, 0.8f}, {0.78f, 0.62f, 0.25f}},
+        {"shell_shotgun", {0.45f, 0.45f, 2.4f}, {0.70f, 0.12f, 0.10f}},
+        {"mag_rifle", {0.6f, 3.5f, 1.2f}, {0.18f, 0.18f, 0.19f}},
+        {"mag_smg", {0.5f, 4.0f, 0.9f}, {0.18f, 0.18f, 0.19f}},
+        {"mag_shotgun", {0.7f, 0.7f, 2.6f}, {0.70f, 0.12f, 0.10f}},
+        {"mag_pistol", {0.4f, 2.2f, 0.7f}, {0.20f, 0.20f, 0.21f}},
+    };
+    return models;
+}
+
+MeshDesc DebrisMesh(const DebrisModel& model) {
+    MeshDesc mesh;
+    mesh.skeleton.tracks = {{model.name, 0}};
+    mesh.skeleton.bones = {{"Root", 0xFFFF, {0, 0, 0}, {}}};
+    const Vec3 h{model.size.x, model.size.y, model.size.z};
+    AddBoxes(mesh, {{{-h.x, -h.y, -h.z}, {h.x, h.y, h.z}, 0}}, 1);
+    mesh.textures = {std::string(kFigureTextureFolder) + "figure"};
+    MaterialDesc material;
+    material.name = "metal";
+    material.textures = {{1, 0}};
+    for (int i = 0; i < 3; ++i)
+        material.colour[i] = model.colour[i];
+    mesh.materials.push_back(material);
     return mesh;
 }
 

@@ -20,4 +20,14 @@ struct GunModel {
 const std::vector<GunModel>& GunModels();
 MeshDesc GunMesh(const GunModel& gun);
 
+// Shell casings and dropped magazines: one box on one bone, in one colour.
+struct DebrisModel {
+    std::string name; // also the mesh's file name
+    Vec3 size;        // half extents
+    float colour[3];
+};
+
+const std::vector<DebrisModel>& DebrisModels();
+MeshDesc DebrisMesh(const DebrisModel& model);
+
 } // namespace figgen

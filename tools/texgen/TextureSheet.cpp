@@ -1,6 +1,7 @@
 #include "tools/texgen/TextureSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -11,12 +12,10 @@ struct PatternName {
     const char* word;
     Pattern pattern;
 };
-constexpr PatternName kPatterns[] = {{"plain", Pattern::Plain},
-                                     {"checker", Pattern::Checker},
-                                     {"speckle", Pattern::Speckle},
-                                     {"panels", Pattern::Panels},
-                                     {"planks", Pattern::Planks},
-                                     {"pointer", Pattern::Pointer}};
+constexpr PatternName kPatterns[] = {{"plain", Pattern::Plain},     {"checker", Pattern::Checker},
+                                     {"speckle", Pattern::Speckle}, {"panels", Pattern::Panels},
+                                     {"planks", Pattern::Planks},   {"pointer", Pattern::Pointer},
+                                     {"glow", Pattern::Glow},       {"disc", Pattern::Disc}};
 
 bool ParseWhole(const std::string& word, long low, long high, long& value) {
     if (word.empty() || word.size() > 9) return false;
@@ -148,6 +147,17 @@ std::vector<uint8_t> Texels(const TextureSpec& spec) {
             }
             case Pattern::Pointer:
                 break;
+            case Pattern::Glow:
+            case Pattern::Disc: {
+                // Distance of the texel's centre from the middle, in 256ths of the half size.
+                const int dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
+                const int r = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) * 256.0 / n);
+                if (spec.pattern == Pattern::Glow)
+                    t = std::min(r, 256) * std::min(r, 256) / 256;
+                else
+                    t = r < 192 ? static_cast<int>(Noise(x, y) % 48) : 256;
+                break;
+            }
             case Pattern::Planks: {
                 // Vertical boards with a dark gap and a grain that wavers along them.
                 const int board = n / 8;

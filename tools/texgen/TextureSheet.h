@@ -10,7 +10,9 @@ namespace texgen {
 
 // Pointer: a mouse pointer (arrow at the top-left corner) in the first colour
 // with an outline in the second, on the engine's colour key (248, 0, 248).
-enum class Pattern { Plain, Checker, Speckle, Panels, Planks, Pointer };
+// Glow: the first colour in the middle fading to the second at the rim (for
+// additive sprites). Disc: a grained disc of the first colour on the second.
+enum class Pattern { Plain, Checker, Speckle, Panels, Planks, Pointer, Glow, Disc };
 
 struct TextureSpec {
     std::string name;

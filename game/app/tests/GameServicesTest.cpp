@@ -383,7 +383,7 @@ TEST_F(GameServicesTest, SendersAndTheDialogPlayerAreFoundThroughTheGames) {
 TEST_F(GameServicesTest, MessagesToAndFromTheGames) {
     SetEntityServerGame(&server);
     SetEntityClientGame(&client);
-    EXPECT_EQ(SendDialogRequest(0x01020304, 7, 1, 2, 3, 4), 0.0f);
+    EXPECT_EQ(SendDialogRequest(0x01020304, 7, 1, 2, 3, 4), 1.5f);
     ASSERT_EQ(client.sent.size(), 1u);
     const std::vector<uint8_t> dialog{4, 3, 2, 1, 7, 0, 0, 0, 1, 2, 3, 4};
     EXPECT_EQ(client.sent[0].type, 23);

@@ -170,9 +170,9 @@ public:
         sent.push_back(MakeSent(type, data, length, second, secondLength, mode));
         return 1;
     }
-    int32_t HandleDialogRecord(const uint8_t* record, uint32_t length) override {
+    float HandleDialogRecord(const uint8_t* record, uint32_t length) override {
         handled.emplace_back(record, record + length);
-        return 1;
+        return 1.5f;
     }
 
     EntityList main{true};

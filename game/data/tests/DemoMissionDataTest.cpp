@@ -83,7 +83,7 @@ TEST_F(DemoMissionDataTest, TheLookAndSoundTablesLoad) {
         EXPECT_NE(GetSoundData("step*2")->name.Text()[4], '\0');
         EXPECT_EQ(GetSoundData("door_kick")->locked, 1);
         EXPECT_EQ(GetSoundEnvData("warehouse")->delay, static_cast<int32_t>(0.35f * 22050.0));
-        EXPECT_EQ(GetEffectTable()->Count(), 14);
+        EXPECT_STREQ(GetEffectData("Semtex_Generic")->name.Text(), "Semtex_Generic") << "the table reads to its end";
         EXPECT_STREQ(GetEffectData("dust")->name.Text(), "dust") << "the high detail level";
         EXPECT_STREQ(GetMPModelTable()->FindEntry("officer")->armorName.Text(), "vest");
         EXPECT_STREQ(GetDialogTable()->Find("officer", "report", "clear2")->lines[0]->soundName.Text(), "A1001");

@@ -19,6 +19,15 @@ PluginRegistration<TestEffect, TestEffect> gSparks(kPluginEffect, "Sparks", 1005
 PluginRegistration<TestEffect, TestEffect> gSmoke(kPluginEffect, "SmokeEffect", 1008);
 PluginRegistration<TestEffect, TestEffect> gSprite(kPluginEffect, "SpriteExp", 1001);
 PluginRegistration<TestEffect, TestEffect> gShell(kPluginEffect, "ShellCasing", 1011);
+PluginRegistration<TestEffect, TestEffect> gLight(kPluginEffect, "LightEffect", 1002);
+PluginRegistration<TestEffect, TestEffect> gFlash(kPluginEffect, "LightFlash", 1003);
+PluginRegistration<TestEffect, TestEffect> gFlicker(kPluginEffect, "LightFlicker", 1004);
+PluginRegistration<TestEffect, TestEffect> gSound(kPluginEffect, "SoundEffect", 1006);
+PluginRegistration<TestEffect, TestEffect> gDecal(kPluginEffect, "DecalEffect", 1007);
+PluginRegistration<TestEffect, TestEffect> gThrowSkin(kPluginEffect, "ThrowSkinEffect", 1010);
+PluginRegistration<TestEffect, TestEffect> gMagazine(kPluginEffect, "MagazineEffect", 1015);
+PluginRegistration<TestEffect, TestEffect> gLaser(kPluginEffect, "LaserEffect", 3000);
+PluginRegistration<TestEffect, TestEffect> gTracer(kPluginEffect, "TracerEffect", 3001);
 
 std::string Lower(std::string text) {
     for (char& c : text)

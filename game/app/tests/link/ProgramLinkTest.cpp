@@ -14,6 +14,7 @@
 #include "game/app/Prompts.h"
 #include "game/data/DataTable.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/Effect.h"
 #include "game/entity/GameEntity.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
@@ -90,13 +91,27 @@ TEST(ProgramLink, TheGameEntityClassesAreRegisteredUnderTheirNamesAndIds) {
     EXPECT_GE(index, 0);
 }
 
-// The effect table of every mission names these; until the effects exist the application keeps stand-ins.
+// The effect table of every mission names these; the program links them all.
 TEST(ProgramLink, TheEffectClassesOfTheEffectTableAreRegistered) {
-    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"SpriteExp", 1001},
+    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"MultiEffects", 1000},
+                                   {"SpriteExp", 1001},
+                                   {"LightEffect", 1002},
+                                   {"LightFlash", 1003},
+                                   {"LightFlicker", 1004},
                                    {"Sparks", 1005},
+                                   {"SoundEffect", 1006},
+                                   {"DecalEffect", 1007},
                                    {"SmokeEffect", 1008},
-                                   {"ShellCasing", 1011}})
+                                   {"ThrowSkinEffect", 1010},
+                                   {"ShellCasing", 1011},
+                                   {"MagazineEffect", 1015},
+                                   {"LaserEffect", 3000},
+                                   {"TracerEffect", 3001}}) {
         EXPECT_EQ(FindPluginID(kPluginEffect, name, nullptr), id) << name;
+        Effect* made = static_cast<Effect*>(CreatePlugin(kPluginEffect, nullptr, id));
+        EXPECT_NE(made, nullptr) << name;
+        delete made;
+    }
 }
 
 TEST(ProgramLink, TheNavigationNodeClassesAreRegistered) {

@@ -20,7 +20,7 @@ protected:
         LogicWorld::SetUp();
         // The engine's own assets: the characters walk by their animations.
         SetTableAssets(nullptr);
-        otherClients.push_back(&second);
+        otherClients.push_back({&second, &second});
         ASSERT_TRUE(LoadScene());
         // The building's rooms answer which cell holds a point: a character stays where there is one.
         app.sceneCell = [this](const GVector& p) { return static_cast<int32_t>(engine->FindSceneCell(scene, p)); };

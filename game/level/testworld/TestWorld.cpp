@@ -153,21 +153,24 @@ void TestWorld::Step(int frames) {
         Replicate();
         for (int32_t slot = 0; slot < client.main.Count(); ++slot)
             if (EntityRecord* record = client.main.At(slot)) record->ClientUpdate(kFrame);
-        for (TestClient* other : otherClients) {
-            SetEntityClientGame(other);
-            for (int32_t slot = 0; slot < other->main.Count(); ++slot)
-                if (EntityRecord* record = other->main.At(slot)) record->ClientUpdate(kFrame);
+        EntityClientGame* const first = TheClientGame();
+        for (const OtherClient& other : otherClients) {
+            SetEntityClientGame(other.game);
+            for (int32_t slot = 0; slot < other.lists->main.Count(); ++slot)
+                if (EntityRecord* record = other.lists->main.At(slot)) record->ClientUpdate(kFrame);
         }
-        SetEntityClientGame(&client);
+        if (!otherClients.empty()) SetEntityClientGame(first);
     }
 }
 
 // The changed server records packed for each client (the first at destination
 // 0, the others after it) and read back as that client reads an update.
 void TestWorld::Replicate() {
+    // The first client's game is the one the test installed.
+    EntityClientGame* const first = TheClientGame();
     std::vector<std::pair<TestClient*, int>> targets{{&client, 0}};
     for (size_t i = 0; i < otherClients.size(); ++i)
-        targets.emplace_back(otherClients[i], static_cast<int>(i + 1));
+        targets.emplace_back(otherClients[i].lists, static_cast<int>(i + 1));
     // An entity a client has no copy of yet gets its whole state, as a joining client's first update does.
     for (const auto& [target, destination] : targets) {
         for (int32_t slot = 0; slot < server.main.Count(); ++slot) {
@@ -189,10 +192,10 @@ void TestWorld::Replicate() {
             record->PackForClient(sequence, destination, pending);
         EntityUpdateBuffer buffer(sequence, 0, 0, false);
         pending.WriteChanges(sequence, buffer, server.main);
-        SetEntityClientGame(target);
+        if (destination > 0) SetEntityClientGame(otherClients[static_cast<size_t>(destination - 1)].game);
         ApplyUpdate(buffer.Data(), buffer.Size(), *target);
     }
-    SetEntityClientGame(&client);
+    if (!otherClients.empty()) SetEntityClientGame(first);
     for (EntityRecord* record : server.changed)
         record->ClearChangedList();
     server.changed.clear();

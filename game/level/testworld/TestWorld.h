@@ -111,9 +111,14 @@ protected:
 
     // Further clients of the same server (owned by the test), at the update
     // destinations after the first client's: each receives the updates and
-    // runs its frame after the first, installed as the client game meanwhile.
-    // They get no map entities of their own: their copies come by update.
-    std::vector<TestClient*> otherClients;
+    // runs its frame after the first, its game installed as the client game
+    // meanwhile. They get no map entities of their own: their copies come by
+    // update.
+    struct OtherClient {
+        TestClient* lists;
+        EntityClientGame* game;
+    };
+    std::vector<OtherClient> otherClients;
 };
 
 } // namespace testworld

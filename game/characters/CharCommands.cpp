@@ -51,8 +51,9 @@ void Char::ProcessActions(bool dispatchMoves) {
         if (mActions.value == 0) break;
         if (a.mask == kActMoveBits) {
             if (mActions.value & kActMoveBits) {
-                mActions.value &= ~kActMoveBits;
+                // The move's handler chooses its animation by these bits: clear them after it.
                 if (dispatchMoves) DispatchCharEvent("move");
+                mActions.value &= ~kActMoveBits;
             }
             continue;
         }

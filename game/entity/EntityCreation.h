@@ -26,3 +26,21 @@ GameEntity* CreateTemplateEntity(const char* templateName, const char* fileName,
 // Sends "trigger", or the commands of each entry, to every entity of the main
 // list named in the target list; answers the number of entities reached.
 int SendTriggerToTargets(const char* targetList);
+
+// One link of a chain of target lists and command groups that pass commands
+// on at once. Past 64 links the link is refused; the outermost link starts a
+// count of the entities reached, which stops at 4,096 for the whole chain.
+class TriggerChainLink {
+public:
+    TriggerChainLink();
+    ~TriggerChainLink();
+    TriggerChainLink(const TriggerChainLink&) = delete;
+    TriggerChainLink& operator=(const TriggerChainLink&) = delete;
+
+    bool Entered() const { return entered_; }
+    // One more entity reached; false once the chain has reached its limit.
+    static bool CountTarget();
+
+private:
+    bool entered_;
+};

@@ -45,8 +45,7 @@ int TriggerNamed(const char* name, const char* command) {
     for (int32_t i = 0; i < list->Count(); ++i) {
         EntityRecord* record = list->At(i);
         if (!record || !record->entity || !StrEqualNoCase(record->name, name)) continue;
-        if (gTargetsReached >= kMaxTriggerTargets) break;
-        ++gTargetsReached;
+        if (!TriggerChainLink::CountTarget()) break;
         record->AddRef();
         if (command)
             SendCommands(*record->entity, command);
@@ -67,10 +66,25 @@ void CopyRange(char* out, const char* text, int start, int end) {
 
 } // namespace
 
-int SendTriggerToTargets(const char* targetList) {
-    if (gTriggerDepth >= kMaxTriggerDepth) return 0;
+TriggerChainLink::TriggerChainLink() : entered_(gTriggerDepth < kMaxTriggerDepth) {
+    if (!entered_) return;
     if (gTriggerDepth == 0) gTargetsReached = 0;
     ++gTriggerDepth;
+}
+
+TriggerChainLink::~TriggerChainLink() {
+    if (entered_) --gTriggerDepth;
+}
+
+bool TriggerChainLink::CountTarget() {
+    if (gTargetsReached >= kMaxTriggerTargets) return false;
+    ++gTargetsReached;
+    return true;
+}
+
+int SendTriggerToTargets(const char* targetList) {
+    const TriggerChainLink link;
+    if (!link.Entered()) return 0;
     char text[kTargetListSize];
     SafeStrCopy(text, targetList, sizeof text);
     int count = 0;
@@ -108,6 +122,5 @@ int SendTriggerToTargets(const char* targetList) {
             commandStart = i;
         }
     }
-    --gTriggerDepth;
     return count;
 }

@@ -128,6 +128,6 @@ TEST_F(DemoMissionDataTest, TheOfficerCharacterFilesLoad) {
         AnimDataTable* anims = GetAnimDataTable("officer_anims.dat");
         EXPECT_EQ(anims->FindEntry("walk")->events.size(), 2u);
         EXPECT_FLOAT_EQ(GetTransDataTable("officer_trans.dat")->GetTime("walk", "crouch", 1.0f), 0.2f);
-        EXPECT_STREQ(GetScriptDataTable("demo_script.dat")->GetLine(3), "trigger alarm_light");
+        EXPECT_STREQ(GetScriptDataTable("demo_script.dat")->GetLine(0), "cmd DialogPlayer dialog(officer report clear)");
     });
 }

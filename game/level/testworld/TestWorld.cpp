@@ -153,49 +153,71 @@ void TestWorld::Step(int frames) {
         Replicate();
         for (int32_t slot = 0; slot < client.main.Count(); ++slot)
             if (EntityRecord* record = client.main.At(slot)) record->ClientUpdate(kFrame);
+        EntityClientGame* const first = TheClientGame();
+        for (const OtherClient& other : otherClients) {
+            SetEntityClientGame(other.game);
+            for (int32_t slot = 0; slot < other.lists->main.Count(); ++slot)
+                if (EntityRecord* record = other.lists->main.At(slot)) record->ClientUpdate(kFrame);
+        }
+        if (!otherClients.empty()) SetEntityClientGame(first);
     }
 }
 
-// The changed server records packed for client 0 and read back as the client reads an update.
+// The changed server records packed for each client (the first at destination
+// 0, the others after it) and read back as that client reads an update.
 void TestWorld::Replicate() {
-    // An entity the client has no copy of yet gets its whole state, as a joining client's first update does.
-    for (int32_t slot = 0; slot < server.main.Count(); ++slot) {
-        EntityRecord* record = server.main.At(slot);
-        if (!record || record->deleted) continue;
-        const EntityRecord* copy = client.main.At(slot);
-        if (copy && copy->serial == record->serial) continue;
-        for (int32_t i = 0; i < record->variables.Count(); ++i)
-            if (NetVar* var = record->variables.At(i); var->Mode() == kModeServerToClient) var->ForceResend();
-        if (std::find(server.changed.begin(), server.changed.end(), record) == server.changed.end())
-            server.changed.push_back(record);
+    // The first client's game is the one the test installed.
+    EntityClientGame* const first = TheClientGame();
+    std::vector<std::pair<TestClient*, int>> targets{{&client, 0}};
+    for (size_t i = 0; i < otherClients.size(); ++i)
+        targets.emplace_back(otherClients[i].lists, static_cast<int>(i + 1));
+    // An entity a client has no copy of yet gets its whole state, as a joining client's first update does.
+    for (const auto& [target, destination] : targets) {
+        for (int32_t slot = 0; slot < server.main.Count(); ++slot) {
+            EntityRecord* record = server.main.At(slot);
+            if (!record || record->deleted) continue;
+            const EntityRecord* copy = target->main.At(slot);
+            if (copy && copy->serial == record->serial) continue;
+            for (int32_t i = 0; i < record->variables.Count(); ++i)
+                if (NetVar* var = record->variables.At(i); var->Mode() == kModeServerToClient) var->ForceResend();
+            if (std::find(server.changed.begin(), server.changed.end(), record) == server.changed.end())
+                server.changed.push_back(record);
+        }
     }
-    EntityUpdateList pending;
-    for (EntityRecord* record : server.changed) {
+    for (EntityRecord* record : server.changed)
         record->CheckChanged();
-        record->PackForClient(sequence, 0, pending);
+    for (const auto& [target, destination] : targets) {
+        EntityUpdateList pending;
+        for (EntityRecord* record : server.changed)
+            record->PackForClient(sequence, destination, pending);
+        EntityUpdateBuffer buffer(sequence, 0, 0, false);
+        pending.WriteChanges(sequence, buffer, server.main);
+        if (destination > 0) SetEntityClientGame(otherClients[static_cast<size_t>(destination - 1)].game);
+        ApplyUpdate(buffer.Data(), buffer.Size(), *target);
     }
-    EntityUpdateBuffer buffer(sequence, 0, 0, false);
-    pending.WriteChanges(sequence, buffer, server.main);
+    if (!otherClients.empty()) SetEntityClientGame(first);
     for (EntityRecord* record : server.changed)
         record->ClearChangedList();
     server.changed.clear();
     ++sequence;
+}
 
-    EntityUpdateReader reader(buffer.Data(), buffer.Size(), false);
+void TestWorld::ApplyUpdate(const uint8_t* data, uint32_t size, TestClient& target) {
+    EntityUpdateReader reader(data, size, false);
     if (!reader.HasHeader()) return;
     EntityEntryHead head;
     while (reader.NextEntry(head)) {
         if (reader.IsDeletionEntry()) {
-            EntityRecord* gone = client.main.At(head.listIndex);
-            if (gone && gone->serial == head.serial) client.RemoveEntity(*gone);
+            EntityRecord* gone = target.main.At(head.listIndex);
+            if (gone && gone->serial == head.serial) target.RemoveEntity(*gone);
             reader.Consume(2);
             continue;
         }
-        EntityRecord* record = client.main.At(head.listIndex);
+        EntityRecord* record = target.main.At(head.listIndex);
         if (!record || record->serial != head.serial) {
             const EntityRecord* original = server.main.At(head.listIndex);
             if (record || !original || !original->entity) break;
-            record = client.CreateFromUpdate(head.listIndex, head.serial, original->entity->GetClassName());
+            record = target.CreateFromUpdate(head.listIndex, head.serial, original->entity->GetClassName());
             if (!record) break;
         }
         const int32_t used = record->ClientApplyUpdate(reader.Variables(), reader.Remaining());

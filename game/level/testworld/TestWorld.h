@@ -96,6 +96,7 @@ protected:
     friend class WorldEngine;
     void SpawnFromScene(ResourceHandle sceneHandle, PtrArray* pairs, int tagPlusOne, int lightPlusOne, bool serverSide);
     void Replicate();
+    void ApplyUpdate(const uint8_t* data, uint32_t size, TestClient& target);
 
     WorldEngine* engine = nullptr;
     WorldServices services;
@@ -107,6 +108,17 @@ protected:
     uint16_t clientSerial = 1825;
     // The game console: its variables ("Gravity", "Friction") and its lines.
     std::unique_ptr<TestConsole> console;
+
+    // Further clients of the same server (owned by the test), at the update
+    // destinations after the first client's: each receives the updates and
+    // runs its frame after the first, its game installed as the client game
+    // meanwhile. They get no map entities of their own: their copies come by
+    // update.
+    struct OtherClient {
+        TestClient* lists;
+        EntityClientGame* game;
+    };
+    std::vector<OtherClient> otherClients;
 };
 
 } // namespace testworld

@@ -20,4 +20,7 @@ struct GunModel {
 const std::vector<GunModel>& GunModels();
 MeshDesc GunMesh(const GunModel& gun);
 
+// The thrown things, made the same way: the grenades' canister and the light stick.
+const std::vector<GunModel>& ThrownModels();
+
 } // namespace figgen

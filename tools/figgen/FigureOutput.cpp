@@ -47,6 +47,8 @@ std::vector<std::string> WriteFigureFiles(const std::string& folder, std::string
         files.emplace_back(a.name + ".gsa", WriteGsa(a.animation));
     for (const GunModel& gun : GunModels())
         files.emplace_back(gun.name + ".gsm", WriteGsm(GunMesh(gun)));
+    for (const GunModel& thrown : ThrownModels())
+        files.emplace_back(thrown.name + ".gsm", WriteGsm(GunMesh(thrown)));
     std::vector<std::string> written;
     for (const auto& [name, bytes] : files) {
         if (!WriteFile(std::filesystem::path(folder) / name, bytes, error)) return {};

@@ -144,6 +144,8 @@ void TestWorld::Step(int frames) {
     for (int frame = 0; frame < frames; ++frame) {
         app.gameTime += kFrame;
         actor::LoadGravitySetting();
+        // As the server game's frame: the entity messages that are due come first.
+        server.queue.DeliverDue();
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* record = server.main.At(slot)) record->StoreLastPosition();
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)

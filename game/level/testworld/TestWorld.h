@@ -79,7 +79,7 @@ protected:
     bool LoadScene(const char* name = "testworld");
     // A server entity from key=value pairs, as the server spawns one at run time.
     GameEntity* SpawnServer(const char* className, Keys keys);
-    // The frames: every server entity steps and the collision sweep runs, the
+    // The frames: the due entity messages are delivered, every server entity steps and the collision sweep runs, the
     // changes reach the client, and every client copy updates.
     void Step(int frames = 1);
     // The client's copy of a server entity; null until an update made it.

@@ -3,6 +3,7 @@
 // also stuns the people around it and counts as an explosion for the AI.
 #include <cmath>
 
+#include "engine/math/GTransform.h"
 #include "game/app/GameServices.h"
 #include "game/characters/Char.h"
 #include "game/characters/EffectsView.h"
@@ -23,17 +24,14 @@ constexpr float kBlastRadius = 120.0f;
 constexpr int kMaxStunned = 64;
 constexpr float kStunLevel = 10.0f;
 
-// p turned by the angle about the axis through the centre.
+// p turned with the door: about the axis through the centre, as the solid is placed.
 GVector TurnedAbout(const GVector& p, const GVector& centre, const GVector& axis, float angle) {
-    GVector r, k = axis;
-    p.Subtract(centre, r);
-    k.Normalize();
-    const float c = std::cos(angle), s = std::sin(angle);
-    GVector kxr;
-    GVector::Cross(kxr, k, r);
-    const float kr = k.Dot(r);
-    return {centre.x + r.x * c + kxr.x * s + k.x * kr * (1 - c), centre.y + r.y * c + kxr.y * s + k.y * kr * (1 - c),
-            centre.z + r.z * c + kxr.z * s + k.z * kr * (1 - c)};
+    GTransform t = kIdentityTransform;
+    t.Translate(-centre.x, -centre.y, -centre.z);
+    t.RotateAxis(axis, angle);
+    t.Translate(centre.x, centre.y, centre.z);
+    GVector out;
+    return t.TransformPoint(out, p);
 }
 
 } // namespace

@@ -8,10 +8,9 @@
 
 #include "engine/EngineUtils.h"
 #include "engine/math/ClosestPoint.h"
-#include "game/app/GameServices.h"
 #include "game/characters/ActorMath.h"
+#include "game/characters/EffectsView.h"
 #include "game/data/PluginRegistry.h"
-#include "game/data/SoundDataTable.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityParams.h"
@@ -166,11 +165,7 @@ void swingdoor::SetAngle(float angle) {
             mAngleTargetVel.value = -side * mSpeed.value;
         }
         const char* sound = mMidSound.value.Text();
-        if (sound && sound[0]) {
-            int32_t index = 0;
-            GetSoundData(sound, &index);
-            PlayServerSound(index, &mPos.value);
-        }
+        if (sound && sound[0]) TheEffectsView().PlayServerSound(sound, &mPos.value);
     }
     actor::SetAngle(t);
 }

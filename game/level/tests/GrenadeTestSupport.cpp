@@ -33,9 +33,11 @@ void GrenadeWorld::SetUp() {
     AddTables();
     ASSERT_TRUE(LoadRooms());
     SetWorldCollision(&pane);
+    SetEntityPhysics(&physics);
 }
 
 void GrenadeWorld::TearDown() {
+    SetEntityPhysics(nullptr);
     SetWorldCollision(nullptr);
     SetAIManagerService(nullptr);
     ItemWorld::TearDown();

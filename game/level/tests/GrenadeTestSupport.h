@@ -7,6 +7,7 @@
 
 #include "ItemWorldSupport.h"
 #include "game/entity/AIServices.h"
+#include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
 
 namespace grenadetest {
@@ -78,6 +79,8 @@ protected:
 
     RecordingAI ai;
     PaneWorld pane;
+    // Actor contact for the touch lookups.
+    ActorPhysics physics;
     int nextName = 0;
 };
 

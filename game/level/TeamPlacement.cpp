@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -220,12 +220,12 @@ void GiveCareerLoadout(Char& officer, const CareerAnswers& career, int32_t n) {
         const CareerGun& gun = kCareerPrimaries[weapon];
         const int32_t index = inventory.FindItemIndex(gun.item);
         SetGunLoads(inventory.GetItem(index), career.LoadoutCount(n, gun.firstCode),
-                    career.LoadoutCount(n, gun.firstCode + 1));
+                            career.LoadoutCount(n, gun.firstCode + 1));
         officer.mPrimaryItem.value = static_cast<uint8_t>(index);
     }
     const int32_t sidearm = inventory.FindItemIndex(kCareerSidearm.item);
     SetGunLoads(inventory.GetItem(sidearm), career.LoadoutCount(n, kCareerSidearm.firstCode),
-                career.LoadoutCount(n, kCareerSidearm.firstCode + 1));
+                        career.LoadoutCount(n, kCareerSidearm.firstCode + 1));
     officer.mSecondaryItem.value = static_cast<uint8_t>(sidearm);
     const struct {
         const char* name;

@@ -151,8 +151,9 @@ void TestWorld::Step(int frames) {
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* record = server.main.At(slot)) record->Update(kFrame);
         ServerCollisionPass();
-        server.EndTick();
+        // The frame's deletions travel with its update, as a link sends them.
         Replicate();
+        server.EndTick();
         for (int32_t slot = 0; slot < client.main.Count(); ++slot)
             if (EntityRecord* record = client.main.At(slot)) record->ClientUpdate(kFrame);
     }

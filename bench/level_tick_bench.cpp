@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchServerGame.h"
+#include "BenchSpawn.h"
 
 #include <memory>
 #include <string>
@@ -92,25 +93,7 @@ struct Mission {
         gEngineGlobals->game = nullptr;
     }
     GameEntity* Spawn(const char* className, std::vector<std::pair<std::string, std::string>> keys) {
-        auto* record = new EntityRecord;
-        record->side = EntityRecord::kServerSide;
-        record->serial = static_cast<uint16_t>(1825 + server.main.Count());
-        {
-            CurrentRecordScope scope(record);
-            if (!CreatePlugin(kPluginEntity, className, 0)) {
-                record->Release();
-                return nullptr;
-            }
-        }
-        record->listIndex = static_cast<uint16_t>(server.main.Add(record));
-        if (record->entity->IsKindOfId(1000)) server.actors.SetAt(record->listIndex, record);
-        KeyValueList pairs;
-        pairs.Append("classname", className);
-        for (const auto& [k, v] : keys)
-            pairs.Append(k.c_str(), v.c_str());
-        CurrentRecordScope scope(record);
-        record->ParseSpawnKeys(0, 0, EntityParams(&pairs));
-        return record->entity;
+        return SpawnBenchEntity(server, className, keys);
     }
     void Tick() {
         for (door* d : doors)

@@ -154,7 +154,7 @@ void grenade::ThrowFragments() {
     std::snprintf(origin, sizeof origin, "origin=%f %f %f", static_cast<double>(mPos.value.x),
                   static_cast<double>(mPos.value.y), static_cast<double>(mPos.value.z));
     for (int i = 0; i < mSpawnCount.value; ++i) {
-        GameEntity* entity = CreateTemplateEntity(spawn, "enttemplates.dat", {origin});
+        GameEntity* entity = CreateTemplateEntity(spawn, kEntityTemplateFile, {origin});
         if (!entity || !entity->IsKindOfId(1000) || !entity->IsKindOfId(kThrowableClassId)) continue;
         auto* fragment = dynamic_cast<throwable*>(entity);
         if (!fragment) continue;

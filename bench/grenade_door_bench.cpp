@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "BenchServerGame.h"
 #include "BenchSpawn.h"
 #include "engine/EngineGlobals.h"
@@ -28,18 +29,7 @@ namespace {
 
 constexpr float kDt = 0.04f;
 
-// A floor at 0 everywhere, and nothing else.
-class Floor : public WorldCollision {
-public:
-    GSolidHit RayCast(const GVector& start, const GVector& end, float, uint32_t) override {
-        GSolidHit hit;
-        if (start.y >= 0 && end.y <= 0) {
-            hit.point = {start.x, 0, start.z};
-            hit.distanceSquared = start.y * start.y;
-        }
-        return hit;
-    }
-};
+using Floor = BenchFloor;
 
 class App : public EntityApp {
 public:

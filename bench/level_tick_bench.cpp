@@ -5,6 +5,7 @@
 // Goal: ours at most 3 times the reference.
 #include <benchmark/benchmark.h>
 
+#include "BenchFloor.h"
 #include "BenchServerGame.h"
 #include "BenchSpawn.h"
 
@@ -38,18 +39,7 @@ constexpr int kDoors = 10;
 constexpr int kTriggers = 20;
 constexpr float kDt = 0.04f;
 
-// A floor at 0 everywhere, and nothing else.
-class Floor : public WorldCollision {
-public:
-    GSolidHit RayCast(const GVector& start, const GVector& end, float, uint32_t) override {
-        GSolidHit hit;
-        if (start.y >= 0 && end.y <= 0) {
-            hit.point = {start.x, 0, start.z};
-            hit.distanceSquared = start.y * start.y;
-        }
-        return hit;
-    }
-};
+using Floor = BenchFloor;
 
 using Server = BenchServerGame;
 

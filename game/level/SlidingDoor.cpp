@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include "game/app/GameServices.h"
 #include "game/data/PluginRegistry.h"
-#include "game/data/SoundDataTable.h"
 #include "game/entity/EntityParams.h"
 
 namespace {
@@ -144,20 +142,11 @@ void slidingdoor::StartSlide(uint8_t state, float divisor) {
     mCurMoveTime.value = done * SlideTime();
 }
 
-void slidingdoor::Try() {
-    FireTargets(mTryTarget, "TryTarget");
-    const char* sound = mCantOpenSound.value.Text();
-    if (sound && sound[0]) {
-        int32_t index = 0;
-        GetSoundData(sound, &index);
-        PlayServerSound(index, &mPos.value);
-    }
-}
-
 void slidingdoor::Open(int dynamic) {
     const uint8_t s = mState.value;
     if (s == kDoorShut && mLocked.value) {
-        Try();
+        // Unlike a hinged door, a sliding one does not become known to be locked.
+        SignalTry();
         return;
     }
     if (dynamic) {

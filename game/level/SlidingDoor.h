@@ -40,7 +40,6 @@ private:
     float SlideTime() const;
     // Starts (or turns) a slide into the moving state, keeping where the door is.
     void StartSlide(uint8_t state, float divisor);
-    void Try();
     // A door without speed never leaves its place.
     bool Stuck() const { return !(mCloseSpeed.value > 0.0f); }
 

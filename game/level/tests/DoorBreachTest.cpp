@@ -67,7 +67,9 @@ TEST_F(DoorBreachTest, ABreachingRoundOpensAShutDoorFromNearEnough) {
         EXPECT_EQ(d->mLocked.value, c.breaches ? 0 : 1) << c.what;
         EXPECT_EQ(Logged("BreachTarget nobody fired (0 found)"), c.breaches) << c.what;
         ASSERT_EQ(ai.shotBreached.size(), c.breaches ? 1u : 0u) << c.what;
-        if (c.breaches) EXPECT_EQ(ai.shotBreached[0].second, shooter) << c.what;
+        if (c.breaches) {
+            EXPECT_EQ(ai.shotBreached[0].second, shooter) << c.what;
+        }
         d->Remove();
         if (shooter) shooter->Remove();
         server.EndTick();

@@ -5,7 +5,9 @@
 // Goal: ours at most 3 times the reference.
 #include <benchmark/benchmark.h>
 
+#include "BenchFloor.h"
 #include "BenchServerGame.h"
+#include "BenchSpawn.h"
 
 #include <memory>
 #include <string>
@@ -37,18 +39,7 @@ constexpr int kDoors = 10;
 constexpr int kTriggers = 20;
 constexpr float kDt = 0.04f;
 
-// A floor at 0 everywhere, and nothing else.
-class Floor : public WorldCollision {
-public:
-    GSolidHit RayCast(const GVector& start, const GVector& end, float, uint32_t) override {
-        GSolidHit hit;
-        if (start.y >= 0 && end.y <= 0) {
-            hit.point = {start.x, 0, start.z};
-            hit.distanceSquared = start.y * start.y;
-        }
-        return hit;
-    }
-};
+using Floor = BenchFloor;
 
 using Server = BenchServerGame;
 
@@ -92,25 +83,7 @@ struct Mission {
         gEngineGlobals->game = nullptr;
     }
     GameEntity* Spawn(const char* className, std::vector<std::pair<std::string, std::string>> keys) {
-        auto* record = new EntityRecord;
-        record->side = EntityRecord::kServerSide;
-        record->serial = static_cast<uint16_t>(1825 + server.main.Count());
-        {
-            CurrentRecordScope scope(record);
-            if (!CreatePlugin(kPluginEntity, className, 0)) {
-                record->Release();
-                return nullptr;
-            }
-        }
-        record->listIndex = static_cast<uint16_t>(server.main.Add(record));
-        if (record->entity->IsKindOfId(1000)) server.actors.SetAt(record->listIndex, record);
-        KeyValueList pairs;
-        pairs.Append("classname", className);
-        for (const auto& [k, v] : keys)
-            pairs.Append(k.c_str(), v.c_str());
-        CurrentRecordScope scope(record);
-        record->ParseSpawnKeys(0, 0, EntityParams(&pairs));
-        return record->entity;
+        return SpawnBenchEntity(server, className, keys);
     }
     void Tick() {
         for (door* d : doors)

@@ -7,6 +7,7 @@
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
+#include "game/entity/EntityGames.h"
 
 namespace fuzzhost {
 
@@ -39,6 +40,20 @@ public:
     bool IsCustomCampaignPlaying() const override { return false; }
     Preferences prefs;
     GameSetup setup;
+};
+
+// The application of a server game stepped by the target: its game time is
+// the target's, cheats are off, client 0 is the host's own.
+class TimedApp : public EntityApp {
+public:
+    bool IsChangeTrackingOn() override { return true; }
+    float GameTime() override { return time; }
+    void ConsoleText(const char*) override {}
+    bool AreCheatsOn() override { return false; }
+    bool IsHostOwnClient(int32_t clientId) override { return clientId == 0; }
+    int32_t FindSceneCell(const GVector&) override { return 0; }
+    void ApplyModOverride(DataTable&, const char*) override {}
+    float time = 1.0f;
 };
 
 } // namespace fuzzhost

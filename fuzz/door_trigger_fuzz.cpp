@@ -27,18 +27,7 @@ namespace {
 
 using fuzzhost::Host;
 using fuzzhost::State;
-
-class App : public EntityApp {
-public:
-    bool IsChangeTrackingOn() override { return true; }
-    float GameTime() override { return time; }
-    void ConsoleText(const char*) override {}
-    bool AreCheatsOn() override { return false; }
-    bool IsHostOwnClient(int32_t clientId) override { return clientId == 0; }
-    int32_t FindSceneCell(const GVector&) override { return 0; }
-    void ApplyModOverride(DataTable&, const char*) override {}
-    float time = 1.0f;
-};
+using App = fuzzhost::TimedApp;
 
 struct Step {
     char kind; // 'c' a command, 'l' a list

@@ -158,6 +158,8 @@ GameEntity* ActorTouchIterator::Next() {
     if (!physics) return nullptr;
     return cursor_.StepUntil(LookupActorList(), [&](GameEntity& e) {
         if (&e == &actor_) return false;
+        // The actor's own answer first: the field lookup by name is slow, and a door asks every step.
+        if (e.CollidesWithActors()) return physics->TouchActor(actor_, e);
         const EntityClassInfo* info = e.GetClassInfo();
         const FieldDescriptor* field = info ? info->FindField("CollideActors") : nullptr;
         if (!field || !IsByteType(field->typeCode)) return false;

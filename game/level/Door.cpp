@@ -326,10 +326,14 @@ void door::MarkKnownLocked() {
 }
 
 void door::Try() {
+    SignalTry();
+    MarkKnownLocked();
+}
+
+void door::SignalTry() {
     FireTargets(mTryTarget, "TryTarget");
     const char* sound = TextOf(mCantOpenSound);
     if (sound[0]) PlayServerSound(SoundIndex(sound), &mPos.value);
-    MarkKnownLocked();
 }
 
 void door::StartSwing(float speed, uint8_t state, const char* chained) {

@@ -106,6 +106,8 @@ protected:
     void SetPortals(int open);
     // The list, when not empty, with its log line ("OpenTarget %s fired (%d found)").
     void FireTargets(const NetVarString& list, const char* what);
+    // A try's list and can't-open sound, without learning that the door is locked.
+    void SignalTry();
 
 private:
     void Try();

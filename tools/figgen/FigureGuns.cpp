@@ -71,6 +71,11 @@ const std::vector<GunModel>& GunModels() {
     return models;
 }
 
+const std::vector<GunModel>& ThrownModels() {
+    static const std::vector<GunModel> models = {{"grenade", 3.0f, 3.0f, 0.0f}, {"chemstick", 5.0f, 1.0f, 0.0f}};
+    return models;
+}
+
 MeshDesc GunMesh(const GunModel& gun) {
     MeshDesc mesh;
     mesh.skeleton.tracks = {{gun.name, 0}};

@@ -29,5 +29,7 @@ struct DebrisModel {
 
 const std::vector<DebrisModel>& DebrisModels();
 MeshDesc DebrisMesh(const DebrisModel& model);
+// The thrown things, made the same way: the grenades' canister and the light stick.
+const std::vector<GunModel>& ThrownModels();
 
 } // namespace figgen

@@ -49,6 +49,8 @@ std::vector<std::string> WriteFigureFiles(const std::string& folder, std::string
         files.emplace_back(gun.name + ".gsm", WriteGsm(GunMesh(gun)));
     for (const DebrisModel& debris : DebrisModels())
         files.emplace_back(debris.name + ".gsm", WriteGsm(DebrisMesh(debris)));
+    for (const GunModel& thrown : ThrownModels())
+        files.emplace_back(thrown.name + ".gsm", WriteGsm(GunMesh(thrown)));
     std::vector<std::string> written;
     for (const auto& [name, bytes] : files) {
         if (!WriteFile(std::filesystem::path(folder) / name, bytes, error)) return {};

@@ -55,7 +55,7 @@ protected:
 TEST_F(DemoMissionDataTest, TheWeaponTablesLoad) {
     ExpectQuiet([] {
         ASSERT_NE(GetAmmoTable(), nullptr);
-        EXPECT_EQ(GetAmmoTable()->Count(), 6);
+        EXPECT_EQ(GetAmmoTable()->Count(), 7);
         EXPECT_EQ(GetAmmoTable()->FindEntry("_throw_bang")->thrown, 1);
         EXPECT_EQ(GetAmmoTable()->FindEntry("beanbag")->body[0].kind, kWoundLTL);
         EXPECT_STREQ(GetArmorData("officer")->name.Text(), "default");

@@ -250,6 +250,8 @@ TEST_F(DoorTest, BlowingAChargeBreachesTheDoorAndBlowingNoneDoesNothing) {
     ASSERT_EQ(d->mSemtexPlaced.value, 1);
     Run(*d, "BlowSemtex");
     EXPECT_EQ(d->mSemtexPlaced.value, 0);
+    EXPECT_EQ(d->mState.value, kDoorShut) << "the breach waits for the next delivery of due messages";
+    Step();
     EXPECT_EQ(d->mLocked.value, 0);
     EXPECT_EQ(d->mState.value, kDoorOpeningFast);
     door* other = SpawnDoor({{"TargetName", "door2"}, {"spawnflags", "2"}});

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "MemoryFiles.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GKeyValue.h"
 #include "engine/render/GTexture.h"
 #include "engine/scene/tests/SceneTestSupport.h"
-#include "MemoryFiles.h"
-#include "tools/figgen/Figure.h"
-#include "tools/figgen/FigureFiles.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityParams.h"
@@ -19,6 +17,8 @@
 #include "game/entity/Movement.h"
 #include "game/entity/PendingUpdates.h"
 #include "game/entity/UpdateStream.h"
+#include "tools/figgen/Figure.h"
+#include "tools/figgen/FigureFiles.h"
 
 namespace testworld {
 
@@ -62,7 +62,8 @@ void TestWorld::SetUp() {
     std::ifstream skins(std::string(VESK_DATA_DIR) + "/skins.dat");
     std::string table((std::istreambuf_iterator<char>(skins)), std::istreambuf_iterator<char>());
     const size_t end = table.rfind('}');
-    if (end != std::string::npos) table.insert(end, "    figure      figure          0   0   0\n    held        held            0   0   0\n");
+    if (end != std::string::npos)
+        table.insert(end, "    figure      figure          0   0   0\n    held        held            0   0   0\n");
     made->files["skins.dat"] = table;
     files->Add(made);
     files->Add(new FolderFiles(VESK_DATA_DIR));
@@ -144,13 +145,17 @@ void TestWorld::Step(int frames) {
     for (int frame = 0; frame < frames; ++frame) {
         app.gameTime += kFrame;
         actor::LoadGravitySetting();
+        // As the server game's frame: the entity messages that are due come first.
+        server.queue.DeliverDue();
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* record = server.main.At(slot)) record->StoreLastPosition();
+        if (beforeUpdates) beforeUpdates();
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* record = server.main.At(slot)) record->Update(kFrame);
         ServerCollisionPass();
-        server.EndTick();
+        // The frame's deletions travel with its update, as a link sends them.
         Replicate();
+        server.EndTick();
         for (int32_t slot = 0; slot < client.main.Count(); ++slot)
             if (EntityRecord* record = client.main.At(slot)) record->ClientUpdate(kFrame);
         EntityClientGame* const first = TheClientGame();

@@ -11,6 +11,7 @@
 // "backroom" (no music, "warehouse"); the sprite "hall_glow". The skin table
 // holds the build's skins and two made figures: "figure" (grips "grip1" to
 // "grip3", head part 0x000040) and "held" (held at "grip1" by its root bone).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,7 @@ public:
         int loop;
     };
     ResourceHandle CurrentScene() override { return scene; }
-    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float, float, int loop, float,
-                           int) override {
+    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float, float, int loop, float, int) override {
         sounds.push_back({sound, position != nullptr, position ? *position : GVector{0, 0, 0}, loop});
     }
     ResourceHandle scene = 0;
@@ -79,9 +79,12 @@ protected:
     bool LoadScene(const char* name = "testworld");
     // A server entity from key=value pairs, as the server spawns one at run time.
     GameEntity* SpawnServer(const char* className, Keys keys);
-    // The frames: every server entity steps and the collision sweep runs, the
+    // The frames: the due entity messages are delivered, every server entity steps and the collision sweep runs, the
     // changes reach the client, and every client copy updates.
     void Step(int frames = 1);
+    // Run in each frame of Step once the server's entities have kept their last places, before they
+    // update: a test moves things here as the frame's own motion.
+    std::function<void()> beforeUpdates;
     // The client's copy of a server entity; null until an update made it.
     GameEntity* ClientCopy(const GameEntity& serverEntity) const;
     // The first entity of the class (and name, when given) on either side.

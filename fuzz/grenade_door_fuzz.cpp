@@ -1,0 +1,141 @@
+// Grenades, the light stick and the sliding and swinging doors in a started
+// server game from arbitrary text: a line "@class" (one of the seven) begins
+// an entity, "key=value" lines give its spawn keys, "> text" runs a command on
+// the last entity ("PlaceSemtex x y z", "BlowSemtex2", "setspeed v",
+// "trigger", ...), "^ x y z" throws the last one with that velocity and "!"
+// fires a target list; then 2,000 frames of the game. Nothing may crash or
+// hang, and no position or angle may become non-finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzServerHost.h"
+#include "engine/GKeyValue.h"
+#include "game/app/GameQueries.h"
+#include "game/app/GameServer.h"
+#include "game/app/GameSetup.h"
+#include "game/characters/Actor.h"
+#include "game/characters/WorldItemView.h"
+#include "game/entity/EntityCreation.h"
+#include "game/entity/EntityGames.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/EntityParams.h"
+#include "game/entity/EntityRecord.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+using fuzzhost::Host;
+using fuzzhost::State;
+using App = fuzzhost::TimedApp;
+
+const char* const kClasses[] = {"grenade",  "flashbang",   "csgrenade", "fraggrenade",
+                                "chemlite", "slidingdoor", "swingdoor"};
+
+struct Step {
+    char kind; // 'c' a command, 'l' a list, 't' a throw
+    std::string text;
+};
+
+bool Finite(const GVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Every actor of the server still in place and turned by finite amounts.
+void CheckFinite() {
+    EntityServerGame* server = TheServerGame();
+    if (!server) return;
+    EntityList& list = server->MainList();
+    for (int32_t slot = 0; slot < list.Count(); ++slot) {
+        EntityRecord* record = list.At(slot);
+        actor* a = record && !record->deleted ? AsActor(record->entity) : nullptr;
+        if (!a) continue;
+        if (!Finite(a->mPos.value) || !std::isfinite(a->mAngle.value) || !std::isfinite(a->mAngleVel.value)) {
+            std::fprintf(stderr, "non-finite place or angle of %s\n", a->GetClassName());
+            std::abort();
+        }
+    }
+}
+
+State* gState = nullptr;
+App gApp;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::Initialise(plat::Backend::Headless);
+    plat::headless::FreezeClock(1000);
+    gState = new State;
+    SetGameStateSource(gState);
+    SetEntityApp(&gApp);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 8192) return 0;
+    GameSetup& setup = gState->setup;
+    setup.Reset();
+    gApp.time = 1.0f;
+    std::vector<std::unique_ptr<KeyValueList>> entities;
+    std::vector<std::pair<size_t, Step>> steps;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start < text.size() && entities.size() < 24) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        bool known = false;
+        for (const char* name : kClasses)
+            known = known || line == std::string("@") + name;
+        if (known) {
+            entities.push_back(std::make_unique<KeyValueList>());
+            entities.back()->Append("classname", line.c_str() + 1);
+        } else if (!line.empty() && (line[0] == '>' || line[0] == '!' || line[0] == '^')) {
+            const char kind = line[0] == '>' ? 'c' : (line[0] == '!' ? 'l' : 't');
+            steps.push_back({entities.size(), {kind, line.substr(1)}});
+        } else if (const size_t eq = line.find('='); eq != std::string::npos && !entities.empty()) {
+            entities.back()->Append(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str());
+        }
+    }
+    Host host(setup);
+    {
+        GameServer server(&host);
+        // Handles: a grenade may be gone by the time a later line names it.
+        std::vector<std::unique_ptr<EntityHandle>> spawned;
+        for (const auto& pairs : entities) {
+            EntityRecord* record = server.SpawnEntity(0, 0, EntityParams(pairs.get()));
+            spawned.push_back(std::make_unique<EntityHandle>());
+            spawned.back()->SetFromEntity(record ? record->entity : nullptr);
+        }
+        server.Start();
+        for (const auto& [count, step] : steps) {
+            GameEntity* target = count > 0 ? spawned[count - 1]->GetServerEntity() : nullptr;
+            if (step.kind == 'l') {
+                SendTriggerToTargets(step.text.c_str());
+            } else if (step.kind == 'c' && target) {
+                target->RunCommandText(step.text.c_str(), nullptr);
+            } else if (step.kind == 't' && target) {
+                GVector v{0, 0, 0};
+                std::sscanf(step.text.c_str(), "%f %f %f", &v.x, &v.y, &v.z);
+                if (ThrowableView* thrown = AsThrowableView(target)) thrown->Throw(v, EntityHandle());
+            }
+            CheckFinite();
+        }
+        for (int frame = 0; frame < 2000; ++frame) {
+            plat::headless::AdvanceTime(40);
+            gApp.time += 0.04f;
+            server.Update();
+            CheckFinite();
+        }
+        server.Stop();
+    }
+    setup.Reset();
+    return 0;
+}

@@ -86,11 +86,11 @@ void LANJoinStatus::OnJoinReply(const uint8_t* p, uint32_t n, uint32_t address) 
         DebugPrint("Ignoring invalid join reply");
         return;
     }
-    if (!requestSent_) return;
+    // Only the machine asked answers, refusals included.
+    if (!requestSent_ || address != hostAddress_) return;
     const uint32_t result = GetU32(p + 4);
     GameSetup& setup = services.Setup();
     if (result == kJoinAccepted) {
-        if (address != hostAddress_) return;
         if (!setup.JoinFromFullGameInfo(p + 8, kFullGameInfoSize, hostAddress_, setup.hostPort)) {
             DebugPrint("Ignoring invalid join reply");
             return;

@@ -185,6 +185,8 @@ TEST_F(LANJoinStatusTest, RefusalsShowTheirTextThenFail) {
     for (const auto& [result, text] : cases) {
         services.prompts.clear();
         Reply(BuildJoinRefusal(result), Loopback(7));
+        EXPECT_TRUE(services.prompts.empty()) << "a refusal from another machine";
+        Reply(BuildJoinRefusal(result));
         EXPECT_EQ(services.prompts, std::vector<std::string>{text});
     }
     recorder->codes.clear();

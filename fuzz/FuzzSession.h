@@ -106,4 +106,17 @@ inline void Feed(SessionPrompt& session, const uint8_t* data, size_t size) {
     if (data[3] & 2) session.Update();
 }
 
+// One input against a fresh session of the side.
+inline int RunOne(const uint8_t* data, size_t size, bool host) {
+    if (size > 4096) return 0;
+    Services services;
+    {
+        std::unique_ptr<SessionPrompt> session = Start(services, host);
+        Feed(*session, data, size);
+    }
+    ReleasePendingSessionParams();
+    SetSessionServices(nullptr);
+    return 0;
+}
+
 } // namespace fuzz_session

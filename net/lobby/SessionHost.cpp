@@ -166,22 +166,6 @@ void SessionPrompt::DispatchHost(const NetMessage& m) {
     case kSessionGameInfoUpdate:
         if (n < kGameInfoUpdateSize) return IgnoreSessionMessage("invalid", type);
         return OnGameInfoUpdate(p, n, bound->clientId);
-    case kSessionClientReady:
-        if (n != 8) return IgnoreSessionMessage("invalid", type);
-        return OnClientReady(p);
-    case kSessionPlayerLost:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnPlayerLost(p);
-    case kSessionPeerClosed:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnPeerClosed(GetU32(p));
-    case kSessionRoutingClientLeft:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnRoutingClientLeft(GetU32(p));
-    case kSessionHook42:
-        return OnHook42(p, n);
-    case kSessionHook43:
-        return OnHook43(p, n);
     case kSessionPingReq:
     case kSessionClientJoined:
     case kSessionClientLeft:
@@ -190,7 +174,7 @@ void SessionPrompt::DispatchHost(const NetMessage& m) {
     case kSessionRelayLost:
         return TheSessionServices().OpenOkayPrompt(this, LookupString("LostServerConn"));
     default:
-        return;
+        return DispatchShared(m);
     }
 }
 

@@ -83,24 +83,8 @@ void SessionPrompt::DispatchJoined(const NetMessage& m) {
         if (n < kGameInfoUpdateSize) return IgnoreSessionMessage("invalid", type);
         ReadScenarioTexts(setup, p, n, kGameInfoUpdateSize);
         return OnGameInfoUpdate(p, n, m.sender);
-    case kSessionClientReady:
-        if (n != 8) return IgnoreSessionMessage("invalid", type);
-        return OnClientReady(p);
-    case kSessionPlayerLost:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnPlayerLost(p);
-    case kSessionPeerClosed:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnPeerClosed(GetU32(p));
-    case kSessionRoutingClientLeft:
-        if (n < 4) return IgnoreSessionMessage("invalid", type);
-        return OnRoutingClientLeft(GetU32(p));
-    case kSessionHook42:
-        return OnHook42(p, n);
-    case kSessionHook43:
-        return OnHook43(p, n);
     default:
-        return;
+        return DispatchShared(m);
     }
 }
 

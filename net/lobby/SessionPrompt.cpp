@@ -11,6 +11,7 @@
 #include "game/entity/NetSetup.h"
 #include "game/entity/NetSocketErrors.h"
 #include "game/entity/UdpClientTransport.h"
+#include "game/entity/WireBytes.h"
 #include "net/lobby/NullTransport.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
@@ -130,6 +131,32 @@ void SessionPrompt::Dispatch(const NetMessage& message) {
         DispatchHost(message);
     else
         DispatchJoined(message);
+}
+
+void SessionPrompt::DispatchShared(const NetMessage& m) {
+    const int32_t type = m.type;
+    const uint8_t* p = m.payload.Data();
+    const uint32_t n = m.payload.Size();
+    switch (type) {
+    case kSessionClientReady:
+        if (n != 8) return IgnoreSessionMessage("invalid", type);
+        return OnClientReady(p);
+    case kSessionPlayerLost:
+        if (n < 4) return IgnoreSessionMessage("invalid", type);
+        return OnPlayerLost(p);
+    case kSessionPeerClosed:
+        if (n < 4) return IgnoreSessionMessage("invalid", type);
+        return OnPeerClosed(GetU32(p));
+    case kSessionRoutingClientLeft:
+        if (n < 4) return IgnoreSessionMessage("invalid", type);
+        return OnRoutingClientLeft(GetU32(p));
+    case kSessionHook42:
+        return OnHook42(p, n);
+    case kSessionHook43:
+        return OnHook43(p, n);
+    default:
+        return;
+    }
 }
 
 void SessionPrompt::SendOn(NetTransport& link, int32_t target, int32_t type, const void* data, uint32_t length,

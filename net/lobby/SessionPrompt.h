@@ -107,6 +107,8 @@ protected:
     void HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argument2) override;
     void DispatchHost(const NetMessage& message);
     void DispatchJoined(const NetMessage& message);
+    // The rows both sides share: readiness, the local notices and the two empty hooks.
+    void DispatchShared(const NetMessage& message);
     void HostUpdate();
     // The host's part of the start: mods, the setup record and its own player.
     void StartHostSetup();

@@ -209,10 +209,6 @@ void SessionPrompt::OpenCancelPrompt(const char* key) {
     TheSessionServices().OpenOkayPrompt(this, LookupString(key));
 }
 
-void SessionPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argument2) {
-    EPrompt::HandleNotify(code, argument1, argument2);
-}
-
 void SessionPrompt::Republish() {
     LobbyClient* lobby = TheLobbyClient();
     QenRoom* room = lobby ? lobby->ChatRoom() : nullptr;

@@ -104,7 +104,6 @@ public:
     uint32_t LocalAddress() const { return localAddress_; }
 
 protected:
-    void HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argument2) override;
     void DispatchHost(const NetMessage& message);
     void DispatchJoined(const NetMessage& message);
     // The rows both sides share: readiness, the local notices and the two empty hooks.

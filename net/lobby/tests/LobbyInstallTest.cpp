@@ -1,7 +1,10 @@
 // The command line's scripted start of the two machines: the peer setting,
 // and the join that opens the join status screen.
-#include "net/lobby/LobbyInstall.h"
+#include <fstream>
+
 #include "SessionTestSupport.h"
+#include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LobbyInstall.h"
 
 namespace session_test {
 namespace {
@@ -61,6 +64,31 @@ TEST_F(LobbyInstallTest, ASinglePlayerRecordWaitsForNoSession) {
     EXPECT_TRUE(HasPendingSessionParams()) << "kept for the screen the line builds";
     TheSessionService()->ReleasePendingSessionParams();
     EXPECT_FALSE(HasPendingSessionParams());
+    SetSessionService(nullptr);
+}
+
+// The shipped script builds the join status screen with its status list and its cancel control.
+TEST_F(LobbyInstallTest, TheJoinScriptBuildsTheStatusScreen) {
+    InstallLobby();
+    std::ifstream in(std::string(VESK_DATA_DIR) + "/lanconnect.con");
+    ASSERT_TRUE(in.good());
+    EPrompt* prompt = nullptr;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("prompt ", 0) == 0) {
+            prompt = Open(line.substr(7).c_str());
+            ASSERT_NE(prompt, nullptr) << line;
+        } else if (line.rfind("promptctrl ", 0) == 0) {
+            ASSERT_NE(prompt, nullptr);
+            std::string control = line.substr(11);
+            control = control.substr(1, control.size() - 2);
+            EXPECT_NE(Add(prompt, control.c_str()), nullptr) << control;
+        }
+    }
+    auto* status = dynamic_cast<LANJoinStatus*>(prompt);
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->StatusList(), nullptr);
+    EXPECT_NE(status->FindControl("ctrCancel"), nullptr);
     SetSessionService(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The session's services over the game application.
 #include <cstring>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/IniFilePath.h"
@@ -69,6 +70,8 @@ public:
         if (ConsoleWindow* console = App().GetConsole()) console->ExecuteCommand(line);
     }
     void AddSessionChatLine(const char* name, const char* text) override {
+        // Plain text: the name and the line are arguments, never the format.
+        DebugPrint("Chat: %s%s%s", name, *name ? ": " : "", text);
         if (ChatWindow* chat = ChatWindow::GetSessionChat(nullptr, nullptr)) chat->AddLine(name, text, 0, 0);
     }
     std::string IniModList() override {

@@ -245,8 +245,7 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
     player->SetMissionNames(missions.data(), static_cast<uint32_t>(missions.size()));
     setup.AddPlayer(player);
     AddChatLine("NET_PLAYER_ENTER_GAME", player);
-    DebugPrint("Client %d admitted as '%s'", clientId,
-               FieldText(reinterpret_cast<const uint8_t*>(name.c_str()), 64).c_str());
+    DebugPrint("Client %d admitted as '%s'", clientId, name.c_str());
     SendReply(*link, clientId, BuildJoinAdmission(clientId, setup, services.ActiveMods()));
     const std::vector<uint8_t> joined = BuildClientJoined(setup, name.c_str(), clientId, slot, p[67], lan_ ? 0 : p[66]);
     BroadcastToClients(kSessionClientJoined, joined.data(), static_cast<uint32_t>(joined.size()), nullptr, 0, true);
@@ -333,6 +332,9 @@ void SessionPrompt::OnPlayerLost(const uint8_t* payload) {
 }
 
 void SessionPrompt::OnPeerClosed(uint32_t address) {
+    plat::in_addr in{};
+    in.s_addr = address;
+    DebugPrint("PeerClosed: %s", plat::inet_ntoa(in));
     if (PlayerInfo* player = Setup().FindPlayerByPlayerId(static_cast<int32_t>(address)); player && !player->local) {
         uint8_t lost[12] = {};
         PutU32(lost, static_cast<uint32_t>(player->clientId));

@@ -1,6 +1,8 @@
 // Winsock-shaped sockets over BSD sockets.
 #include "platform/sockets.h"
 
+#include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -35,6 +37,7 @@ constexpr uint32_t kInaddrNone = plat::INADDR_NONE;
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -137,6 +140,7 @@ struct Entry {
     uint32_t recvLimit = 0;
     bool connected = false; // connect was called, or accept made it
     bool sendShut = false;  // shutdown for sending
+    bool bound = false;     // bind was called, or accept made it
 };
 
 // Our handles and the descriptors behind them.
@@ -168,6 +172,11 @@ public:
         auto found = entries_.find(s);
         if (found != entries_.end()) found->second.connected = true;
     }
+    void MarkBound(SOCKET s) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = entries_.find(s);
+        if (found != entries_.end()) found->second.bound = true;
+    }
     void MarkSendShut(SOCKET s) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = entries_.find(s);
@@ -197,6 +206,56 @@ bool Lookup(SOCKET s, Entry* entry) {
     if (Table().Find(s, entry)) return true;
     lastError = WSAENOTSOCK;
     return false;
+}
+
+// The headless instance's address and broadcast list (network order).
+struct InstanceSettings {
+    std::mutex mutex;
+    uint32_t address = 0;
+    std::vector<uint32_t> broadcast;
+    bool overridden = false, listOverridden = false;
+};
+InstanceSettings& Instance() {
+    static InstanceSettings* settings = new InstanceSettings; // read by threads until the very end
+    return *settings;
+}
+
+// A loopback address of the environment's text, or 0.
+uint32_t LoopbackFromText(const std::string& text) {
+    ::in_addr address{};
+    if (text.empty() || !::inet_aton(text.c_str(), &address) || !IsLoopback(address.s_addr)) return 0;
+    return address.s_addr;
+}
+
+uint32_t EnvironmentAddress() {
+    const char* text = std::getenv("VESK_HEADLESS_ADDRESS");
+    const uint32_t address = text ? LoopbackFromText(text) : 0;
+    return address ? address : htonl(ws::kInaddrLoopback);
+}
+
+std::vector<uint32_t> EnvironmentBroadcast() {
+    std::vector<uint32_t> list;
+    const char* text = std::getenv("VESK_HEADLESS_BROADCAST");
+    const std::string all = text ? text : "";
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find(',', start);
+        if (end == std::string::npos) end = all.size();
+        if (const uint32_t address = LoopbackFromText(all.substr(start, end - start))) list.push_back(address);
+        start = end + 1;
+    }
+    return list;
+}
+
+// Binds an unbound socket to the instance address (any port), as the system would bind it to the
+// machine's one address; the far end then sees which instance spoke.
+bool BindToInstance(SOCKET s, const Entry& entry) {
+    if (!Headless() || entry.bound) return true;
+    ::sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = headless::InstanceAddress();
+    if (::bind(entry.fd, reinterpret_cast<const ::sockaddr*>(&local), sizeof local) < 0) return FailErrno(), false;
+    Table().MarkBound(s);
+    return true;
 }
 
 bool ToSystem(const sockaddr* name, int namelen, ::sockaddr_in* out) {
@@ -310,10 +369,12 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
     ::sockaddr_in to;
     if (!Lookup(s, &entry) || !ToSystem(name, namelen, &to)) return SOCKET_ERROR;
     if (Headless()) {
-        if (to.sin_addr.s_addr == htonl(ws::kInaddrAny)) to.sin_addr.s_addr = htonl(ws::kInaddrLoopback);
+        if (to.sin_addr.s_addr == htonl(ws::kInaddrAny)) to.sin_addr.s_addr = headless::InstanceAddress();
         if (!IsLoopback(to.sin_addr.s_addr)) return Fail(WSAEADDRNOTAVAIL);
     }
-    return ::bind(entry.fd, reinterpret_cast<const ::sockaddr*>(&to), sizeof to) < 0 ? FailErrno() : 0;
+    if (::bind(entry.fd, reinterpret_cast<const ::sockaddr*>(&to), sizeof to) < 0) return FailErrno();
+    Table().MarkBound(s);
+    return 0;
 }
 
 int listen(SOCKET s, int backlog) {
@@ -336,13 +397,15 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
     if (addr) FromSystem(from, addr, addrlen);
     const SOCKET accepted = Table().Add(fd);
     Table().MarkConnected(accepted);
+    Table().MarkBound(accepted);
     return accepted;
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {
     Entry entry;
     ::sockaddr_in to;
-    if (!Lookup(s, &entry) || !ToSystem(name, namelen, &to) || !Reachable(to)) return SOCKET_ERROR;
+    if (!Lookup(s, &entry) || !ToSystem(name, namelen, &to) || !Reachable(to) || !BindToInstance(s, entry))
+        return SOCKET_ERROR;
     Table().MarkConnected(s);
     return ::connect(entry.fd, reinterpret_cast<const ::sockaddr*>(&to), sizeof to) < 0 ? FailErrno() : 0;
 }
@@ -365,8 +428,20 @@ int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, in
     if (!to) return send(s, buf, len, flags);
     Entry entry;
     ::sockaddr_in dest;
-    if (!Lookup(s, &entry) || !ToSystem(to, tolen, &dest) || !Reachable(dest)) return SOCKET_ERROR;
+    if (!Lookup(s, &entry) || !ToSystem(to, tolen, &dest)) return SOCKET_ERROR;
     if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
+    if (Headless() && dest.sin_addr.s_addr == htonl(0xFFFFFFFFu)) {
+        // Loopback carries no broadcast: one datagram to each listed instance instead.
+        if (!BindToInstance(s, entry)) return SOCKET_ERROR;
+        for (const uint32_t address : headless::BroadcastList()) {
+            ::sockaddr_in one = dest;
+            one.sin_addr.s_addr = address;
+            ::sendto(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags),
+                     reinterpret_cast<const ::sockaddr*>(&one), sizeof one);
+        }
+        return Capped(len, entry.sendLimit);
+    }
+    if (!Reachable(dest) || !BindToInstance(s, entry)) return SOCKET_ERROR;
     return SendResult(::sendto(entry.fd, buf, Capped(len, entry.sendLimit), SystemFlags(flags),
                                reinterpret_cast<const ::sockaddr*>(&dest), sizeof dest),
                       entry);
@@ -636,9 +711,14 @@ hostent* gethostbyname(const char* name) {
         return Publish(result, name);
     }
     if (Headless()) {
-        // No resolver is asked: tests must not send traffic anywhere.
-        if (::strcasecmp(name, "localhost") != 0) return Fail(WSAHOST_NOT_FOUND), nullptr;
-        result.addresses.push_back(in_addr{htonl(ws::kInaddrLoopback)});
+        // No resolver is asked: tests must not send traffic anywhere. The machine's own name is the instance's.
+        if (::strcasecmp(name, "localhost") == 0) {
+            result.addresses.push_back(in_addr{htonl(ws::kInaddrLoopback)});
+            return Publish(result, name);
+        }
+        const std::string own = ComputerName();
+        if (own.empty() || ::strcasecmp(name, own.c_str()) != 0) return Fail(WSAHOST_NOT_FOUND), nullptr;
+        result.addresses.push_back(in_addr{headless::InstanceAddress()});
         return Publish(result, name);
     }
     addrinfo hints{};
@@ -683,6 +763,32 @@ void SetSocketSendLimit(SOCKET s, uint32_t maxBytes) {
 
 void SetSocketRecvLimit(SOCKET s, uint32_t maxBytes) {
     if (Headless()) Table().SetLimits(s, nullptr, &maxBytes);
+}
+
+void SetInstanceAddress(uint32_t address) {
+    InstanceSettings& settings = Instance();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    settings.address = address;
+    settings.overridden = address != 0;
+}
+
+uint32_t InstanceAddress() {
+    InstanceSettings& settings = Instance();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    return settings.overridden ? settings.address : EnvironmentAddress();
+}
+
+void SetBroadcastList(const std::vector<uint32_t>& addresses) {
+    InstanceSettings& settings = Instance();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    settings.broadcast = addresses;
+    settings.listOverridden = !addresses.empty();
+}
+
+std::vector<uint32_t> BroadcastList() {
+    InstanceSettings& settings = Instance();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    return settings.listOverridden ? settings.broadcast : EnvironmentBroadcast();
 }
 
 } // namespace plat::headless

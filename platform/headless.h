@@ -126,4 +126,19 @@ void LoseSoundBuffers();
 // DirectSoundCreate answers DSERR_NODRIVER while set (Reset leaves it as it is).
 void SetNoSoundDevice(bool none);
 
+// Several headless programs (or a test's peers) on one machine each get an
+// instance address 127.0.0.N, so that the far end can tell them apart: binds
+// to the any-address take it, an unbound socket is bound to it before its
+// connect or sendto, and the machine's name resolves to it. Loopback carries no
+// broadcast, so a send to 255.255.255.255 becomes one datagram to each address
+// of the broadcast list, on the same port. Programs take both from the
+// environment: VESK_HEADLESS_ADDRESS=127.0.0.N (default 127.0.0.1) and
+// VESK_HEADLESS_BROADCAST=ADDR,ADDR (default none). The setters replace them
+// for the process; 0 and an empty list give the environment's back. Reset
+// leaves them. Addresses in network order.
+void SetInstanceAddress(uint32_t address);
+uint32_t InstanceAddress();
+void SetBroadcastList(const std::vector<uint32_t>& addresses);
+std::vector<uint32_t> BroadcastList();
+
 } // namespace plat::headless

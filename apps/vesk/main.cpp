@@ -4,6 +4,7 @@
 #include "ai/core/OrderDispatch.h"
 #include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
+#include "net/lobby/LobbyInstall.h"
 #include "platform/platform.h"
 #include "ui/hud/HudInstall.h"
 #include "ui/hud/UICommandMenu.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     InstallCommandInterface();
     InstallNavigationServices();
     InstallTeamOrderDispatch();
+    InstallLobby();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

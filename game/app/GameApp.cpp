@@ -1,8 +1,9 @@
 // The application object's life and its small engine slots; the start-up,
 // the frame, the events and the prompts have files of their own.
-#include "game/app/ConsoleServices.h"
 #include "game/app/GameApp.h"
+#include "game/app/ConsoleServices.h"
 #include "game/app/GameEntityClasses.h"
+#include "game/app/SessionStart.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -185,6 +186,7 @@ GameApp::~GameApp() {
     delete campaigns;
     campaigns = nullptr;
     ReleaseLobbyClient();
+    if (SessionService* session = TheSessionService()) session->ReleasePendingSessionParams();
     fontIndex_.Clear();
     InstallAppMissionQueries(nullptr);
     SetVarServices(nullptr);
@@ -204,6 +206,28 @@ GameApp::~GameApp() {
 
 void GameApp::HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) {
     OnAppEvent(code, reinterpret_cast<const void*>(argument1), static_cast<uint32_t>(argument2));
+}
+
+namespace {
+
+// An event message that owns its record: delivered, the receiver sees the record and its flagged size;
+// either way the record goes with the message.
+class RecordMessage : public GameMessage {
+public:
+    RecordMessage(uint32_t index, uint32_t serial, uint32_t code, std::unique_ptr<AppEventRecord> record, uint32_t size)
+        : GameMessage(index, serial, code, reinterpret_cast<uintptr_t>(record.get()), kOwnedRecordFlag | size, 0),
+          record_(std::move(record)) {}
+
+private:
+    std::unique_ptr<AppEventRecord> record_;
+};
+
+} // namespace
+
+void GameApp::PostAppEvent(uint32_t code, std::unique_ptr<AppEventRecord> record, uint32_t recordSize) {
+    MessageDispatcher* dispatcher = gEngineGlobals->dispatcher;
+    if (!dispatcher || !record) return;
+    dispatcher->PostObjectMessage(new RecordMessage(RegistryIndex(), Serial(), code, std::move(record), recordSize));
 }
 
 void GameApp::PostAppEvent(uint32_t code, const void* data, uint32_t size) {

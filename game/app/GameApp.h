@@ -67,6 +67,8 @@ enum AppEvent : uint32_t {
     kEventHostStart = 17,
     kEventJoin = 18,
     kEventQuitPrompt = 19,
+    kEventLanLobby = 20,
+    kEventSessionStart = 21,
     kEventMenuMode = 23,
     kEventGameMode = 24,
     kEventLastCode = 34,
@@ -147,6 +149,11 @@ public:
     void OnAppEvent(uint32_t code, const void* data, uint32_t size);
     // Posts an event to the application's own handle; the data is copied.
     void PostAppEvent(uint32_t code, const void* data = nullptr, uint32_t size = 0);
+    // Posts an event that carries the record by ownership (see SessionStart.h).
+    void PostAppEvent(uint32_t code, std::unique_ptr<class AppEventRecord> record, uint32_t recordSize);
+    template <class T> void PostAppEventRecord(uint32_t code, std::unique_ptr<T> record) {
+        PostAppEvent(code, std::unique_ptr<AppEventRecord>(std::move(record)), static_cast<uint32_t>(sizeof(T)));
+    }
 
     // Layers, capture, console and view.
     int32_t AddLayer(UIElement* element) { return layers.Add(element); }

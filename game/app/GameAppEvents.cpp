@@ -6,12 +6,12 @@
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
-#include "game/app/LanStandIn.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/MenuCommand.h"
 #include "game/app/MenuLayer.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
+#include "game/app/SessionStart.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/StringLookup.h"
 #include "platform/window.h"
@@ -105,9 +105,8 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         ShowScreen(kScreenCareerLost);
         break;
     case 17: {
-        // The record's references come with it; a record of another size carries none.
-        HostStartRecord record;
-        if (data && size == sizeof record) std::memcpy(&record, data, sizeof record);
+        // The record's references come with it; plain data carries none.
+        GameStartRecord* record = EventRecord<GameStartRecord>(data, size);
         ShowScreen(kScreenNone);
         setup->host = 1;
         if (setup->singlePlayerMode) {
@@ -115,23 +114,29 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
             setup->lan = 0;
         } else {
             setup->multiplayer = 1;
-            setup->lan = FirstWord(data, size);
+            setup->lan = record ? record->lan : FirstWord(data, size);
         }
         currentMap = setup->mapName;
         StartGame();
-        LinkLocalPlayer(record.transports[0], record.transports[1]);
-        for (NetTransport* transport : record.transports)
-            if (transport) transport->Release();
+        if (record) {
+            LinkLocalPlayer(record->transports[0].get(), record->transports[1].get());
+            for (auto& transport : record->transports)
+                transport.Reset();
+        } else {
+            LinkLocalPlayer(nullptr, nullptr);
+        }
         break;
     }
-    case 18:
+    case 18: {
+        const GameStartRecord* record = EventRecord<GameStartRecord>(data, size);
         ShowScreen(kScreenNone);
         setup->multiplayer = 1;
         setup->host = 0;
-        setup->lan = FirstWord(data, size);
+        setup->lan = record ? record->lan : FirstWord(data, size);
         StartGame();
         LinkLocalPlayer(nullptr, nullptr);
         break;
+    }
     case 19:
         ShowQuitPrompt();
         break;
@@ -144,7 +149,12 @@ void GameApp::OnAppEvent(uint32_t code, const void* data, uint32_t size) {
         if (console) console->ExecuteCommand("run lanlobby.con");
         break;
     case 21:
-        // The pre-game screen takes the record once the lobby screens exist.
+        if (SessionService* session = TheSessionService()) {
+            if (const SessionStartParams* params = EventRecord<SessionStartParams>(data, size)) {
+                session->SetSessionStartParams(params);
+                session->RunOpsScreenScript();
+            }
+        }
         break;
     case 30:
         ShowScreen(kScreenMenus);

@@ -20,7 +20,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/GameTableAssets.h"
 #include "game/app/KeyNameTable.h"
-#include "game/app/LanStandIn.h"
+#include "game/app/SessionStart.h"
 #include "game/app/LobbyClient.h"
 #include "game/app/LogObject.h"
 #include "game/app/ModManager.h"
@@ -173,8 +173,12 @@ int GameApp::OnInit() {
     SetPromptMusic("Heat_Cue", this);
     CloseStartupProgress();
     ChooseFirstScreen(options);
-    if (!options.hostMap.empty() || options.join)
-        SetLobbyClient(new LanStandIn(*this, options.hostMap, plat::headless::JoinSetting()));
+    if (SessionService* session = TheSessionService()) {
+        if (!options.hostMap.empty())
+            session->StartHostCommand(options.hostMap.c_str());
+        else if (options.join)
+            session->StartJoinCommand(plat::headless::JoinSetting().c_str());
+    }
     prefs.Save();
     GameSrand(setup->seed != -1 ? static_cast<uint32_t>(setup->seed) : plat::timeGetTime() & 0x7FFF);
     return 1;

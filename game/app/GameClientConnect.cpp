@@ -57,11 +57,17 @@ void SetLocalPlayerFourthTransport(NetTransport* transport) {
 int32_t LowestJoinedClientId() {
     GameSetup* setup = Setup();
     if (!setup) return -1;
+    // The host's own player is client 0; another machine's lowest id comes first, so that the values cross.
     int32_t lowest = -1;
+    bool hostsOwn = false;
     for (int32_t i = 0; i < setup->players.Count(); ++i) {
         const PlayerInfo* player = setup->players.At(i);
         if (!player || player->clientId < 0 || player->left || player->computer) continue;
+        if (player->clientId == 0) {
+            hostsOwn = true;
+            continue;
+        }
         if (lowest < 0 || player->clientId < lowest) lowest = player->clientId;
     }
-    return lowest;
+    return lowest >= 0 ? lowest : hostsOwn ? 0 : -1;
 }

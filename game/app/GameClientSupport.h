@@ -14,5 +14,6 @@ uint32_t SetupHostAddress();
 // The local player's record takes the direct link (send) and the fourth (receive) transport.
 void SetLocalPlayerDirectTransport(NetTransport* transport);
 void SetLocalPlayerFourthTransport(NetTransport* transport);
-// The lowest client id among the players of the game who have not left; -1 for none.
+// The lowest client id among the human players of the game who have not left, another machine's before
+// the host's own (client 0); -1 for none.
 int32_t LowestJoinedClientId();

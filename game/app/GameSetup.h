@@ -234,6 +234,12 @@ public:
     // The record whose game type and side rules apply; set by GameSetup::AddPlayer.
     GameSetup* setup = nullptr;
 
+    // The pre-game session's ping of the player (ms), and the timer values of its last
+    // answer and of the last ping sent to it (0: none yet).
+    int32_t ping = 0;
+    uint32_t lastPingReply = 0;
+    uint32_t lastPingSent = 0;
+
 private:
     // The two counts of a gun slot kept within the gun's total.
     void SetAmmo(int32_t gunWord, int32_t word, int32_t otherWord, int32_t count);

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class NetInbox;
+class NetTransport;
+
 class QenRoom {
 public:
     virtual ~QenRoom() = default;
@@ -14,6 +17,18 @@ public:
     virtual void Refresh() = 0;
     // The address text of the room's server, at most size - 1 characters.
     virtual void GetServerAddress(char* buffer, size_t size) = 0;
+
+    // The pre-game session's link to the lobby; the answers without one are "no lobby".
+    // The game's listing (the 242-byte short record) under the room server's address text.
+    virtual void PublishGameInfo(const uint8_t* /*record*/, const char* /*serverAddress*/) {}
+    // The chat room learns that the game is over.
+    virtual void ReturnFromGame() {}
+    // A member's IPv4 address (network order); 0 when unknown.
+    virtual uint32_t MemberAddress(uint32_t /*routingId*/) { return 0; }
+    // The routing id of the game room's host; 0 for none.
+    virtual uint32_t HostRoutingId() { return 0; }
+    // A relay link to the member, with a reference for the caller; null when it cannot open.
+    virtual NetTransport* OpenRelayLink(uint32_t /*routingId*/) { return nullptr; }
 };
 
 class LobbyClient {
@@ -26,6 +41,13 @@ public:
     virtual void ShowPatchPrompt() = 0;
     virtual void RunQenDownloadScript() = 0;
     virtual void RunQenChatStatusScript(uint32_t code) = 0;
+
+    // The pre-game session's per-frame turn: pending lobby events; the relay's notices
+    // (57 a member left, 79 the relay is gone) go into the session's inbox.
+    virtual void Pump(NetInbox& /*session*/) {}
+    virtual uint32_t OwnRoutingId() { return 0; }
+    // The reachability test found this machine reachable without the relay.
+    virtual bool IsDirectlyReachable() { return false; }
 };
 
 // Null while not online.

@@ -71,6 +71,9 @@ void PlayerInfo::Set(const char* newName, int32_t newClientId, int32_t newSlot, 
     firewall = newFirewall;
     local = newLocal;
     status = 0;
+    ping = 0;
+    lastPingReply = 0;
+    lastPingSent = 0;
     kept = 0;
     left = 0;
     computer = 0;

@@ -31,6 +31,7 @@ void NetMessage::Set(uint16_t newSequence, int32_t newTarget, int32_t newSender,
     payload.Append(data, length);
     originAddress = kLocalOriginAddress;
     originPort = 0;
+    viaStream = 0;
 }
 
 NetMessage* NetMessage::Clone() const {

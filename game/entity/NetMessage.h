@@ -59,4 +59,6 @@ public:
     NetBuffer payload{kMessageGrowStep};
     uint32_t originAddress = kLocalOriginAddress; // network byte order
     uint16_t originPort = 0;                      // host byte order
+    // Set by the stream receivers: the message came over a stream connection, not as a datagram.
+    uint8_t viaStream = 0;
 };

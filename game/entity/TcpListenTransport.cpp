@@ -100,6 +100,7 @@ TcpListenTransport::Result TcpListenTransport::ReadOne(StreamConnection& connect
         CountBytes(message->FrameSize());
         message->originAddress = connection.address;
         message->originPort = connection.port;
+        message->viaStream = 1;
     }
     return result;
 }
@@ -123,6 +124,7 @@ int TcpListenTransport::PollAdopted(NetInbox& target) {
         CountBytes(message->FrameSize());
         message->originAddress = address_;
         message->originPort = port_;
+        message->viaStream = 1;
         target.Add(std::move(message));
     } else if (result == Result::Lost) {
         Close();

@@ -1,5 +1,5 @@
 // Starting and stopping a game, the mission's tables, the loading screen's
-// stages and progress, the players' loading lines and the -host/-join stand-in.
+// stages and progress, and the players' loading lines.
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -10,7 +10,6 @@
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
 #include "game/app/GameSetup.h"
-#include "game/app/LanStandIn.h"
 #include "game/app/MissionLoader.h"
 #include "game/data/GameTables.h"
 #include "game/data/SkinDataTable.h"
@@ -355,39 +354,6 @@ TEST_F(GameStartTest, LoadingStatesFillTheSlotsLineInNetworkGamesOnly) {
     loader.SetServerLoadingState(4, 3, true);
     loader.SetClientLoadingState(10, 1, true);
     EXPECT_EQ(loader.Loading().Line(4).value, 3u) << "a state outside the table changes nothing";
-}
-
-TEST_F(GameStartTest, StandInPeerIsAnAddressAndAGamePort) {
-    struct Case {
-        const char* text;
-        bool valid;
-        uint16_t port;
-    };
-    const Case cases[] = {
-        {"127.0.0.1:16638", true, 16638}, {"127.0.0.1:1", true, 1},      {"127.0.0.1:65532", true, 65532},
-        {"127.0.0.1:65533", false, 0},    {"127.0.0.1:0", false, 0},     {"127.0.0.1", false, 0},
-        {":16638", false, 0},             {"host:16638", false, 0},      {"127.0.0.1:16a38", false, 0},
-        {"127.0.0.1:", false, 0},         {"127.0.0.1:999999", false, 0}, {"", false, 0},
-    };
-    for (const Case& c : cases) {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        EXPECT_EQ(LanStandIn::ParsePeer(c.text, address, port), c.valid) << c.text;
-        if (c.valid) {
-            EXPECT_EQ(port, c.port) << c.text;
-            EXPECT_EQ(address, plat::inet_addr("127.0.0.1")) << c.text;
-        }
-    }
-}
-
-TEST_F(GameStartTest, JoinWithoutAPeerSetsNothingUp) {
-    RecordingApp& app = Start({"-join"});
-    EXPECT_EQ(app.appScreen, kScreenNone);
-    Frame();
-    Frame();
-    EXPECT_EQ(app.appScreen, kScreenNone);
-    EXPECT_EQ(app.setup->multiplayer, 0);
-    EXPECT_TRUE(Logged("-join: no machine to play with (VESK_HEADLESS_JOIN=ADDR:PORT, not '')"));
 }
 
 } // namespace

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,31 +75,45 @@ protected:
         return ReadAll(folder / "debug.txt");
     }
 
-    // A host and a joining machine; the joining one quits after its frames, the host is ended once the
-    // test has looked at it. The joining machine is client 0, the host's own player client 1. Their frames
-    // are paced, so that a reply over the network comes within a few frames, as it would in real time.
+    // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port: the joining one asks
+    // for a seat, both press Ready (Enter) in the set-up screen, the host starts the game. The joining one
+    // quits after its frames, the host is ended once the test has looked at it. The host's own player is
+    // client 0, the joining machine client 1. Their frames are paced, so that a reply over the network comes
+    // within a few frames, as it would in real time. A test socket in the host's broadcast list takes its
+    // adverts.
     struct Pair {
         std::string hostLog, joinLog;
         int joinCode = -1;
         bool hostOutlivedItsClient = false;
+        std::vector<int> advertSizes;
     };
     Pair RunPair() {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
-        const int base = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
-        const fs::path host = Folder("host", base), joining = Folder("join", base + 5);
-        const std::string hostCommand = Command(
-            host,
-            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base + 5),
-            "-nointro -noai -host demo", true);
-        const std::string joinCommand = Command(
-            joining,
-            "VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=1000 VESK_HEADLESS_JOIN=127.0.0.1:" + std::to_string(base),
-            "-nointro -noai -join");
+        const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
+        const fs::path host = Folder("host", port), joining = Folder("join", port);
+        const int adverts = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port + 2));
+        at.sin_addr.s_addr = htonl(0x7F000005);
+        EXPECT_EQ(::bind(adverts, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        // Ready late on the host, once the joining machine is surely in; early on the joining one.
+        const std::string hostCommand =
+            Command(host,
+                    "VESK_HEADLESS_ADDRESS=127.0.0.2 VESK_HEADLESS_BROADCAST=127.0.0.5 VESK_HEADLESS_PACE=4 "
+                    "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=2500:enter",
+                    "-nointro -noai -host demo", true);
+        const std::string joinCommand =
+            Command(joining,
+                    "VESK_HEADLESS_ADDRESS=127.0.0.3 VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=5000 "
+                    "VESK_HEADLESS_KEYS=60:enter VESK_HEADLESS_JOIN=127.0.0.2:" +
+                        std::to_string(port),
+                    "-nointro -noai -join");
         const fs::path pidFile = root / "host.pid";
         Pair pair;
         EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
         // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
-        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("LAN stand-in: hosting") == std::string::npos; ++i)
+        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         pair.joinCode = std::system(joinCommand.c_str());
         // The joining machine has quit: the host notices the broken link and goes on without it.
@@ -104,6 +123,13 @@ protected:
         std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
         pair.hostLog = ReadAll(host / "debug.txt");
         pair.joinLog = ReadAll(joining / "debug.txt");
+        char buffer[600];
+        for (;;) {
+            const ssize_t n = ::recv(adverts, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0) break;
+            pair.advertSizes.push_back(static_cast<int>(n));
+        }
+        ::close(adverts);
         return pair;
     }
 
@@ -134,36 +160,49 @@ TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
     EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";
 }
 
-// A host and a joining machine load the demo and both clients join; when the
-// joining one quits, its connection closes (56) and the host removes it (55) and goes on without it.
+// A host and a joining machine meet in the pre-game session, ready up, load the demo and both clients
+// join; when the joining one quits, its connection closes (56) and the host removes it (55) and goes on
+// without it.
 TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
     const Pair pair = RunPair();
     EXPECT_EQ(pair.joinCode, 0);
     EXPECT_TRUE(pair.hostOutlivedItsClient);
+    // The joining machine's LAN name is its officer profile's.
+    EXPECT_NE(pair.hostLog.find("Client 1 admitted as '"), std::string::npos) << pair.hostLog;
+    EXPECT_NE(pair.hostLog.find(" ms, ClientStatus sent\n"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"ClientReady: client 1 ready 1", "Ready 1"}), "") << pair.hostLog;
+    EXPECT_EQ(MissingInOrder(pair.joinLog,
+                             {"Joined the host as client 1", "ClientJoined: client 1", "Ping from the host as client 1",
+                              "Ready 1", "ClientReady: client 1 ready 1", "ClientReady: client 0 ready 1"}),
+              "")
+        << pair.joinLog;
     // Each link starts its client when that client's join arrives, in whichever order they come.
     for (const char* started : {"Server: Client 0 started", "Server: Client 1 started"})
         EXPECT_EQ(MissingInOrder(pair.hostLog, {"Server started", started, "Showing screen 6"}), "") << pair.hostLog;
-    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 1 ready", "Showing screen 6",
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 7", "Server started", "Client 0 ready", "Showing screen 6",
                                             "TestNet: mUpdate=2"}),
               "")
         << pair.hostLog;
     EXPECT_EQ(
-        MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'", "Client 0: Receiving initial update",
-                                      "Client 0 ready", "Showing screen 6"}),
+        MissingInOrder(pair.joinLog, {"Showing screen 7", "Starting game 'demo'", "Client 1: Receiving initial update",
+                                      "Client 1 ready", "Showing screen 6"}),
         "")
         << pair.joinLog;
-    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 6", "Server: The connection of client 0 closed",
-                                            "Server: Client 0 left the game"}),
+    EXPECT_EQ(MissingInOrder(pair.hostLog, {"Showing screen 6", "Server: The connection of client 1 closed",
+                                            "Server: Client 1 left the game"}),
               "")
         << pair.hostLog;
-    EXPECT_EQ(pair.hostLog.find("Server: Client 1 left the game"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.hostLog.find("Server: Client 0 left the game"), std::string::npos) << pair.hostLog;
+    ASSERT_FALSE(pair.advertSizes.empty());
+    for (int size : pair.advertSizes)
+        EXPECT_EQ(size, 252) << "the 242-byte record behind its header";
 }
 
 // Fifty exchanges of the test entity's values between the two machines, none late.
 TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     const Pair pair = RunPair();
     // Once the joining machine has gone the host's test entity waits for it in vain.
-    const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 0"));
+    const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 1"));
     EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
     EXPECT_NE(whilePlaying.find("TestNet: mUpdate=51\n"), std::string::npos) << pair.hostLog << pair.joinLog;
     EXPECT_EQ(whilePlaying.find("TestNet: Timeout"), std::string::npos) << pair.hostLog;

@@ -12,10 +12,12 @@
 #include "engine/DebugPrint.h"
 #include "game/app/GameApp.h"
 #include "game/app/Prompts.h"
+#include "game/app/SessionStart.h"
 #include "game/data/DataTable.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/Effect.h"
 #include "game/entity/GameEntity.h"
+#include "net/lobby/LobbyInstall.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PromptFactory.h"
@@ -128,4 +130,11 @@ TEST(ProgramLink, ThePromptScreensAnswerThePromptLinesOnceInstalled) {
     EXPECT_STREQ(loading->GetClassName(), "ML_Prompt");
     std::unique_ptr<PromptBase> notice(MakeOkayPrompt(nullptr, "x", 0, 6000, nullptr));
     EXPECT_NE(dynamic_cast<OkayPrompt*>(notice.get()), nullptr);
+    // The session's screens and the session behind the application's event 21.
+    InstallLobby();
+    EXPECT_NE(TheSessionService(), nullptr);
+    std::unique_ptr<EPrompt> joining(PromptFactory("LANJoinStatus lanconnect bg 0 0 400 200 0"));
+    ASSERT_NE(joining, nullptr);
+    EXPECT_STREQ(joining->GetClassName(), "LANJoinStatus");
+    SetSessionService(nullptr);
 }

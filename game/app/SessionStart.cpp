@@ -1,0 +1,12 @@
+#include "game/app/SessionStart.h"
+
+namespace {
+SessionService* gSession = nullptr;
+}
+
+SessionService* TheSessionService() {
+    return gSession;
+}
+void SetSessionService(SessionService* service) {
+    gSession = service;
+}

@@ -1,0 +1,153 @@
+#include "net/lobby/LobbyInstall.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/DebugPrint.h"
+#include "engine/RegisteredObject.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameSetup.h"
+#include "game/app/SessionStart.h"
+#include "game/entity/TransportComposites.h"
+#include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/OpsPrompt.h"
+#include "net/lobby/SessionMessages.h"
+#include "net/lobby/SessionServices.h"
+#include "ui/prompts/PromptFactory.h"
+
+namespace {
+
+// The owner of the command line's join: a lobby's part in it, without a lobby screen.
+class JoinCommand : public RegisteredObject {
+public:
+    void Begin(uint32_t address) {
+        SessionServices& services = TheSessionServices();
+        listening_ = TransportRef<ServerTransport>::Adopt(new ServerTransport);
+        listening_->Open(services.GamePort());
+        link_ = TransportRef<ClientTransport>::Adopt(new ClientTransport);
+        game_.Reset();
+        game_.lan = 1;
+        game_.hostAddress = address;
+        game_.maxPlayers = kSessionMaxClients;
+        services.ExecuteCommand("run lanconnect.con");
+        auto* status = dynamic_cast<LANJoinStatus*>(services.TopPrompt());
+        if (!status) {
+            DebugPrint("-join: lanconnect.con opened no join status screen");
+            return;
+        }
+        status->Start(this, game_, listening_.get(), link_.get(), "");
+    }
+    void HandleMessage(uint32_t code, uintptr_t, uintptr_t) override {
+        if (code == kJoinSucceeded) {
+            auto params = std::make_unique<SessionStartParams>();
+            params->lan = 1;
+            params->firstLink = TransportRef<NetTransport>(listening_.get());
+            params->hostLink = TransportRef<NetTransport>(link_.get());
+            const GameSetup& setup = TheSessionServices().Setup();
+            std::strncpy(params->gameName, setup.gameName.Text(), sizeof params->gameName - 1);
+            params->gameType = static_cast<uint32_t>(setup.gameType);
+            params->maxPlayers = static_cast<uint32_t>(setup.maxPlayers);
+            TheSessionServices().PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
+        } else if (code != kJoinCancelled && code != kJoinFailed) {
+            return;
+        }
+        listening_.Reset();
+        link_.Reset();
+    }
+
+private:
+    TransportRef<ServerTransport> listening_;
+    TransportRef<ClientTransport> link_;
+    GameSetup game_;
+};
+
+class LobbySession : public SessionService {
+public:
+    void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
+    void RunOpsScreenScript() override {
+        std::unique_ptr<SessionStartParams> params = TakeSessionStartParams();
+        if (!params) return;
+        // Until the set-up screens exist a single-player record starts its map at once.
+        if (params->singlePlayer) {
+            if (GameApp* app = TheGameApp()) app->StartMap(FieldTextOf(params->mapName).c_str());
+            return;
+        }
+        ::SetSessionStartParams(params.get());
+        TheSessionServices().ExecuteCommand("prompt OpsPrompt opsprompt Okay_prompt 0 0 640 480 0");
+    }
+    void ReleasePendingSessionParams() override {
+        ::ReleasePendingSessionParams();
+        join_.reset();
+    }
+    void StartHostCommand(const char* mapName) override {
+        SessionServices& services = TheSessionServices();
+        auto* listening = new ServerTransport;
+        if (!listening->Open(services.GamePort())) {
+            listening->Release();
+            DebugPrint("-host: cannot open the game port %d", services.GamePort());
+            return;
+        }
+        GameSetup& setup = services.Setup();
+        setup.Reset();
+        setup.lan = 1;
+        setup.multiplayer = 1;
+        auto params = std::make_unique<SessionStartParams>();
+        params->host = 1;
+        params->lan = 1;
+        params->firstLink = TransportRef<NetTransport>::Adopt(listening);
+        std::strncpy(params->gameName, mapName, sizeof params->gameName - 1);
+        std::strncpy(params->mapName, mapName, sizeof params->mapName - 1);
+        params->gameType = 0;
+        params->maxPlayers = kSessionMaxClients;
+        DebugPrint("Hosting '%.31s' on port %d", mapName, services.GamePort());
+        services.PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
+    }
+    void StartJoinCommand(const char* peer) override {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        if (!ParsePeer(peer ? peer : "", address, port)) {
+            DebugPrint("-join: no machine to play with (VESK_HEADLESS_JOIN=ADDR:PORT, not '%.100s')", peer ? peer : "");
+            return;
+        }
+        DebugPrint("Joining %.100s from port %d", peer, TheSessionServices().GamePort());
+        // Made now: it receives posted codes, so it registers once the dispatcher exists.
+        join_ = std::make_unique<JoinCommand>();
+        join_->Begin(address);
+    }
+
+private:
+    static std::string FieldTextOf(const char (&text)[kSessionMapNameSize]) {
+        return FieldText(reinterpret_cast<const uint8_t*>(text), sizeof text);
+    }
+    std::unique_ptr<JoinCommand> join_;
+};
+
+LobbySession gSession;
+
+} // namespace
+
+bool ParsePeer(const std::string& text, uint32_t& address, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string host = text.substr(0, colon), digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long value = std::strtol(digits.c_str(), nullptr, 10);
+    // The port and the two above it are the game's.
+    if (value < 1 || value > 65532) return false;
+    const uint32_t parsed = plat::inet_addr(host.c_str());
+    if (parsed == plat::INADDR_NONE && host != "255.255.255.255") return false;
+    address = parsed;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+void InstallLobby() {
+    SetSessionService(&gSession);
+    RegisterPromptClass("LANJoinStatus", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
+        return new LANJoinStatus(background, size, fill);
+    });
+    RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
+        return new OpsPrompt(background, size, fill);
+    });
+}

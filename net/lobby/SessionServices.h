@@ -1,0 +1,60 @@
+#pragma once
+// What the pre-game screens ask of the application, behind one interface so
+// that tests can run a session without a game: the setup record, the mods,
+// the player's names and race, application events, prompts, the session
+// chat, the INI's mod list, the career and campaign flags, and the links the
+// session opens. The program installs the application's; tests their own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppEventRecord;
+class GameSetup;
+struct RequiredMod;
+class NetTransport;
+class PromptBase;
+class RegisteredObject;
+
+class SessionServices {
+public:
+    virtual ~SessionServices() = default;
+    virtual GameSetup& Setup() = 0;
+    // The active mods in the mod manager's order.
+    virtual std::vector<RequiredMod> ActiveMods() = 0;
+    // The installed drop-in missions' names.
+    virtual std::vector<std::string> MissionNames() = 0;
+    // The "DownloadURL" of the drop-in mission of that map; empty for a built-in map.
+    virtual std::string MissionDownloadUrl(const char* mapName) = 0;
+    virtual std::string LanUserName() = 0;
+    virtual std::string OnlineUserName() = 0;
+    // The active officer profile's race; 0 without one.
+    virtual int32_t ProfileRace() = 0;
+    virtual void PostAppEvent(uint32_t code) = 0;
+    virtual void PostAppRecord(uint32_t code, std::unique_ptr<AppEventRecord> record, uint32_t size) = 0;
+    // A one-button prompt over everything whose notify code 6000 goes to the owner.
+    virtual void OpenOkayPrompt(const RegisteredObject* owner, const char* text) = 0;
+    virtual void PushPrompt(PromptBase* prompt) = 0;
+    virtual PromptBase* TopPrompt() = 0;
+    virtual void ExecuteCommand(const char* line) = 0;
+    // A line of the session chat window, when it exists; an empty name makes a system line.
+    virtual void AddSessionChatLine(const char* name, const char* text) = 0;
+    // The "Mods" key of the INI file's application section.
+    virtual std::string IniModList() = 0;
+    virtual void ActivateMods(const char* list) = 0;
+    virtual bool CustomCampaignFlag() = 0;
+    // The custom campaign's mission names, in order.
+    virtual std::vector<std::string> CampaignMissionNames() = 0;
+    virtual void ClearCustomCampaignFlag() = 0;
+    virtual void ResetCareer() = 0;
+    // Ends the program with the text.
+    virtual void Fatal(const char* text) = 0;
+    // A stream link to a machine's game port, waiting at most that long; with a reference for the
+    // caller, or null when it cannot open.
+    virtual NetTransport* OpenClientLink(uint32_t address, uint16_t port, uint32_t waitSeconds) = 0;
+    virtual uint16_t GamePort() = 0;
+};
+
+// The application's until a test installs its own; null gives the application's back.
+SessionServices& TheSessionServices();
+void SetSessionServices(SessionServices* services);

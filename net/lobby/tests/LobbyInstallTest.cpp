@@ -1,0 +1,96 @@
+// The command line's scripted start of the two machines: the peer setting,
+// and the join that opens the join status screen.
+#include <fstream>
+
+#include "SessionTestSupport.h"
+#include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LobbyInstall.h"
+
+namespace session_test {
+namespace {
+
+TEST(LobbyInstall, ThePeerIsAnAddressAndAGamePort) {
+    struct Case {
+        const char* text;
+        bool valid;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:16638", true, 16638},
+        {"127.0.0.1:1", true, 1},
+        {"127.0.0.1:65532", true, 65532},
+        {"127.0.0.1:65533", false, 0},
+        {"127.0.0.1:0", false, 0},
+        {"127.0.0.1", false, 0},
+        {":16638", false, 0},
+        {"host:16638", false, 0},
+        {"127.0.0.1:16a38", false, 0},
+        {"127.0.0.1:", false, 0},
+        {"127.0.0.1:999999", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        EXPECT_EQ(ParsePeer(c.text, address, port), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(port, c.port) << c.text;
+            EXPECT_EQ(address, plat::inet_addr("127.0.0.1")) << c.text;
+        }
+    }
+}
+
+class LobbyInstallTest : public SessionTest {};
+
+TEST_F(LobbyInstallTest, JoinWithoutAPeerSetsNothingUpAndWithOneOpensTheJoinScreen) {
+    InstallLobby();
+    TheSessionService()->StartJoinCommand("");
+    EXPECT_TRUE(Logged("-join: no machine to play with (VESK_HEADLESS_JOIN=ADDR:PORT, not '')"));
+    EXPECT_TRUE(services.lines.empty());
+    TheSessionService()->StartJoinCommand("127.0.0.9:16638");
+    EXPECT_EQ(services.lines, std::vector<std::string>{"run lanconnect.con"});
+    SetSessionService(nullptr);
+}
+
+TEST_F(LobbyInstallTest, ASinglePlayerRecordWaitsForNoSession) {
+    InstallLobby();
+    SessionStartParams params;
+    params.host = 1;
+    params.lan = 1;
+    TheSessionService()->SetSessionStartParams(&params);
+    EXPECT_TRUE(HasPendingSessionParams());
+    TheSessionService()->RunOpsScreenScript();
+    EXPECT_EQ(services.lines, std::vector<std::string>{"prompt OpsPrompt opsprompt Okay_prompt 0 0 640 480 0"});
+    EXPECT_TRUE(HasPendingSessionParams()) << "kept for the screen the line builds";
+    TheSessionService()->ReleasePendingSessionParams();
+    EXPECT_FALSE(HasPendingSessionParams());
+    SetSessionService(nullptr);
+}
+
+// The shipped script builds the join status screen with its status list and its cancel control.
+TEST_F(LobbyInstallTest, TheJoinScriptBuildsTheStatusScreen) {
+    InstallLobby();
+    std::ifstream in(std::string(VESK_DATA_DIR) + "/lanconnect.con");
+    ASSERT_TRUE(in.good());
+    EPrompt* prompt = nullptr;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("prompt ", 0) == 0) {
+            prompt = Open(line.substr(7).c_str());
+            ASSERT_NE(prompt, nullptr) << line;
+        } else if (line.rfind("promptctrl ", 0) == 0) {
+            ASSERT_NE(prompt, nullptr);
+            std::string control = line.substr(11);
+            control = control.substr(1, control.size() - 2);
+            EXPECT_NE(Add(prompt, control.c_str()), nullptr) << control;
+        }
+    }
+    auto* status = dynamic_cast<LANJoinStatus*>(prompt);
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->StatusList(), nullptr);
+    EXPECT_NE(status->FindControl("ctrCancel"), nullptr);
+    SetSessionService(nullptr);
+}
+
+} // namespace
+} // namespace session_test

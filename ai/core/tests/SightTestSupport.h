@@ -1,0 +1,42 @@
+#pragma once
+// The three-room building of the navigation tests with a game state the test
+// sets (game type, paintball, cheats), and grid helpers for its rooms: the
+// lobby spans grid x 0..71, the office 73..120 and the store 122..170, all
+// with z 0..47; the shut door between lobby and office lies at grid x 71..73,
+// z 16..31.
+#include "ThreeRoomFixture.h"
+#include "game/app/GameQueries.h"
+#include "game/app/GameSetup.h"
+#include "game/app/Preferences.h"
+
+class SightState : public GameStateSource {
+public:
+    const GameSetup& GetQuerySetup() const override { return setup; }
+    const Preferences& GetQueryPrefs() const override { return prefs; }
+    int32_t GetDisplayDevice() const override { return 2; }
+    bool IsChangeTrackingOn() const override { return true; }
+    bool IsCustomCampaignPlaying() const override { return false; }
+
+    Preferences prefs;
+    GameSetup setup;
+};
+
+class SightRoomsTest : public ThreeRoomTest {
+protected:
+    void SetUp() override {
+        ThreeRoomTest::SetUp();
+        SetGameStateSource(&state);
+    }
+    void TearDown() override {
+        SetGameStateSource(nullptr);
+        ThreeRoomTest::TearDown();
+    }
+    // A full-height pillar over world x and z ranges.
+    void Pillar(float x0, float z0, float x1, float z1, float top = 100.0f) {
+        world.AddBox({x0, 0.2f, z0}, {x1, top, z1}, 128);
+    }
+    // A point on the floor of the building (grid y 0).
+    static GridPoint Floor(int32_t x, int32_t z) { return MakeGridPoint(x, 0, z); }
+
+    SightState state;
+};

@@ -1,0 +1,285 @@
+#pragma once
+// The brains: the mind of one AI character, a plain object held in the
+// manager's fixed arrays and bound to one Char at mission start. It keeps what
+// the character knows and intends; behaviour lives in the virtual slots below,
+// whose order every AI part shares. The record fields keep their order too.
+#include <cstdint>
+
+#include "ai/core/AIMeter.h"
+#include "ai/core/AIMover.h"
+#include "ai/core/AITimer.h"
+#include "ai/core/AIVision.h"
+#include "ai/core/ItemAction.h"
+#include "engine/math/GVector.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/GridPoint.h"
+
+class Char;
+
+// Brain kinds (the argument of the perception queries).
+inline constexpr int8_t kBrainCivilian = 1; // hostage or civilian
+inline constexpr int8_t kBrainSuspect = 2;
+inline constexpr int8_t kBrainOfficer = 3;
+inline constexpr uint16_t kNoCell = 65535;
+inline constexpr uint8_t kNoOfficer = 255;
+inline constexpr uint8_t kNoTeam = 255;
+inline constexpr int kStateNameSize = 50;
+
+class AICharacter {
+public:
+    AICharacter();
+    virtual ~AICharacter() = default;
+    AICharacter(const AICharacter&) = delete;
+    AICharacter& operator=(const AICharacter&) = delete;
+
+    // ---- Virtual slots, in their fixed order ----
+    virtual void Reset();                                       // 0
+    virtual void Init(Char* character, int8_t kind, int8_t index); // 1
+    virtual bool HasWeapon() { return false; }                  // 2
+    virtual int32_t GetMarksmanship() { return 0; }             // 3
+    virtual AICharacter* GetActionTarget() { return nullptr; }  // 4
+    virtual bool Aim();                                         // 5
+    virtual void ResetItemAction() {}                           // 6
+    virtual bool IsFiring() { return false; }                   // 7
+    virtual bool HasLink() { return false; }                    // 8
+    virtual bool HasSuspectLink() { return false; }             // 9
+    virtual AICharacter* GetLink() { return nullptr; }          // 10
+    virtual AICharacter* GetSuspectLink() { return nullptr; }   // 11
+    virtual void SetLink(AICharacter* other) { (void)other; }   // 12
+    virtual GridPoint* GetTargetPoint() = 0;                    // 13
+    virtual void SetTargetPoint(const GridPoint& p) { (void)p; } // 14
+    virtual bool ReservedQuery() { return false; }              // 15, never overridden
+    virtual bool IsReadying() { return true; }                  // 16
+    virtual bool IsBlocked() { return false; }                  // 17
+    virtual bool IsWeaponReady() { return false; }              // 18
+    virtual void GetShotPoints(GVector& firingPoint, GVector& aimPoint) { (void)firingPoint, (void)aimPoint; } // 19
+    virtual bool UsesLeaderAmmo() { return false; }             // 20
+    virtual void CountItemAction() {}                           // 21
+    virtual bool Shoot(uint8_t blind) { (void)blind; return false; } // 22
+    virtual bool IsEngaged() { return false; }                  // 23
+    virtual int32_t GetTeam() { return -1; }                    // 24
+    // Speech key and up to five further arguments; the base passes the time on.
+    virtual bool Say(const char* key, float now, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0,
+                     int32_t a5 = 0); // 25
+    virtual bool IsLightOn() { return false; }                  // 26
+    virtual bool IsInState1() { return false; }                 // 27
+    virtual bool IsMovingState() { return false; }              // 28
+    virtual bool IsInState2Or3() { return false; }              // 29
+    virtual bool IsClearing() { return false; }                 // 30
+    virtual bool IsInState6() { return false; }                 // 31
+    virtual bool IsThrowing() { return false; }                 // 32
+    virtual bool IsOpeningDoor() { return false; }              // 33
+    virtual void ShowAimLines(int32_t arg) { (void)arg; }       // 34
+    virtual void Think(float now) { (void)now; }                // 35
+    virtual void BindToChar(int8_t index, Char* character);     // 36
+    // ---- end of the slots ----
+
+    // The bound Char is present and complying.
+    bool IsComplying() const;
+    // The bound Char is present, and its condition.
+    bool IsPresent() const;
+    int32_t Condition() const;
+    // Present and standing free, complying or hiding.
+    bool IsActive() const;
+    // The position is set.
+    bool IsPlaced() const { return position.IsSet(); }
+
+    // Binding, disturbance and evacuation.
+    void NoteDisturbance(float now, uint8_t officer);
+    void UpdateDisturbance(float now);
+    bool OrderEvacuation(float now);
+    void UpdateEvacuation(float now);
+    // Least behaviour until the reactions exist.
+    bool OpenDoor(const EntityHandle& door, float now);
+    void PropagateNoise(int16_t strength, float now);
+    // Bounded copies into the debugging texts.
+    void SetStateName(const char* text);
+    void SetMoveStatus(const char* text);
+
+    // Timers, speech, meters and movement.
+
+    // Sight, lines of fire and queries.
+
+    // ---- Record ----
+    Char* character = nullptr;
+    int8_t kind = -1;
+    int8_t index = -1;
+    uint8_t initDone = 0;
+    GridPoint position;
+    GridPoint lastMovedPosition;
+    GridPoint trailPosition;
+    GridPoint previousTrailPosition;
+    float stationaryCheckTime = 0.0f;
+    uint16_t cell = kNoCell;
+    uint16_t previousCell = kNoCell;
+    GridPoint cellChangePoint;
+    AIMover mover;
+    AITimer waitTimer;
+    EntityHandle waitEntity;
+    AISpeechTimer speechTimer;
+    uint8_t moveFlags[4] = {1, 1, 0, 0};
+    GridPoint pendingDestination;
+    float delayOffset = 0.0f;
+    uint8_t standing = 0;
+    AIVision vision;
+    uint8_t heardSound = 0;
+    uint8_t newSound = 0;
+    GridPoint soundPoint;
+    int16_t soundStrength = 0;
+    uint16_t soundValue = 0;
+    float soundTime = 0.0f;
+    uint8_t gunfireHeard = 0;
+    uint8_t soundByOfficer = 0;
+    uint8_t shooterKnown = 0;
+    AICharacter* shooter = nullptr;
+    float shooterTime = 0.0f;
+    uint8_t disturbed = 0;
+    uint8_t claimingOfficer = kNoOfficer;
+    int8_t disturbanceCount = 0;
+    float disturbanceTime = 0.0f;
+    float evacuationDeadline = 0.0f;
+    uint8_t evacuationPending = 0;
+    AIMeter flash;
+    float flashTime = 0.0f;
+    AIMeter gas;
+    float gasTime = 0.0f;
+    AIMeter stress;
+    float stressTime = 0.0f;
+    AIMeter courage;
+    float nextThinkTime = 0.0f;
+    AIMeter aggression;
+    AIMeter experience;
+    uint8_t alerted = 0;
+    uint8_t seesOfficer = 0;
+    uint8_t hidesInBed = 0;
+    uint8_t compliedSaid = 0;
+    uint8_t contactReported = 0;
+    uint8_t reported = 0;
+    uint8_t unusedFlag = 0;
+    char stateName[kStateNameSize] = {};
+    char moveStatus[kStateNameSize] = {};
+};
+
+class AICombatant : public AICharacter {
+public:
+    AICombatant();
+
+    void Reset() override;
+    void Init(Char* character, int8_t kind, int8_t index) override;
+    bool HasWeapon() override { return hasWeapon != 0; }
+    int32_t GetMarksmanship() override;
+    AICharacter* GetActionTarget() override { return actionTarget; }
+    bool Aim() override { return CancelItemAction(); }
+    bool CancelItemAction();
+    void ResetItemAction() override;
+    bool IsFiring() override { return false; }
+    GridPoint* GetTargetPoint() override { return &itemUse.targetPoint; }
+    void SetTargetPoint(const GridPoint& p) override;
+    bool IsReadying() override { return readying != 0; }
+    bool IsBlocked() override { return blocked != 0; }
+    bool UsesLeaderAmmo() override { return false; }
+    void CountItemAction() override { ++itemActionTally; }
+    bool IsEngaged() override { return engaged != 0; }
+    bool IsMovingState() override;
+    bool IsThrowing() override { return itemActionState >= 8 && itemActionState <= 10; }
+
+    // A due timer message meant for this brain; none are posted yet.
+    bool OnTimerMessage(const class EntityMessage& message, float now);
+
+    ItemAction itemUse;
+    int32_t itemActionState = 0;
+    AICharacter* actionTarget = nullptr;
+    GridPoint actionPoint;
+    GridPoint enemyPoint;
+    AIMeter marksmanship;
+    uint8_t hasWeapon = 0;
+    uint16_t itemActionTally = 0;
+    uint8_t useNow = 0;
+    uint8_t unusedWeaponFlag = 0;
+    uint8_t closeIn = 0;
+    uint8_t engaged = 0;
+    uint8_t engagedThisTurn = 0;
+    uint8_t readying = 0;
+    uint8_t blocked = 0;
+};
+
+class AIOfficer : public AICombatant {
+public:
+    AIOfficer();
+
+    void Reset() override;
+    int32_t GetTeam() override { return team == kNoTeam ? -1 : team; }
+    bool IsLightOn() override { return lightOn != 0; }
+    bool IsClearing() override { return commandState == 4; }
+    bool IsOpeningDoor() override { return commandState == 7 || commandState == 8 || commandState == 17; }
+    void Think(float now) override;
+    void BindToChar(int8_t index, Char* character) override;
+
+    // The officer's decision for this frame; only moving on for now.
+    void ChooseBehaviour(float now);
+    void SetCommandState(int32_t state, uint8_t newTeam);
+
+    uint8_t team = kNoTeam;
+    int32_t commandState = 0;
+    uint8_t lightOn = 0;
+    float lightUntil = 0.0f;
+    GridPoint holdPoint;
+    AICharacter* huntTarget = nullptr;
+    char roleName[kStateNameSize] = {};
+    GridPoint clearPoint;
+    GridPoint commandPoint;
+};
+
+class AISuspect : public AICombatant {
+public:
+    AISuspect();
+
+    void Reset() override;
+    bool HasSuspectLink() override { return hostage != nullptr; }
+    AICharacter* GetSuspectLink() override { return hostage; }
+    bool IsInState1() override { return behaviourState == 1; }
+    bool IsInState2Or3() override { return behaviourState == 2 || behaviourState == 3; }
+    bool IsInState6() override { return behaviourState == 6; }
+    void Think(float now) override;
+    void BindToChar(int8_t index, Char* character) override;
+
+    int32_t behaviourState = -1;
+    float stateChangeTime = 0.0f;
+    float stateHold = 4.0f;
+    float lastChoiceTime = 0.0f;
+    EntityHandle bombTarget;
+    GridPoint runPoint;
+    GridPoint movePoint;
+    GridPoint focusPoint;
+    GridPoint lastThreatPoint;
+    AICharacter* hostage = nullptr;
+};
+
+class AICivilian : public AICharacter {
+public:
+    AICivilian();
+
+    void Reset() override;
+    bool HasLink() override { return captor != nullptr; }
+    AICharacter* GetLink() override { return captor; }
+    void SetLink(AICharacter* other) override;
+    GridPoint* GetTargetPoint() override { return &targetPoint; }
+    void SetTargetPoint(const GridPoint& p) override;
+    bool IsInState1() override { return behaviourState == 1; }
+    bool IsMovingState() override;
+    bool IsInState2Or3() override { return behaviourState == 2 || behaviourState == 3; }
+    bool IsInState6() override { return behaviourState == 6; }
+    void BindToChar(int8_t index, Char* character) override;
+
+    // The hostage and civilian behaviour entry; only moving on for now.
+    void Behave(float now);
+
+    int32_t behaviourState = 3;
+    GridPoint runPoint;
+    GridPoint targetPoint;
+    float stateChangeTime = 0.0f;
+    float stateHold = 4.0f;
+    float lastChoiceTime = 0.0f;
+    uint8_t encounterSaid = 0;
+    AICharacter* captor = nullptr;
+};

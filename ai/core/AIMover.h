@@ -1,0 +1,5 @@
+#pragma once
+// A brain's movement orders, with its move timer and its path.
+#include <cstdint>
+
+class AIMover {};

@@ -1,0 +1,50 @@
+#pragma once
+// An officer team as the manager sees it: its members by position, its point
+// and the calls the manager makes on it. The team behaviour derives from it
+// and installs its factory; without one a team only keeps its members.
+#include <cstdint>
+#include <memory>
+
+#include "game/entity/GridPoint.h"
+
+class AIOfficer;
+class AICharacter;
+
+inline constexpr int kTeamRed = 0;
+inline constexpr int kTeamBlue = 1;
+inline constexpr int kTeamElement = 2;
+inline constexpr int kTeamOrange = 3;
+inline constexpr int kTeamGreen = 4;
+inline constexpr int kTeamElement2 = 5;
+inline constexpr int kTeamCount = 6;
+inline constexpr int kTeamSeats = 4;
+
+class AITeam {
+public:
+    explicit AITeam(int32_t number) : number_(number) {}
+    virtual ~AITeam() = default;
+    AITeam(const AITeam&) = delete;
+    AITeam& operator=(const AITeam&) = delete;
+
+    // Puts the officer in the seat; a seat outside the team is ignored.
+    virtual void AddMember(AIOfficer* officer, int32_t seat);
+    // The seat of the old leader, if any, goes to the new one.
+    virtual void ReplaceLeader(AIOfficer* oldLeader, AIOfficer* newLeader);
+    virtual void Update(float now) { (void)now; }
+
+    int32_t Number() const { return number_; }
+    AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
+    int32_t MemberCount() const;
+    // The team's point: where its first member stands, unset without one.
+    virtual const GridPoint& GetPosition() const;
+
+private:
+    int32_t number_;
+    AIOfficer* members_[kTeamSeats] = {};
+    GridPoint none_;
+};
+
+using AITeamFactory = std::unique_ptr<AITeam> (*)(int32_t number);
+// Null restores the plain team.
+void SetAITeamFactory(AITeamFactory factory);
+std::unique_ptr<AITeam> MakeAITeam(int32_t number);

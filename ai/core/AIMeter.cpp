@@ -1,7 +1,5 @@
 #include "ai/core/AIMeter.h"
 
-#include <cmath>
-
 #include "game/data/Random.h"
 
 void AIMeter::Set(int16_t v) {
@@ -10,20 +8,15 @@ void AIMeter::Set(int16_t v) {
 
 void AIMeter::Clamp() { Set(Get()); }
 
+// Exact products: a x (room left) / 100 is the step and its hundredths the
+// chance, so 40 + 10 always gives 46 (single precision would give 45 at times).
 void AIMeter::AdjustMeter(int16_t amount) {
-    int32_t m = Get();
-    if (amount >= 0) {
-        const float k = float(100 - m) * 0.01f;
-        m += static_cast<int32_t>(std::trunc(float(amount) * k));
-        const int32_t chance = static_cast<int32_t>(std::trunc(100.0f * float(amount) * k)) % 100;
-        if (GameRand() % 100 < chance) ++m;
-    } else {
-        const int32_t b = -int32_t(amount);
-        const float k = float(m) * 0.01f;
-        m -= static_cast<int32_t>(std::trunc(float(b) * k));
-        const int32_t chance = static_cast<int32_t>(std::trunc(100.0f * float(b) * k)) % 100;
-        if (GameRand() % 100 < chance) --m;
-    }
+    int64_t m = Get();
+    const int64_t a = amount >= 0 ? int64_t(amount) : -int64_t(amount);
+    const int64_t product = a * (amount >= 0 ? 100 - m : m);
+    const int64_t step = product / 100, chance = product % 100;
+    const bool extra = GameRand() % 100 < chance;
+    m += amount >= 0 ? step + extra : -(step + extra);
     value = static_cast<uint16_t>(m < 0 ? 0 : m > 100 ? 100 : m);
 }
 

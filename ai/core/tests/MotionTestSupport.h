@@ -5,6 +5,7 @@
 // The clock is the test's: each Tick steps the world one frame and the AI time
 // by the same 0.04 s.
 #include <memory>
+#include <vector>
 
 #include "TestWorld.h"
 #include "ThreeRoomFixture.h"
@@ -53,6 +54,8 @@ protected:
                                             {"CollideWorld", "1"},
                                             {"Type", typeText}}));
         EXPECT_NE(c, nullptr);
+        // Speaker ids below 10 are the roster's.
+        if (c && type != 1) c->mCharID.value = static_cast<uint8_t>(10 + spawned++);
         return c;
     }
 
@@ -75,4 +78,19 @@ protected:
     NavMemoryFiles* navFiles = nullptr;
     CubeCellMap map;
     float now = 0.0f;
+    int spawned = 0;
 };
+
+// How many numbers the shared generator gave out while the call ran.
+template <class F> int DrawsDuring(F&& call) {
+    constexpr uint32_t kSeed = 77;
+    std::vector<int32_t> sequence;
+    GameSrand(kSeed);
+    for (int i = 0; i < 32; ++i) sequence.push_back(GameRand());
+    GameSrand(kSeed);
+    call();
+    const int32_t next = GameRand();
+    for (int i = 0; i < 32; ++i)
+        if (sequence[size_t(i)] == next) return i;
+    return -1;
+}

@@ -8,20 +8,6 @@
 
 namespace {
 
-// How many numbers the shared generator gave out while the call ran.
-template <class F> int DrawsDuring(F&& call) {
-    constexpr uint32_t kSeed = 77;
-    std::vector<int32_t> sequence;
-    GameSrand(kSeed);
-    for (int i = 0; i < 16; ++i) sequence.push_back(GameRand());
-    GameSrand(kSeed);
-    call();
-    const int32_t next = GameRand();
-    for (int i = 0; i < 16; ++i)
-        if (sequence[size_t(i)] == next) return i;
-    return -1;
-}
-
 TEST(AITimerTest, TheModesAndTheirTimes) {
     AITimer t;
     t.SetUntil(5.0f);

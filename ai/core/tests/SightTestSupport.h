@@ -40,3 +40,37 @@ protected:
 
     SightState state;
 };
+
+// One open hall of 7 by 7 cubes (grid 0..167 in x and z), built at the start
+// of each test, with one waypoint node in its middle.
+class HallTest : public NavMapTest {
+protected:
+    void SetUp() override {
+        NavMapTest::SetUp();
+        SetGameStateSource(&state);
+        FloorRoom("hall", 0, 0, 251, 251);
+        world.AddWaypoint("middle", {126.2f, 16.7f, 126.2f});
+        gCubeCellMap = &map;
+        ASSERT_TRUE(map.Load(true));
+        ASSERT_EQ(map.cellCount, 1);
+    }
+    void TearDown() override {
+        SetGameStateSource(nullptr);
+        NavMapTest::TearDown();
+    }
+    CubeCell& Hall() { return map.cells[0]; }
+    // The stand point of the cube that holds a grid point.
+    GridPoint StandPointAt(const GridPoint& g) {
+        GridPoint s;
+        Hall().cubes[Hall().CubeIndexAt(g)].PickStandPoint(s);
+        return s;
+    }
+    void Pillar(float x0, float z0, float x1, float z1, float top = 100.0f) {
+        world.AddBox({x0, 0.2f, z0}, {x1, top, z1}, 128);
+    }
+    // A place to stand (the height of the hall's stand points) and an eye over it.
+    static GridPoint Spot(int32_t x, int32_t z) { return MakeGridPoint(x, 18, z); }
+    static GridPoint Eye(int32_t x, int32_t z) { return MakeGridPoint(x, 38, z); }
+
+    SightState state;
+};

@@ -15,6 +15,8 @@
 #include "game/entity/GridPoint.h"
 
 class Char;
+class NavDoor;
+class PathPointArray;
 
 // Brain kinds (the argument of the perception queries).
 inline constexpr int8_t kBrainCivilian = 1; // hostage or civilian
@@ -97,6 +99,41 @@ public:
     void SetMoveStatus(const char* text);
 
     // Timers, speech, meters and movement.
+    // The answer to a line awaited by the speech timer; codes 1000-1004 say the door and release replies.
+    void OnSpeechDone(float time, uint32_t code);
+    // Gas, flash, stress, the aiming skill and the compliance level, once per body tick.
+    void UpdateMeters(float time);
+    // The move order: false (status "No Path") when no path can be planned.
+    bool MoveTo(const GridPoint& destination, float time, const GridPoint& look, const GridPoint& via1,
+                const GridPoint& via2, uint8_t crouch, uint8_t hurry, const PathPointArray& avoid);
+    // Immediate: told to stand where it is; else a "No Move" order to its own position.
+    void StopMove(float time, bool immediate);
+    // A Char that no player drives.
+    bool IsAIDriven() const;
+    // The body tick: position, cell, trail, footsteps, meters, and the path following.
+    void UpdateMovement(float time, uint8_t crouch);
+    // Every 0.2 s while moving: doors on the path, characters in the way, being stuck.
+    bool ContinueMove(float time);
+    // A door on the way that is not open (its handle); with path only, only toward the path's waypoint.
+    bool FindDoorAhead(EntityHandle& out, bool pathOnly);
+    NavDoor* FindDoorAheadOnPath(bool pathOnly);
+    // Keeps out of an opening door's swing and a player's way.
+    bool AvoidObstacles(float time);
+    // An empty hook: stepping aside is not done.
+    bool StepAside(const GridPoint& leave, const GridPoint& to, float time);
+    // Holds still until then (nothing when that is now, or near a passage unless forced).
+    void Delay(float until, bool force);
+    void GetStepPoint(GridPoint& out) const;
+    AICharacter* FindBlockingCharacter(int32_t radius);
+    bool IsBlocking(AICharacter& other, const GridPoint& stepPoint, int32_t radius);
+    // Asked of the blocking brain: whether it walks away from the blocked one's position.
+    bool IsMovingAway(const GridPoint& blockedPosition);
+    // A detour keeping the blocker's step point clear by the radius; the old path back on failure.
+    bool MoveAround(const GridPoint& blockerStep, int32_t radius, float time);
+    // An answer of the Char to a message the brain awaits; false when it is none of them.
+    bool OnMessageDone(uint32_t serial, uint32_t code, float time);
+    // Least behaviour until the door reactions exist: nothing.
+    void CloseDoorBehind(float time);
 
     // Sight, lines of fire and queries.
 

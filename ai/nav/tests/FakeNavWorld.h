@@ -45,8 +45,17 @@ public:
     uint8_t Flags() const override { return flags; }
     void SetState(uint8_t s) override { state = s; }
     void ApplyStartState() override { state = (startFlags & 1) ? 2 : 1; ++resets; }
+    uint8_t State() const override { return state; }
+    GVector Origin() const override { return origin; }
+    float Length() const override { return length; }
+    int SwingSide(const GVector& p) const override { return (p.x - origin.x) * swingNormal.x + (p.z - origin.z) * swingNormal.z > 0 ? 1 : 0; }
+    int OpeningSide() const override { return openingSide; }
+    void Unlock() override { ++unlocks; }
     uint8_t flags = 0, startFlags = 0, state = 1;
-    int resets = 0;
+    int resets = 0, unlocks = 0, openingSide = 1;
+    GVector origin{1e8f, 1e8f, 1e8f};
+    GVector swingNormal{1, 0, 0};
+    float length = 0.0f;
 };
 
 class FakeWaypoint : public NavWaypointEntity {

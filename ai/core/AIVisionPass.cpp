@@ -1,12 +1,18 @@
 // The manager's perception passes: sight for one looker and kind at a time,
 // resumed where the last frame stopped and cut at the budget; the side
 // leaders' view for the clients; and the games' question of who sees whom.
+#include "ai/core/AISender.h"
 #include "ai/core/AI_Entity.h"
 #include "ai/nav/CubeCellMap.h"
 #include "game/characters/Char.h"
 #include "platform/clock.h"
 
 namespace {
+
+// The character types (mCharType), which also name the leader view's fields.
+constexpr int32_t kCharCivilian = 2;
+constexpr int32_t kCharSuspect = 3;
+constexpr int32_t kCharHostage = 4;
 
 bool SeesThisFrame(const AICharacter& b) {
     const int32_t c = b.Condition();
@@ -55,6 +61,19 @@ void AI_Entity::UpdateOtherSight() {
         UpdateSight(b.vision, b, kBrainSuspect, now);
         if (suspect) UpdateSight(b.vision, b, kBrainCivilian, now);
     });
+}
+
+void AI_Entity::UpdateLeaderView(int32_t side, AIOfficer& leader) {
+    if (!status) return;
+    // What the side's leader has in view now, for the clients' HUD.
+    AICharacter* suspect = leader.vision.FindNearest(leader, leader.position, kBrainSuspect);
+    const bool seesSuspect = suspect && leader.vision.CountSeen(kBrainSuspect, true) > 0;
+    status->SetLeaderView(side, kCharSuspect, seesSuspect ? suspect->character : nullptr);
+    AICharacter* other = leader.vision.FindNearest(leader, leader.position, kBrainCivilian);
+    if (!other || leader.vision.CountSeen(kBrainCivilian, true) == 0 || !other->character) other = nullptr;
+    const bool hostage = other && other->character->mCharType.value == kCharHostage;
+    status->SetLeaderView(side, kCharHostage, hostage ? other->character : nullptr);
+    status->SetLeaderView(side, kCharCivilian, other && !hostage ? other->character : nullptr);
 }
 
 void AI_Entity::AllocateVisionTables() {

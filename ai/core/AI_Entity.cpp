@@ -45,7 +45,6 @@ void AI_Entity::UpdateSides() {}
 void AI_Entity::ThinkTeamsAndOfficers() {}
 void AI_Entity::ThinkSuspectsAndCivilians() {}
 void AI_Entity::UpdateLeaderAmmo(int32_t) {}
-void AI_Entity::UpdateLeaderView(int32_t, AIOfficer&) {}
 bool AI_Entity::CanLeaderContinue(AIOfficer&) const {
     return false;
 }

@@ -140,4 +140,168 @@ TEST_F(SightTest, AnOfficerSeeingALookerIsSeenBackWithoutATrace) {
     EXPECT_FALSE(suspect.CheckLineOfSight(officer));
 }
 
+TEST_F(SightTest, TheMostPressingKnownCharacterIsAFreeOneEvenWhenFarther) {
+    AICharacter& officer = Place(1, 5, 36);
+    AICharacter& near = Place(3, 30, 36);
+    AICharacter& far = Place(3, 100, 36);
+    Allocate();
+    AIVision& v = officer.vision;
+    EXPECT_EQ(v.FindNearest(officer, officer.position, kBrainSuspect), nullptr) << "nothing known yet";
+    EXPECT_EQ(v.CountSeen(kBrainSuspect, false), 0);
+    EXPECT_EQ(v.FindNearest(officer, officer.position, kBrainCivilian), nullptr) << "a kind with no table";
+    struct Case {
+        const char* name;
+        uint8_t nearCondition, farCondition;
+        AICharacter* expected;
+    } cases[] = {
+        {"both free: the nearer", 0, 0, &near},
+        {"the nearer complies", 1, 0, &far},
+        {"the nearer is free", 0, 1, &near},
+        {"none free: the least pressing penalty", 4, 1, &far},
+        {"only complying ones", 1, 1, &near},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCondition(near, c.nearCondition);
+        SetCondition(far, c.farCondition);
+        v.Note(&near, 0.0f);
+        v.Note(&far, 0.0f);
+        EXPECT_EQ(v.FindNearest(officer, officer.position, kBrainSuspect), c.expected);
+    }
+    // An officer's penalties: another officer's claim and a weapon in hand weigh in.
+    SetCondition(near, 0);
+    SetCondition(far, 0);
+    near.claimingOfficer = 5;
+    static_cast<AICombatant&>(far).hasWeapon = 1;
+    static_cast<AICombatant&>(near).hasWeapon = 1;
+    manager->now = 0.5f;
+    EXPECT_EQ(v.FindNearest(officer, officer.position, kBrainSuspect), &far);
+}
+
+TEST_F(SightTest, SightingsCountAlertAndClaimsLapse) {
+    AICharacter& officer = Place(1, 5, 36);
+    AICharacter& suspect = Place(3, 60, 36);
+    AICharacter& civilian = Place(2, 60, 60);
+    Allocate();
+    suspect.claimingOfficer = 0;
+    civilian.claimingOfficer = 0;
+    UpdateSight(officer.vision, officer, kBrainCivilian, 0.0f);
+    EXPECT_EQ(officer.alerted, 0) << "civilians alert nobody";
+    EXPECT_EQ(civilian.seesOfficer, 1);
+    UpdateSight(officer.vision, officer, kBrainSuspect, 0.0f);
+    EXPECT_EQ(officer.alerted, 1);
+    // Hidden now: the entries empty, and this officer's claims lapse.
+    SetCondition(suspect, 5);
+    SetCondition(civilian, 5);
+    UpdateSight(officer.vision, officer, kBrainSuspect, 0.1f);
+    UpdateSight(officer.vision, officer, kBrainCivilian, 0.1f);
+    EXPECT_EQ(suspect.claimingOfficer, kNoOfficer);
+    EXPECT_EQ(civilian.claimingOfficer, kNoOfficer);
+    // A kind outside 1..3 and a brain not in a table are never seen.
+    EXPECT_EQ(officer.vision.CountSeen(4, false), 0);
+    AISuspect stranger;
+    EXPECT_FALSE(officer.vision.CanSee(&stranger, false));
+}
+
+TEST_F(SightTest, OfficersOfTheLookersCampAreNotTracked) {
+    AICharacter& suspect = Place(3, 5, 36);
+    AICharacter& civilian = Place(2, 5, 60);
+    AICharacter& own = Place(1, 60, 36);
+    AICharacter& rogue = Place(1, 60, 60);
+    Allocate();
+    // The suspect shares the officers' camp here.
+    suspect.character->mAIFriendly.value = 1;
+    civilian.character->mAIFriendly.value = 1;
+    manager->rogueOfficer = &static_cast<AIOfficer&>(rogue);
+    struct Case {
+        const char* name;
+        int32_t gameType;
+        uint32_t cheats;
+        uint8_t rogueIsPlayer;
+        float reborn;  // the officers' time of rebirth
+        bool suspectSeesOwn, suspectSeesRogue, civilianSeesOwn;
+    } cases[] = {
+        {"co-op", 0, 0, 0, -100, false, true, true},
+        {"free-for-all", 1, 0, 0, -100, true, true, true},
+        {"free-for-all, just reborn", 1, 0, 0, -2.5f, false, false, false},
+        {"players invisible", 1, 8192, 1, -100, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setup.gameType = c.gameType;
+        own.character->mRebornTime.value = rogue.character->mRebornTime.value = c.reborn;
+        state.prefs.CheatFlags = c.cheats;
+        rogue.character->mIsClientControlled.value = c.rogueIsPlayer;
+        UpdateSight(suspect.vision, suspect, kBrainOfficer, 0.0f);
+        UpdateSight(civilian.vision, civilian, kBrainOfficer, 0.0f);
+        EXPECT_EQ(suspect.vision.CanSee(&own, true), c.suspectSeesOwn);
+        EXPECT_EQ(suspect.vision.CanSee(&rogue, true), c.suspectSeesRogue);
+        EXPECT_EQ(civilian.vision.CanSee(&own, true), c.civilianSeesOwn);
+    }
+    // An officer never tracks itself, and one the behaviours hid is not seen.
+    UpdateSight(own.vision, own, kBrainOfficer, 0.0f);
+    EXPECT_FALSE(own.vision.CanSee(&own, false));
+    state.setup.gameType = 1;
+    rogue.hiddenFromSight = 1;
+    UpdateSight(own.vision, own, kBrainOfficer, 0.0f);
+    EXPECT_FALSE(own.vision.CanSee(&rogue, false));
+}
+
+TEST_F(SightTest, AWeakerSoundNearTheRememberedOneIsNoNewSound) {
+    AICharacter& b = Place(3, 5, 36);
+    const GridPoint here = MakeGridPoint(10, 24, 10);
+    b.NoteSound(here, 1.0f, 50, 60, 1, 0);
+    EXPECT_EQ(b.heardSound, 1);
+    EXPECT_EQ(b.newSound, 1);
+    b.newSound = 0;
+    struct Case {
+        const char* name;
+        GridPoint point;
+        int16_t strength;
+        uint8_t newSound;
+    } cases[] = {
+        {"weaker, within clearance", MakeGridPoint(10, 24, 26), 40, 0},
+        {"weaker, beyond clearance", MakeGridPoint(10, 24, 43), 30, 1},
+        {"louder, nearby", MakeGridPoint(10, 24, 43), 35, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.newSound = 0;
+        EXPECT_EQ(b.NoteSound(c.point, 2.0f, c.strength, 70, 0, 1), 1);
+        EXPECT_EQ(b.newSound, c.newSound);
+        EXPECT_EQ(b.soundStrength, c.strength) << "the new sound replaces the old";
+        EXPECT_EQ(b.soundPoint.z, c.point.z);
+        EXPECT_EQ(b.gunfireHeard, 1);
+    }
+}
+
+TEST_F(SightTest, ARememberedSoundDecaysUntilItIsForgotten) {
+    AICharacter& b = Place(3, 5, 36);
+    EXPECT_FALSE(b.HearsLouder(0.0f, -200)) << "nothing heard";
+    b.NoteSound(MakeGridPoint(10, 24, 10), 0.0f, 20, 20, 0, 0);
+    struct Case {
+        float t;
+        int16_t against;
+        bool louder;
+        int32_t level;
+    } cases[] = {
+        {1.0f, 14, true, 15},
+        {1.0f, 15, false, 15},
+        {4.5f, -3, true, -2},  // 20 - 22.5 truncates toward zero
+        {30.0f, -101, true, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(b.HearsLouder(c.t, c.against), c.louder);
+        EXPECT_EQ(b.SoundLevel(c.t), c.level);
+    }
+    b.newSound = 1;
+    EXPECT_EQ(b.DecaySound(1.0f), 15);
+    EXPECT_EQ(b.newSound, 0);
+    EXPECT_EQ(b.heardSound, 1);
+    EXPECT_EQ(b.DecaySound(30.0f), 0) << "at the forgetting level";
+    EXPECT_EQ(b.heardSound, 0);
+    EXPECT_FALSE(b.soundPoint.IsSet());
+}
+
 } // namespace

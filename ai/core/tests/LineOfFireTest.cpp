@@ -31,6 +31,32 @@ TEST_F(LineOfFireTest, EyesAreAtHeadOrChestHeightOverTheStandPoint) {
     EXPECT_EQ(eye.y, 7);
 }
 
+TEST_F(LineOfFireTest, TheEyeHeightIsThatOfTheNearestStandPointOnEveryCube) {
+    // Level cubes take a short way; every cube of the building, with its walls
+    // and doorways, must give what the nearest stand point gives.
+    int uneven = 0;
+    for (int c = 0; c < map.cellCount; ++c) {
+        const CubeCell& cell = map.cells[c];
+        for (int32_t k = 0; k < cell.cubeCount; ++k) {
+            const NavCube& cube = cell.cubes[k];
+            for (int p = 0; p < 8; ++p) uneven += cube.floorHeight[p] != cube.floorHeight[8];
+            for (int dx = -11; dx <= 11; dx += 2)
+                for (int dz = -11; dz <= 11; dz += 2) {
+                    GridPoint g = cube.centre;
+                    g.x += dx;
+                    g.z += dz;
+                    GridPoint probe = g, stand;
+                    int8_t nearest = 8;
+                    cube.NearestPoint(probe, nearest);
+                    cube.GetStandPoint(nearest, stand);
+                    ASSERT_EQ(EyeY(g, uint16_t(c), false), stand.y - 18 + gAITuning.FloorToHead)
+                        << "cell " << c << " cube " << k << " at " << dx << "," << dz;
+                }
+        }
+    }
+    EXPECT_GT(uneven, 0) << "the building needs cubes whose stand points differ";
+}
+
 TEST_F(LineOfFireTest, TheTraceFlagsFollowTheModesAndTheDoor) {
     // From the lobby through the shut door into the office, at eye height.
     GridPoint eye, target;

@@ -1,6 +1,7 @@
 // What the brains see of each other: memory, hiding, the secured and the
 // reported, range, field of view and darkness, and the most pressing target.
 #include "SightWorldSupport.h"
+#include "ai/core/AISender.h"
 
 namespace {
 
@@ -302,6 +303,52 @@ TEST_F(SightTest, ARememberedSoundDecaysUntilItIsForgotten) {
     EXPECT_EQ(b.DecaySound(30.0f), 0) << "at the forgetting level";
     EXPECT_EQ(b.heardSound, 0);
     EXPECT_FALSE(b.soundPoint.IsSet());
+}
+
+TEST_F(SightTest, AViewRangeBeyondThirtyTwoBitsStillLimitsSight) {
+    AICharacter& looker = Place(1, 5, 36);
+    AICharacter& target = Place(3, 5, 36);
+    Allocate();
+    // Far out west of the lobby, on its cell, looking west along a clear line.
+    looker.position = MakeGridPoint(-10, 24, 24);
+    looker.character->mAimHeading.value = 4.712389f;
+    gAITuning.MaxViewRange = 66400; // squared, beyond 32 bits
+    struct Case {
+        int32_t x;
+        bool seen;
+    } cases[] = {{-60010, true}, {-70010, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        target.position = MakeGridPoint(c.x, 24, 24);
+        looker.cell = target.cell = 0;
+        EXPECT_EQ(looker.CheckLineOfSight(target), c.seen);
+    }
+}
+
+TEST_F(SightTest, TheLeadersViewNamesWhatHeSeesNow) {
+    AICharacter& leader = Place(1, 15, 36);
+    AICharacter& suspect = Place(3, 90, 40);
+    AICharacter& hostage = Place(4, 90, 60);
+    Allocate();
+    leader.character->mCurCharRole.value = 0;
+    auto* status = dynamic_cast<AISender*>(SpawnServer("AISender", {{"TargetName", "AISender"}}));
+    ASSERT_NE(status, nullptr);
+    AISender* previous = manager->status;
+    manager->status = status;
+    manager->now = 1.0f;
+    manager->UpdateOfficerSight();
+    EXPECT_EQ(status->mLeader1Suspect.GetServerEntity(), suspect.character);
+    EXPECT_EQ(status->mLeader1Hostage.GetServerEntity(), hostage.character);
+    EXPECT_EQ(status->mLeader1Civilian.GetServerEntity(), nullptr);
+    EXPECT_EQ(status->mLeader2Suspect.GetServerEntity(), nullptr);
+    // Behind a wall both are still known, but no longer in view: the fields empty at once.
+    Wall(50, 0, 52, 71);
+    manager->now = 1.5f;
+    manager->UpdateOfficerSight();
+    EXPECT_TRUE(leader.vision.CanSee(&suspect, false));
+    EXPECT_EQ(status->mLeader1Suspect.GetServerEntity(), nullptr);
+    EXPECT_EQ(status->mLeader1Hostage.GetServerEntity(), nullptr);
+    manager->status = previous;
 }
 
 } // namespace

@@ -351,4 +351,66 @@ TEST_F(SightTest, TheLeadersViewNamesWhatHeSeesNow) {
     manager->status = previous;
 }
 
+TEST_F(SightTest, OfficersAreKnownToBeAboutFromShotsNoiseOrTheirRooms) {
+    AICharacter& leader = Place(1, 220, 36);  // in the store, which the lobby does not touch
+    AICharacter& other = Place(1, 220, 50);
+    AICharacter& suspect = Place(3, 20, 36);  // in the lobby
+    Allocate();
+    manager->sideLeader1 = 0;
+    leader.character->mCurCharRole.value = 0;
+    other.character->mCurCharRole.value = 1;
+    struct Case {
+        const char* name;
+        uint8_t shooterKnown;
+        uint16_t soundValue;
+        uint8_t startMode;
+        float otherX;  // where the second officer stands, world x
+        int32_t gameType;
+        bool contact;
+    } cases[] = {
+        {"nothing", 0, 0, 0, 220, 0, false},
+        {"a shooter", 1, 0, 0, 220, 0, true},
+        {"a loud sound", 0, 20, 0, 220, 0, true},
+        {"a quieter one", 0, 19, 0, 220, 0, false},
+        {"a loud sound, start mode 5", 0, 20, 5, 220, 0, false},
+        {"an officer in the next room", 0, 0, 0, 140, 0, true},
+        {"an officer in the same room", 0, 0, 0, 60, 0, true},
+        {"deathmatch", 0, 0, 0, 220, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        suspect.seesOfficer = 0;
+        suspect.shooterKnown = c.shooterKnown;
+        suspect.soundValue = c.soundValue;
+        suspect.character->mStartMode.value = c.startMode;
+        MoveTo(other, c.otherX, 50);
+        state.setup.gameType = c.gameType;
+        EXPECT_EQ(suspect.CheckOfficerContact(), c.contact);
+        EXPECT_EQ(suspect.seesOfficer, c.contact && c.gameType == 0 ? 1 : 0);
+    }
+    // The leader's own room counts the same way.
+    state.setup.gameType = 0;
+    suspect.seesOfficer = 0;
+    MoveTo(other, 220, 50);
+    MoveTo(leader, 60, 36);
+    EXPECT_TRUE(suspect.CheckOfficerContact());
+    EXPECT_TRUE(suspect.CheckOfficerContact()) << "once set, the flag answers";
+}
+
+TEST_F(SightTest, ALineOfFireFoundByLeaningSetsTheLeanSide) {
+    AICharacter& shooter = Place(1, 15, 36);
+    AICharacter& target = Place(3, 90, 36);
+    Allocate();
+    // A post just ahead of the shooter on the straight line and its right.
+    Wall(20, 20, 22, 40);
+    GridPoint aim;
+    ASSERT_TRUE(shooter.CheckLineOfFire(target, aim, LineModes{}));
+    EXPECT_EQ(shooter.mover.leanSide, 1);
+    ASSERT_TRUE(shooter.CheckLineOfFireToPoint(target.position, LineModes{}));
+    EXPECT_EQ(shooter.mover.leanSide, 1);
+    Wall(20, 40, 22, 60);
+    EXPECT_FALSE(shooter.CheckLineOfFire(target, aim, LineModes{}));
+    EXPECT_EQ(shooter.mover.leanSide, 1) << "a failed test leaves the side alone";
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
 
+// Game type, options and cheats as a test sets them.
 class SightState : public GameStateSource {
 public:
     const GameSetup& GetQuerySetup() const override { return setup; }

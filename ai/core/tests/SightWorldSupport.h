@@ -6,24 +6,9 @@
 #include <memory>
 
 #include "MotionTestSupport.h"
+#include "SightTestSupport.h"
 #include "ai/core/AI_Entity.h"
 #include "ai/core/AIVision.h"
-#include "game/app/GameQueries.h"
-#include "game/app/GameSetup.h"
-#include "game/app/Preferences.h"
-
-// Game type, options and cheats as a test sets them.
-class SightGameState : public GameStateSource {
-public:
-    const GameSetup& GetQuerySetup() const override { return setup; }
-    const Preferences& GetQueryPrefs() const override { return prefs; }
-    int32_t GetDisplayDevice() const override { return 2; }
-    bool IsChangeTrackingOn() const override { return true; }
-    bool IsCustomCampaignPlaying() const override { return false; }
-
-    Preferences prefs;
-    GameSetup setup;
-};
 
 class SightWorldTest : public MotionWorldTest {
 protected:
@@ -87,7 +72,7 @@ protected:
     void RemoveWall(size_t i) { nav->boxes.erase(nav->boxes.begin() + long(i)); }
     static void SetCondition(AICharacter& b, uint8_t condition) { b.character->mState.value = condition; }
 
-    SightGameState state;
+    SightState state;
     const GameStateSource* previousState = nullptr;
     std::unique_ptr<AI_Entity> manager;
 };

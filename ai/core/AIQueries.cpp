@@ -22,7 +22,7 @@ bool DoorJoinsTwoCells(const EntityHandle& handle) {
     door* d = AsDoor(handle.GetServerEntity());
     CubeCellMap* map = gCubeCellMap;
     if (!d || !map) return false;
-    const GVector origin = d->mOrigin.value;
+    const GVector origin = d->GetPos();
     GVector front = origin;
     d->GetSwingSide(origin, &front);
     GridPoint c, f, g;
@@ -47,15 +47,15 @@ bool FindTriggerInCell(const CubeCell& cell, EntityHandle& result, GridPoint& ou
     while (GameEntity* entity = cursor.NextActorOfClass("trigger")) {
         trigger* t = dynamic_cast<trigger*>(entity);
         if (!t || !t->CanUseToolkit(nullptr)) continue;
-        GVector origin = t->mOrigin.value;
+        GVector origin = t->GetPos();
         NavRoom* room = TheNavWorld().FindCellEntityAt(origin);
         if (!room) {
             const GVector raised{origin.x, origin.y + t->mBoundBoxHeight.value, origin.z};
             room = TheNavWorld().FindCellEntityAt(raised);
             // A trigger set into the floor is lifted to where its room finds it.
             if (room) {
-                t->mOrigin.NoticeChange();
-                t->mOrigin.value = raised;
+                t->mPos.NoticeChange();
+                t->mPos.value = raised;
                 origin = raised;
             }
         }

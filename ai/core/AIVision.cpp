@@ -162,7 +162,7 @@ void AIVision::FindTrigger(AICharacter& looker) {
         trigger* t = dynamic_cast<trigger*>(entity);
         if (!t || !(t->mFlags.value & 0x40) || t->mState.value != 0) continue;
         GridPoint g;
-        WorldToGrid(t->mOrigin.value, g);
+        WorldToGrid(t->GetPos(), g);
         if (!IsGridPointSet(g)) continue;
         const int64_t d = PlainDistanceSq64(g, looker.position);
         if (best >= 0 && d >= Squared64(TruncatedRoot64(best))) continue;

@@ -191,4 +191,32 @@ TEST_F(ManagerQueriesTest, ADoorJoinsTwoCellsOnlyWhenItIsADoor) {
     EXPECT_FALSE(DoorJoinsTwoCells(handle));
 }
 
+TEST_F(ManagerQueriesTest, TriggersOfInterestAndForTheToolkit) {
+    AICharacter& officer = Place(1, 15, 36);
+    AICharacter& suspect = Place(3, 90, 60);
+    Allocate();
+    // Watched and worked with the toolkit, in the lobby; only watched, in the office.
+    GameEntity* lobbyTrigger = SpawnServer("trigger", {{"Origin", "60 36 20"}, {"spawnflags", "96"}});
+    SpawnServer("trigger", {{"Origin", "150 36 36"}, {"spawnflags", "64"}});
+    ASSERT_NE(lobbyTrigger, nullptr);
+    officer.vision.FindTrigger(officer);
+    GridPoint expected;
+    WorldToGrid({60, 36, 20}, expected);
+    EXPECT_EQ(officer.vision.pointOfInterest.x, expected.x);
+    EXPECT_EQ(officer.vision.pointOfInterest.z, expected.z);
+    // Knowing a suspect, the officer has other things to watch.
+    officer.vision.Note(&suspect, 0.0f);
+    officer.vision.knownCount[kBrainSuspect - 1] = 1;
+    officer.vision.FindTrigger(officer);
+    EXPECT_FALSE(officer.vision.pointOfInterest.IsSet());
+
+    EntityHandle found;
+    GridPoint at;
+    ASSERT_TRUE(FindTriggerInCell(map.cells[0], found, at));
+    EXPECT_EQ(found.GetServerEntity(), lobbyTrigger);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_FALSE(FindTriggerInCell(map.cells[1], found, at)) << "the office's is no toolkit trigger";
+    EXPECT_EQ(found.magic, 0);
+}
+
 } // namespace

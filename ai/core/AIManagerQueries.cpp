@@ -114,7 +114,7 @@ void AI_Entity::CollectOccupiedPoints(PathPointArray& list, const AICharacter* l
 
 void AI_Entity::CollectOfficerPoints(PathPointArray& list) {
     for (int i = 0; i < officerCount; ++i)
-        if (officers[i].IsPlaced() && officers[i].IsActive()) InsertPoint(list, officers[i].position, 2 * kGrid12);
+        if (officers[i].IsPlaced() && officers[i].IsActive()) InsertPoint(list, officers[i].position, 2 * kGrid18);
 }
 
 bool AI_Entity::IsSeenByOfficer(const AICharacter& target, uint8_t now) {

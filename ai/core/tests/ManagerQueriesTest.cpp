@@ -219,4 +219,31 @@ TEST_F(ManagerQueriesTest, TriggersOfInterestAndForTheToolkit) {
     EXPECT_EQ(found.magic, 0);
 }
 
+TEST_F(ManagerQueriesTest, TheElementKnowsWhatItsFreeMembersKnow) {
+    AICharacter& near = Place(1, 80, 36);
+    AICharacter& far = Place(1, 10, 36);
+    AICharacter& suspectA = Place(3, 100, 36);
+    AICharacter& suspectB = Place(3, 10, 60);
+    Allocate();
+    manager->teams[kTeamElement]->AddMember(&static_cast<AIOfficer&>(near), 0);
+    manager->teams[kTeamElement]->AddMember(&static_cast<AIOfficer&>(far), 1);
+    EXPECT_FALSE(manager->ElementSeesAny(0, kBrainSuspect, 0));
+    EXPECT_EQ(manager->ElementFindNearest(0, kBrainSuspect), nullptr);
+    // Each member names its nearest; the one nearest to the member who named it wins.
+    near.vision.Note(&suspectA, 0.0f);
+    far.vision.Note(&suspectB, 0.0f);
+    near.vision.knownCount[kBrainSuspect - 1] = far.vision.knownCount[kBrainSuspect - 1] = 1;
+    EXPECT_TRUE(manager->ElementSeesAny(0, kBrainSuspect, 0));
+    EXPECT_FALSE(manager->ElementSeesAny(0, kBrainSuspect, 1)) << "nobody has it in view now";
+    EXPECT_EQ(manager->ElementFindNearest(0, kBrainSuspect), &suspectA);
+    EXPECT_FALSE(manager->ElementSeesAny(1, kBrainSuspect, 0)) << "the second side's element is empty";
+    // A downed member knows nothing that counts.
+    SetCondition(near, 3);
+    EXPECT_EQ(manager->ElementFindNearest(0, kBrainSuspect), &suspectB);
+    PathPointArray officers(20);
+    manager->CollectOfficerPoints(officers);
+    ASSERT_EQ(officers.Count(), 1);
+    EXPECT_EQ(officers.At(0).rank, 24);
+}
+
 } // namespace

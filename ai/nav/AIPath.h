@@ -33,6 +33,10 @@ public:
     int32_t RemainingLength(const GridPoint& from) const;
     // From the current waypoint to the end in grid units; 0 without a ready path.
     int32_t GetLength() const;
+    // Empties the three legs; state 0.
+    void ClearRoute();
+    // True when the end point or the given point is unset, else whether they coincide.
+    bool IsEndPoint(const GridPoint& point) const;
 
     bool SearchNodes(bool skipLeg, bool useDeadline);
     bool SearchFirstLeg();

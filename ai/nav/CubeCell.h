@@ -82,6 +82,23 @@ public:
     // The nearest node within MaxWaypointUseRange with a clear line from g; null when none.
     WaypointNodeRecord* NearestVisibleWaypoint(const GridPoint& g) const;
 
+    // Passages and the side point lists; side 1 the officers' camp, 0 the other.
+    // The nearest passage (with a filter: only one into that cell): the far node's point and cell.
+    bool FindDoorNear(const GridPoint& g, GridPoint& outPoint, uint16_t& outCell, const CubeCell* filter) const;
+    // The first passage node between 12 and 72 away, in sight of g, leading into cell n; unset when none.
+    void FindPassageToward(const GridPoint& g, uint16_t n, GridPoint& out) const;
+    // The points a team must watch before a device goes in through the entry.
+    void BuildSidePoints(const GridPoint& entry, const GridPoint& fallback, uint8_t side);
+    // 1 when the clockwise side of a->b holds more than twice the other's points, -1 the other way, else 0.
+    int CountPointsBySide(const GridPoint& a, const GridPoint& b, uint8_t side) const;
+    void MarkSidePointsSeen(const GridPoint& g, const DirStep& facing, uint8_t side);
+    bool IsSidePointDone(const GridPoint& g, uint8_t side) const;
+    // The n-th point not yet done; unset and 0 when there is none.
+    void GetSidePoint(int n, GridPoint& out, double& rating, uint8_t side) const;
+    bool MarkSidePointDone(const GridPoint& g, uint8_t side);
+    SidePointList& SidePoints(uint8_t side) { return sidePoints[side ? 1 : 0]; }
+    const SidePointList& SidePoints(uint8_t side) const { return sidePoints[side ? 1 : 0]; }
+
     // The builder's steps.
     void ComputeStepMasks(NavCube& cube);
     bool ValidateReachability();

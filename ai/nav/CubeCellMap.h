@@ -59,6 +59,28 @@ public:
     bool IsNearThreatNode(const GridPoint& g, int32_t radius) const;
     void ResetAllCleared(uint8_t side);
 
+    // Passages and side points over the whole database; side 1 the officers' camp.
+    // Every passage of g's cell into the list (done nearby points marked), out the nearest.
+    bool FindNearestDoorPoint(bool includeClosed, SidePointList& list, const GridPoint& g, GridPoint& out,
+                              uint8_t side);
+    // On the cell of the point; an unset point or one in no cell: nothing, done, done.
+    void MarkSidePointsSeen(const GridPoint& g, const DirStep& facing, uint8_t side);
+    bool IsSidePointDone(const GridPoint& g, uint8_t side);
+    bool AreSidePointsDone(const GridPoint& g, uint8_t side);
+    // A cleared cell next to an uncleared one, nearest the target; -1 when none.
+    int32_t FindFrontierCell(int32_t target, uint8_t side);
+    // A waypoint node's point of a random cell away from the points to avoid; unset when none.
+    GridPoint PickRandomDoorPoint(PathPointArray& avoid);
+    // The best of the eight points D around c, ranked by the distance from r (and cover from the threat).
+    bool FindStandPoint(const GridPoint& r, const GridPoint& c, GridPoint& out, int32_t D, bool requireCleared,
+                        bool lineSwitch, bool useCover, const GridPoint& threat);
+    // A random cell weighted toward escape nodes and cleared rooms, never the current
+    // point's, the threat's or the leader's cell: its escape node, else a random node.
+    bool PickEscapePoint(const GridPoint& current, const GridPoint& threat, uint16_t leaderCell, GridPoint& out,
+                         uint8_t side);
+    // The cell of a grid point, 65535 when it is unset or in none.
+    uint16_t CellOfGridPoint(const GridPoint& g) const;
+
     void LoadWaypointNodes();
     void LoadThreatNodes();
     // Reads the ".ccm" file or, when allowed and missing, builds and writes it.

@@ -28,6 +28,8 @@ public:
         if (side) room_.SetGoodCleared(value != 0);
         else room_.SetBadCleared(value != 0);
     }
+    uint8_t LightLevel() const override { return room_.GetLightLevel(); }
+    uint8_t MustCrouch() const override { return room_.MustCrouch() ? 1 : 0; }
 
 private:
     static const char* Text(const char* t) { return t ? t : ""; }
@@ -40,6 +42,17 @@ public:
     uint8_t Flags() const override { return static_cast<uint8_t>(door_.mFlags.value); }
     void SetState(uint8_t state) override { door_.SetState(state); }
     void ApplyStartState() override { door_.ApplyStartState(); }
+    uint8_t State() const override { return door_.mState.value; }
+    GVector Origin() const override { return door_.mPos.value; }
+    float Length() const override { return door_.mLength.value; }
+    int SwingSide(const GVector& point) const override { return door_.GetSwingSide(point, nullptr); }
+    int OpeningSide() const override {
+        GVector front;
+        door_.GetSwingSide(door_.mPos.value, &front);
+        return door_.GetSideOf(front) == 2 ? 2 : 1;
+    }
+    void Unlock() override { door_.Unlock(); }
+    GameEntity* Entity() const override { return &door_; }
 
 private:
     door& door_;
@@ -112,6 +125,8 @@ int NavGameWorld::DoorCount() {
 NavDoor* NavGameWorld::DoorAt(int i) {
     return i >= 0 && i < int(doorOrder_.size()) ? DoorOf(doorOrder_[size_t(i)]) : nullptr;
 }
+
+NavDoor* NavGameWorld::DoorOfEntity(GameEntity* entity) { return DoorOf(AsDoor(entity)); }
 
 NavRoom* NavGameWorld::FindCellEntityAt(const GVector& point) {
     const int32_t number = TheEntityApp().FindSceneCell(point);

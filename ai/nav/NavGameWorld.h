@@ -25,6 +25,7 @@ public:
     NavWaypointEntity* WaypointAt(int i) override;
     int DoorCount() override;
     NavDoor* DoorAt(int i) override;
+    NavDoor* DoorOfEntity(GameEntity* entity) override;
     int ThreatCount() override;
     GVector ThreatPosAt(int i) override;
     const char* MapName() override;

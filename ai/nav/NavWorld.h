@@ -28,6 +28,9 @@ public:
     virtual uint8_t Cleared(uint8_t side) const = 0;
     // Marked changed for the clients.
     virtual void SetCleared(uint8_t side, uint8_t value) = 0;
+    // What the AI's sight reads of the room: 1 is dark; non-zero makes everyone crouch.
+    virtual uint8_t LightLevel() const { return 0; }
+    virtual uint8_t MustCrouch() const { return 0; }
 };
 
 class NavDoor {
@@ -38,6 +41,20 @@ public:
     virtual void SetState(uint8_t state) = 0;
     // Back to its start state: open or closed, its lock restored.
     virtual void ApplyStartState() = 0;
+
+    // What the side point lists and the path following read and do of a door.
+    // mState: 1 shut, 2 open, 3 and 4 opening, 5 and 6 closing.
+    virtual uint8_t State() const { return 1; }
+    virtual GVector Origin() const { return {1e8f, 1e8f, 1e8f}; }
+    // World units.
+    virtual float Length() const { return 0.0f; }
+    // 1 when the point lies on the side the door swings to.
+    virtual int SwingSide(const GVector&) const { return 0; }
+    // 1 or 2 by the door's opening angle.
+    virtual int OpeningSide() const { return 1; }
+    virtual void Unlock() {}
+    // The door entity itself, null for a door of no game.
+    virtual GameEntity* Entity() const { return nullptr; }
 };
 
 // A `waypointnode` as the loader reads it.
@@ -81,6 +98,8 @@ public:
     virtual NavRoom* RoomAt(int) { return nullptr; }
     virtual int DoorCount() { return 0; }
     virtual NavDoor* DoorAt(int) { return nullptr; }
+    // The door of an entity (null for another entity).
+    virtual NavDoor* DoorOfEntity(GameEntity*) { return nullptr; }
     virtual int WaypointCount() { return 0; }
     virtual NavWaypointEntity* WaypointAt(int) { return nullptr; }
     virtual int ThreatCount() { return 0; }

@@ -29,11 +29,13 @@ public:
         (side ? good : bad) = value;
         ++changes;
     }
+    uint8_t LightLevel() const override { return lightLevel; }
+    uint8_t MustCrouch() const override { return mustCrouch; }
     bool Contains(const GVector& p) const {
         return p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z && p.z <= max_.z;
     }
 
-    uint8_t multiLevels = 0, outside = 0, good = 0, bad = 0;
+    uint8_t multiLevels = 0, outside = 0, good = 0, bad = 0, lightLevel = 0, mustCrouch = 0;
     int changes = 0;
     std::string baseName, associated;
     std::string name_;
@@ -45,8 +47,17 @@ public:
     uint8_t Flags() const override { return flags; }
     void SetState(uint8_t s) override { state = s; }
     void ApplyStartState() override { state = (startFlags & 1) ? 2 : 1; ++resets; }
+    uint8_t State() const override { return state; }
+    GVector Origin() const override { return origin; }
+    float Length() const override { return length; }
+    int SwingSide(const GVector& p) const override { return (p.x - origin.x) * swingNormal.x + (p.z - origin.z) * swingNormal.z > 0 ? 1 : 0; }
+    int OpeningSide() const override { return openingSide; }
+    void Unlock() override { ++unlocks; }
     uint8_t flags = 0, startFlags = 0, state = 1;
-    int resets = 0;
+    int resets = 0, unlocks = 0, openingSide = 1;
+    GVector origin{1e8f, 1e8f, 1e8f};
+    GVector swingNormal{1, 0, 0};
+    float length = 0.0f;
 };
 
 class FakeWaypoint : public NavWaypointEntity {

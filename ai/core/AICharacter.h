@@ -1,0 +1,363 @@
+#pragma once
+// The brains: the mind of one AI character, a plain object held in the
+// manager's fixed arrays and bound to one Char at mission start. It keeps what
+// the character knows and intends; behaviour lives in the virtual slots below,
+// whose order every AI part shares. The record fields keep their order too.
+#include <cstdint>
+
+#include "ai/core/AILineOfFire.h"
+#include "ai/core/AIMeter.h"
+#include "ai/core/AIMover.h"
+#include "ai/core/AITimer.h"
+#include "ai/core/AIVision.h"
+#include "ai/core/ItemAction.h"
+#include "engine/math/GVector.h"
+#include "game/entity/EntityHandle.h"
+#include "game/entity/GridPoint.h"
+
+class Char;
+class NavDoor;
+class PathPointArray;
+
+// Brain kinds (the argument of the perception queries).
+inline constexpr int8_t kBrainCivilian = 1; // hostage or civilian
+inline constexpr int8_t kBrainSuspect = 2;
+inline constexpr int8_t kBrainOfficer = 3;
+inline constexpr uint16_t kNoCell = 65535;
+inline constexpr uint8_t kNoOfficer = 255;
+inline constexpr uint8_t kNoTeam = 255;
+inline constexpr int kStateNameSize = 50;
+
+class AICharacter {
+public:
+    AICharacter();
+    virtual ~AICharacter() = default;
+    AICharacter(const AICharacter&) = delete;
+    AICharacter& operator=(const AICharacter&) = delete;
+
+    // ---- Virtual slots, in their fixed order ----
+    virtual void Reset();                                       // 0
+    virtual void Init(Char* character, int8_t kind, int8_t index); // 1
+    virtual bool HasWeapon() { return false; }                  // 2
+    virtual int32_t GetMarksmanship() { return 0; }             // 3
+    virtual AICharacter* GetActionTarget() { return nullptr; }  // 4
+    virtual bool Aim();                                         // 5
+    virtual void ResetItemAction() {}                           // 6
+    virtual bool IsFiring() { return false; }                   // 7
+    virtual bool HasLink() { return false; }                    // 8
+    virtual bool HasSuspectLink() { return false; }             // 9
+    virtual AICharacter* GetLink() { return nullptr; }          // 10
+    virtual AICharacter* GetSuspectLink() { return nullptr; }   // 11
+    virtual void SetLink(AICharacter* other) { (void)other; }   // 12
+    virtual GridPoint* GetTargetPoint() = 0;                    // 13
+    virtual void SetTargetPoint(const GridPoint& p) { (void)p; } // 14
+    virtual bool ReservedQuery() { return false; }              // 15, never overridden
+    virtual bool IsReadying() { return true; }                  // 16
+    virtual bool IsBlocked() { return false; }                  // 17
+    virtual bool IsWeaponReady() { return false; }              // 18
+    virtual void GetShotPoints(GVector& firingPoint, GVector& aimPoint) { (void)firingPoint, (void)aimPoint; } // 19
+    virtual bool UsesLeaderAmmo() { return false; }             // 20
+    virtual void CountItemAction() {}                           // 21
+    virtual bool Shoot(uint8_t blind) { (void)blind; return false; } // 22
+    virtual bool IsEngaged() { return false; }                  // 23
+    virtual int32_t GetTeam() { return -1; }                    // 24
+    // Speech key and up to five further arguments; the base passes the time on.
+    virtual bool Say(const char* key, float now, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0,
+                     int32_t a5 = 0); // 25
+    virtual bool IsLightOn() { return false; }                  // 26
+    virtual bool IsInState1() { return false; }                 // 27
+    virtual bool IsMovingState() { return false; }              // 28
+    virtual bool IsInState2Or3() { return false; }              // 29
+    virtual bool IsClearing() { return false; }                 // 30
+    virtual bool IsInState6() { return false; }                 // 31
+    virtual bool IsThrowing() { return false; }                 // 32
+    virtual bool IsOpeningDoor() { return false; }              // 33
+    virtual void ShowAimLines(int32_t arg) { (void)arg; }       // 34
+    virtual void Think(float now) { (void)now; }                // 35
+    virtual void BindToChar(int8_t index, Char* character);     // 36
+    // ---- end of the slots ----
+
+    // The bound Char is present and complying.
+    bool IsComplying() const;
+    // The bound Char is present, and its condition.
+    bool IsPresent() const;
+    int32_t Condition() const;
+    // Present and standing free, complying or hiding.
+    bool IsActive() const;
+    // The position is set.
+    bool IsPlaced() const { return position.IsSet(); }
+
+    // Disturbance and evacuation. The count climbs by one per disturbance up
+    // to 7; a time of 0 leaves the claim and the time alone. Officer 255 is none.
+    int8_t NoteDisturbance(float now, uint8_t officer);
+    // One count less per quiet WarningDropDelay while nobody sees the character.
+    void CalmDown(float now);
+    // The player ordered the character out: a secured or downed one is marked
+    // for evacuation, any other gets an officer's answer.
+    void OnEvacuateOrder(float now);
+    // Removes a marked character once its wait is over and nobody has seen it lately; never a dead one.
+    void CheckEvacuation(float now);
+    // Deathmatch: an officer nearer than the captor takes a secured character over.
+    void CheckDeathmatchCapture();
+    // Least behaviour until the reactions exist: a closed door stays an
+    // obstacle, and noise is only recorded.
+    bool OpenDoor(const EntityHandle& door, float now);
+    void PropagateNoise(int16_t strength, float now);
+    // The first step of every behaviour: an AI-driven, placed character whose
+    // path search is under way resumes it (standing, complying or hiding) and
+    // does nothing else this turn.
+    bool ResumeSearch();
+    // The least behaviour until the real ones exist: resume a search, else the body tick.
+    void KeepMoving(float now);
+    // Bounded copies into the debugging texts.
+    void SetStateName(const char* text);
+    void SetMoveStatus(const char* text);
+
+    // Timers, speech, meters and movement.
+    // The answer to a line awaited by the speech timer; codes 1000-1004 say the door and release replies.
+    void OnSpeechDone(float time, uint32_t code);
+    // Gas, flash, stress, the aiming skill and the compliance level, once per body tick.
+    void UpdateMeters(float time);
+    // The move order: false (status "No Path") when no path can be planned.
+    bool MoveTo(const GridPoint& destination, float time, const GridPoint& look, const GridPoint& via1,
+                const GridPoint& via2, uint8_t crouch, uint8_t hurry, const PathPointArray& avoid);
+    // Immediate: told to stand where it is; else a "No Move" order to its own position.
+    void StopMove(float time, bool immediate);
+    // A Char that no player drives.
+    bool IsAIDriven() const;
+    // The body tick: position, cell, trail, footsteps, meters, and the path following.
+    void UpdateMovement(float time, uint8_t crouch);
+    // Every 0.2 s while moving: doors on the path, characters in the way, being stuck.
+    bool ContinueMove(float time);
+    // A door on the way that is not open (its handle); with path only, only toward the path's waypoint.
+    bool FindDoorAhead(EntityHandle& out, bool pathOnly);
+    NavDoor* FindDoorAheadOnPath(bool pathOnly);
+    // Keeps out of an opening door's swing and a player's way.
+    bool AvoidObstacles(float time);
+    // An empty hook: stepping aside is not done.
+    bool StepAside(const GridPoint& leave, const GridPoint& to, float time);
+    // Holds still until then (nothing when that is now, or near a passage unless forced).
+    void Delay(float until, bool force);
+    void GetStepPoint(GridPoint& out) const;
+    AICharacter* FindBlockingCharacter(int32_t radius);
+    bool IsBlocking(AICharacter& other, const GridPoint& stepPoint, int32_t radius);
+    // Asked of the blocking brain: whether it walks away from the blocked one's position.
+    bool IsMovingAway(const GridPoint& blockedPosition);
+    // A detour keeping the blocker's step point clear by the radius; the old path back on failure.
+    bool MoveAround(const GridPoint& blockerStep, int32_t radius, float time);
+    // An answer of the Char to a message the brain awaits; false when it is none of them.
+    bool OnMessageDone(uint32_t serial, uint32_t code, float time);
+    // Least behaviour until the door reactions exist: nothing.
+    void CloseDoorBehind(float time);
+
+    // Sight, lines of fire and queries.
+    // Range, field of view and darkness, then the trace to the target's body.
+    bool CheckLineOfSight(AICharacter& target);
+    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    bool CanSeePoint(const GridPoint& p, const LineModes& modes);
+    // On success the mover leans to the side that opened the line.
+    bool CheckLineOfFire(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    bool CheckLineOfFireToPoint(const GridPoint& p, const LineModes& modes, bool* hitCharacter = nullptr);
+    // The line ends of this brain: its eyes (leaning toward a point) and its body.
+    LineEnd EyeEnd(const GridPoint& toward) const;
+    LineEnd BodyEnd() const;
+    // Known (or in-view) officers plus suspects; the nearest known officer, else suspect.
+    int32_t CountThreats(bool now) const;
+    AICharacter* FindNearestThreat() const;
+    // Whether officers are known to be about; sets seesOfficer.
+    bool CheckOfficerContact();
+    // Hearing memory: the loudest recent sound and its decay.
+    uint8_t NoteSound(const GridPoint& point, float t, int16_t heard, uint16_t source, uint8_t byOfficer,
+                      uint8_t gunfire);
+    bool HearsLouder(float t, int16_t strength);
+    int32_t DecaySound(float t);
+    int32_t SoundLevel(float t) const;
+    // Set by the officer behaviours: officers keep this one out of their tables.
+    uint8_t hiddenFromSight = 0;
+
+    // ---- Record ----
+    Char* character = nullptr;
+    int8_t kind = -1;
+    int8_t index = -1;
+    uint8_t initDone = 0;
+    GridPoint position;
+    GridPoint lastMovedPosition;
+    GridPoint trailPosition;
+    GridPoint previousTrailPosition;
+    float stationaryCheckTime = 0.0f;
+    uint16_t cell = kNoCell;
+    uint16_t previousCell = kNoCell;
+    GridPoint cellChangePoint;
+    AIMover mover;
+    AITimer waitTimer;
+    EntityHandle waitEntity;
+    AISpeechTimer speechTimer;
+    uint8_t moveFlags[4] = {1, 1, 0, 0};
+    GridPoint pendingDestination;
+    float delayOffset = 0.0f;
+    uint8_t standing = 0;
+    AIVision vision;
+    uint8_t heardSound = 0;
+    uint8_t newSound = 0;
+    GridPoint soundPoint;
+    int16_t soundStrength = 0;
+    uint16_t soundValue = 0;
+    float soundTime = 0.0f;
+    uint8_t gunfireHeard = 0;
+    uint8_t soundByOfficer = 0;
+    uint8_t shooterKnown = 0;
+    AICharacter* shooter = nullptr;
+    float shooterTime = 0.0f;
+    uint8_t disturbed = 0;
+    uint8_t claimingOfficer = kNoOfficer;
+    int8_t disturbanceCount = 0;
+    float disturbanceTime = 0.0f;
+    float evacuationDeadline = 0.0f;
+    uint8_t evacuationPending = 0;
+    AIMeter flash;
+    float flashTime = 0.0f;
+    AIMeter gas;
+    float gasTime = 0.0f;
+    AIMeter stress;
+    float stressTime = 0.0f;
+    AIMeter courage;
+    float nextThinkTime = 0.0f;
+    AIMeter aggression;
+    AIMeter experience;
+    uint8_t alerted = 0;
+    uint8_t seesOfficer = 0;
+    uint8_t hidesInBed = 0;
+    uint8_t compliedSaid = 0;
+    uint8_t contactReported = 0;
+    uint8_t reported = 0;
+    uint8_t unusedFlag = 0;
+    char stateName[kStateNameSize] = {};
+    char moveStatus[kStateNameSize] = {};
+    // The last noise the stand-in recorded.
+    int16_t lastNoiseStrength = 0;
+    float lastNoiseTime = 0.0f;
+};
+
+class AICombatant : public AICharacter {
+public:
+    AICombatant();
+
+    void Reset() override;
+    void Init(Char* character, int8_t kind, int8_t index) override;
+    bool HasWeapon() override { return hasWeapon != 0; }
+    int32_t GetMarksmanship() override;
+    AICharacter* GetActionTarget() override { return actionTarget; }
+    bool Aim() override { return CancelItemAction(); }
+    bool CancelItemAction();
+    void ResetItemAction() override;
+    bool IsFiring() override { return false; }
+    GridPoint* GetTargetPoint() override { return &itemUse.targetPoint; }
+    void SetTargetPoint(const GridPoint& p) override;
+    bool IsReadying() override { return readying != 0; }
+    bool IsBlocked() override { return blocked != 0; }
+    bool UsesLeaderAmmo() override { return false; }
+    void CountItemAction() override { ++itemActionTally; }
+    bool IsEngaged() override { return engaged != 0; }
+    bool IsMovingState() override;
+    bool IsThrowing() override { return itemActionState >= 8 && itemActionState <= 10; }
+
+    // A due timer message meant for this brain; none are posted yet.
+    bool OnTimerMessage(const class EntityMessage& message, float now);
+
+    ItemAction itemUse;
+    int32_t itemActionState = 0;
+    AICharacter* actionTarget = nullptr;
+    GridPoint actionPoint;
+    GridPoint enemyPoint;
+    AIMeter marksmanship;
+    uint8_t hasWeapon = 0;
+    uint16_t itemActionTally = 0;
+    uint8_t useNow = 0;
+    uint8_t unusedWeaponFlag = 0;
+    uint8_t closeIn = 0;
+    uint8_t engaged = 0;
+    uint8_t engagedThisTurn = 0;
+    uint8_t readying = 0;
+    uint8_t blocked = 0;
+};
+
+class AIOfficer : public AICombatant {
+public:
+    AIOfficer();
+
+    void Reset() override;
+    int32_t GetTeam() override { return team == kNoTeam ? -1 : team; }
+    bool IsLightOn() override { return lightOn != 0; }
+    bool IsClearing() override { return commandState == 4; }
+    bool IsOpeningDoor() override { return commandState == 7 || commandState == 8 || commandState == 17; }
+    void Think(float now) override;
+    void BindToChar(int8_t index, Char* character) override;
+
+    // The officer's decision for this frame; only moving on for now.
+    void ChooseBehaviour(float now);
+    void SetCommandState(int32_t state, uint8_t newTeam);
+
+    uint8_t team = kNoTeam;
+    int32_t commandState = 0;
+    uint8_t lightOn = 0;
+    float lightUntil = 0.0f;
+    GridPoint holdPoint;
+    AICharacter* huntTarget = nullptr;
+    char roleName[kStateNameSize] = {};
+    GridPoint clearPoint;
+    GridPoint commandPoint;
+};
+
+class AISuspect : public AICombatant {
+public:
+    AISuspect();
+
+    void Reset() override;
+    bool HasSuspectLink() override { return hostage != nullptr; }
+    AICharacter* GetSuspectLink() override { return hostage; }
+    bool IsInState1() override { return behaviourState == 1; }
+    bool IsInState2Or3() override { return behaviourState == 2 || behaviourState == 3; }
+    bool IsInState6() override { return behaviourState == 6; }
+    void Think(float now) override;
+    void BindToChar(int8_t index, Char* character) override;
+
+    int32_t behaviourState = -1;
+    float stateChangeTime = 0.0f;
+    float stateHold = 4.0f;
+    float lastChoiceTime = 0.0f;
+    EntityHandle bombTarget;
+    GridPoint runPoint;
+    GridPoint movePoint;
+    GridPoint focusPoint;
+    GridPoint lastThreatPoint;
+    AICharacter* hostage = nullptr;
+};
+
+class AICivilian : public AICharacter {
+public:
+    AICivilian();
+
+    void Reset() override;
+    bool HasLink() override { return captor != nullptr; }
+    AICharacter* GetLink() override { return captor; }
+    void SetLink(AICharacter* other) override;
+    GridPoint* GetTargetPoint() override { return &targetPoint; }
+    void SetTargetPoint(const GridPoint& p) override;
+    bool IsInState1() override { return behaviourState == 1; }
+    bool IsMovingState() override;
+    bool IsInState2Or3() override { return behaviourState == 2 || behaviourState == 3; }
+    bool IsInState6() override { return behaviourState == 6; }
+    void BindToChar(int8_t index, Char* character) override;
+
+    // The hostage and civilian behaviour entry; only moving on for now.
+    void Behave(float now);
+
+    int32_t behaviourState = 3;
+    GridPoint runPoint;
+    GridPoint targetPoint;
+    float stateChangeTime = 0.0f;
+    float stateHold = 4.0f;
+    float lastChoiceTime = 0.0f;
+    uint8_t encounterSaid = 0;
+    AICharacter* captor = nullptr;
+};

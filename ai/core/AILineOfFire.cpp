@@ -1,0 +1,173 @@
+#include "ai/core/AILineOfFire.h"
+
+#include "ai/nav/AITuning.h"
+#include "ai/nav/Compass.h"
+#include "ai/nav/CubeCellMap.h"
+#include "ai/nav/NavWorld.h"
+#include "game/app/GameQueries.h"
+#include "game/characters/Char.h"
+
+namespace {
+
+bool RoomMakesCrouch(const CubeCell& cell) {
+    const NavRoom* room = cell.Primary();
+    return room && room->MustCrouch() != 0;
+}
+
+bool IsLevelCube(const NavCube& cube) {
+    for (int p = 0; p < 8; ++p)
+        if (cube.floorHeight[p] != cube.floorHeight[8]) return false;
+    return true;
+}
+
+NavTraceResult TraceLine(const GVector& start, const GVector& end, Char* ignore, uint32_t flags) {
+    NavWorld& world = TheNavWorld();
+    return ignore ? world.TraceIgnoring(start, end, ignore, flags) : world.Trace(start, end, nullptr, flags);
+}
+
+// The compass direction turned a quarter anticlockwise (side -1) or clockwise (+1).
+int8_t QuarterTurn(int8_t dir, int side) {
+    if (side < 0) RotateDirCCW(dir, 2);
+    else RotateDirCW(dir, 2);
+    return dir;
+}
+
+// The primary direction of DirStep::Between, without its level and second choice.
+int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) {
+    int8_t dir = kDirNone;
+    DirStep::FromPoints(dir, from, to);
+    return dir;
+}
+
+GridPoint Stepped(const GridPoint& p, int8_t dir) {
+    GridPoint out = p;
+    out.StepLevel(dir, kGrid12);
+    return out;
+}
+
+} // namespace
+
+GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& to, int side) {
+    return Stepped(p, QuarterTurn(DirectionBetween(from, to), side));
+}
+
+void EyePointAt(const GridPoint& p, uint16_t cell, bool crouch, GridPoint& out) {
+    out = p;
+    CubeCellMap* map = gCubeCellMap;
+    if (!map || !IsGridPointSet(p)) return;
+    int32_t cube = -1;
+    if (cell == 65535) map->LocatePoint(p, cell, cube);
+    else if (cell < map->cellCount && map->GetCubeCell(cell).cubeCount > 0) cube = map->GetCubeCell(cell).CubeIndexAt(p);
+    if (cell == 65535 || cube < 0) return;
+    const CubeCell& c = map->GetCubeCell(cell);
+    const NavCube& navCube = c.cubes[cube];
+    // Only the floor under the nearest stand point matters: on a level cube any point will do.
+    int8_t nearest = 8;
+    if (!IsLevelCube(navCube)) {
+        GridPoint probe = p;
+        navCube.NearestPoint(probe, nearest);
+    }
+    GridPoint stand;
+    navCube.GetStandPoint(nearest, stand);
+    const int32_t height = crouch || RoomMakesCrouch(c) ? gAITuning.FloorToChest : gAITuning.FloorToHead;
+    // Stand points lie half a cube (18) above the floor.
+    out.y = stand.y - 18 + height;
+}
+
+namespace {
+
+// The traces one line test sends, worked out once for every line from the same eye.
+struct LinePlan {
+    LinePlan(const GridPoint& eyePoint, Char* source, const LineModes& modes) : eye(eyePoint) {
+        GridToWorld(eye, eyeWorld);
+        const uint32_t base = modes.extraSolid || IsPaintballGame() ? kLineTraceExtraSolid : 0;
+        ignore = source && !modes.noIgnore ? source : nullptr;
+        flags = base | (modes.character || ignore ? kLineTraceCharacters : kLineTraceSolids);
+        doorFlags = !modes.character && modes.door ? base | kLineTraceWorld : 0;
+    }
+
+    bool Test(const GridPoint& target, bool* hitCharacter) const {
+        GridPoint end;
+        GridPoint::PointToward(target, eye, 2, end);
+        GVector to;
+        GridToWorld(end, to);
+        NavTraceResult hit = TraceLine(eyeWorld, to, ignore, flags);
+        // A shut door is looked through: what lies beyond it decides.
+        if (doorFlags && hit.distance != 1e8f && hit.door && hit.door->State() != 2)
+            hit = TraceLine(eyeWorld, to, nullptr, doorFlags);
+        if (hit.distance == 1e8f) return true;
+        if (hitCharacter && hit.hitEntity && hit.hitEntity->IsCharacter()) *hitCharacter = true;
+        return false;
+    }
+
+    GridPoint eye;
+    GVector eyeWorld;
+    Char* ignore = nullptr;
+    uint32_t flags = 0, doorFlags = 0;
+};
+
+} // namespace
+
+bool TestLineOfFire(const GridPoint& eye, Char* source, const GridPoint& target, const LineModes& modes,
+                    bool* hitCharacter) {
+    return LinePlan(eye, source, modes).Test(target, hitCharacter);
+}
+
+bool CheckLineOfFireAt(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
+                       const LineModes& modes, bool* hitCharacter) {
+    GridPoint eye;
+    EyePointAt(p, cell, crouch, eye);
+    return TestLineOfFire(eye, source, target, modes, hitCharacter);
+}
+
+bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
+                           const LineModes& modes, bool* hitCharacter, int8_t& sideOffset) {
+    sideOffset = 0;
+    if (CheckLineOfFireAt(p, cell, source, crouch, target, modes, hitCharacter)) return true;
+    const int8_t toward = DirectionBetween(p, target);
+    for (int side : {-1, 1}) {
+        if (CheckLineOfFireAt(Stepped(p, QuarterTurn(toward, side)), cell, source, crouch, target, modes,
+                              hitCharacter)) {
+            sideOffset = static_cast<int8_t>(side);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
+                      bool* hitCharacter) {
+    GridPoint chest, eye;
+    EyePointAt(to.point, to.cell, true, chest);
+    EyePointAt(from.point, from.cell, from.crouch, eye);
+    const LinePlan line(eye, from.character, modes);
+    aimPoint = chest;
+    if (line.Test(aimPoint, hitCharacter)) return true;
+    if (!to.crouch) {
+        aimPoint = chest;
+        aimPoint.y += gAITuning.FloorToHead - gAITuning.FloorToChest;
+        if (line.Test(aimPoint, hitCharacter)) return true;
+    }
+    const int8_t toward = DirectionBetween(from.point, to.point);
+    for (int side : {-1, 1}) {
+        aimPoint = Stepped(chest, QuarterTurn(toward, side));
+        if (line.Test(aimPoint, hitCharacter)) return true;
+    }
+    return false;
+}
+
+bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
+                          bool* hitCharacter, int8_t& sideOffset) {
+    sideOffset = 0;
+    if (TraceToCharacter(from, to, aimPoint, modes, hitCharacter)) return true;
+    const int8_t toward = DirectionBetween(from.point, to.point);
+    for (int side : {-1, 1}) {
+        LineEnd leaned = from;
+        leaned.point = Stepped(from.point, QuarterTurn(toward, side));
+        if (TraceToCharacter(leaned, to, aimPoint, modes, hitCharacter)) {
+            sideOffset = static_cast<int8_t>(side);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The server's one AI manager: a brain for every officer, suspect, hostage and
+// civilian of the mission, the six officer teams, the status entity and the
+// side leaders. All AI work runs in time slices inside its update so that the
+// frame rate survives a building full of characters.
+#include <cstdint>
+#include <memory>
+
+#include "ai/core/AICharacter.h"
+#include "ai/core/AITeam.h"
+#include "game/entity/AIServices.h"
+#include "game/entity/EntityClass.h"
+#include "game/entity/GameEntity.h"
+
+class AISender;
+class PathPointArray;
+class EntityMessage;
+class GameEntity;
+
+inline constexpr int kMaxOfficers = 10;
+inline constexpr int kMaxSuspects = 50;
+inline constexpr int kMaxCivilians = 50;
+
+// Where the manager hands the start orders of the teams (a Stack at a door, or
+// a cover action); the team behaviour installs the real one.
+class TeamStartOrders {
+public:
+    virtual ~TeamStartOrders() = default;
+    // Element stacks at the door: the cell beyond it and the door point in world units.
+    virtual void Stack(int32_t team, uint16_t cellBeyond, GameEntity* cellEntity, const GVector& doorPoint) = 0;
+    virtual void Cover(int32_t team, const GVector& doorPoint) = 0;
+};
+void SetTeamStartOrders(TeamStartOrders* orders);
+TeamStartOrders* TheTeamStartOrders();
+
+class AI_Entity : public GameEntity, public AIManagerService {
+public:
+    AI_Entity();
+    ~AI_Entity() override;
+    ENTITY_CLASS_OPERATIONS(sClass)
+
+    void Update(float seconds) override { UpdateAI(seconds); }
+    // The text commands of the manager.
+    int HandleCommand(const char* const* words, int count, const EntityMessage* reply) override;
+
+    void UpdateAI(float seconds);
+    // A due message for a brain's pending wait; true when one took it.
+    bool OnDelayedMessage(const EntityMessage& message);
+    AICharacter* FindAICharacter(const GameEntity* character) const;
+    // False when the cell map failed to load: nothing is bound and nothing runs.
+    bool IsLive() const { return live_; }
+
+    // The passes of one cycle and their parts.
+    void UpdateSides();
+    void UpdateOfficerSight();
+    void UpdateOtherSight();
+    void ThinkTeamsAndOfficers();
+    void ThinkSuspectsAndCivilians();
+    void UpdateLeaderAmmo(int32_t side);
+    void UpdateLeaderView(int32_t side, AIOfficer& leader);
+    bool CanLeaderContinue(AIOfficer& leader) const;
+    bool ChooseNewLeader(int32_t side, bool any);
+
+    // Construction steps.
+    void BindOfficers();
+    void PlaceTeamsAtStart();
+    void BindSuspects();
+    void BindCivilians();
+    void ChooseSideLeaders();
+    void AllocateVisionTables();
+
+    // AIManagerService.
+    void OnShotFired(GameEntity* shooter, const void* shotData, int32_t valueA, int32_t valueB,
+                     int32_t flag) override;
+    void OnExplosion(GameEntity* const* characters, int32_t count, const GVector& position) override;
+    void OnDeathmatchScore(GameEntity& character) override;
+    void OnCharacterWounded(GameEntity& character, const GVector& point, int32_t gunEntry,
+                            int32_t ammoEntry) override;
+    void OnDoorBreached(GameEntity& door) override;
+    void OnDoorBreachedBy(GameEntity& door, GameEntity* character) override;
+    void OnDoorClosed(const GVector& point) override;
+    void OnGasCloud(const GVector& point) override;
+    void RestrainCharacter(GameEntity& character) override;
+    bool HasBrain(GameEntity& character) override;
+    bool CanSee(GameEntity& viewer, GameEntity& other, bool now) override;
+    bool TeamFlag(int32_t team) override;
+    void ApplyTimeBudgets() override;
+
+    // Manager queries.
+    // The side leaders (side index 0 or 1; a side without a leader answers
+    // officer 0), through the running manager.
+    static AIOfficer* GetLeader(int32_t side);
+    // An unset point while no manager runs.
+    static GridPoint& GetLeaderPosition(int32_t side);
+    static GridPoint& GetLeaderGoalPoint(int32_t side);
+    static uint16_t GetLeaderCell(int32_t side);
+    // 8 (none) without a bound leader.
+    static void GetLeaderHeadingDir(uint8_t& out, int32_t side);
+    // Places to keep clear for path planning, the left-out brain excepted.
+    void CollectBlockingPoints(PathPointArray& list, const AICharacter* leftOut);
+    void CollectOccupiedPoints(PathPointArray& list, const AICharacter* leftOut);
+    void CollectOfficerPoints(PathPointArray& list);
+    bool IsSeenByOfficer(const AICharacter& target, uint8_t now);
+    void RevealShooterToOfficers(const AICharacter& victim, AICharacter& shooter);
+    void ReleaseOfficerClaims(int8_t keepIndex, uint8_t officer);
+    AICharacter* FindHiderNear(GridPoint& p);
+    AIOfficer* FindNearestAvailableOfficer(GridPoint& p);
+    AIOfficer* FindOfficerByCurrentRole(uint32_t role);
+    bool ElementSeesAny(int32_t side, int32_t kind, uint8_t now);
+    AICharacter* ElementFindNearest(int32_t side, int32_t kind);
+
+    // Mover calls.
+
+    // ---- Record ----
+    AISender* status = nullptr;
+    uint8_t sideDynamic[2] = {0, 0};
+    float lastDynamicEvent[2] = {-9999.9f, -9999.9f};
+    uint8_t leaderAmmo[2] = {1, 1};
+    std::unique_ptr<AITeam> teams[kTeamCount];
+    AIOfficer officers[kMaxOfficers];
+    uint8_t officerCount = 0;
+    AICivilian civilians[kMaxCivilians];
+    int8_t civilianCount = 0;
+    AISuspect suspects[kMaxSuspects];
+    uint8_t suspectCount = 0;
+    float now = 0.0f;
+    uint8_t splitState[2] = {kTeamElement, kTeamElement2};
+    uint8_t sideLeader1 = 0;
+    int8_t sideLeader2 = -1;
+    uint16_t misconduct[kMaxOfficers] = {};
+    AIOfficer* rogueOfficer = nullptr;
+    uint16_t othersCount[2] = {0, 0};
+    uint8_t enabled = 1;
+    uint8_t statistics = 0;
+    uint8_t showShots = 0;
+
+    static inline EntityClass<0> sClass{"AI_Entity", 10000, "GameEntity"};
+
+private:
+    bool live_ = false;
+    bool ownsCellMap_ = false;
+};
+
+// The running manager, null when no AI runs.
+AI_Entity* TheAIManager();
+
+// The slices' shared state outside the object: the budgets in milliseconds,
+// the frame-parity flags and the four cursors. The cycle starts with a sight
+// frame, and its first decision frame is the officers'.
+struct AISliceState {
+    uint32_t officerBudget = 20;
+    uint32_t othersBudget = 20;
+    bool sightFrame = true;
+    bool officerFrame = true;
+    uint16_t officerSightCursor = 0;
+    uint16_t otherSightCursor = 0;
+    uint16_t officerThinkCursor = 0;
+    uint16_t otherThinkCursor = 0;
+};
+AISliceState& TheAISlices();

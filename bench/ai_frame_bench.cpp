@@ -1,0 +1,94 @@
+// A full four-frame cycle of the AI manager with 20 characters (5 officers,
+// 10 suspects, 5 civilians) in the test building over the three-room cell
+// map, no pass cut by its budget, beside the same sight tests and body ticks
+// made directly: what the manager's slices and tables add to their work.
+#include <benchmark/benchmark.h>
+
+#include "ManagerTestSupport.h"
+
+namespace {
+
+// The managers' test world, opened and closed by hand outside a test run.
+class FrameWorld : public ManagerWorldTest {
+public:
+    void TestBody() override {}
+    void Open() {
+        SetUp();
+        for (int i = 0; i < 5; ++i) Officer(i, i, 10.0f + 20 * i, 10.0f + 8 * i);
+        for (int i = 0; i < 10; ++i) Suspect(i < 5 ? 20.0f + 15 * i : 120.0f + 12 * (i - 5), i < 5 ? 60.0f : 30.0f);
+        for (int i = 0; i < 5; ++i) Civilian(190.0f + 12 * i, 20.0f + 8 * i);
+        MakeManager();
+    }
+    void Close() { TearDown(); }
+    AI_Entity* Manager() { return manager; }
+};
+
+void Cycle(AI_Entity& m) {
+    for (int f = 0; f < 4; ++f) m.UpdateAI(0.04f);
+}
+
+struct Frames {
+    Frames() {
+        world.Open();
+        m = world.Manager();
+        if (!m || !m->IsLive() || m->officerCount != 5 || m->suspectCount != 10 || m->civilianCount != 5) m = nullptr;
+        // One cycle first, so that both ways meet the same alerted lookers.
+        if (m) Cycle(*m);
+    }
+    ~Frames() { world.Close(); }
+    FrameWorld world;
+    AI_Entity* m = nullptr;
+};
+
+// What one cycle asks in the end: each looker's line to every character it may
+// track (officers the others, the others the officers, the alerted also the
+// rest), twice, then every brain's body tick.
+void Direct(AI_Entity& m) {
+    int seen = 0;
+    auto look = [&seen](AICharacter& looker, AICharacter* targets, int count) {
+        for (int i = 0; i < count; ++i)
+            if (&targets[i] != &looker) seen += looker.CheckLineOfSight(targets[i]) ? 1 : 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < m.officerCount; ++i) {
+            look(m.officers[i], m.suspects, m.suspectCount);
+            look(m.officers[i], m.civilians, m.civilianCount);
+        }
+        for (int i = 0; i < m.suspectCount; ++i) {
+            look(m.suspects[i], m.officers, m.officerCount);
+            if (m.suspects[i].alerted) look(m.suspects[i], m.civilians, m.civilianCount);
+        }
+        for (int i = 0; i < m.civilianCount; ++i) {
+            look(m.civilians[i], m.officers, m.officerCount);
+            if (m.civilians[i].alerted) look(m.civilians[i], m.suspects, m.suspectCount);
+        }
+    }
+    for (int i = 0; i < m.officerCount; ++i) m.officers[i].UpdateMovement(m.now, 0);
+    for (int i = 0; i < m.suspectCount; ++i) m.suspects[i].UpdateMovement(m.now, 0);
+    for (int i = 0; i < m.civilianCount; ++i) m.civilians[i].UpdateMovement(m.now, 0);
+    benchmark::DoNotOptimize(seen);
+}
+
+void FrameOurs(benchmark::State& state) {
+    Frames frames;
+    if (!frames.m) {
+        state.SkipWithError("the manager did not bind its 20 characters");
+        return;
+    }
+    for (auto _ : state) Cycle(*frames.m);
+}
+
+void FrameDirect(benchmark::State& state) {
+    Frames frames;
+    if (!frames.m) {
+        state.SkipWithError("the manager did not bind its 20 characters");
+        return;
+    }
+    for (auto _ : state) Direct(*frames.m);
+}
+
+} // namespace
+
+BENCHMARK(FrameOurs)->Name("ai_frame/ours");
+BENCHMARK(FrameDirect)->Name("ai_frame/direct");
+BENCHMARK_MAIN();

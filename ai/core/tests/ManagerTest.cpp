@@ -184,6 +184,26 @@ TEST_F(ManagerTest, FindAICharacterAnswersOnlyForAPresentBoundChar) {
     EXPECT_FALSE(manager->HasBrain(*s));
 }
 
+TEST_F(ManagerTest, ADueMessageGoesToTheBrainWaitingForIt) {
+    Officer(0, 0, 20, 30);
+    Civilian(200, 30);
+    Char* gone = Civilian(210, 30);
+    ASSERT_NE(MakeManager(), nullptr);
+    AICivilian& waiting = manager->civilians[0];
+    waiting.speechTimer.BeginWait(1.0f, 77);
+    manager->civilians[1].speechTimer.BeginWait(1.0f, 78);
+    gone->mState.value = kCharDead;
+    EntityMessage due;
+    due.code = 1;
+    due.argument = 76;
+    EXPECT_FALSE(manager->OnDelayedMessage(due)) << "nobody waits for it";
+    due.argument = 78;
+    EXPECT_FALSE(manager->OnDelayedMessage(due)) << "only active characters are asked";
+    due.argument = 77;
+    EXPECT_TRUE(manager->OnDelayedMessage(due));
+    EXPECT_EQ(waiting.speechTimer.mode, AITimer::kFree);
+}
+
 TEST_F(ManagerTest, AMapWhoseCellMapDoesNotLoadLeavesAnInertManager) {
     gCubeCellMap = nullptr;
     nav->mapName = "missing";

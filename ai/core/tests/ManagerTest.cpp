@@ -26,14 +26,14 @@ TEST_F(ManagerTest, TheManagerAndItsStatusEntityAreMadeByTheirNamesAndIds) {
 
 TEST_F(ManagerTest, BrokenOfficerNumbersAreFatalMapErrors) {
     Officer(12, 1, 20, 30);
-    EXPECT_EQ(FatalTextOf([&] { MakeManager(); }), "Invalid officer # 12 defined in the map.");
+    EXPECT_EQ(FatalManagerText(), "Invalid officer # 12 defined in the map.");
     EXPECT_EQ(TheAIManager(), nullptr);
 }
 
 TEST_F(ManagerTest, TwoActiveOfficersOfOnePositionAreAFatalMapError) {
     Officer(3, 1, 20, 30);
     Officer(3, 2, 40, 30);
-    EXPECT_EQ(FatalTextOf([&] { MakeManager(); }), "Duplicate officers at position 3 found.");
+    EXPECT_EQ(FatalManagerText(), "Duplicate officers at position 3 found.");
 }
 
 TEST_F(ManagerTest, AnOfficerWhoseFirstHolderIsDownMayShareItsPosition) {

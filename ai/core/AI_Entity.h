@@ -40,6 +40,8 @@ public:
     ENTITY_CLASS_OPERATIONS(sClass)
 
     void Update(float seconds) override { UpdateAI(seconds); }
+    // A due delayed message goes to the brain waiting for it.
+    void OnEntityMessage(const EntityMessage& message) override { OnDelayedMessage(message); }
     // The text commands of the manager.
     int HandleCommand(const char* const* words, int count, const EntityMessage* reply) override;
 

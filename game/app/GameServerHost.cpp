@@ -1,3 +1,5 @@
+#include "engine/EngineGlobals.h"
+#include "engine/FileManager.h"
 #include "game/app/AppSwitches.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
@@ -31,7 +33,13 @@ public:
     void LoadMissionData() override {
         if (gMissionDataLoader) gMissionDataLoader(1, 0, 1);
     }
-    bool FileExists(const char* name) override { return plat::FileExists(name); }
+    // The game folder, or the content paths its file managers search (where the build puts a map's cell map).
+    bool FileExists(const char* name) override {
+        if (plat::FileExists(name)) return true;
+        char found[512];
+        FileManagerList* files = gEngineGlobals->fileManager;
+        return files && files->Find(name, found, sizeof found);
+    }
     Career* GetCareer() override { return TheGameApp() ? TheGameApp()->career : nullptr; }
     ScenarioList* GetScenarios() override { return TheGameApp() ? TheGameApp()->scenarios : nullptr; }
 };

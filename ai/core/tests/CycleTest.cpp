@@ -194,6 +194,32 @@ TEST_F(CycleTest, LeadersStayInFreeForAllAndWhileTheyMayRespawn) {
     }
 }
 
+TEST_F(CycleTest, TheLeadersViewNamesTheNearestSuspectAndHostageInSightNow) {
+    Officer(0, 0, 20, 30);
+    Char* suspect = Suspect(40, 30);
+    Char* hostage = Civilian(30, 40, 4);
+    Civilian(220, 30, 2); // in the store, out of sight
+    ASSERT_NE(MakeManager(), nullptr);
+    AISender& s = *manager->status;
+    // The handles as the server holds them (this process also has a client game).
+    auto names = [](const EntityHandle& h, const GameEntity* e) {
+        return e ? h.slot == e->Record()->listIndex && h.magic == e->Record()->serial : h.magic == 0;
+    };
+    manager->now = 1.0f;
+    manager->UpdateOfficerSight();
+    EXPECT_TRUE(names(s.mLeader1Suspect, suspect));
+    EXPECT_TRUE(names(s.mLeader1Hostage, hostage));
+    EXPECT_TRUE(names(s.mLeader1Civilian, nullptr));
+    EXPECT_TRUE(names(s.mLeader2Suspect, nullptr)) << "the second side has no leader";
+    // Gone from view: the fields empty at the next pass.
+    suspect->Evacuate(nullptr);
+    hostage->Evacuate(nullptr);
+    manager->now = 1.04f;
+    manager->UpdateOfficerSight();
+    EXPECT_TRUE(names(s.mLeader1Suspect, nullptr));
+    EXPECT_TRUE(names(s.mLeader1Hostage, nullptr));
+}
+
 TEST_F(CycleTest, TheSidesModesFollowTheChoiceTheGameAndTheLastDynamicEvent) {
     Officer(0, 0, 20, 30);
     ASSERT_NE(MakeManager(), nullptr);

@@ -26,14 +26,14 @@ TEST_F(ManagerTest, TheManagerAndItsStatusEntityAreMadeByTheirNamesAndIds) {
 
 TEST_F(ManagerTest, BrokenOfficerNumbersAreFatalMapErrors) {
     Officer(12, 1, 20, 30);
-    EXPECT_EQ(FatalTextOf([&] { MakeManager(); }), "Invalid officer # 12 defined in the map.");
+    EXPECT_EQ(FatalManagerText(), "Invalid officer # 12 defined in the map.");
     EXPECT_EQ(TheAIManager(), nullptr);
 }
 
 TEST_F(ManagerTest, TwoActiveOfficersOfOnePositionAreAFatalMapError) {
     Officer(3, 1, 20, 30);
     Officer(3, 2, 40, 30);
-    EXPECT_EQ(FatalTextOf([&] { MakeManager(); }), "Duplicate officers at position 3 found.");
+    EXPECT_EQ(FatalManagerText(), "Duplicate officers at position 3 found.");
 }
 
 TEST_F(ManagerTest, AnOfficerWhoseFirstHolderIsDownMayShareItsPosition) {
@@ -182,6 +182,26 @@ TEST_F(ManagerTest, FindAICharacterAnswersOnlyForAPresentBoundChar) {
     s->Evacuate(nullptr);
     EXPECT_EQ(manager->FindAICharacter(s), nullptr) << "bound, but no longer present";
     EXPECT_FALSE(manager->HasBrain(*s));
+}
+
+TEST_F(ManagerTest, ADueMessageGoesToTheBrainWaitingForIt) {
+    Officer(0, 0, 20, 30);
+    Civilian(200, 30);
+    Char* gone = Civilian(210, 30);
+    ASSERT_NE(MakeManager(), nullptr);
+    AICivilian& waiting = manager->civilians[0];
+    waiting.speechTimer.BeginWait(1.0f, 77);
+    manager->civilians[1].speechTimer.BeginWait(1.0f, 78);
+    gone->mState.value = kCharDead;
+    EntityMessage due;
+    due.code = 1;
+    due.argument = 76;
+    EXPECT_FALSE(manager->OnDelayedMessage(due)) << "nobody waits for it";
+    due.argument = 78;
+    EXPECT_FALSE(manager->OnDelayedMessage(due)) << "only active characters are asked";
+    due.argument = 77;
+    EXPECT_TRUE(manager->OnDelayedMessage(due));
+    EXPECT_EQ(waiting.speechTimer.mode, AITimer::kFree);
 }
 
 TEST_F(ManagerTest, AMapWhoseCellMapDoesNotLoadLeavesAnInertManager) {

@@ -9,6 +9,7 @@
 #include "MotionTestSupport.h"
 #include "ai/core/AISender.h"
 #include "ai/core/AI_Entity.h"
+#include "game/data/PluginRegistry.h"
 #include "platform/headless.h"
 
 // The teams' start orders as they were handed over.
@@ -70,6 +71,20 @@ protected:
         if (manager) spawned.push_back(manager);
         if (manager && manager->status) spawned.push_back(manager->status);
         return manager;
+    }
+
+    // The fatal text of making the manager; its record stays with the server's list.
+    std::string FatalManagerText() {
+        EntityRecord* record = NewServerRecord();
+        bool built = false;
+        const std::string text = FatalTextOf([&] {
+            CurrentRecordScope scope(record);
+            CreatePlugin(kPluginEntity, "AI_Entity", 0);
+            built = true;
+        });
+        // A constructor that stopped left the record naming freed memory.
+        if (!built) record->entity = nullptr;
+        return text;
     }
 
     // The next case of a table: the characters and the manager gone, the cells

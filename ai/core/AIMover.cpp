@@ -46,7 +46,11 @@ bool AIMover::PlanMove(const GridPoint& from, const GridPoint& to, float time, c
                        bool officer) {
     crouch = crouchFlag;
     hurry = hurryFlag;
-    if (path.state != 0 && path.IsSameRequest(from, to, via1, via2, avoid)) return true;
+    if (path.state != 0 && GridPointsMatch(orderFrom, from) && GridPointsMatch(orderTo, to) &&
+        GridPointsMatch(path.cover1, via1) && GridPointsMatch(path.cover2, via2) && path.avoid.SamePoints(avoid))
+        return true;
+    orderFrom = from;
+    orderTo = to;
     GridPoint start = from;
     if (path.state == 2) {
         GridPoint w;

@@ -5,6 +5,7 @@
 // whose order every AI part shares. The record fields keep their order too.
 #include <cstdint>
 
+#include "ai/core/AILineOfFire.h"
 #include "ai/core/AIMeter.h"
 #include "ai/core/AIMover.h"
 #include "ai/core/AITimer.h"
@@ -136,6 +137,29 @@ public:
     void CloseDoorBehind(float time);
 
     // Sight, lines of fire and queries.
+    // Range, field of view and darkness, then the trace to the target's body.
+    bool CheckLineOfSight(AICharacter& target);
+    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    bool CanSeePoint(const GridPoint& p, const LineModes& modes);
+    // On success the mover leans to the side that opened the line.
+    bool CheckLineOfFire(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    bool CheckLineOfFireToPoint(const GridPoint& p, const LineModes& modes, bool* hitCharacter = nullptr);
+    // The line ends of this brain: its eyes (leaning toward a point) and its body.
+    LineEnd EyeEnd(const GridPoint& toward) const;
+    LineEnd BodyEnd() const;
+    // Known (or in-view) officers plus suspects; the nearest known officer, else suspect.
+    int32_t CountThreats(bool now) const;
+    AICharacter* FindNearestThreat() const;
+    // Whether officers are known to be about; sets seesOfficer.
+    bool CheckOfficerContact();
+    // Hearing memory: the loudest recent sound and its decay.
+    uint8_t NoteSound(const GridPoint& point, float t, int16_t heard, uint16_t source, uint8_t byOfficer,
+                      uint8_t gunfire);
+    bool HearsLouder(float t, int16_t strength);
+    int32_t DecaySound(float t);
+    int32_t SoundLevel(float t) const;
+    // Set by the officer behaviours: officers keep this one out of their tables.
+    uint8_t hiddenFromSight = 0;
 
     // ---- Record ----
     Char* character = nullptr;

@@ -1,6 +1,7 @@
 #include "ai/core/AITeam.h"
 
 #include "ai/core/AICharacter.h"
+#include "game/characters/Char.h"
 
 namespace {
 AITeamFactory gFactory = nullptr;
@@ -24,10 +25,20 @@ int32_t AITeam::MemberCount() const {
     return n;
 }
 
-const GridPoint& AITeam::GetPosition() const {
-    for (AIOfficer* m : members_)
-        if (m) return m->position;
-    return none_;
+void AITeam::RefreshPoint() {
+    point.Clear();
+    for (AIOfficer* m : members_) {
+        if (!m || !m->IsPresent()) continue;
+        const int32_t c = m->Condition();
+        if (c != kCharStanding && c != kCharComplying) continue;
+        point.x = m->position.x, point.y = m->position.y, point.z = m->position.z;
+        return;
+    }
+}
+
+const GridPoint& AITeam::GetPosition() {
+    RefreshPoint();
+    return point;
 }
 
 void SetAITeamFactory(AITeamFactory factory) {

@@ -35,13 +35,16 @@ public:
     int32_t Number() const { return number_; }
     AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
     int32_t MemberCount() const;
-    // The team's point: where its first member stands, unset without one.
-    virtual const GridPoint& GetPosition() const;
+    // The team's point: the position of its first member that is present and
+    // free or complying; unset without one. Refreshed here and after each update.
+    const GridPoint& GetPosition();
+    void RefreshPoint();
+
+    GridPoint point;
 
 private:
     int32_t number_;
     AIOfficer* members_[kTeamSeats] = {};
-    GridPoint none_;
 };
 
 using AITeamFactory = std::unique_ptr<AITeam> (*)(int32_t number);

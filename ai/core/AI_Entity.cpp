@@ -42,12 +42,9 @@ AICharacter* AI_Entity::FindAICharacter(const GameEntity*) const {
     return nullptr;
 }
 void AI_Entity::UpdateSides() {}
-void AI_Entity::UpdateOfficerSight() {}
-void AI_Entity::UpdateOtherSight() {}
 void AI_Entity::ThinkTeamsAndOfficers() {}
 void AI_Entity::ThinkSuspectsAndCivilians() {}
 void AI_Entity::UpdateLeaderAmmo(int32_t) {}
-void AI_Entity::UpdateLeaderView(int32_t, AIOfficer&) {}
 bool AI_Entity::CanLeaderContinue(AIOfficer&) const {
     return false;
 }
@@ -59,7 +56,6 @@ void AI_Entity::PlaceTeamsAtStart() {}
 void AI_Entity::BindSuspects() {}
 void AI_Entity::BindCivilians() {}
 void AI_Entity::ChooseSideLeaders() {}
-void AI_Entity::AllocateVisionTables() {}
 
 void AI_Entity::OnShotFired(GameEntity*, const void*, int32_t, int32_t, int32_t) {}
 void AI_Entity::OnExplosion(GameEntity* const*, int32_t, const GVector&) {}
@@ -72,9 +68,6 @@ void AI_Entity::OnGasCloud(const GVector&) {}
 void AI_Entity::RestrainCharacter(GameEntity&) {}
 bool AI_Entity::HasBrain(GameEntity& character) {
     return FindAICharacter(&character) != nullptr;
-}
-bool AI_Entity::CanSee(GameEntity&, GameEntity&, bool) {
-    return false;
 }
 bool AI_Entity::TeamFlag(int32_t) {
     return false;

@@ -13,6 +13,7 @@
 #include "game/entity/GameEntity.h"
 
 class AISender;
+class PathPointArray;
 class EntityMessage;
 class GameEntity;
 
@@ -86,6 +87,27 @@ public:
     void ApplyTimeBudgets() override;
 
     // Manager queries.
+    // The side leaders (side index 0 or 1; a side without a leader answers
+    // officer 0), through the running manager.
+    static AIOfficer* GetLeader(int32_t side);
+    // An unset point while no manager runs.
+    static GridPoint& GetLeaderPosition(int32_t side);
+    static GridPoint& GetLeaderGoalPoint(int32_t side);
+    static uint16_t GetLeaderCell(int32_t side);
+    // 8 (none) without a bound leader.
+    static void GetLeaderHeadingDir(uint8_t& out, int32_t side);
+    // Places to keep clear for path planning, the left-out brain excepted.
+    void CollectBlockingPoints(PathPointArray& list, const AICharacter* leftOut);
+    void CollectOccupiedPoints(PathPointArray& list, const AICharacter* leftOut);
+    void CollectOfficerPoints(PathPointArray& list);
+    bool IsSeenByOfficer(const AICharacter& target, uint8_t now);
+    void RevealShooterToOfficers(const AICharacter& victim, AICharacter& shooter);
+    void ReleaseOfficerClaims(int8_t keepIndex, uint8_t officer);
+    AICharacter* FindHiderNear(GridPoint& p);
+    AIOfficer* FindNearestAvailableOfficer(GridPoint& p);
+    AIOfficer* FindOfficerByCurrentRole(uint32_t role);
+    bool ElementSeesAny(int32_t side, int32_t kind, uint8_t now);
+    AICharacter* ElementFindNearest(int32_t side, int32_t kind);
 
     // Mover calls.
 

@@ -28,6 +28,8 @@ public:
         if (side) room_.SetGoodCleared(value != 0);
         else room_.SetBadCleared(value != 0);
     }
+    uint8_t LightLevel() const override { return room_.GetLightLevel(); }
+    uint8_t MustCrouch() const override { return room_.MustCrouch() ? 1 : 0; }
 
 private:
     static const char* Text(const char* t) { return t ? t : ""; }

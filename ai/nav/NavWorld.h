@@ -28,6 +28,9 @@ public:
     virtual uint8_t Cleared(uint8_t side) const = 0;
     // Marked changed for the clients.
     virtual void SetCleared(uint8_t side, uint8_t value) = 0;
+    // What the AI's sight reads of the room: 1 is dark; non-zero makes everyone crouch.
+    virtual uint8_t LightLevel() const { return 0; }
+    virtual uint8_t MustCrouch() const { return 0; }
 };
 
 class NavDoor {

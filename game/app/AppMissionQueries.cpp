@@ -6,6 +6,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
+#include "game/app/Preferences.h"
 #include "game/data/MPModelDataTable.h"
 
 GameSetup& AppMissionQueries::Setup() {
@@ -71,6 +72,27 @@ bool AppMissionQueries::IsHardwareRendering() {
 }
 uint32_t AppMissionQueries::GetCheatFlags() {
     return app_.GetCheatFlags();
+}
+
+int32_t AppMissionQueries::GetRespawnOption() {
+    return Setup().respawnAI;
+}
+int32_t AppMissionQueries::GetLivesLimit() {
+    return Setup().respawnLimit;
+}
+int32_t AppMissionQueries::GetSideStealth(int32_t side) {
+    return Setup().stealth[side == 1 ? 1 : 0];
+}
+// A career mission's stealth choice is the setup's first side's.
+bool AppMissionQueries::IsCareerStealthOn() {
+    return Setup().stealth[0] != 0;
+}
+int32_t AppMissionQueries::GetAITimeBudget(int32_t which) {
+    const Preferences& prefs = app_.GetQueryPrefs();
+    return which == 0 ? prefs.aiOfficerTime : prefs.aiSuspectTime;
+}
+void AppMissionQueries::SetTimeDivisor(float divisor) {
+    app_.SetTimeDivisor(divisor);
 }
 
 bool AppMissionQueries::IsRosterSlotFilled(int32_t slot) {

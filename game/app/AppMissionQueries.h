@@ -31,6 +31,12 @@ public:
     int32_t GetDisplayDialogSetting() override;
     bool IsHardwareRendering() override;
     uint32_t GetCheatFlags() override;
+    int32_t GetRespawnOption() override;
+    int32_t GetLivesLimit() override;
+    int32_t GetSideStealth(int32_t side) override;
+    bool IsCareerStealthOn() override;
+    int32_t GetAITimeBudget(int32_t which) override;
+    void SetTimeDivisor(float divisor) override;
 
     bool IsRosterSlotFilled(int32_t slot) override;
     const char* GetRosterModelName(int32_t slot) override;

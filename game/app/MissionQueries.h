@@ -108,6 +108,19 @@ public:
     // On the host: the event word into the current mission's record.
     virtual int32_t RecordGameEvent(uint32_t) { return 0; }
 
+    // What the AI reads of the setup, the preferences and the career, and the
+    // one application value it sets.
+    // 1: computer-controlled characters respawn too.
+    virtual int32_t GetRespawnOption() { return 1; }
+    // -1 unlimited.
+    virtual int32_t GetLivesLimit() { return -1; }
+    // Side 0 or 1: 0 lets the side go dynamic at once.
+    virtual int32_t GetSideStealth(int32_t) { return 1; }
+    virtual bool IsCareerStealthOn() { return true; }
+    // The preferences' AI budgets in milliseconds (1-20): 0 officers, 1 the others.
+    virtual int32_t GetAITimeBudget(int32_t) { return 20; }
+    virtual void SetTimeDivisor(float) {}
+
 private:
     float textureFlowRate_ = 1.0f;
 };

@@ -54,7 +54,7 @@ EntityRecord* ControlledRecord(GameServer& server, int32_t clientId, uint16_t li
         Refuse(clientId, "wrong entity class");
         return nullptr;
     }
-    if (record->entity->GetControllingID() != clientId) {
+    if (!record->entity->AcceptsClientWrites(clientId)) {
         Refuse(clientId, "an entity the client does not control");
         return nullptr;
     }
@@ -281,6 +281,7 @@ uint32_t RemoteClient::ApplyClientVariables(EntityRecord& record, const uint8_t*
         }
         const uint32_t used = var->Unpack(data + position, length - position);
         if (used == 0 && var->HasWireValue()) return length;
+        if (record.entity) record.entity->CheckClientWrite(ClientId(), *var);
         position += used;
     }
     return position;

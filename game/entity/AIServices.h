@@ -43,7 +43,8 @@ public:
 class AIStatusService {
 public:
     virtual ~AIStatusService() = default;
-    virtual void SetDynamicMode(int32_t side, int32_t value) = 0;
+    // Side flag 0 the first side, any other the second.
+    virtual void SetDynamicMode(int32_t mode, int32_t sideFlag) = 0;
     // mAIDynamicMode1/2 (the side's AI went dynamic) and mDynamicMode1/2 (the mode the side asked for).
     virtual int32_t GetAIDynamicMode(int32_t /*side*/) const { return 0; }
     virtual int32_t GetDynamicMode(int32_t /*side*/) const { return 0; }

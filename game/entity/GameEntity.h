@@ -13,6 +13,7 @@ class EntityMessage;
 class EntityParams;
 class EntityRecord;
 class GRenderable;
+class NetVar;
 struct TraceResult;
 
 inline constexpr int kCommandTextSize = 600;
@@ -229,6 +230,12 @@ public:
     // Message 89: the controlling client's 31-byte control record (three f32
     // position, three u32, u16, u8, two u16), length already checked.
     virtual void ApplyClientUpdate(const uint8_t*) {}
+    // Whose values for the client-written variables the server takes: by
+    // default only those of the client that controls the entity. After one
+    // such variable took a client's value the entity may refuse it, putting
+    // its last accepted value back itself.
+    virtual bool AcceptsClientWrites(int32_t clientId) const { return GetControllingID() == clientId; }
+    virtual void CheckClientWrite(int32_t clientId, NetVar& var) { (void)clientId, (void)var; }
     // Speaks the voice line of the string-table key through the face's speech queue.
     virtual void PlaySpeechLine(const char*) {}
     // ---- end of the character operations ----

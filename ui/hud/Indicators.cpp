@@ -105,7 +105,7 @@ UIModeIndicator::UIModeIndicator(HudRoot& root, int32_t id, int32_t kind, const 
     if (!stealth) {
         mode_ = 2;
         MarkCommandMenu();
-        if (status) status->SetDynamicMode(side, 1);
+        if (status) status->SetDynamicMode(1, side);
     }
     Show();
 }
@@ -150,7 +150,7 @@ int32_t UIModeIndicator::OnGameButton(int32_t button, int32_t state) {
         return 0;
     }
     RadioMode(goDynamic);
-    if (AIStatusService* status = TheAIStatusService()) status->SetDynamicMode(Side(), goDynamic ? 1 : 0);
+    if (AIStatusService* status = TheAIStatusService()) status->SetDynamicMode(goDynamic ? 1 : 0, Side());
     return 0;
 }
 
@@ -162,12 +162,12 @@ void UIModeIndicator::Update() {
         if (!aiDynamic && mode_ >= 2) {
             mode_ -= 2;
             MarkCommandMenu();
-            status->SetDynamicMode(side, 0);
+            status->SetDynamicMode(0, side);
         } else if (aiDynamic && mode_ < 2) {
             if (status->GetDynamicMode(side) == 0 && IsLeader()) RadioMode(true);
             mode_ += 2;
             MarkCommandMenu();
-            status->SetDynamicMode(side, 1);
+            status->SetDynamicMode(1, side);
         }
     }
     static constexpr uint32_t kModeBits[4] = {0, 0x20, 0x10, 0x30};
@@ -178,5 +178,5 @@ void UIModeIndicator::Update() {
 
 void UIModeIndicator::RestoreDynamic() {
     AIStatusService* status = TheAIStatusService();
-    if (IsTeamGame() && status) status->SetDynamicMode(Side(), 1);
+    if (IsTeamGame() && status) status->SetDynamicMode(1, Side());
 }

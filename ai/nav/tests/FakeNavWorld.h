@@ -29,11 +29,13 @@ public:
         (side ? good : bad) = value;
         ++changes;
     }
+    uint8_t LightLevel() const override { return lightLevel; }
+    uint8_t MustCrouch() const override { return mustCrouch; }
     bool Contains(const GVector& p) const {
         return p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z && p.z <= max_.z;
     }
 
-    uint8_t multiLevels = 0, outside = 0, good = 0, bad = 0;
+    uint8_t multiLevels = 0, outside = 0, good = 0, bad = 0, lightLevel = 0, mustCrouch = 0;
     int changes = 0;
     std::string baseName, associated;
     std::string name_;

@@ -13,7 +13,7 @@ namespace {
 
 class FakeAIStatus : public AIStatusService {
 public:
-    void SetDynamicMode(int32_t side, int32_t value) override {
+    void SetDynamicMode(int32_t value, int32_t side) override {
         asked[side] = value;
         calls.push_back(side * 10 + value);
     }

@@ -1,0 +1,67 @@
+#pragma once
+// The straight-line tests between grid points that sight, shooting and cover
+// rest on: where a character's eyes are, whether a line from them reaches a
+// point or another character, and whether leaning out to one side opens it.
+// Every test ends in one world trace.
+#include <cstdint>
+
+#include "ai/nav/GridPoint.h"
+
+class Char;
+
+// What a line test lets stop it.
+struct LineModes {
+    // A closed door first hit is looked through (the second trace decides).
+    bool door = false;
+    // Characters block the line (the source excepted unless noIgnore).
+    bool character = false;
+    // The thin solids count too (always so in paintball games).
+    bool extraSolid = false;
+    // The source character is not skipped.
+    bool noIgnore = false;
+};
+
+// The trace flag words the line tests send.
+inline constexpr uint32_t kLineTraceSolids = 0x210080;
+inline constexpr uint32_t kLineTraceCharacters = 0x1310080;
+inline constexpr uint32_t kLineTraceWorld = 0x10080;
+inline constexpr uint32_t kLineTraceExtraSolid = 8;
+
+// The eye point over a grid point: the height of the nearest stand point of
+// its cube plus the head (or chest, when crouched or the room makes everyone
+// crouch) height. A cell of 65535 looks the point up; a point in no cube is
+// its own eye point.
+void EyePointAt(const GridPoint& p, uint16_t cell, bool crouch, GridPoint& out);
+
+// True when nothing stops the line from the eye to the target; hitCharacter
+// (optional) is set when a character stopped it.
+bool TestLineOfFire(const GridPoint& eye, Char* source, const GridPoint& target, const LineModes& modes,
+                    bool* hitCharacter);
+bool CheckLineOfFireAt(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
+                       const LineModes& modes, bool* hitCharacter);
+// As above, then from 8 units a quarter turn to either side; sideOffset says
+// which line was clear: 0 straight, -1 anticlockwise, +1 clockwise.
+bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
+                           const LineModes& modes, bool* hitCharacter, int8_t& sideOffset);
+
+// One end of a character line: where the character stands and how.
+struct LineEnd {
+    GridPoint point;
+    uint16_t cell = 65535;
+    Char* character = nullptr;
+    bool crouch = false;
+};
+
+// From the source's eyes to the target's chest, then its head (standing
+// targets only), then the chest point 8 units to either side; aimPoint is the
+// last point tried.
+bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
+                      bool* hitCharacter);
+// As above, then from 8 units to either side of the source; sideOffset as for
+// CheckLineOfFireAtLean.
+bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
+                          bool* hitCharacter, int8_t& sideOffset);
+
+// p moved 8 units a quarter turn anticlockwise (side -1) or clockwise (+1)
+// of the compass direction from `from` to `to`.
+GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& to, int side);

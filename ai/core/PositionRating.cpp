@@ -1,0 +1,386 @@
+#include "ai/core/PositionRating.h"
+
+#include <cmath>
+
+#include "ai/nav/GridDistance64.h"
+#include "ai/core/AILineOfFire.h"
+#include "ai/core/AIQueries.h"
+#include "ai/nav/AITuning.h"
+#include "ai/nav/CubeCellMap.h"
+#include "ai/nav/GridQueries.h"
+#include "ai/nav/NodeList.h"
+#include "ai/nav/PathPoint.h"
+
+namespace {
+
+constexpr int32_t kNoLimit = kGridUnset;
+
+int32_t Dist(int64_t squared) { return static_cast<int32_t>(TruncatedRoot64(squared)); }
+
+uint16_t CellOf(const CubeCellMap& map, const GridPoint& g) {
+    if (!IsGridPointSet(g)) return 65535;
+    GVector w;
+    GridToWorld(g, w);
+    return map.FindCellForPoint(w.x, w.y, w.z);
+}
+
+// Within CharacterClearance of a node of the cell that links into another cell.
+bool NearPassage(const CubeCell& cell, const GridPoint& s) {
+    const int64_t limit = Squared64(gAITuning.CharacterClearance);
+    for (int i = 0; i < cell.waypointCount; ++i) {
+        const WaypointNodeRecord* node = cell.waypoints[i];
+        if (node && node->IsPassage() && PathDistanceSq64(node->point, s) <= limit) return true;
+    }
+    return false;
+}
+
+bool Avoided(PathPointArray* avoid, const GridPoint& g, int32_t radius) {
+    return avoid && avoid->FindVisibleWithin(g, radius) >= 0;
+}
+
+void Insert(PathPointArray& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
+    PathPoint p;
+    p.point = s;
+    p.point2 = s;
+    p.score = score;
+    p.rank = rank;
+    p.kind = kind;
+    list.InsertSorted(p);
+}
+
+// Walks the cubes of a candidate iterator, handing each cube's stand point over.
+template <class Visit>
+void WalkCubes(const CubeCell& cell, const GridPoint& base, int rings, bool coverNodes, int32_t maxDistance,
+               Visit&& visit) {
+    if (cell.cubeCount <= 0) return;
+    CandidateIterator it;
+    cell.SetUpIterator(it, base, rings, coverNodes);
+    for (int32_t k; (k = cell.NextCandidateCube(it, maxDistance)) >= 0;) {
+        const NavCube& cube = cell.cubes[k];
+        GridPoint s;
+        if (!cube.PickStandPoint(s)) continue;
+        if (!visit(k, cube, s)) return;
+    }
+}
+
+// Each link of the cell's nodes that leads into another cell: (the linked node, its cell).
+template <class Visit> void ForEachPassage(const CubeCellMap& map, uint16_t from, Visit&& visit) {
+    const CubeCell& cell = map.GetCubeCell(from);
+    for (int i = 0; i < cell.waypointCount; ++i) {
+        const WaypointNodeRecord* node = cell.waypoints[i];
+        if (!node) continue;
+        for (const WaypointNodeRecord* link : node->links) {
+            if (!link || link->cell == from || link->cell >= map.cellCount) continue;
+            visit(*link, map.GetCubeCell(link->cell));
+        }
+    }
+}
+
+} // namespace
+
+void RateCoverPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& base, const GridPoint& b,
+                        int32_t maxFromB, int32_t maxFromA, bool needVisible, bool needHidden, PathPointArray& list,
+                        PathPointArray* avoid) {
+    const int32_t dAB = Dist(PathDistanceSq64(a, b));
+    const int64_t maxB = Squared64(maxFromB), maxA = Squared64(maxFromA), nearest = Squared64(48);
+    WalkCubes(cell, base, gAITuning.CoverRadius, true, maxFromA, [&](int32_t, const NavCube& cube, GridPoint s) {
+        if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return true;
+        DirStep t1, t2;
+        DirStep::Between(t1, s, b, t2);
+        bool low = false;
+        double cover = cube.CornerCoverValue(t1, t2, low);
+        const int64_t toB = PathDistanceSq64(s, b);
+        if (toB > maxB || PathDistanceSq64(s, a) > maxA || toB < nearest) return true;
+        double rank = Dist(PathDistanceSq64(s, a));
+        if (NearPassage(cell, s)) {
+            cover /= 2;
+            rank += gAITuning.CoverDistance;
+        }
+        const double rated = (rank - dAB) - 30 * cover;
+        if (list.Count() > 10 && rated > list.At(0).rank + 50) return true;
+        double extra = 0;
+        if (needVisible || needHidden) {
+            const bool visible = CheckLineOfFireAt(s, cell.cellIndex, nullptr, low, b, LineModes{false, false, false, true},
+                                                   nullptr);
+            if ((needVisible && !visible) || (needHidden && visible)) extra = 1000;
+        }
+        Insert(list, s, gAITuning.Threat - (low ? 1 : 0), static_cast<int32_t>(std::trunc(rated + extra)));
+        return true;
+    });
+}
+
+bool FindCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, int32_t maxFromB,
+                        int32_t maxFromA, bool needVisible, bool needHidden, PathPointArray& list,
+                        PathPointArray* avoid, uint8_t side, bool skipTargetCell) {
+    list.SetCount(0);
+    const uint16_t cellA = CellOf(map, a), cellB = CellOf(map, b);
+    if (cellA == 65535 || cellB == 65535) return false;
+    RateCoverPositions(map.GetCubeCell(cellA), a, a, b, maxFromB, maxFromA, needVisible, needHidden, list, avoid);
+    const int64_t maxA = Squared64(maxFromA), maxB = Squared64(maxFromB);
+    ForEachPassage(map, cellA, [&](const WaypointNodeRecord& link, const CubeCell& beyond) {
+        if (skipTargetCell && link.cell == cellB) return;
+        if (!beyond.IsCleared(side)) return;
+        const int64_t fromA = PlainDistanceSq64(a, link.point), fromB = PlainDistanceSq64(b, link.point);
+        if (fromA < maxA && fromB < maxB && fromA < Squared64(Dist(fromB)))
+            RateCoverPositions(beyond, a, link.point, b, maxFromB, maxFromA, needVisible, needHidden, list, avoid);
+    });
+    return list.Count() > 0;
+}
+
+void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, PathPointArray& list,
+                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+    CubeCellMap* map = gCubeCellMap;
+    if (!map) return;
+    uint16_t onCell = 65535;
+    int32_t onCube = -1;
+    map->LocatePoint(b, onCell, onCube);
+    if (onCell == 65535 || onCube < 0) return;
+    const int32_t dAB = Dist(PlainDistanceSq64(a, b));
+    const int32_t proximity = gAITuning.CharacterProximity;
+    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t, const NavCube& cube, GridPoint) {
+        if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return true;
+        GridPoint p = cube.centre;
+        if (!cell.MoveToNearestUsable(p)) return true;
+        const int32_t dPB = Dist(PlainDistanceSq64(p, b));
+        if (dPB > maxDist) return true;
+        int32_t rank = Dist(PlainDistanceSq64(p, a));
+        if (preferLeft || preferRight) {
+            const int side = GetSideOfLine(p, a, b);
+            if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
+        }
+        if (dAB < dPB) return true;
+        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
+            return true;
+        if (NearPassage(cell, p)) rank += 12 * proximity;
+        if (dPB < 2 * proximity) rank += 8 * proximity;
+        Insert(list, p, dPB, rank - (3 * dPB) / 4);
+        return true;
+    });
+}
+
+bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list,
+                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+    list.SetCount(0);
+    const uint16_t cellB = CellOf(map, b);
+    if (cellB == 65535) return false;
+    RateApproachPositions(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist);
+    return list.Count() > 0;
+}
+
+void RateThreatCover(const CubeCell& cell, const GridPoint& a, const GridPoint& b, const GridPoint& base,
+                     PathPointArray& list) {
+    GridPoint far;
+    GridPoint::PointToward(a, b, 120, far);
+    const LineModes modes{true, false, false, true};
+    WalkCubes(cell, base, 6, false, kNoLimit, [&](int32_t k, const NavCube& cube, GridPoint s) {
+        const int32_t dA = Dist(PathDistanceSq64(a, s));
+        if (dA <= gAITuning.CharacterClearance) return true;
+        DirStep t1, t1b, t2, t2b;
+        DirStep::Between(t1, s, far, t1b);
+        DirStep::Between(t2, s, a, t2b);
+        bool low = false;
+        double rating = cube.CoverValue(t1, t1b, low);
+        if (t2.dir == t1.dir && t2.level == t1.level) rating -= 2;
+        // A wall beside the point on either hand.
+        auto sideWall = [&](bool clockwise) {
+            DirStep u{clockwise ? RotatedDirCW(t1.dir, 2) : RotatedDirCCW(t1.dir, 2), t1.level};
+            const int32_t beside = cell.NeighbourCube(k, u.dir);
+            const double value = cube.CoverValue(u, t1, low);
+            return value > 2 && (beside < 0 || !IsGridLineClear(s, cell.cubes[beside].centre, false, true));
+        };
+        if (sideWall(true) || sideWall(false)) rating += 1;
+        int8_t offset = 0;
+        if (!CheckLineOfFireAtLean(s, cell.cellIndex, nullptr, low, a, modes, nullptr, offset)) rating -= 10;
+        if (CheckLineOfFireAt(s, cell.cellIndex, nullptr, low, b, modes, nullptr)) rating -= 2;
+        if (NearPassage(cell, s)) rating -= 2;
+        Insert(list, s, rating, static_cast<int32_t>(std::trunc(dA - 60 * rating)), static_cast<uint8_t>(offset));
+        return true;
+    });
+}
+
+bool FindThreatCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list) {
+    list.SetCount(0);
+    const uint16_t cellA = CellOf(map, a), cellB = CellOf(map, b);
+    if (cellA == 65535 || cellB == 65535 || cellA == cellB) return false;
+    RateThreatCover(map.GetCubeCell(cellA), a, b, a, list);
+    ForEachPassage(map, cellA, [&](const WaypointNodeRecord& link, const CubeCell& beyond) {
+        if (beyond.IsCleared(1) && PlainDistanceSq64(a, link.point) < Squared64(96))
+            RateThreatCover(beyond, a, b, link.point, list);
+    });
+    return list.Count() > 0;
+}
+
+void RateFollowPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, const GridPoint& base,
+                         PathPointArray& list) {
+    CubeCellMap* map = gCubeCellMap;
+    const bool homeCell = map && CellOf(*map, a) == cell.cellIndex;
+    WalkCubes(cell, base, 6, false, kNoLimit, [&](int32_t, const NavCube&, GridPoint s) {
+        GridPoint leader = a, goal = b;
+        if (!IsInStandingRing(s, leader, goal, true)) return true;
+        int32_t rank = Dist(PlainDistanceSq64(a, s));
+        if (!homeCell) rank += 500;
+        else if (NearPassage(cell, s)) rank += 200;
+        Insert(list, s, 0.0, rank);
+        return true;
+    });
+}
+
+bool FindFollowPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list) {
+    list.SetCount(0);
+    const uint16_t cellA = CellOf(map, a);
+    if (cellA == 65535) return false;
+    RateFollowPositions(map.GetCubeCell(cellA), a, b, a, list);
+    const int64_t limit = Squared64(int64_t(gAITuning.MaxFollowRange) - gAITuning.CharacterProximity);
+    ForEachPassage(map, cellA, [&](const WaypointNodeRecord& link, const CubeCell& beyond) {
+        if (beyond.IsCleared(1) && PlainDistanceSq64(a, link.point) < limit) RateFollowPositions(beyond, a, b, link.point, list);
+    });
+    return list.Count() > 0;
+}
+
+void FindCornerPosition(const CubeCell& cell, const GridPoint& a, const GridPoint& b, const GridPoint& c,
+                        GridPoint& out, PathPointArray* avoid) {
+    DirStep d, d2;
+    DirStep::Between(d, a, b, d2);
+    PathPointArray first(20);
+    const int64_t reach = Squared64(2 * int64_t(gAITuning.CharacterClearance));
+    WalkCubes(cell, a, 3, false, kNoLimit, [&](int32_t, const NavCube& cube, GridPoint s) {
+        if (Avoided(avoid, s, gAITuning.CharacterClearance)) return true;
+        if (PlainDistanceSq64(a, s) >= reach || !IsGridLineClear(s, a, false, true)) return true;
+        const int64_t dx = int64_t(c.x) - s.x, dz = int64_t(c.z) - s.z;
+        int32_t rank = Dist(dx * dx + dz * dz);
+        bool low = false;
+        const double cover = cube.CoverValue(d, d2, low);
+        if (cover <= 0) rank += 200;
+        Insert(first, s, cover, rank);
+        return true;
+    });
+    PathPointArray sided(20);
+    sided.CopyFrom(first);
+    sided.MarkOtherSide(c, a, b);
+    int i = sided.FirstUnvisited();
+    if (i >= 0) {
+        out = sided.At(i).point;
+        return;
+    }
+    i = first.FirstUnvisited();
+    out = i >= 0 ? first.At(i).point : c;
+}
+
+bool FindCornerPosition(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, const GridPoint& c,
+                        GridPoint& out, PathPointArray* avoid) {
+    const uint16_t cellA = CellOf(map, a);
+    if (cellA == 65535) {
+        out = c;
+        return false;
+    }
+    FindCornerPosition(map.GetCubeCell(cellA), a, b, c, out, avoid);
+    return true;
+}
+
+void FindFlankPoint(const CubeCell& cell, const GridPoint& a, const GridPoint& g, GridPoint& out,
+                    PathPointArray* avoid, bool sameDirection) {
+    int8_t d = kDirNone;
+    DirStep::FromPoints(d, a, g);
+    if (!sameDirection && d < 8) d = OppositeDir(d);
+    out = g;
+    const int32_t half = Dist(PlainDistanceSq64(a, g)) / 2;
+    const int64_t far = Squared64(half);
+    WalkCubes(cell, g, 3, false, kNoLimit, [&](int32_t, const NavCube&, GridPoint s) {
+        if (Avoided(avoid, s, gAITuning.CharacterClearance) || !IsGridLineClear(g, s, false, true)) return true;
+        int8_t toS = kDirNone;
+        DirStep::FromPoints(toS, a, s);
+        if (toS != d && !DirsWithinOne(toS, d)) return true;
+        out = s;
+        return PlainDistanceSq64(g, s) <= far;
+    });
+}
+
+bool FindFlankPoint(const CubeCellMap& map, const GridPoint& a, const GridPoint& g, GridPoint& out,
+                    PathPointArray* avoid, bool sameDirection) {
+    out = g;
+    const uint16_t cellG = CellOf(map, g);
+    if (cellG == 65535) return false;
+    FindFlankPoint(map.GetCubeCell(cellG), a, g, out, avoid, sameDirection);
+    return true;
+}
+
+bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
+                         bool targetCrouch, PathPointArray& list, int32_t maxDist, int32_t minTargetDist,
+                         const EngageModes& modes, PathPointArray* avoid, bool strict) {
+    CubeCellMap* map = gCubeCellMap;
+    const uint16_t targetCell = map ? CellOf(*map, b) : 65535;
+    const int64_t minTarget = Squared64(minTargetDist), maxTarget = Squared64(maxDist);
+    const int64_t throwRange = Squared64(gAITuning.ThrowDistance);
+    const int64_t clearance = Squared64(gAITuning.CharacterClearance);
+    bool inserted = false;
+    WalkCubes(cell, a, gAITuning.ViewRadius, true, maxDist, [&](int32_t, const NavCube& cube, GridPoint s) {
+        if (PathDistanceSq64(a, s) < Squared64(kGrid12)) s = a;
+        int32_t penalty = 0;
+        if (Avoided(avoid, s, gAITuning.CharacterClearance - 4) || (strict && PathDistanceSq64(a, s) < clearance))
+            penalty = 500;
+        const int64_t dT = PlainDistanceSq64(s, b);
+        if (dT < minTarget) penalty += 500;
+        DirStep t1, t2;
+        DirStep::Between(t1, s, b, t2);
+        bool low = false;
+        const double cover = cube.CoverValue(t1, t2, low);
+        bool visible, onCharacter = false;
+        int8_t offset = 0;
+        if (targetChar) {
+            GridPoint aim;
+            visible = TraceToCharacterLean(LineEnd{s, cell.cellIndex, self, low},
+                                           LineEnd{b, targetCell, targetChar, targetCrouch}, aim,
+                                           LineModes{false, modes.m2, false, modes.m4}, &onCharacter, offset);
+        } else {
+            visible = CheckLineOfFireAtLean(s, cell.cellIndex, self, low, b,
+                                            LineModes{modes.m1, modes.m2, modes.m3, modes.m4}, &onCharacter, offset);
+        }
+        const bool qualifies =
+            (visible && (!modes.m3 || dT <= throwRange)) || (!visible && !modes.m2 && !modes.m3 && onCharacter);
+        if (!qualifies) return true;
+        double rank = Dist(PlainDistanceSq64(s, a)) - Dist(dT) / 4;
+        if (NearPassage(cell, s)) rank += 200;
+        else rank = std::trunc(rank - 20 * cover);
+        if (dT > maxTarget) rank += 500;
+        if (onCharacter && !visible) rank += 500;
+        rank += penalty;
+        const int before = list.Count();
+        Insert(list, s, low ? gAITuning.NonThreat : gAITuning.Threat, static_cast<int32_t>(rank),
+               static_cast<uint8_t>(offset));
+        inserted = inserted || list.Count() != before;
+        return true;
+    });
+    return inserted;
+}
+
+bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
+                        bool targetCrouch, EngageResult& out, int32_t maxDist, int32_t minTargetDist,
+                        const EngageModes& modes, PathPointArray* avoid, bool strict, uint8_t side,
+                        bool clearedOnly) {
+    const uint16_t cellA = CellOf(map, a), cellB = CellOf(map, b);
+    if (cellA == 65535 || cellB == 65535) return false;
+    out = EngageResult{};
+    out.point = a;
+    PathPointArray list(20);
+    bool found = RateEngagePositions(map.GetCubeCell(cellA), a, b, self, targetChar, targetCrouch, list, maxDist,
+                                     minTargetDist, modes, avoid, strict);
+    if (cellA != cellB) {
+        AIRoute route;
+        if (SearchNodePath(route, cellA, cellB, a, b, side != 0, false) == 1) {
+            GridPoint previous, last;
+            route.route.GetLastStep(previous, last);
+            const uint16_t between = CellOf(map, previous);
+            if (between != 65535 && between != cellA && (!clearedOnly || map.GetCubeCell(between).IsCleared(side)))
+                found |= RateEngagePositions(map.GetCubeCell(between), previous, b, self, targetChar, targetCrouch,
+                                             list, maxDist, minTargetDist, modes, avoid, false);
+            if (!clearedOnly || map.GetCubeCell(cellB).IsCleared(side))
+                found |= RateEngagePositions(map.GetCubeCell(cellB), last, b, self, targetChar, targetCrouch, list,
+                                             maxDist, minTargetDist, modes, avoid, false);
+        }
+    }
+    if (!found || list.Count() == 0) return false;
+    out.point = list.At(0).point;
+    out.kind = list.At(0).kind;
+    out.lowThreat = list.At(0).score < gAITuning.Threat ? 1 : 0;
+    return true;
+}

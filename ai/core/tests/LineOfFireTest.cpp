@@ -1,0 +1,151 @@
+#include <vector>
+
+#include "SightTestSupport.h"
+#include "ai/core/AILineOfFire.h"
+#include "game/characters/Char.h"
+
+namespace {
+
+using LineOfFireTest = SightRoomsTest;
+
+// Eye height over a floor point of the lobby.
+int32_t EyeY(const GridPoint& p, uint16_t cell, bool crouch) {
+    GridPoint eye;
+    EyePointAt(p, cell, crouch, eye);
+    return eye.y;
+}
+
+TEST_F(LineOfFireTest, EyesAreAtHeadOrChestHeightOverTheStandPoint) {
+    const GridPoint p = Floor(10, 24);
+    EXPECT_EQ(EyeY(p, 65535, false), 38);
+    EXPECT_EQ(EyeY(p, 0, false), 38);
+    EXPECT_EQ(EyeY(p, 65535, true), 34);
+    // The height comes from the cube, not from the point's own height.
+    EXPECT_EQ(EyeY(MakeGridPoint(10, 20, 24), 0, false), 38);
+    world.rooms[0]->mustCrouch = 1;
+    EXPECT_EQ(EyeY(p, 65535, false), 34);
+    // Outside every cube the point is its own eye.
+    GridPoint eye;
+    EyePointAt(MakeGridPoint(-500, 7, -500), 65535, false, eye);
+    EXPECT_EQ(eye.x, -500);
+    EXPECT_EQ(eye.y, 7);
+}
+
+TEST_F(LineOfFireTest, TheTraceFlagsFollowTheModesAndTheDoor) {
+    // From the lobby through the shut door into the office, at eye height.
+    GridPoint eye, target;
+    EyePointAt(Floor(60, 24), 0, false, eye);
+    EyePointAt(Floor(90, 24), 1, false, target);
+    Char source;
+    struct Case {
+        const char* name;
+        LineModes modes;
+        bool withSource;
+        uint8_t doorState;
+        bool paintball;
+        std::vector<uint32_t> flags;
+        bool clear;
+    } cases[] = {
+        {"sight", {false, false, false, true}, true, 1, false, {0x210080}, false},
+        {"door mode looks through", {true, false, false, false}, false, 1, false, {0x210080, 0x10080}, true},
+        {"an open door is a plain hit", {true, false, false, false}, false, 2, false, {0x210080}, false},
+        {"door mode skipping the source", {true, false, false, false}, true, 1, false, {0x1310080, 0x10080}, true},
+        {"characters", {false, true, false, false}, false, 1, false, {0x1310080}, false},
+        {"characters, source kept", {false, true, false, true}, true, 1, false, {0x1310080}, false},
+        {"skipping the source", {false, false, false, false}, true, 1, false, {0x1310080}, false},
+        {"extra solid", {false, false, true, false}, false, 1, false, {0x210088}, false},
+        {"paintball", {true, false, false, false}, false, 1, true, {0x210088, 0x10088}, true},
+        {"paintball characters", {false, true, false, false}, false, 1, true, {0x1310088}, false},
+    };
+    world.recordFlags = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Door().state = c.doorState;
+        state.setup.paintball = c.paintball ? 1 : 0;
+        world.traceFlags.clear();
+        EXPECT_EQ(TestLineOfFire(eye, c.withSource ? &source : nullptr, target, c.modes, nullptr), c.clear);
+        EXPECT_EQ(world.traceFlags, c.flags);
+    }
+}
+
+TEST_F(LineOfFireTest, LeaningFindsTheFirstOpenSide) {
+    // Lobby, looking along +x: the anticlockwise side is +z.
+    const GridPoint from = Floor(10, 24);
+    GridPoint target;
+    EyePointAt(Floor(60, 24), 0, false, target);
+    struct Case {
+        const char* name;
+        float z0, z1; // a thin pillar just ahead of the shooter, world z
+        bool clear;
+        int8_t side;
+    } cases[] = {
+        {"open", 0, 0, true, 0},
+        {"straight line blocked", 35.0f, 37.5f, true, -1},
+        {"straight and anticlockwise blocked", 35.0f, 49.0f, true, 1},
+        {"all three blocked", 23.0f, 49.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = world.boxes.size();
+        if (c.z1 > c.z0) Pillar(20.0f, c.z0, 22.0f, c.z1);
+        int8_t side = 7;
+        EXPECT_EQ(CheckLineOfFireAtLean(from, 0, nullptr, false, target, {}, nullptr, side), c.clear);
+        EXPECT_EQ(side, c.side);
+        world.boxes.resize(boxes);
+    }
+}
+
+TEST_F(LineOfFireTest, ACharacterLineTriesChestHeadAndBothSides) {
+    // A shooter in the lobby and a target further along; a wall just before
+    // the target, as high as its chest line there.
+    LineEnd from{Floor(10, 24), 0, nullptr, false};
+    LineEnd to{Floor(60, 24), 0, nullptr, false};
+    GridPoint chest, eye;
+    EyePointAt(to.point, 0, true, chest);
+    EyePointAt(from.point, 0, false, eye);
+    struct Case {
+        const char* name;
+        float top;        // wall height, world units (0: no wall)
+        float z0, z1;     // its extent across the line, world z
+        bool crouch;
+        bool clear;
+        int32_t aimY;     // where the aim ended
+    } cases[] = {
+        {"open: the chest", 0, 0, 0, false, true, chest.y},
+        {"low wall: the head", 53.0f, 20.0f, 52.0f, false, true, chest.y + 4},
+        {"low wall, crouching: the chest only", 53.0f, 20.0f, 52.0f, true, false, chest.y},
+        {"narrow post: a side of the chest", 100.0f, 35.5f, 37.0f, true, true, chest.y},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = world.boxes.size();
+        if (c.top > 0) Pillar(86.0f, c.z0, 88.0f, c.z1, c.top);
+        to.crouch = c.crouch;
+        GridPoint aim;
+        EXPECT_EQ(TraceToCharacter(from, to, aim, {}, nullptr), c.clear);
+        EXPECT_EQ(aim.y, c.aimY);
+        world.boxes.resize(boxes);
+    }
+    // The side tries end 8 units across the line.
+    Pillar(86.0f, 35.5f, 88.0f, 37.0f);
+    GridPoint aim;
+    ASSERT_TRUE(TraceToCharacter(from, to, aim, {}, nullptr));
+    EXPECT_EQ(aim.x, chest.x);
+    EXPECT_EQ(std::abs(aim.z - chest.z), 8);
+}
+
+TEST_F(LineOfFireTest, TheShooterLeansWhenNoTargetLineIsClear) {
+    LineEnd from{Floor(10, 24), 0, nullptr, false};
+    LineEnd to{Floor(60, 24), 0, nullptr, false};
+    // A wide wall just ahead of the shooter on its right (-z) and in front of it.
+    Pillar(20.0f, 20.0f, 22.0f, 40.0f);
+    GridPoint aim;
+    int8_t side = 7;
+    ASSERT_TRUE(TraceToCharacterLean(from, to, aim, {}, nullptr, side));
+    EXPECT_EQ(side, -1);
+    Pillar(20.0f, 40.0f, 22.0f, 52.0f);
+    EXPECT_FALSE(TraceToCharacterLean(from, to, aim, {}, nullptr, side));
+    EXPECT_EQ(side, 0);
+}
+
+} // namespace

@@ -136,7 +136,7 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
                          ControllerLean(lean), 0);
         return;
     }
-    const bool wary = (!IsTeamGameType() || SideDynamic(0)) && D > Squared64(kGrid12) &&
+    const bool wary = (!IsTeamGameType() || SideDynamic(0)) && D > Squared64(kGrid18) &&
                       ((gCubeCellMap && gCubeCellMap->IsNearPassageNode(brain.position)) || !hasLook ||
                        !IsGridLineClear(brain.position, look, false, true));
     EntityMessage message;
@@ -205,11 +205,9 @@ bool AICharacter::MoveTo(const GridPoint& destination, float time, const GridPoi
     SetTargetPoint(look);
     moveFlags[2] = moveFlags[3] = 0;
     if (!GridPointsMatch(destination, position)) standing = 0;
+    // The start: the position, moved onto a usable stand point when it is off one.
     GridPoint start = position;
-    if (gCubeCellMap) {
-        GridPoint to = destination;
-        gCubeCellMap->ResolveDestination(start, to);
-    }
+    if (gCubeCellMap) gCubeCellMap->ResolveDestination(position, start);
     if (!mover.PlanMove(start, destination, time, via1, via2, crouch, hurry, avoid, kind == kBrainOfficer)) {
         SetMoveStatus("No Path");
         return false;

@@ -39,8 +39,10 @@ protected:
 TEST_F(MovementTest, AMoveOrderPlansAPathOrSaysWhyNot) {
     AISuspect b;
     Bind(b, "BG1", 3, kBrainSuspect, G(20, 24, 24));
-    // Closer than MinMoveDistance: no path, the timer free.
-    ASSERT_TRUE(b.MoveTo(G(b.position.x + 3, b.position.y, b.position.z), 1.0f, unset, unset, unset, 0, 0, none));
+    // Closer than MinMoveDistance to the stand point the order starts from: no path, the timer free.
+    GridPoint start = b.position;
+    ASSERT_TRUE(map.ResolveDestination(b.position, start));
+    ASSERT_TRUE(b.MoveTo(G(start.x + 4, start.y, start.z), 1.0f, unset, unset, unset, 0, 0, none));
     EXPECT_STREQ(b.moveStatus, "No Move");
     EXPECT_EQ(b.mover.path.state, 0);
     EXPECT_EQ(b.mover.timer.mode, AITimer::kFree);

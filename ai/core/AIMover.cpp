@@ -141,6 +141,8 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
                        !IsGridLineClear(brain.position, look, false, true));
     EntityMessage message;
     EntityMessage::Create(message, TheAIManager(), c);
+    // The argument word names the wait the answer ends, as the manager reads it.
+    message.argument = message.serial;
     timer.mode = AITimer::kWaiting;
     timer.message = message.serial;
     timer.until = 0.0f;

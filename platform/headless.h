@@ -36,6 +36,8 @@ void Reset();
 void FreezeClock(uint32_t ms);
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
+// A frozen clock also moves by this much after every read (0, the default: not at all).
+void SetClockReadStep(uint32_t ms);
 
 // The screen the metrics and full-screen windows report.
 void SetScreenSize(int width, int height);

@@ -1,3 +1,5 @@
+// The brain classes' own slot bodies and record resets. Each constructor runs
+// its class's Reset after its base's, so a fresh brain is an unbound one.
 #include "ai/core/AICharacter.h"
 
 #include <cstdio>
@@ -10,32 +12,25 @@ void CopyBounded(char (&to)[kStateNameSize], const char* text) {
     std::snprintf(to, sizeof to, "%s", text ? text : "");
 }
 
+void CopyPoint(GridPoint& to, const GridPoint& from) {
+    to.x = from.x, to.y = from.y, to.z = from.z;
+}
+
 } // namespace
 
 AICharacter::AICharacter() {
     AICharacter::Reset();
 }
 
-void AICharacter::Reset() {
-    CopyBounded(stateName, "Invalid");
-    CopyBounded(moveStatus, stateName);
-}
-
-void AICharacter::Init(Char* c, int8_t k, int8_t i) {
-    character = c;
-    kind = k;
-    index = i;
-    initDone = 0;
-    CopyBounded(stateName, "Initializing");
-}
-
 bool AICharacter::Aim() {
+    if (!character) return false;
+    if (character->mIsClientControlled.value) return true;
+    character->PostAimEvent(0, 1.0f);
     return false;
 }
 
 bool AICharacter::Say(const char* key, float now, int32_t, int32_t, int32_t, int32_t) {
-    (void)key, (void)now;
-    return false;
+    return SaySpeech(*this, now, key, 0);
 }
 
 void AICharacter::BindToChar(int8_t i, Char* c) {
@@ -60,18 +55,25 @@ bool AICharacter::IsActive() const {
     return IsPresent() && (c == kCharStanding || c == kCharComplying || c == kCharHiding);
 }
 
-void AICharacter::NoteDisturbance(float, uint8_t) {}
-void AICharacter::UpdateDisturbance(float) {}
-bool AICharacter::OrderEvacuation(float) {
-    return false;
-}
-void AICharacter::UpdateEvacuation(float) {}
-
 bool AICharacter::OpenDoor(const EntityHandle&, float) {
     return false;
 }
 
-void AICharacter::PropagateNoise(int16_t, float) {}
+void AICharacter::PropagateNoise(int16_t strength, float now) {
+    lastNoiseStrength = strength;
+    lastNoiseTime = now;
+}
+
+bool AICharacter::ResumeSearch() {
+    if (!character || character->mIsClientControlled.value || !mover.IsSearching() || !IsPlaced()) return false;
+    const int32_t c = Condition();
+    if (c == kCharStanding || c == kCharComplying || c == kCharHiding) mover.path.Continue();
+    return true;
+}
+
+void AICharacter::KeepMoving(float now) {
+    if (!ResumeSearch()) UpdateMovement(now, 0);
+}
 
 void AICharacter::SetStateName(const char* text) {
     CopyBounded(stateName, text);
@@ -88,14 +90,27 @@ AICombatant::AICombatant() {
 void AICombatant::Reset() {
     AICharacter::Reset();
     itemUse.Reset();
+    itemActionState = 0;
+    actionTarget = nullptr;
+    actionPoint.Clear();
+    enemyPoint.Clear();
+    hasWeapon = 0;
+    itemActionTally = 0;
+    useNow = unusedWeaponFlag = closeIn = engaged = engagedThisTurn = readying = blocked = 0;
 }
 
+// The start values the weapon handling begins from.
 void AICombatant::Init(Char* c, int8_t k, int8_t i) {
     AICharacter::Init(c, k, i);
+    if (!c) return;
+    marksmanship.Set(static_cast<int16_t>(c->mAIMarksmanship.value * 10));
+    hasWeapon = c->mPrimaryItem.value != 0 || c->mSecondaryItem.value != 0 ? 1 : 0;
+    readying = 1;
+    blocked = 1;
 }
 
 int32_t AICombatant::GetMarksmanship() {
-    return 0;
+    return marksmanship.Get();
 }
 
 bool AICombatant::CancelItemAction() {
@@ -110,13 +125,11 @@ void AICombatant::ResetItemAction() {
 }
 
 void AICombatant::SetTargetPoint(const GridPoint& p) {
-    itemUse.targetPoint.x = p.x;
-    itemUse.targetPoint.y = p.y;
-    itemUse.targetPoint.z = p.z;
+    CopyPoint(itemUse.targetPoint, p);
 }
 
 bool AICombatant::IsMovingState() {
-    return false;
+    return itemActionState == 3 && mover.HasReadyPath();
 }
 
 bool AICombatant::OnTimerMessage(const EntityMessage&, float) {
@@ -131,6 +144,13 @@ void AIOfficer::Reset() {
     AICombatant::Reset();
     team = kNoTeam;
     commandState = 0;
+    lightOn = 0;
+    lightUntil = 0.0f;
+    holdPoint.Clear();
+    huntTarget = nullptr;
+    roleName[0] = '\0';
+    clearPoint.Clear();
+    commandPoint.Clear();
 }
 
 void AIOfficer::Think(float now) {
@@ -141,7 +161,10 @@ void AIOfficer::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainOfficer, i);
 }
 
-void AIOfficer::ChooseBehaviour(float) {}
+// Until the officer behaviours exist an officer only keeps its body going.
+void AIOfficer::ChooseBehaviour(float now) {
+    KeepMoving(now);
+}
 
 void AIOfficer::SetCommandState(int32_t state, uint8_t newTeam) {
     commandState = state;
@@ -155,9 +178,21 @@ AISuspect::AISuspect() {
 void AISuspect::Reset() {
     AICombatant::Reset();
     behaviourState = -1;
+    stateChangeTime = 0.0f;
+    stateHold = 4.0f;
+    lastChoiceTime = 0.0f;
+    bombTarget.Clear();
+    runPoint.Clear();
+    movePoint.Clear();
+    focusPoint.Clear();
+    lastThreatPoint.Clear();
+    hostage = nullptr;
 }
 
-void AISuspect::Think(float) {}
+// Until the suspect decisions exist a suspect only keeps its body going.
+void AISuspect::Think(float now) {
+    KeepMoving(now);
+}
 
 void AISuspect::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainSuspect, i);
@@ -170,6 +205,13 @@ AICivilian::AICivilian() {
 void AICivilian::Reset() {
     AICharacter::Reset();
     behaviourState = 3;
+    runPoint.Clear();
+    targetPoint.Clear();
+    stateChangeTime = 0.0f;
+    stateHold = 4.0f;
+    lastChoiceTime = 0.0f;
+    encounterSaid = 0;
+    captor = nullptr;
 }
 
 void AICivilian::SetLink(AICharacter* other) {
@@ -178,17 +220,18 @@ void AICivilian::SetLink(AICharacter* other) {
 }
 
 void AICivilian::SetTargetPoint(const GridPoint& p) {
-    targetPoint.x = p.x;
-    targetPoint.y = p.y;
-    targetPoint.z = p.z;
+    CopyPoint(targetPoint, p);
 }
 
 bool AICivilian::IsMovingState() {
-    return false;
+    return behaviourState == 5 && mover.HasReadyPath();
 }
 
 void AICivilian::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainCivilian, i);
 }
 
-void AICivilian::Behave(float) {}
+// Until the hostage and civilian behaviour exists it only keeps the body going.
+void AICivilian::Behave(float now) {
+    KeepMoving(now);
+}

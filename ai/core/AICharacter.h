@@ -87,14 +87,28 @@ public:
     // The position is set.
     bool IsPlaced() const { return position.IsSet(); }
 
-    // Binding, disturbance and evacuation.
-    void NoteDisturbance(float now, uint8_t officer);
-    void UpdateDisturbance(float now);
-    bool OrderEvacuation(float now);
-    void UpdateEvacuation(float now);
-    // Least behaviour until the reactions exist.
+    // Disturbance and evacuation. The count climbs by one per disturbance up
+    // to 7; a time of 0 leaves the claim and the time alone. Officer 255 is none.
+    int8_t NoteDisturbance(float now, uint8_t officer);
+    // One count less per quiet WarningDropDelay while nobody sees the character.
+    void CalmDown(float now);
+    // The player ordered the character out: a secured or downed one is marked
+    // for evacuation, any other gets an officer's answer.
+    void OnEvacuateOrder(float now);
+    // Removes a marked character once its wait is over and nobody has seen it lately; never a dead one.
+    void CheckEvacuation(float now);
+    // Deathmatch: an officer nearer than the captor takes a secured character over.
+    void CheckDeathmatchCapture();
+    // Least behaviour until the reactions exist: a closed door stays an
+    // obstacle, and noise is only recorded.
     bool OpenDoor(const EntityHandle& door, float now);
     void PropagateNoise(int16_t strength, float now);
+    // The first step of every behaviour: an AI-driven, placed character whose
+    // path search is under way resumes it (standing, complying or hiding) and
+    // does nothing else this turn.
+    bool ResumeSearch();
+    // The least behaviour until the real ones exist: resume a search, else the body tick.
+    void KeepMoving(float now);
     // Bounded copies into the debugging texts.
     void SetStateName(const char* text);
     void SetMoveStatus(const char* text);
@@ -219,6 +233,9 @@ public:
     uint8_t unusedFlag = 0;
     char stateName[kStateNameSize] = {};
     char moveStatus[kStateNameSize] = {};
+    // The last noise the stand-in recorded.
+    int16_t lastNoiseStrength = 0;
+    float lastNoiseTime = 0.0f;
 };
 
 class AICombatant : public AICharacter {

@@ -1,10 +1,13 @@
 #include "ai/core/AISender.h"
 
 #include <cstdio>
+#include <string>
 
+#include "engine/DebugPrint.h"
 #include "game/app/GameQueries.h"
 #include "game/app/MissionQueries.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/EntityClassInfo.h"
 #include "game/entity/EntityGames.h"
 
 namespace {
@@ -125,6 +128,26 @@ void AISender::ClientStart() {
     SetAIStatusService(this);
     SetAITeamStatus(this);
     serving_ = true;
+    DebugPrint("AI teams on the client: valid Red %d Blue %d Element %d Orange %d Green %d Element2 %d",
+               mRedValid.value, mBlueValid.value, mElementValid.value, mOrangeValid.value, mGreenValid.value,
+               mElement2Valid.value);
+    // The start cells the manager cleared for the officers, as this client has them.
+    std::string cleared;
+    EntityHandle cursor;
+    while (GameEntity* cell = cursor.NextClientEntityOfClass("cell")) {
+        char value[8];
+        if (GetFieldText(cell->GetClassInfo(), *cell, "GoodCleared", value, sizeof value) && value[0] == '1')
+            cleared += std::string(" ") + cell->GetName();
+    }
+    DebugPrint("AI cells cleared for the officers on the client:%s", cleared.c_str());
+}
+
+void AISender::UpdateRenderObject(float) {
+    if (mLeader1Suspect.slot == notedSuspect_[0] && mLeader1Suspect.magic == notedSuspect_[1]) return;
+    notedSuspect_[0] = mLeader1Suspect.slot;
+    notedSuspect_[1] = mLeader1Suspect.magic;
+    const GameEntity* seen = Resolve(mLeader1Suspect);
+    DebugPrint("AI leader 1 sees suspect '%s'", seen ? seen->GetName() : "");
 }
 
 void AISender::CheckClientWrite(int32_t clientId, NetVar& var) {

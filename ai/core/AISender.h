@@ -37,6 +37,8 @@ public:
     // A side's chosen mode comes only from the client whose character leads that side, as 0 or 1.
     bool AcceptsClientWrites(int32_t clientId) const override { return clientId >= 0; }
     void CheckClientWrite(int32_t clientId, NetVar& var) override;
+    // The client's copy notes in the debug log whom the first side's leader sees.
+    void UpdateRenderObject(float elapsed) override;
 
     // Teams outside 0-5 read the Element's; setters ignore them.
     EntityHandle& GetLastCellVar(int8_t team);
@@ -103,5 +105,6 @@ private:
     // The side modes as last set here or accepted from the leader's client.
     uint8_t acceptedMode_[2] = {0, 0};
     bool serving_ = false;
+    int32_t notedSuspect_[2] = {0, 0};
 };
 

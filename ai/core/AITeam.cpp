@@ -7,15 +7,31 @@ namespace {
 AITeamFactory gFactory = nullptr;
 } // namespace
 
-void AITeam::AddMember(AIOfficer* officer, int32_t seat) {
-    if (seat < 0 || seat >= kTeamSeats) return;
-    members_[seat] = officer;
+void AITeam::AddMember(AIOfficer* officer, int32_t) {
+    for (AIOfficer*& m : members_) {
+        if (m) continue;
+        m = officer;
+        if (!point.IsSet() && officer) point.x = officer->position.x, point.y = officer->position.y,
+                                       point.z = officer->position.z;
+        return;
+    }
 }
 
-void AITeam::ReplaceLeader(AIOfficer* oldLeader, AIOfficer* newLeader) {
-    if (!oldLeader) return;
-    for (AIOfficer*& m : members_)
-        if (m == oldLeader) m = newLeader;
+void AITeam::ReplaceMember(AIOfficer* oldOfficer, AIOfficer* newOfficer, float now) {
+    if (!oldOfficer || !newOfficer) return;
+    bool replaced = false;
+    for (AIOfficer*& m : members_) {
+        if (m != oldOfficer) continue;
+        m = newOfficer;
+        replaced = true;
+    }
+    if (!replaced) return;
+    newOfficer->SetCommandState(1, static_cast<uint8_t>(number_));
+    for (AIOfficer* m : members_) {
+        if (!m || !m->IsPlaced() || !m->IsActive()) continue;
+        m->StopMove(now, false);
+        m->CancelItemAction();
+    }
 }
 
 int32_t AITeam::MemberCount() const {
@@ -36,10 +52,6 @@ void AITeam::RefreshPoint() {
     }
 }
 
-const GridPoint& AITeam::GetPosition() {
-    RefreshPoint();
-    return point;
-}
 
 void SetAITeamFactory(AITeamFactory factory) {
     gFactory = factory;

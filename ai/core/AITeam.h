@@ -26,18 +26,20 @@ public:
     AITeam(const AITeam&) = delete;
     AITeam& operator=(const AITeam&) = delete;
 
-    // Puts the officer in the seat; a seat outside the team is ignored.
-    virtual void AddMember(AIOfficer* officer, int32_t seat);
-    // The seat of the old leader, if any, goes to the new one.
-    virtual void ReplaceLeader(AIOfficer* oldLeader, AIOfficer* newLeader);
+    // Appends the officer (at most four; the place is not used); the first
+    // member's position becomes the team point while it is unset.
+    virtual void AddMember(AIOfficer* officer, int32_t place);
+    // Every seat of the old officer goes to the new one, who then waits with
+    // this team; the members stop. Used when a side's leadership moves.
+    virtual void ReplaceMember(AIOfficer* oldOfficer, AIOfficer* newOfficer, float now);
     virtual void Update(float now) { (void)now; }
 
     int32_t Number() const { return number_; }
     AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
     int32_t MemberCount() const;
-    // The team's point: the position of its first member that is present and
-    // free or complying; unset without one. Refreshed here and after each update.
-    const GridPoint& GetPosition();
+    const GridPoint& GetPosition() const { return point; }
+    // After each update: the position of the first member that is present and
+    // free or complying (unset without one).
     void RefreshPoint();
 
     GridPoint point;

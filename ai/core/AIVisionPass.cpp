@@ -63,19 +63,6 @@ void AI_Entity::UpdateOtherSight() {
     });
 }
 
-void AI_Entity::UpdateLeaderView(int32_t side, AIOfficer& leader) {
-    if (!status) return;
-    // What the side's leader has in view now, for the clients' HUD.
-    AICharacter* suspect = leader.vision.FindNearest(leader, leader.position, kBrainSuspect);
-    const bool seesSuspect = suspect && leader.vision.CountSeen(kBrainSuspect, true) > 0;
-    status->SetLeaderView(side, kCharSuspect, seesSuspect ? suspect->character : nullptr);
-    AICharacter* other = leader.vision.FindNearest(leader, leader.position, kBrainCivilian);
-    if (!other || leader.vision.CountSeen(kBrainCivilian, true) == 0 || !other->character) other = nullptr;
-    const bool hostage = other && other->character->mCharType.value == kCharHostage;
-    status->SetLeaderView(side, kCharHostage, hostage ? other->character : nullptr);
-    status->SetLeaderView(side, kCharCivilian, other && !hostage ? other->character : nullptr);
-}
-
 void AI_Entity::AllocateVisionTables() {
     auto allocate = [this](AICharacter& b) {
         if (b.IsPresent()) b.vision.Allocate(civilianCount, suspectCount, officerCount);

@@ -27,7 +27,7 @@ class TeamStartOrders {
 public:
     virtual ~TeamStartOrders() = default;
     // Element stacks at the door: the cell beyond it and the door point in world units.
-    virtual void Stack(int32_t team, GameEntity* cellBeyond, const GVector& doorPoint) = 0;
+    virtual void Stack(int32_t team, uint16_t cellBeyond, GameEntity* cellEntity, const GVector& doorPoint) = 0;
     virtual void Cover(int32_t team, const GVector& doorPoint) = 0;
 };
 void SetTeamStartOrders(TeamStartOrders* orders);
@@ -145,12 +145,13 @@ private:
 AI_Entity* TheAIManager();
 
 // The slices' shared state outside the object: the budgets in milliseconds,
-// the frame-parity flags and the four cursors.
+// the frame-parity flags and the four cursors. The cycle starts with a sight
+// frame, and its first decision frame is the officers'.
 struct AISliceState {
     uint32_t officerBudget = 20;
     uint32_t othersBudget = 20;
-    bool sightFrame = false;
-    bool officerFrame = false;
+    bool sightFrame = true;
+    bool officerFrame = true;
     uint16_t officerSightCursor = 0;
     uint16_t otherSightCursor = 0;
     uint16_t officerThinkCursor = 0;

@@ -27,6 +27,10 @@ void AdvanceTime(uint32_t ms) {
     if (HeadlessService* h = Current()) h->Advance(ms);
 }
 
+void SetClockReadStep(uint32_t ms) {
+    if (HeadlessService* h = Current()) h->SetReadStep(ms);
+}
+
 void SetScreenSize(int width, int height) {
     if (!Current() || width <= 0 || height <= 0) return;
     auto& c = detail::core();

@@ -24,6 +24,7 @@ void HeadlessService::ResetState() {
         std::lock_guard<std::mutex> lock(mutex_);
         frozen_ = false;
         frozenAt_ = 0;
+        readStep_ = 0;
         origin_ = Clock::now();
         offset_ = 0;
         layout_ = 0x0409;
@@ -68,7 +69,14 @@ uint32_t HeadlessService::TimeLocked() const {
 
 uint32_t HeadlessService::Time() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return TimeLocked();
+    const uint32_t now = TimeLocked();
+    if (frozen_) frozenAt_ += readStep_;
+    return now;
+}
+
+void HeadlessService::SetReadStep(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readStep_ = ms;
 }
 
 void HeadlessService::Sleep(uint32_t ms) {

@@ -41,6 +41,7 @@ public:
     void Freeze(uint32_t ms);
     void SetTime(uint32_t ms);
     void Advance(uint32_t ms);
+    void SetReadStep(uint32_t ms);
     void SetLayout(uint16_t id);
     void SetCursor(int x, int y);
     std::vector<Point> Moves();
@@ -64,6 +65,7 @@ private:
     mutable std::mutex mutex_;
     bool frozen_ = false;
     uint32_t frozenAt_ = 0;
+    uint32_t readStep_ = 0;
     Clock::time_point origin_ = Clock::now(); // real time that reads as offset_
     uint32_t offset_ = 0;
     uint16_t layout_ = 0x0409;

@@ -1,0 +1,92 @@
+#pragma once
+// The AI manager over the test building with the three-room navigation laid
+// over it: officers, suspects and civilians placed by world point, the
+// manager spawned as the server spawns it, and a recorder for the teams'
+// start orders. The clock is frozen (a test may make every read advance it).
+#include <string>
+#include <vector>
+
+#include "MotionTestSupport.h"
+#include "ai/core/AISender.h"
+#include "ai/core/AI_Entity.h"
+#include "platform/headless.h"
+
+// The teams' start orders as they were handed over.
+class RecordingStartOrders : public TeamStartOrders {
+public:
+    struct Order {
+        std::string kind;
+        int32_t team;
+        uint16_t cell;
+        GVector point;
+    };
+    void Stack(int32_t team, uint16_t cellBeyond, GameEntity*, const GVector& doorPoint) override {
+        orders.push_back({"stack", team, cellBeyond, doorPoint});
+    }
+    void Cover(int32_t team, const GVector& doorPoint) override { orders.push_back({"cover", team, 65535, doorPoint}); }
+    std::vector<Order> orders;
+};
+
+class ManagerWorldTest : public MotionWorldTest {
+protected:
+    void SetUp() override {
+        MotionWorldTest::SetUp();
+        plat::headless::FreezeClock(100000);
+        TheAISlices() = AISliceState{};
+        SetTeamStartOrders(&startOrders);
+    }
+    void TearDown() override {
+        plat::headless::SetClockReadStep(0);
+        SetTeamStartOrders(nullptr);
+        TheAISlices() = AISliceState{};
+        MotionWorldTest::TearDown();
+    }
+
+    // Lobby x 0..107, office 110..181, store 184..255, all z 0..71 (world units).
+    Char* Person(const char* body, int type, float x, float z, Keys extra = {}, const char* name = "someone") {
+        char origin[64];
+        std::snprintf(origin, sizeof origin, "%g 36 %g", x, z);
+        Keys keys = {{"TargetName", name},     {"Origin", origin},         {"BoundRadius", "12"},
+                     {"BoundHeight", "36"},    {"HeightOffGround", "36"},  {"CollideWorld", "1"},
+                     {"Type", std::to_string(type)}};
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        Char* c = AsChar(SpawnServer(body, keys));
+        EXPECT_NE(c, nullptr);
+        if (c) spawned.push_back(c);
+        return c;
+    }
+    // An officer of roster position id; its role is also its current role.
+    Char* Officer(int id, int role, float x, float z, Keys extra = {}) {
+        extra.push_back({"Position", std::to_string(id)});
+        extra.push_back({"CharRole", std::to_string(role)});
+        extra.push_back({"friendly", "1"});
+        return Person("VSK", 1, x, z, extra, ("officer" + std::to_string(id)).c_str());
+    }
+    Char* Suspect(float x, float z, Keys extra = {}) { return Person("BG1", 3, x, z, extra, "suspect"); }
+    Char* Civilian(float x, float z, int type = 2) { return Person("BG2", type, x, z, {}, "civilian"); }
+
+    AI_Entity* MakeManager() {
+        manager = static_cast<AI_Entity*>(SpawnServer("AI_Entity", {{"TargetName", "AI"}}));
+        if (manager) spawned.push_back(manager);
+        if (manager && manager->status) spawned.push_back(manager->status);
+        return manager;
+    }
+
+    // The next case of a table: the characters and the manager gone, the cells
+    // not cleared, no orders, a co-op game and fresh slices.
+    void StartOver() {
+        for (GameEntity* e : spawned) server.DeleteEntity(*e->Record());
+        server.EndTick();
+        spawned.clear();
+        manager = nullptr;
+        map.ResetAllCleared(0);
+        map.ResetAllCleared(1);
+        startOrders.orders.clear();
+        queries.gameType = 0;
+        TheAISlices() = AISliceState{};
+    }
+
+    RecordingStartOrders startOrders;
+    AI_Entity* manager = nullptr;
+    std::vector<GameEntity*> spawned;
+};

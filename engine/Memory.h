@@ -20,3 +20,13 @@ struct TrackedObject {
     static void* operator new[](size_t size) { return TrackedNew(size); }
     static void operator delete[](void* p) { TrackedDelete(p); }
 };
+
+// Containers of the standard library whose storage counts with the rest.
+template <class T> struct TrackedAllocator {
+    using value_type = T;
+    TrackedAllocator() = default;
+    template <class U> TrackedAllocator(const TrackedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(TrackedNew(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { TrackedDelete(p); }
+    template <class U> bool operator==(const TrackedAllocator<U>&) const { return true; }
+};

@@ -30,11 +30,14 @@ DataTable* DataTableRegistry::Get(const char* className, const char* fileName, b
 
 void DataTableRegistry::Release(const char* className, const char* fileName) {
     const int32_t i = tables_.Find(IndexKey{className ? className : "", fileName ? fileName : "", 0});
-    if (i >= 0) tables_.Release(i);
+    if (i < 0) return;
+    tables_.Release(i);
+    ++generation_;
 }
 
 void DataTableRegistry::Clear() {
     tables_.Clear();
+    ++generation_;
 }
 
 void DataTableRegistry::List(PluginTextSink print) const {

@@ -29,10 +29,15 @@ public:
     // "Loaded game data tables:" and a line per table, when any are loaded.
     void List(PluginTextSink print) const;
 
+    // Changes whenever a table is destroyed, so that a table kept by a caller
+    // can be checked without another lookup.
+    uint32_t Generation() const { return generation_; }
+
     // Slots, released ones included.
     int32_t SlotCount() const { return tables_.Count(); }
     const SortedIndex& Index() const { return tables_; }
 
 private:
     EntryIndex<DataTable, &DataTableKey> tables_;
+    uint32_t generation_ = 0;
 };

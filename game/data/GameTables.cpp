@@ -87,9 +87,12 @@ DataTable* GameTables::Get(GameTable which) {
     if (n < 0 || n >= kGameTableCount) return nullptr;
     const Row& row = kRows[n];
     if (row.kept == Kept::OwnField) return own_[n] ? own_[n].get() : LoadOwn(which);
+    Looked& looked = looked_[n];
+    if (looked.table && looked.generation == registry_.Generation()) return looked.table;
     bool created = false;
     DataTable* table = registry_.Get(row.className, row.fileName, &created);
     if (table && created) ApplyOverrides(which, *table);
+    looked = {table, registry_.Generation()};
     return table;
 }
 

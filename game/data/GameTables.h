@@ -77,6 +77,13 @@ private:
 
     DataTableRegistry registry_;
     std::unique_ptr<DataTable> own_[kGameTableCount];
+    // The registry's tables as last looked up; the hot paths (a shot reads the
+    // ammunition and armour tables) then skip the lookup by name.
+    struct Looked {
+        DataTable* table = nullptr;
+        uint32_t generation = 0;
+    };
+    Looked looked_[kGameTableCount];
     TableOverrides* overrides_;
 };
 

@@ -1,6 +1,8 @@
 #include "game/entity/PendingUpdates.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityList.h"
@@ -10,30 +12,48 @@
 #include "game/entity/WireBytes.h"
 
 VariableBlock::~VariableBlock() {
-    if (bytes != room) TrackedDelete(bytes);
+    if (capacity > sizeof room) TrackedDelete(heap);
+}
+
+void VariableBlock::TakeFrom(VariableBlock& other) {
+    sequence = other.sequence;
+    index = other.index;
+    length = other.length;
+    capacity = other.capacity;
+    std::memcpy(room, other.room, sizeof room); // the room or the pointer to the storage
+    other.length = 0;
+    other.capacity = 0;
+}
+
+VariableBlock::VariableBlock(VariableBlock&& other) noexcept { TakeFrom(other); }
+
+VariableBlock& VariableBlock::operator=(VariableBlock&& other) noexcept {
+    if (this != &other) {
+        if (capacity > sizeof room) TrackedDelete(heap);
+        TakeFrom(other);
+    }
+    return *this;
 }
 
 void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
     VariableBlock* block = nullptr;
-    for (int32_t i = 0; i < blocks_.Count() && !block; ++i)
-        if (blocks_.At(i)->index == index) block = blocks_.At(i);
+    for (int32_t i = 0; i < count_ && !block; ++i)
+        if (blocks_[static_cast<size_t>(i)].index == index) block = &blocks_[static_cast<size_t>(i)];
     if (!block) {
-        if (spare_.Count() > 0) {
-            block = spare_.At(spare_.Count() - 1);
-            spare_.RemoveAt(spare_.Count() - 1);
-        } else {
-            block = new VariableBlock;
-        }
+        if (static_cast<size_t>(count_) == blocks_.size()) blocks_.emplace_back();
+        block = &blocks_[static_cast<size_t>(count_++)];
         block->index = index;
-        blocks_.Add(block);
     }
     block->sequence = sequence;
     if (length > block->capacity) {
-        if (block->bytes != block->room) TrackedDelete(block->bytes);
-        block->bytes = length <= sizeof block->room ? block->room : static_cast<uint8_t*>(TrackedNew(length));
+        if (length > sizeof block->room) {
+            uint8_t* storage = static_cast<uint8_t*>(TrackedNew(length));
+            if (block->capacity > sizeof block->room) TrackedDelete(block->heap);
+            block->heap = storage;
+        }
         block->capacity = length;
     }
-    if (length > 0) std::memcpy(block->bytes, data, length);
+    if (length > 0) std::memcpy(const_cast<uint8_t*>(block->Bytes()), data, length);
     block->length = length;
 }
 
@@ -78,8 +98,8 @@ void EntityUpdate::WriteStateRecord(uint32_t sequence, UpdateStream& stream, con
     record->MakeStateHeader(header, static_cast<uint16_t>(kMsgVariableBlock));
     PutStateHead(head, header);
     stream.AddRecord(kMsgEntityState, head, sizeof head, nullptr, 0, 1);
-    for (int32_t i = 0; i < blocks_.Count(); ++i)
-        stream.AppendToRecord(blocks_.At(i)->bytes, blocks_.At(i)->length);
+    for (int32_t i = 0; i < count_; ++i)
+        stream.AppendToRecord(blocks_[static_cast<size_t>(i)].Bytes(), blocks_[static_cast<size_t>(i)].length);
     uint8_t end[2];
     PutU16(end, kBlockEnd);
     stream.AppendToRecord(end, sizeof end);
@@ -98,30 +118,28 @@ void EntityUpdate::WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, c
         return;
     }
     bool any = false;
-    for (int32_t i = 0; i < blocks_.Count() && !any; ++i)
-        any = blocks_.At(i)->sequence == sequence;
+    for (int32_t i = 0; i < count_ && !any; ++i)
+        any = blocks_[static_cast<size_t>(i)].sequence == sequence;
     if (!any) return;
     StateHeader header;
     record->MakeStateHeader(header, static_cast<uint16_t>(kMsgVariableBlock));
     PutU16(head + 4, header.classId);
     buffer.Append(head, sizeof head);
-    for (int32_t i = 0; i < blocks_.Count(); ++i) {
-        const VariableBlock* block = blocks_.At(i);
-        if (block->sequence == sequence) buffer.Append(block->bytes, block->length);
+    for (int32_t i = 0; i < count_; ++i) {
+        const VariableBlock& block = blocks_[static_cast<size_t>(i)];
+        if (block.sequence == sequence) buffer.Append(block.Bytes(), block.length);
     }
     buffer.AppendU16(kBlockEnd);
 }
 
 template <class Drop> void EntityUpdate::DropBlocks(Drop drop) {
     int32_t kept = 0;
-    for (int32_t i = 0; i < blocks_.Count(); ++i) {
-        VariableBlock* block = blocks_.At(i);
-        if (drop(*block))
-            spare_.Add(block);
-        else
-            blocks_.SetAt(kept++, block);
+    for (int32_t i = 0; i < count_; ++i) {
+        if (drop(blocks_[static_cast<size_t>(i)])) continue;
+        if (kept != i) std::swap(blocks_[static_cast<size_t>(kept)], blocks_[static_cast<size_t>(i)]);
+        ++kept;
     }
-    blocks_.SetSize(kept);
+    count_ = kept;
 }
 
 bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
@@ -133,19 +151,19 @@ bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
         }
         return block.sequence == acknowledged;
     });
-    return blocks_.Count() == 0;
+    return count_ == 0;
 }
 
 bool EntityUpdate::DropUnreliable() {
     EntityRecord* record = Resolve(LookupMainList());
-    if (!record || blocks_.Count() == 0) return false; // deletion entries stay until acknowledged
+    if (!record || count_ == 0) return false; // deletion entries stay until acknowledged
     const NetVarList& vars = record->variables;
     DropBlocks([&vars](VariableBlock& block) {
         const NetVar* var =
             block.index < static_cast<uint32_t>(vars.Count()) ? vars.At(static_cast<int32_t>(block.index)) : nullptr;
         return !var || !var->IsReliable();
     });
-    return blocks_.Count() == 0;
+    return count_ == 0;
 }
 
 EntityUpdateList::EntityUpdateList() {
@@ -158,17 +176,37 @@ EntityUpdateList::~EntityUpdateList() = default;
 EntityUpdate* EntityUpdateList::Find(uint16_t listIndex, uint16_t serial) const {
     // An entity's variables are packed one after another: the same entry again.
     if (last_ && last_->ListIndex() == listIndex && last_->Serial() == serial) return last_;
-    const auto found = byHandle_.find(Key(listIndex, serial));
-    if (found == byHandle_.end()) return nullptr;
-    last_ = found->second;
-    return last_;
+    EntityUpdate* slot = listIndex < byIndex_.size() ? byIndex_[listIndex] : nullptr;
+    if (slot && slot->Serial() == serial) return last_ = slot;
+    if (unindexed_ == 0) return nullptr;
+    for (int32_t i = 0; i < entries_.Count(); ++i) {
+        EntityUpdate* entry = entries_.At(i);
+        if (entry->ListIndex() == listIndex && entry->Serial() == serial) return last_ = entry;
+    }
+    return nullptr;
+}
+
+void EntityUpdateList::Index(EntityUpdate* entry) {
+    const uint16_t listIndex = entry->ListIndex();
+    if (listIndex >= byIndex_.size()) byIndex_.resize(size_t{listIndex} + 1, nullptr);
+    if (byIndex_[listIndex]) ++unindexed_;
+    byIndex_[listIndex] = entry;
+}
+
+void EntityUpdateList::Unindex(EntityUpdate* entry) {
+    const uint16_t listIndex = entry->ListIndex();
+    if (listIndex < byIndex_.size() && byIndex_[listIndex] == entry)
+        byIndex_[listIndex] = nullptr;
+    else
+        --unindexed_;
 }
 
 void EntityUpdateList::Clear() {
     for (int32_t i = 0; i < entries_.Count(); ++i)
         spare_.Add(entries_.At(i));
     entries_.Reset(false);
-    byHandle_.clear();
+    std::fill(byIndex_.begin(), byIndex_.end(), nullptr);
+    unindexed_ = 0;
     last_ = nullptr;
 }
 
@@ -186,7 +224,7 @@ template <class Drop> void EntityUpdateList::DeleteEntries(Drop drop) {
     for (int32_t i = 0; i < entries_.Count(); ++i) {
         EntityUpdate* entry = entries_.At(i);
         if (drop(*entry)) {
-            byHandle_.erase(Key(entry->ListIndex(), entry->Serial()));
+            Unindex(entry);
             spare_.Add(entry);
             continue;
         }
@@ -201,7 +239,7 @@ void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record
     if (!entry) {
         entry = NewEntry(record.listIndex, record.serial);
         entries_.Add(entry);
-        byHandle_.emplace(Key(record.listIndex, record.serial), entry);
+        Index(entry);
     }
     if (data)
         entry->AddBlock(sequence, index, data, length);

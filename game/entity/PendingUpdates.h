@@ -3,7 +3,7 @@
 // out in which update, kept until the other side acknowledges them and sent
 // again when an acknowledgement shows they were lost.
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/Memory.h"
 #include "engine/PtrArray.h"
@@ -15,27 +15,35 @@ class EntityUpdateBuffer;
 class UpdateStream;
 
 // One packed variable (its u16 index and value) and the update that carries it.
-struct VariableBlock : TrackedObject {
+struct VariableBlock {
     VariableBlock() = default;
     ~VariableBlock();
+    // Moving keeps the stored bytes, whether in the room or allocated.
+    VariableBlock(VariableBlock&& other) noexcept;
+    VariableBlock& operator=(VariableBlock&& other) noexcept;
     VariableBlock(const VariableBlock&) = delete;
     VariableBlock& operator=(const VariableBlock&) = delete;
 
+    const uint8_t* Bytes() const { return capacity <= sizeof room ? room : heap; }
+
     uint32_t sequence = 0;
     uint32_t index = 0;
-    uint8_t* bytes = nullptr; // the room below, or from TrackedNew when longer
     uint32_t length = 0;
-    uint32_t capacity = 0; // the longest value stored
-    // Most packed variables are a few bytes; they need no storage of their own.
-    uint8_t room[16];
+    uint32_t capacity = 0; // the longest value stored; beyond the room's size it is allocated
+    // Most packed variables are a few bytes; they need no storage of their
+    // own, and a tick's packing touches every block, so blocks stay small.
+    union {
+        uint8_t room[16];
+        uint8_t* heap;
+    };
+
+private:
+    void TakeFrom(VariableBlock& other);
 };
 
 class EntityUpdate : public TrackedObject {
 public:
-    EntityUpdate(uint16_t listIndex, uint16_t serial) : listIndex_(listIndex), serial_(serial) {
-        blocks_.SetOwnsElements(true);
-        spare_.SetOwnsElements(true);
-    }
+    EntityUpdate(uint16_t listIndex, uint16_t serial) : listIndex_(listIndex), serial_(serial) {}
     // The entry of another entity, empty; the blocks' storage is kept for reuse.
     void Reset(uint16_t listIndex, uint16_t serial);
 
@@ -54,8 +62,8 @@ public:
     uint16_t Serial() const { return serial_; }
     uint32_t DeletedIn() const { return deletedIn_; }
     void SetDeletedIn(uint32_t sequence) { deletedIn_ = sequence; }
-    int32_t BlockCount() const { return blocks_.Count(); }
-    const VariableBlock* BlockAt(int32_t i) const { return blocks_.At(i); }
+    int32_t BlockCount() const { return count_; }
+    const VariableBlock* BlockAt(int32_t i) const { return &blocks_[static_cast<size_t>(i)]; }
 
 private:
     EntityRecord* Resolve(const EntityList* list) const;
@@ -68,10 +76,12 @@ private:
 
     uint16_t listIndex_;
     uint16_t serial_;
-    ObjectPtrArray<VariableBlock> blocks_{20};
     uint32_t deletedIn_ = 0;
-    // Blocks that left; each tick of a busy level reuses them instead of allocating.
-    ObjectPtrArray<VariableBlock> spare_{20};
+    // The first count_ blocks are the entry's, in order; those after them left
+    // and keep their storage, so each tick of a busy level reuses them. One
+    // array, because the packing walks an entity's blocks once per variable.
+    std::vector<VariableBlock, TrackedAllocator<VariableBlock>> blocks_;
+    int32_t count_ = 0;
 };
 
 class EntityUpdateList : public VariableUpdateSink, public TrackedObject {
@@ -94,7 +104,6 @@ public:
     EntityUpdate* Find(uint16_t listIndex, uint16_t serial) const;
 
 private:
-    static uint32_t Key(uint16_t listIndex, uint16_t serial) { return uint32_t{listIndex} << 16 | serial; }
     // Deletes the entries the test picks, keeping the others in their order.
     template <class Drop> void DeleteEntries(Drop drop);
 
@@ -103,8 +112,15 @@ private:
     ObjectPtrArray<EntityUpdate> entries_{20};
     // Entries that left, kept for reuse with their blocks.
     ObjectPtrArray<EntityUpdate> spare_{20};
-    // The entries by handle, so that a tick's packing does not search the list
-    // once per variable; the list keeps the order they are written in.
-    std::unordered_map<uint32_t, EntityUpdate*> byHandle_;
+    void Index(EntityUpdate* entry);
+    void Unindex(EntityUpdate* entry);
+
+    // The entries by list index, so that a tick's packing does not search the
+    // list once per variable; the list keeps the order they are written in.
+    // A slot holds the newest entry of its index; an older one of a reused
+    // index (a deletion still pending) is found by searching, and unindexed_
+    // counts them, so that a miss needs no search while there are none.
+    std::vector<EntityUpdate*, TrackedAllocator<EntityUpdate*>> byIndex_;
+    int32_t unindexed_ = 0;
     mutable EntityUpdate* last_ = nullptr;
 };

@@ -149,3 +149,21 @@ TEST_F(GameTablesTest, TheRegistryFreeFunctionsWorkOnTheRunningGame) {
     ReleaseDataTable("StringDataTable", "strings.dat");
     EXPECT_FALSE(tables.Registry().Contains("StringDataTable", "strings.dat"));
 }
+
+TEST_F(GameTablesTest, ARegistryTableIsLookedUpAgainOnceTheRegistryDestroyedIt) {
+    files->Put("camo.dat", "");
+    for (const bool clearAll : {false, true}) {
+        DataTable* first = tables.Get(GameTable::Camo);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tables.Get(GameTable::Camo), first);
+        if (clearAll)
+            tables.Registry().Clear();
+        else
+            ReleaseDataTable("CamoDataTable", "camo.dat");
+        EXPECT_FALSE(tables.Registry().Contains("CamoDataTable", "camo.dat"));
+        DataTable* again = tables.Get(GameTable::Camo);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(tables.Registry().Contains("CamoDataTable", "camo.dat"));
+        EXPECT_STREQ(again->GetFileName(), "camo.dat");
+    }
+}

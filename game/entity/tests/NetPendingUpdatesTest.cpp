@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/PendingUpdates.h"
 #include "game/entity/UpdateStream.h"
 #include "game/entity/WireBytes.h"
@@ -50,7 +52,7 @@ TEST_F(PendingUpdatesTest, TwoChangesOfOneVariableLeaveOneBlockWithTheLaterSeque
     const EntityUpdate* entry = list.At(0);
     ASSERT_EQ(entry->BlockCount(), 1);
     EXPECT_EQ(entry->BlockAt(0)->sequence, 6u);
-    EXPECT_EQ(std::vector<uint8_t>(entry->BlockAt(0)->bytes, entry->BlockAt(0)->bytes + entry->BlockAt(0)->length),
+    EXPECT_EQ(std::vector<uint8_t>(entry->BlockAt(0)->Bytes(), entry->BlockAt(0)->Bytes() + entry->BlockAt(0)->length),
               Bytes({static_cast<int>(Unreliable()), 0, 4, 0}));
     EXPECT_EQ(entry->BlockAt(0)->capacity, 5u); // the longer value's storage is kept
 }
@@ -197,4 +199,63 @@ TEST_F(PendingUpdatesTest, EntriesKeepTheirOrderAndAreFoundByHandleAfterOthersLe
     EXPECT_EQ(list.At(0), list.Find(records[0]->listIndex, records[0]->serial));
     list.Clear();
     EXPECT_EQ(list.Find(records[0]->listIndex, records[0]->serial), nullptr);
+}
+
+TEST(PendingUpdatesIndexTest, AReusedListIndexKeepsBothEntriesFindableWhicheverLeavesFirst) {
+    // The old entity's deletion is still pending when a new one takes its slot.
+    for (const bool newerLeavesFirst : {true, false}) {
+        EntityUpdateList list;
+        EntityList owner(true);
+        EntityRecord& older = *new EntityRecord;
+        EntityRecord& newer = *new EntityRecord;
+        owner.Add(&older);
+        owner.Add(&newer);
+        older.listIndex = newer.listIndex = 7; // only the pending list reads them
+        older.serial = 40;
+        newer.serial = 41;
+        const uint8_t packed[4] = {1, 0, 5, 0};
+        list.AddVariableUpdate(3, older, 0, nullptr, 0);
+        list.AddVariableUpdate(4, newer, 1, packed, sizeof packed);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.Find(7, 40), list.At(0));
+        EXPECT_EQ(list.Find(7, 41), list.At(1));
+        if (newerLeavesFirst) {
+            list.Acknowledge(4, 5); // the block goes; the deletion of 3 was seen too
+            EXPECT_EQ(list.Count(), 0);
+            list.AddVariableUpdate(8, older, 0, nullptr, 0);
+            list.AddVariableUpdate(6, newer, 1, packed, sizeof packed);
+            list.AddVariableUpdate(7, newer, 1, packed, sizeof packed);
+            list.Acknowledge(7, 9); // the newer entry's block goes, the deletion of 8 stays
+            ASSERT_EQ(list.Count(), 1);
+            EXPECT_EQ(list.Find(7, 40), list.At(0));
+            EXPECT_EQ(list.Find(7, 41), nullptr);
+        } else {
+            list.Acknowledge(3, 5); // the deletion goes; the block of 4 waits for its own acknowledgement
+            ASSERT_EQ(list.Count(), 1);
+            EXPECT_EQ(list.Find(7, 40), nullptr);
+            EXPECT_EQ(list.Find(7, 41), list.At(0));
+            EXPECT_EQ(list.At(0)->BlockAt(0)->sequence, 4u);
+        }
+    }
+}
+
+TEST_F(PendingUpdatesTest, LongValuesKeepTheirBytesWhenBlocksMoveAndTheirStorageIsReused) {
+    std::vector<uint8_t> longValue(40), other(30);
+    for (size_t i = 0; i < longValue.size(); ++i)
+        longValue[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < other.size(); ++i)
+        other[i] = static_cast<uint8_t>(200 - i);
+    Change(3, Unreliable(), longValue);
+    Change(4, Reliable(), longValue);
+    list.Acknowledge(3, 5); // the first block leaves, the second moves to the front
+    ASSERT_EQ(list.At(0)->BlockCount(), 1);
+    const VariableBlock* kept = list.At(0)->BlockAt(0);
+    EXPECT_EQ(kept->index, Reliable());
+    EXPECT_EQ(std::vector<uint8_t>(kept->Bytes() + 2, kept->Bytes() + kept->length), longValue);
+    Change(6, Unreliable(), other); // takes the storage the first block left
+    ASSERT_EQ(list.At(0)->BlockCount(), 2);
+    const VariableBlock* reused = list.At(0)->BlockAt(1);
+    EXPECT_EQ(std::vector<uint8_t>(reused->Bytes() + 2, reused->Bytes() + reused->length), other);
+    Change(7, Unreliable(), {9, 0}); // shorter again: the same storage, the new bytes
+    EXPECT_EQ(std::vector<uint8_t>(reused->Bytes() + 2, reused->Bytes() + reused->length), Bytes({9, 0}));
 }

@@ -15,4 +15,4 @@ void CollectOccupied(PathPointArray& out, AICharacter* except) {
     if (AI_Entity* manager = TheAIManager()) manager->CollectOccupiedPoints(out, except);
 }
 
-void RunCaptureRule(AICharacter&, float) {}
+void RunCaptureRule(AICharacter& brain, float) { brain.CheckDeathmatchCapture(); }

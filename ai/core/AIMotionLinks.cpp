@@ -1,19 +1,18 @@
 #include "ai/core/AIMotionLinks.h"
 
+#include "ai/core/AILineOfFire.h"
 #include "ai/core/AI_Entity.h"
 
-int32_t KnownOfficersAndSuspects(AICharacter&) { return 0; }
-
-bool CanSeePointFromEye(AICharacter&, const GridPoint&) { return true; }
-
-const GridPoint& LeaderPositionOf(int side) {
-    static const GridPoint kNone;
-    const AI_Entity* m = TheAIManager();
-    if (!m) return kNone;
-    const int leader = side == 1 && m->sideLeader2 >= 0 ? m->sideLeader2 : m->sideLeader1;
-    return leader >= 0 && leader < m->officerCount ? m->officers[leader].position : kNone;
+int32_t KnownOfficersAndSuspects(AICharacter& brain) {
+    return brain.vision.CountSeen(kBrainOfficer, false) + brain.vision.CountSeen(kBrainSuspect, false);
 }
 
-void CollectOccupied(PathPointArray&, AICharacter*) {}
+bool CanSeePointFromEye(AICharacter& brain, const GridPoint& point) { return brain.CanSeePoint(point, LineModes{}); }
 
-void RunCaptureRule(AICharacter&, float) {}
+const GridPoint& LeaderPositionOf(int side) { return AI_Entity::GetLeaderPosition(side); }
+
+void CollectOccupied(PathPointArray& out, AICharacter* except) {
+    if (AI_Entity* manager = TheAIManager()) manager->CollectOccupiedPoints(out, except);
+}
+
+void RunCaptureRule(AICharacter& brain, float) { brain.CheckDeathmatchCapture(); }

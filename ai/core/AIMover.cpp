@@ -46,7 +46,11 @@ bool AIMover::PlanMove(const GridPoint& from, const GridPoint& to, float time, c
                        bool officer) {
     crouch = crouchFlag;
     hurry = hurryFlag;
-    if (path.state != 0 && path.IsSameRequest(from, to, via1, via2, avoid)) return true;
+    if (path.state != 0 && GridPointsMatch(orderFrom, from) && GridPointsMatch(orderTo, to) &&
+        GridPointsMatch(path.cover1, via1) && GridPointsMatch(path.cover2, via2) && path.avoid.SamePoints(avoid))
+        return true;
+    orderFrom = from;
+    orderTo = to;
     GridPoint start = from;
     if (path.state == 2) {
         GridPoint w;
@@ -132,11 +136,13 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
                          ControllerLean(lean), 0);
         return;
     }
-    const bool wary = (!IsTeamGameType() || SideDynamic(0)) && D > Squared64(kGrid12) &&
+    const bool wary = (!IsTeamGameType() || SideDynamic(0)) && D > Squared64(kGrid18) &&
                       ((gCubeCellMap && gCubeCellMap->IsNearPassageNode(brain.position)) || !hasLook ||
                        !IsGridLineClear(brain.position, look, false, true));
     EntityMessage message;
     EntityMessage::Create(message, TheAIManager(), c);
+    // The argument word names the wait the answer ends, as the manager reads it.
+    message.argument = message.serial;
     timer.mode = AITimer::kWaiting;
     timer.message = message.serial;
     timer.until = 0.0f;
@@ -201,11 +207,9 @@ bool AICharacter::MoveTo(const GridPoint& destination, float time, const GridPoi
     SetTargetPoint(look);
     moveFlags[2] = moveFlags[3] = 0;
     if (!GridPointsMatch(destination, position)) standing = 0;
+    // The start: the position, moved onto a usable stand point when it is off one.
     GridPoint start = position;
-    if (gCubeCellMap) {
-        GridPoint to = destination;
-        gCubeCellMap->ResolveDestination(start, to);
-    }
+    if (gCubeCellMap) gCubeCellMap->ResolveDestination(position, start);
     if (!mover.PlanMove(start, destination, time, via1, via2, crouch, hurry, avoid, kind == kBrainOfficer)) {
         SetMoveStatus("No Path");
         return false;

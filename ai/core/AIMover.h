@@ -46,4 +46,7 @@ public:
     int32_t leanSide = 0;
     GridPoint lookPoint;
     uint8_t awaitsReply = 0;
+    // The order as given (the path keeps the points it snapped), to tell a repeated one.
+    GridPoint orderFrom;
+    GridPoint orderTo;
 };

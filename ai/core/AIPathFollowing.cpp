@@ -24,6 +24,8 @@ constexpr float kUpkeepPeriod = 0.2f;
 constexpr int32_t kDoorProbe = 24;
 constexpr int32_t kFullSound = 100;
 constexpr uint8_t kDoorOpenState = 2;
+// The detour keeps this far from a blocker's step point.
+constexpr int32_t kBlockerAvoidRadius = 8;
 
 float AINow() {
     const AI_Entity* manager = TheAIManager();
@@ -63,7 +65,6 @@ void AICharacter::UpdateMovement(float time, uint8_t crouchArg) {
     RunCaptureRule(*this, time);
     if (!character || !IsPresent() || Condition() != kCharStanding) return;
     Char& c = *character;
-    AI_Entity* manager = TheAIManager();
 
     WorldToGrid(c.mCharPos.value, position);
     if (!GridPointsNear(position, lastMovedPosition)) {
@@ -174,7 +175,6 @@ void AICharacter::UpdateMovement(float time, uint8_t crouchArg) {
         waitTimer.since = time;
         if (mover.timer.mode == AITimer::kHeld) mover.timer.SetFree(time);
     }
-    (void)manager;
 }
 
 bool AICharacter::ContinueMove(float time) {
@@ -237,7 +237,7 @@ bool AICharacter::ContinueMove(float time) {
         } else {
             GridPoint q;
             b->GetStepPoint(q);
-            return MoveAround(q, kGrid12, time);
+            return MoveAround(q, kBlockerAvoidRadius, time);
         }
     }
 
@@ -431,7 +431,7 @@ bool AICharacter::IsMovingAway(const GridPoint& blocked) {
 }
 
 bool AICharacter::MoveAround(const GridPoint& q, int32_t radius, float time) {
-    if (mover.path.goal.IsSet() && PathDistanceSq64(position, mover.path.goal) < Squared64(kGrid12)) return true;
+    if (mover.path.goal.IsSet() && PathDistanceSq64(position, mover.path.goal) < Squared64(8)) return true;
     PathPointArray avoid(20);
     PathPoint blocker;
     blocker.point = q;

@@ -2,8 +2,8 @@
 // Brains and their characters in the test building, with the navigation of
 // the three-room fixture (its fake world and golden cell map) laid over the
 // hall: the lobby x 0..107, the office 110..181, the store 184..255, z 0..71.
-// The clock is the test's: each Tick steps the world one frame and the AI time
-// by the same 0.04 s.
+// The clock is the test's: each Tick runs the body ticks at the game time, then
+// steps the world one 0.04 s frame.
 #include <memory>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "ai/nav/AITuning.h"
 #include "engine/render/GTexture.h"
 #include "game/characters/Char.h"
+#include "game/characters/CharMoveTo.h"
 #include "game/data/Random.h"
 
 class MotionWorldTest : public testworld::TestWorld {
@@ -33,6 +34,9 @@ protected:
         files->Add(navFiles);
         ASSERT_TRUE(ThreeRoomTest::LoadGolden(navFiles, map));
         GameSrand(1);
+        // Characters keep to the rooms: the whole fixture lies in the building's hall.
+        if (GameEntity* hall = FindServer("cell", "hall")) server.cells.push_back({1, hall});
+        app.sceneCell = [](const GVector& p) { return p.x < 260.0f ? 1 : 0; };
     }
     void TearDown() override {
         gCubeCellMap = nullptr;
@@ -44,10 +48,12 @@ protected:
     Char* Spawn(const char* body, int type, float x, float z, const char* name = "someone") {
         char origin[64];
         std::snprintf(origin, sizeof origin, "%g 36 %g", x, z);
+        const char* skin = type == 1 ? "officer" : "default";
         char typeText[8];
         std::snprintf(typeText, sizeof typeText, "%d", type);
         Char* c = AsChar(SpawnServer(body, {{"TargetName", name},
                                             {"Origin", origin},
+                                            {"Skin", skin},
                                             {"BoundRadius", "12"},
                                             {"BoundHeight", "36"},
                                             {"HeightOffGround", "36"},
@@ -59,12 +65,22 @@ protected:
         return c;
     }
 
-    // One frame: the brains' body ticks at the AI time, then the world.
+    // One frame: the brains' body ticks at the game time, then the world. The
+    // building's bodies have no walking rows, so a walking character is carried
+    // along its move-to controller's direction at walking speed.
     void Tick(std::initializer_list<AICharacter*> brains) {
-        now += testworld::kFrame;
+        now = app.gameTime;
         for (AICharacter* b : brains) b->UpdateMovement(now, 0);
+        for (AICharacter* b : brains) {
+            Char* c = b->character;
+            if (!c || c->MoveToController().GetMode() != CharMoveTo::kWalking) continue;
+            const GVector& d = c->MoveToController().GetDirection();
+            const float step = kWalkSpeed * testworld::kFrame;
+            c->mPos.value = {c->mPos.value.x + d.x * step, c->mPos.value.y, c->mPos.value.z + d.z * step};
+        }
         Step();
     }
+    static constexpr float kWalkSpeed = 80.0f;
 
     static GridPoint G(int32_t x, int32_t y, int32_t z) { return MakeGridPoint(x, y, z); }
     static GridPoint GridOf(const Char& c) {

@@ -14,14 +14,14 @@ class Rider : public actor {
 public:
     Rider() { sClass.SetUp(*this); }
     ENTITY_CLASS_OPERATIONS(sClass)
-    static inline EntityClass<0> sClass{"logicrider", 9402, "actor"};
+    static inline EntityClass<0> sClass{"logicrider", 9412, "actor"};
     int TouchActor(GameEntity& other, float& distance, GVector& contact) override {
         if (!dynamic_cast<Mover*>(&other)) return actor::TouchActor(other, distance, contact);
         distance = 0.0f;
         return 1;
     }
 };
-PluginRegistration<GameEntity, Rider> gRiderPlugin(kPluginEntity, "logicrider", 9402);
+PluginRegistration<GameEntity, Rider> gRiderPlugin(kPluginEntity, "logicrider", 9412);
 
 class MoverTest : public LogicWorld {
 protected:

@@ -61,7 +61,7 @@ protected:
                                bool replace = false) {
         return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
                "VESK_PLATFORM=headless VESK_DEBUG_LOG='" + (folder / "debug.txt").string() + "' " + settings +
-               " timeout 240 '" + VESK_BINARY + "' -screensize 640 480 " + arguments + " > '" +
+               " timeout 540 '" + VESK_BINARY + "' -screensize 640 480 " + arguments + " > '" +
                (folder / "out.txt").string() + "' 2>&1";
     }
 

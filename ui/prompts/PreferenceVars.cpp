@@ -23,8 +23,8 @@ constexpr int32_t kMaxYears = 40;
 constexpr const char* kRaceNames[] = {"$WhiteBlueEyes", "$WhiteBrownEyes", "$WhiteGreenEyes",
                                       "$Black",         "$Asian",          "$Hispanic"};
 // The two words of the hidden screen, as they read after the transform.
-constexpr const char* kHiddenFirst = "ldmcdka";
-constexpr const char* kHiddenLast = "rds";
+constexpr const char* kHiddenFirst = "eqabsak";
+constexpr const char* kHiddenLast = "cddo";
 
 Str* TextCell(PromptVarSlot slot) {
     return slot.form == PromptVarSlot::kText && slot.cell ? static_cast<Str*>(slot.cell) : nullptr;

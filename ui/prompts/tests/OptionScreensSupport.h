@@ -33,11 +33,15 @@ protected:
         Screen(800, 600);
         // Entry 0 stands for "not found", so the first line is a placeholder.
         files["strings.dat"] = "Strings\n{\nplaceholder held\n" + strings + "}\n";
+        files["menustrings.dat"] = "Strings\n{\nplaceholder held\n}\n";
+        if (!files.count("Maps.dat"))
+            files["Maps.dat"] = "Maps\n{\ndemo 0 (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (M4,1,1,1) (0,0,0,0) 1 d p\n}\n";
         tables = std::make_unique<GameTables>();
         SetGameTables(tables.get());
         buttons = std::make_unique<GameButtonTable>();
         SetGameButtonTable(buttons.get());
         prefs = std::make_unique<Preferences>();
+        prefs->customChat = new CustomChatLine[kCustomChatLines];
         setup = std::make_unique<GameSetup>();
         SetPromptGameObjects(prefs.get(), setup.get(), nullptr);
         InstallOptionScreens();

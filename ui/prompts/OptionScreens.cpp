@@ -27,4 +27,5 @@ void InstallOptionScreens() {
     RegisterPromptClass("QenCreateGame", Make<QenCreateGame>);
     InstallPreferenceVars();
     InstallOnlineVars();
+    InstallSetupVars();
 }

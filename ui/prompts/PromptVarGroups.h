@@ -5,6 +5,8 @@
 
 // The preference, key map and custom chat variables.
 void InstallPreferenceVars();
+// The game-info, client-info and mission set-up variables.
+void InstallSetupVars();
 // The game-creation and online-service variables.
 void InstallOnlineVars();
 

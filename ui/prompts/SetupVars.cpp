@@ -8,6 +8,7 @@
 
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
+#include "game/data/AmmoDataTable.h"
 #include "game/data/CamoDataTable.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/MPModelDataTable.h"
@@ -391,6 +392,17 @@ bool Loadout(const PromptVarRef&, uint32_t id, uint8_t direction, PromptVarSlot 
         char key[300];
         std::snprintf(key, sizeof key, "%.255s_desc", gun ? gun->name.Text() : "");
         SetText(slot, LookupString(key));
+        return true;
+    }
+    case 147:
+    case 148:
+    case 149:
+    case 150: {
+        const GunData* gun = id <= 148 ? primary : secondary;
+        const int32_t ammo = !gun ? -1 : id % 2 ? gun->primary.ammo : gun->secondary.ammo;
+        const AmmoDataTable* ammunition = GetAmmoTable();
+        const AmmoData* entry = ammunition && ammo >= 0 ? ammunition->GetEntry(ammo) : nullptr;
+        SetText(slot, entry ? entry->displayName.Text() : "");
         return true;
     }
     case 151: SetNumber(slot, gear->loadout[kPrimaryAmmo1]); return true;

@@ -2,6 +2,7 @@
 // profiles, the option texts, the key map and the custom chat lines.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -128,7 +129,9 @@ bool ProfileActions(const PromptVarRef&, uint32_t id, uint8_t, PromptVarSlot slo
         break;
     case 53:
         if (prefs->selectedProfile >= 0 && prefs->selectedProfile < prefs->officerProfiles.Count()) {
-            prefs->RemoveOfficerProfile(prefs->officerProfiles.At(prefs->selectedProfile));
+            // The list lets the record go without deleting it.
+            std::unique_ptr<OfficerProfile> removed(prefs->officerProfiles.At(prefs->selectedProfile));
+            prefs->RemoveOfficerProfile(removed.get());
             if (prefs->selectedProfile >= prefs->officerProfiles.Count()) prefs->SelectOfficerProfileByIndex(0);
             prefs->Save();
         }

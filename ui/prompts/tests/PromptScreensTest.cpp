@@ -70,6 +70,22 @@ TEST_F(PreferenceVarsTest, TheHiddenScreenOpensOnlyOnAProfileChangeToTheStoredWo
     EXPECT_EQ(fake->stack.Top(), nullptr) << "the same profile again opens nothing";
 }
 
+TEST_F(PreferenceVarsTest, DeletingTheLastProfileSelectsTheFirstAndOneAlwaysStays) {
+    for (const char* nick : {"One", "Two"}) {
+        auto* profile = new OfficerProfile;
+        profile->nickName.Assign(nick);
+        prefs->officerProfiles.Add(profile);
+    }
+    prefs->SelectOfficerProfileByIndex(1);
+    Press("gameprefs.deletecurrentconfig");
+    ASSERT_EQ(prefs->officerProfiles.Count(), 1);
+    EXPECT_EQ(prefs->selectedProfile, 0);
+    EXPECT_STREQ(prefs->officerProfiles.At(0)->nickName.Text(), "One");
+    Press("gameprefs.deletecurrentconfig");
+    EXPECT_EQ(prefs->officerProfiles.Count(), 1) << "a fresh profile takes the place of the last";
+    EXPECT_EQ(prefs->selectedProfile, 0);
+}
+
 TEST_F(PreferenceVarsTest, ChatLinesAndDestinationsFollowTheirSet) {
     Str name("Go"), text("Move in");
     ExchangePromptVar("custchat_name_in_dm_3", PromptVarSlot::Text(&name));

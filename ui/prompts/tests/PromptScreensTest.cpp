@@ -108,6 +108,24 @@ TEST_F(PreferenceVarsTest, ChatLinesAndDestinationsFollowTheirSet) {
     EXPECT_EQ(prefs->GetCustomChatSendTo(2, 3), 0) << "an item outside the list";
 }
 
+TEST_F(PreferenceVarsTest, TheChatEditorShowsEachListAtItsStoredDestination) {
+    prefs->SetCustomChatSendTo(1, 2, 7);
+    prefs->SetCustomChatSendTo(3, 4, 2); // not in its set's list: the first item
+    auto* editor = dynamic_cast<EPrompt*>(Open("CustomChatPrompt chat bg 0 0 800 600 0"));
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char* name;
+        int32_t value;
+    } cases[] = {{"custchatpd_sendto_so_2", 1}, {"custchatpd_sendto_tl_4", 0}};
+    for (const auto& c : cases) {
+        const std::string line = std::string("pulldownmenu 6 0 0 ((") + c.name +
+                                 " 0 0 100 20 0 0 0 0 1 1 0 1)3 (x) none 1 0 a b c 0 0)";
+        auto* menu = dynamic_cast<PulldownMenuControl*>(Add(editor, line.c_str()));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->value, c.value) << c.name;
+    }
+}
+
 class PasswordTest : public OptionScreensTest {
 protected:
     PasswordPrompt* OpenPassword(bool withField) {

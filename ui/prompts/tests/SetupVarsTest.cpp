@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         files["mpmodels.dat"] = "MPModels\n{\nofficer 1 Officer\nmask 1 Masked\ngunman 0 Gunman\n}\n"
                                 "MPModelArmor\n{\nofficer vest 0.7\nmask vest 0.7\ngunman vest 0.7\n}\n";
-        files["camo.dat"] = "Camos\n{\nnavy 1 nv Navy\nurban 1 ur Urban\nrags 0 rg Rags\n}\n";
+        files["camo.dat"] = "Camos\n{\nnavy 1 nv Navy\nurban 1 ur Urban\nrags 0 rg Rags\n}\nCamoTexOverrides\n{\n}\n";
         OptionScreensTest::SetUp();
         UseBuilt("guns.dat");
         UseBuilt("ammodefs.dat");
@@ -39,6 +39,7 @@ protected:
             p->slot = players[i].slot;
             p->computer = players[i].computer;
             p->local = i == 0 ? 1 : 0;
+            p->setup = setup.get();
             setup->players.Add(p);
             setup->roster[players[i].slot] = i;
         }
@@ -184,6 +185,31 @@ TEST_F(SetupVarsTest, ARandomTeamGameHidesTheEntriesFromEveryone) {
     EXPECT_EQ(Out("opsprompt.entry2"), "Hidden");
     In("opsprompt.incentry", 1);
     EXPECT_TRUE(ops->codes.empty()) << "the entry buttons do nothing";
+}
+
+TEST_F(SetupVarsTest, SidesModelsAndSubTypes) {
+    fake->strings["StealthObscured"] = "Unknown";
+    setup->gameType = kGameTeamDeathmatch;
+    EXPECT_EQ(Out("opsprompt.mode2"), "Unknown") << "the other side's mode is hidden";
+    EXPECT_NE(Out("opsprompt.mode"), "Unknown");
+
+    setup->gameType = kGameFreeForAll; // team deathmatch keeps a side's models on its side
+    Player(0).loadout[kModel] = 0;    // a police model
+    In("gameinfo.teamvesk", 1);
+    EXPECT_TRUE(ops->codes.empty()) << "already police: nothing";
+    In("gameinfo.teamtango", 1);
+    EXPECT_EQ(Player(0).loadout[kModel], 2);
+    EXPECT_EQ(ops->codes, (std::vector<uint32_t>{kOpsPlayerChanged}));
+
+    ops->codes.clear();
+    ops->values.clear();
+    setup->scenarioIndex = kScenarioStandard;
+    In("gameinfo.gamesubtypein", kScenarioRandom);
+    EXPECT_EQ(setup->scenarioIndex, kScenarioRandom);
+    EXPECT_EQ(ops->codes, (std::vector<uint32_t>{kOpsOptionChanged}));
+    EXPECT_EQ(ops->values, (std::vector<int32_t>{1})) << "the sub-type's change carries 1";
+    EXPECT_EQ(Out("gameinfo.gamesubtypeout"), "$OPS_GAMESUBTYPE_RANDOM");
+    EXPECT_EQ(Choices(Menu("subtypes"), "gameinfo.gamesubtypelist"), "(($OPS_GAMESUBTYPE_RANDOM)=-1)");
 }
 
 TEST_F(SetupVarsTest, ReadyLightsAndTacticalAids) {

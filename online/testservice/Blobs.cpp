@@ -61,4 +61,16 @@ Bytes SignBlob(const Bytes& unsigned_, const DLKeyPair& signer) {
     return out;
 }
 
+bool ReadKeyBlock(const Bytes& blob, PubKeyBlock& block, size_t& signedLength) {
+    ByteReader r(blob);
+    uint16_t count = 0;
+    r.U16(block.header.family), r.U32(block.header.issued), r.U32(block.header.expires);
+    r.U16(block.blockId), r.U16(count);
+    block.publicKeys.assign(count, Bytes());
+    for (Bytes& key : block.publicKeys)
+        r.Blob16(key);
+    signedLength = r.Position();
+    return r.Ok() && count > 0 && r.Remaining() > 0;
+}
+
 } // namespace testservice

@@ -50,4 +50,8 @@ Bytes PackKeyBlock(const PubKeyBlock& block);
 // The bytes followed by the signer's signature over them; empty without a private key.
 Bytes SignBlob(const Bytes& unsigned_, const DLKeyPair& signer);
 
+// A signed public-key block's fields, and where its signature starts; false
+// when it is too short, lists no key or has no signature byte.
+bool ReadKeyBlock(const Bytes& blob, PubKeyBlock& block, size_t& signedLength);
+
 } // namespace testservice

@@ -26,6 +26,10 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         error = data + "/" + error;
         return false;
     }
+    // Users with a pair in the folder keep it from run to run.
+    state.keys.LoadUserKeys(data, state.users.Names());
+    for (auto& [name, key] : state.keys.users)
+        if (User* user = state.users.Find(name)) user->key = key;
     if (!ReadWholeFile(data + "/directory.txt", text)) {
         error = "cannot read " + data + "/directory.txt";
         return false;

@@ -85,6 +85,13 @@ User& UserTable::Add(const std::string& name, const std::string& password, uint3
     return users_[LowerAscii(name)] = std::move(user);
 }
 
+std::vector<std::string> UserTable::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, user] : users_)
+        names.push_back(name);
+    return names;
+}
+
 User* UserTable::Find(const std::string& name) {
     auto it = users_.find(LowerAscii(name));
     return it == users_.end() ? nullptr : &it->second;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "online/testservice/Bytes.h"
 #include "online/testservice/Crypto.h"
@@ -38,6 +39,8 @@ public:
     // The user for a login: known with the right password, or new when registration is open.
     User* Login(const std::string& name, const std::string& password);
     size_t Count() const { return users_.size(); }
+    // Every user's name, in lower case.
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, User> users_; // by lower-case name

@@ -97,6 +97,17 @@ User* UserTable::Find(const std::string& name) {
     return it == users_.end() ? nullptr : &it->second;
 }
 
+User* UserTable::FindById(uint32_t id) {
+    for (auto& [name, user] : users_)
+        if (user.id == id) return &user;
+    return nullptr;
+}
+
+void UserTable::SetPassword(User& user, const std::string& password) {
+    user.salt = RandomBytes(16);
+    user.digest = PasswordDigest(user.salt, password);
+}
+
 bool UserTable::CheckPassword(const std::string& name, const std::string& password) {
     User* user = Find(name);
     if (!user) return false;

@@ -32,7 +32,9 @@ public:
     User& Add(const std::string& name, const std::string& password, uint32_t id);
     // Names compare without regard to case.
     User* Find(const std::string& name);
+    User* FindById(uint32_t id);
     bool CheckPassword(const std::string& name, const std::string& password);
+    void SetPassword(User& user, const std::string& password);
     // With open registration an unknown name becomes a user at its first login.
     void SetOpenRegistration(bool open) { open_ = open; }
     bool OpenRegistration() const { return open_; }

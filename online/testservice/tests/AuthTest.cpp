@@ -31,6 +31,12 @@ Bytes Body(const Bytes& frame, int field = 4) {
     return frame.size() < static_cast<size_t>(field) ? Bytes{} : Bytes(frame.begin() + field, frame.end());
 }
 
+DLKeyPair PrivateKey(const std::string& name) {
+    DLKeyPair key;
+    EXPECT_TRUE(key.ReadPrivate(ReadData(name + ".key")));
+    return key;
+}
+
 bool Verifies(const Bytes& blob, size_t signedLength, const std::string& key) {
     return SignedByOneOf(blob, signedLength, {PublicKey(key)});
 }
@@ -347,6 +353,280 @@ TEST_F(AuthTest, MalformedLoginRequestsAreCommunicationFailures) {
     Client d(PortOf("auth"));
     d.Send(Frame(B({5, 12, 0, 5, 0, 0, 0})));
     EXPECT_TRUE(d.ClosedByPeer());
+}
+
+// The client side of a handshake and of the session it makes.
+struct Peer {
+    int field = 4;
+    uint32_t type = 1; // authentication type
+    int16_t status = 1;
+    Bytes serverSecret, ownSecret;
+    uint16_t sessionId = 0;
+    uint16_t outSeq = 0, inSeq = 0;
+    BlowfishMessage key;
+    bool serverCertVerified = false;
+
+    Bytes Request(const Bytes& cert) const {
+        ByteWriter w;
+        w.U32(203).U32(50).U8(type == 1 ? 2 : 1).U8(type == 1 || type == 2 ? 1 : 0).U16(type == 1 ? 0 : 1).Blob16(cert);
+        return Frame(w.Data(), field);
+    }
+    // The handshake up to its completion; false when the connection ended early.
+    bool Run(Client& c, const Bytes& cert, bool secondForm, const Bytes& badEcho = {}) {
+        const DLKeyPair own = PrivateKey("user-tester");
+        c.Send(Request(cert));
+        Bytes m = Body(c.ReceiveFrame(field), field);
+        ByteReader r(m);
+        uint32_t service = 0, kind = 0;
+        if (!r.U32(service) || !r.U32(kind) || service != 203) return false;
+        if (kind == 53) return ReadCompletion(r, own);
+        Bytes secretBlock, serverCert, plain;
+        EXPECT_EQ(kind, 51u);
+        EXPECT_TRUE(r.Blob16(secretBlock) && r.Blob16(serverCert));
+        EXPECT_TRUE(own.Decrypt(secretBlock, plain));
+        ByteReader p(plain);
+        EXPECT_TRUE(p.Blob16(serverSecret));
+        size_t length = 0;
+        Bytes serverKey;
+        if (secondForm) {
+            Certificate2 c2;
+            EXPECT_TRUE(ReadCertificate(serverCert, c2, length));
+            serverKey = c2.publicKey;
+        } else {
+            Certificate1 c1;
+            EXPECT_TRUE(ReadCertificate(serverCert, c1, length));
+            serverKey = c1.publicKey;
+        }
+        serverCertVerified = SignedByOneOf(serverCert, length, {PublicKey("kblock1"), PublicKey("kblock2")});
+        DLKeyPair server;
+        EXPECT_TRUE(server.ReadPublic(serverKey));
+        ownSecret = RandomBytes(8);
+        ByteWriter challenge;
+        challenge.Blob16(badEcho.empty() ? serverSecret : badEcho).Raw(ownSecret);
+        c.Send(Frame(ByteWriter().U32(203).U32(52).Blob16(server.Encrypt(challenge.Data())).Take(), field));
+        m = Body(c.ReceiveFrame(field), field);
+        ByteReader q(m);
+        if (!q.U32(service) || !q.U32(kind) || kind != 53) return false;
+        return ReadCompletion(q, own);
+    }
+    bool ReadCompletion(ByteReader& r, const DLKeyPair& own) {
+        uint16_t s = 0;
+        r.U16(s);
+        status = static_cast<int16_t>(s);
+        if (status < 0) {
+            uint16_t texts = 1;
+            r.U16(texts);
+            return r.Ok() && texts == 0 && r.Remaining() == 0;
+        }
+        Bytes block, plain, echoed;
+        r.Blob16(block);
+        EXPECT_TRUE(own.Decrypt(block, plain));
+        ByteReader p(plain);
+        p.Blob16(echoed);
+        EXPECT_EQ(echoed, ownSecret);
+        if (type == 1) r.U16(sessionId);
+        EXPECT_EQ(r.Remaining(), 0u);
+        key.SetKey(serverSecret);
+        return r.Ok();
+    }
+    Bytes Encrypt(const Bytes& plain) {
+        ByteWriter text, out;
+        if (type == 1) text.U16(++outSeq);
+        text.Raw(plain);
+        out.U8(12);
+        if (type == 1) out.U16(sessionId);
+        out.Raw(key.Encrypt(text.Data()));
+        return Frame(out.Data(), field);
+    }
+    Bytes Decrypt(const Bytes& frame) {
+        const Bytes m = Body(frame, field);
+        const size_t at = type == 1 ? 3 : 1;
+        if (m.size() <= at || m[0] != 12) return m;
+        Bytes text;
+        EXPECT_TRUE(key.Decrypt(m.data() + at, m.size() - at, text));
+        if (type != 1) return text;
+        EXPECT_GE(text.size(), 2u);
+        EXPECT_EQ(text[0] | text[1] << 8, ++inSeq);
+        return Bytes(text.begin() + 2, text.end());
+    }
+};
+
+Bytes UpdateAccount(std::u16string_view password) {
+    return ByteWriter().U8(5).U16(14).U16(1002).U16(4).Wide16(password).U16(0).U16(1).U16(3).U16(4).U32(0).Take();
+}
+
+Bytes ProfileReply(int16_t status, const std::string& text = "") {
+    return ByteWriter().U8(5).U16(14).U16(1002).U16(5).I16(status).Narrow(text, 2).U8(0).Take();
+}
+
+class PeerAuthTest : public AuthTest {
+protected:
+    void SetUp() override {
+        AuthTest::SetUp();
+        Client c(PortOf("auth"));
+        const LoginReply reply = Login(c);
+        ASSERT_EQ(reply.status, 0);
+        cert1 = *reply.Find(reply.items, 1);
+        cert2 = *reply.Find(reply.items, 6);
+    }
+    uint32_t Handshakes(const std::string& instance) {
+        auto lock = service.Lock();
+        return State().handshakes[service.FindInstance(instance)];
+    }
+    Bytes cert1, cert2;
+};
+
+TEST_F(PeerAuthTest, EveryTypeOnEveryFramingCompletes) {
+    struct Case {
+        const char* instance;
+        int field;
+        uint32_t type;
+        bool secondForm;
+    } const cases[] = {{"profile", 4, 1, false}, {"chat", 2, 2, true}, {"dir", 4, 3, false}, {"game", 2, 1, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.instance);
+        Client c(PortOf(k.instance));
+        Peer peer;
+        peer.field = k.field;
+        peer.type = k.type;
+        ASSERT_TRUE(peer.Run(c, k.secondForm ? cert2 : cert1, k.secondForm));
+        EXPECT_EQ(peer.status, 0);
+        EXPECT_EQ(peer.serverSecret.size(), 8u);
+        EXPECT_TRUE(peer.serverCertVerified);
+        EXPECT_EQ(peer.sessionId != 0, k.type == 1);
+        EXPECT_EQ(Handshakes(k.instance), 1u);
+        if (k.type == 1) {
+            auto session = service.FindSession(service.FindInstance(k.instance), peer.sessionId);
+            ASSERT_NE(session, nullptr);
+            EXPECT_EQ(session->userId, 1001u);
+            EXPECT_EQ(session->key.Key(), peer.serverSecret);
+        }
+    }
+}
+
+TEST_F(PeerAuthTest, RefusedCertificatesGetACompletionWithTheirStatus) {
+    Certificate1 forged;
+    size_t length = 0;
+    ASSERT_TRUE(ReadCertificate(cert1, forged, length));
+    const Bytes signedByVerifier = SignBlob(PackCertificate(forged), PrivateKey("kver"));
+    forged.header.expires = forged.header.issued + 10;
+    const Bytes shortLived = SignBlob(PackCertificate(forged), PrivateKey("kblock1"));
+    struct Case {
+        const char* what;
+        Bytes cert;
+        int16_t status;
+        int64_t wallClock; // 0: the real one
+    } const cases[] = {
+        {"signed by a key outside the block", signedByVerifier, kInvalidParameters, 0},
+        {"not a certificate", Bytes(40, 0x11), kInvalidParameters, 0},
+        {"expired", shortLived, kExpiredCertificate, int64_t{forged.header.issued} + 10},
+        {"a second before expiry", shortLived, 0, int64_t{forged.header.issued} + 9},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.wallClock) {
+            plat::headless::SetWallClock(k.wallClock);
+        } else {
+            plat::headless::ClearWallClock();
+        }
+        Client c(PortOf("profile"));
+        Peer peer;
+        ASSERT_TRUE(peer.Run(c, k.cert, false));
+        EXPECT_EQ(peer.status, k.status);
+    }
+    plat::headless::ClearWallClock();
+    // On demand: -19 for the next request only.
+    service.SetSwitch(service.FindInstance("chat"), {Action::Status, kExpiredCertificate, 1, MessageKey{Form::Peer, 203, 50}});
+    for (int16_t status : {kExpiredCertificate, int16_t(0)}) {
+        Client c(PortOf("chat"));
+        Peer peer;
+        peer.field = 2;
+        ASSERT_TRUE(peer.Run(c, cert1, false));
+        EXPECT_EQ(peer.status, status);
+    }
+}
+
+TEST_F(PeerAuthTest, SecondChallengeMustReturnTheServerSecret) {
+    Client c(PortOf("profile"));
+    Peer peer;
+    EXPECT_FALSE(peer.Run(c, cert1, false, Bytes(8, 0x42)));
+    EXPECT_TRUE(c.ClosedByPeer());
+    Client d(PortOf("profile"));
+    d.Send(Frame(ByteWriter().U32(203).U32(52).U16(0).Take()));
+    EXPECT_TRUE(d.ClosedByPeer());
+    EXPECT_EQ(Handshakes("profile"), 0u);
+}
+
+TEST_F(PeerAuthTest, PasswordChangeInASessionThenTheOldPasswordFails) {
+    Client c(PortOf("profile"));
+    Peer peer;
+    ASSERT_TRUE(peer.Run(c, cert1, false));
+    ASSERT_EQ(peer.status, 0);
+    c.Send(peer.Encrypt(UpdateAccount(u"N3wPass")));
+    EXPECT_EQ(peer.Decrypt(c.ReceiveFrame()), ProfileReply(0));
+    {
+        Client a(PortOf("auth"));
+        EXPECT_EQ(Login(a).status, kBadPassword);
+        Client b(PortOf("auth"));
+        Identity id;
+        id.password = u"N3wPass";
+        EXPECT_EQ(Login(b, id).status, 0);
+    }
+
+    // The type 1 session goes on over a new connection, without a new handshake.
+    Client again(PortOf("profile"));
+    again.Send(peer.Encrypt(UpdateAccount(u"")));
+    EXPECT_EQ(peer.Decrypt(again.ReceiveFrame()), ProfileReply(kEmptyPassword, "empty password"));
+    service.SetSwitch(service.FindInstance("profile"), {Action::Status, -2605, 1, MessageKey{Form::Request, 14, 1002}});
+    again.Send(peer.Encrypt(UpdateAccount(u"x")));
+    EXPECT_EQ(peer.Decrypt(again.ReceiveFrame()), ProfileReply(-2605));
+    service.SetSwitch(service.FindInstance("profile"), {Action::Notice, 0, 1, MessageKey{Form::Request, 14, 1002}});
+    again.Send(peer.Encrypt(UpdateAccount(u"x")));
+    EXPECT_EQ(Body(again.ReceiveFrame()), Bytes(std::begin(kSessionExpiredNotice), std::end(kSessionExpiredNotice)));
+    EXPECT_EQ(Handshakes("profile"), 1u);
+    auto lock = service.Lock();
+    EXPECT_EQ(State().passwordChanges, 1u);
+}
+
+TEST_F(PeerAuthTest, PasswordChangeNeedsAnAuthenticatedConnection) {
+    Client plain(PortOf("profile"));
+    plain.Send(Frame(UpdateAccount(u"x")));
+    EXPECT_EQ(Body(plain.ReceiveFrame()), ProfileReply(kNotAuthenticated, "not authenticated"));
+    // Type 3 authenticates without a session: the request then goes in the clear.
+    Client clear(PortOf("profile"));
+    Peer peer;
+    peer.type = 3;
+    ASSERT_TRUE(peer.Run(clear, cert1, false));
+    clear.Send(Frame(UpdateAccount(u"other")));
+    EXPECT_EQ(Body(clear.ReceiveFrame()), ProfileReply(0));
+    auto lock = service.Lock();
+    EXPECT_TRUE(service.State().users.CheckPassword("tester", "other"));
+}
+
+TEST_F(PeerAuthTest, NoSecretReachesTheLog) {
+    Client c(PortOf("profile"));
+    Peer peer;
+    ASSERT_TRUE(peer.Run(c, cert2, true));
+    c.Send(peer.Encrypt(UpdateAccount(u"Zq9NewPw")));
+    EXPECT_EQ(peer.Decrypt(c.ReceiveFrame()), ProfileReply(0));
+    service.Stop();
+    ASSERT_FALSE(log.empty());
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        return s;
+    };
+    const std::string text = lower(log);
+    for (const std::string& secret : {std::string("Zq9NewPw"), std::string("test\n"), std::string("test ")})
+        EXPECT_EQ(text.find(lower(secret)), std::string::npos) << secret;
+    for (const Bytes* bytes : {&sessionKey, &peer.serverSecret, &peer.ownSecret}) {
+        const std::string spaced = lower(Hex(*bytes));
+        std::string packed;
+        for (char ch : spaced)
+            if (ch != ' ') packed += ch;
+        EXPECT_EQ(text.find(spaced), std::string::npos) << spaced;
+        EXPECT_EQ(text.find(packed), std::string::npos) << packed;
+        EXPECT_EQ(log.find(std::string(bytes->begin(), bytes->end())), std::string::npos);
+    }
 }
 
 } // namespace

@@ -395,6 +395,8 @@ void TestService::DispatchPlain(Connection& c, const Bytes&, Bytes message, std:
     Exchange ex(*this, c.instance, c.id, *key, std::move(message));
     ex.session_ = std::move(session);
     if (auto sw = TakeSwitch(inst, Action::Status, key)) ex.forcedStatus_ = static_cast<int16_t>(sw->value);
+    // The session has expired: the request is not carried out, only the notice goes back.
+    if (HasSwitch(inst, Action::Notice, *key)) return SendAnswer(c, key, ex.session_, std::nullopt, {});
     handler->second(ex);
 }
 
@@ -451,6 +453,11 @@ std::optional<Switch> TestService::TakeSwitch(Instance& inst, Action action, con
         return taken;
     }
     return std::nullopt;
+}
+
+bool TestService::HasSwitch(const Instance& inst, Action action, const MessageKey& key) const {
+    return std::any_of(inst.switches.begin(), inst.switches.end(),
+                       [&](const Switch& s) { return s.action == action && (!s.key || *s.key == key); });
 }
 
 std::optional<Switch> TestService::TakeSwitchFor(int instance, Action action, const MessageKey& key) {

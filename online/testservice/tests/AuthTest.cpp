@@ -12,6 +12,7 @@
 #include "online/testservice/Standard.h"
 #include "online/testservice/tests/ScriptedClient.h"
 #include "online/testservice/tests/ServiceFixture.h"
+#include "platform/headless.h"
 #include "platform/system.h"
 
 namespace testservice::test {
@@ -359,6 +360,23 @@ TEST_F(PeerAuthTest, PasswordChangeInASessionThenTheOldPasswordFails) {
     EXPECT_EQ(Handshakes("profile"), 1u);
     auto lock = service.Lock();
     EXPECT_EQ(State().passwordChanges, 1u);
+}
+
+TEST_F(PeerAuthTest, IdleSessionsGoWhenTheNextOneIsMade) {
+    // A session idle for longer than the clients keep theirs goes when the next one is made.
+    plat::headless::FreezeClock(1000);
+    const int instance = service.FindInstance("profile");
+    auto idle = service.AddSession(instance, Bytes(8, 4));
+    ASSERT_NE(idle, nullptr);
+    plat::headless::AdvanceTime(kSessionIdleMs / 2);
+    auto kept = service.AddSession(instance, Bytes(8, 5));
+    plat::headless::AdvanceTime(kSessionIdleMs / 2 + 1);
+    auto fresh = service.AddSession(instance, Bytes(8, 6));
+    // The idle one's id was free again; the one used within the limit stays.
+    EXPECT_EQ(fresh->id, idle->id);
+    EXPECT_EQ(service.FindSession(instance, idle->id), fresh);
+    EXPECT_EQ(service.FindSession(instance, kept->id), kept);
+    plat::headless::Reset();
 }
 
 TEST_F(PeerAuthTest, PasswordChangeNeedsAnAuthenticatedConnection) {

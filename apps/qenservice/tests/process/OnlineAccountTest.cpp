@@ -1,8 +1,8 @@
 // The whole account run across two processes: the qenservice program serves,
 // and this process is a headless client on the online library. It logs in
-// blocking, changes the password, fails with the old one, logs in with the
-// new; with certificates of 100 s the next handshake renews the certificate
-// beside its request.
+// blocking, changes the password (twice in one kept session), fails with the
+// old one, logs in with the new; with certificates of 100 s the next
+// handshake renews the certificate beside its request.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +97,8 @@ TEST_F(OnlineAccount, LoginPasswordChangeAndRenewalBesideTheRequest) {
     const SmartPtr<AuthPeerData> before = context->GetPeerData();
     ASSERT_EQ(ChangePassword(u"E2eNew1pw", false), WS_Success);
     EXPECT_EQ(context->GetPeerData().get(), before.get());
+    // A second update to the same server goes on in the kept session: no second handshake.
+    ASSERT_EQ(ChangePassword(u"E2eNew1pw", false), WS_Success);
 
     EXPECT_EQ(Login(u"test"), -1507);
     ASSERT_EQ(Login(u"E2eNew1pw"), WS_Success);
@@ -114,7 +116,15 @@ TEST_F(OnlineAccount, LoginPasswordChangeAndRenewalBesideTheRequest) {
     EXPECT_EQ(StopWithSigterm(child), 0);
     std::ifstream in(logFile);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("password of tester changed"), std::string::npos) << log;
+    auto count = [&log](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("password of tester changed"), 3u) << log;
+    // One handshake for the two blocking updates, one for the asynchronous one.
+    EXPECT_EQ(count("peer authentication of user 1001"), 2u) << log;
     for (const char* secret : {"E2eNew1pw", "E2eNew2pw", "test\n", "test "})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }

@@ -358,3 +358,27 @@ TEST_F(PeerAuthTest, AHandshakeKilledDuringItsRefreshLeavesTheRefreshRunning) {
 
 } // namespace
 } // namespace QenAPI::test
+
+namespace QenAPI::test {
+namespace {
+
+TEST_F(PeerAuthTest, TheConnectWaitsForWhatWasQueuedBeforeIt) {
+    auto script = Script();
+    auto server = Serve(*script);
+    SmartPtr<PeerAuthOp> op = Handshake(Context(3600), server->Addr(), 0);
+    ASSERT_EQ(op->GetSocket()->Open(), WS_Success); // open, not yet connected
+    SmartPtr<GateOp> first(new GateOp(nullptr, false, false, false));
+    op->GetSocket()->QueueOp(first, AsyncOp::NoTimeout);
+    SmartPtr<RecordingCompletion> done(new RecordingCompletion);
+    op->SetCompletion(done);
+    op->RunAsync(15000);
+    EXPECT_FALSE(done->called.Wait(100));
+    EXPECT_FALSE(op->GetSocket()->IsConnected());
+    first->result = WS_Success;
+    ASSERT_TRUE(done->called.Wait(kLongWaitMs));
+    EXPECT_EQ(op->GetStatus(), WS_Success);
+    EXPECT_EQ(op->GetSocket()->GetDestAddr(), server->Addr());
+}
+
+} // namespace
+} // namespace QenAPI::test

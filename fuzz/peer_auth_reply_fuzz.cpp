@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.BuildAuthRequest(fixture.peer, 1, 4);
     SmartPtr<ByteBuffer> next;
     if (mode & 1) {
-        const testservice::Bytes secret = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-        if (client.HandleReply(*fixture.FirstChallenge(secret), &next) != WS_Success) __builtin_trap();
+        static const SmartPtr<ByteBuffer> first =
+            fixture.FirstChallenge({16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        if (client.HandleReply(*first, &next) != WS_Success) __builtin_trap();
     }
     SmartPtr<ByteBuffer> message;
     if (mode & 2) {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "online/core/RecvMsgOp.h"
+#include "online/core/WriteBuffer.h"
 #include "online/services/AuthStatus.h"
 #include "online/services/PeerAuthOp.h"
 #include "online/services/tests/LoginScript.h"
@@ -167,6 +168,13 @@ TEST_P(PeerAuthModes, RequestFieldsAndSessionPerType) {
                   (Bin{c.mode, c.encryption, c.sessionFlag, 0}));
         EXPECT_EQ(Bin(requests[0].begin() + 14, requests[0].end()), Raw(*context->GetPeerData()->GetCertificate2()));
         ASSERT_EQ(static_cast<bool>(op->GetSessionResult()), c.session);
+        // Types 1 and 2 encrypt what the socket sends from now on; type 3 leaves it clear.
+        WriteBuffer probe(static_cast<uint8_t>(LengthField()), true);
+        probe.AppendBytes("probe", 5);
+        SmartPtr<ByteBuffer> message = probe.ToByteBuffer(true);
+        const ByteBuffer* clear = message.get();
+        ASSERT_EQ(op->GetSocket()->TransformOutgoing(&message), WS_Success);
+        EXPECT_EQ(message.get() != clear, c.session);
         if (c.session) {
             EXPECT_EQ(op->GetSessionResult()->GetSessionId(), c.id);
             EXPECT_EQ(op->GetSessionResult()->GetAuthType(), c.type);

@@ -12,7 +12,7 @@ namespace QenAPI {
 namespace {
 
 void Wipe(SmartPtr<ByteBuffer>& plain) {
-    if (plain) std::memset(const_cast<uint8_t*>(plain->GetData()), 0, plain->GetLength());
+    if (plain && plain->GetLength() > 0) std::memset(const_cast<uint8_t*>(plain->GetData()), 0, plain->GetLength());
 }
 
 } // namespace

@@ -168,6 +168,20 @@ TEST_F(AuthContextTest, NewPeerDataDropsEveryKeptSession) {
     EXPECT_TRUE(context->GetPeerData()->HasValidKeys());
 }
 
+TEST_F(AuthContextTest, EachStoreSweepsAtMostFiveIdleServers) {
+    SmartPtr<AuthContext> context(new AuthContext);
+    BlowfishKey key;
+    key.SetKey(Secret(1));
+    auto session = [&] { return SmartPtr<AuthSession>(new AuthSession(1, 1, key, 4)); };
+    for (uint16_t port = 1; port <= 7; ++port)
+        context->StoreSession(IPAddr(0x7F000001u, port), session());
+    plat::headless::SetWallClock(kTestNow + 301);
+    context->StoreSession(IPAddr(0x7F000001u, 100), session());
+    EXPECT_EQ(context->KeptServerCount(), 3u); // five of the seven idle ones went
+    context->StoreSession(IPAddr(0x7F000001u, 100), session());
+    EXPECT_EQ(context->KeptServerCount(), 1u);
+}
+
 TEST_F(AuthContextTest, PeerDataExpiryIsInTheServersTime) {
     EXPECT_EQ(SmartPtr<AuthPeerData>(new AuthPeerData)->SecondsToExpiry(), 0);
     EXPECT_FALSE(SmartPtr<AuthPeerData>(new AuthPeerData)->HasValidKeys());

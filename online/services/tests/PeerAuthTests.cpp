@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "online/core/RecvMsgOp.h"
+#include "online/core/WriteBuffer.h"
 #include "online/services/AuthStatus.h"
 #include "online/services/PeerAuthOp.h"
 #include "online/services/tests/LoginScript.h"
@@ -167,6 +168,13 @@ TEST_P(PeerAuthModes, RequestFieldsAndSessionPerType) {
                   (Bin{c.mode, c.encryption, c.sessionFlag, 0}));
         EXPECT_EQ(Bin(requests[0].begin() + 14, requests[0].end()), Raw(*context->GetPeerData()->GetCertificate2()));
         ASSERT_EQ(static_cast<bool>(op->GetSessionResult()), c.session);
+        // Types 1 and 2 encrypt what the socket sends from now on; type 3 leaves it clear.
+        WriteBuffer probe(static_cast<uint8_t>(LengthField()), true);
+        probe.AppendBytes("probe", 5);
+        SmartPtr<ByteBuffer> message = probe.ToByteBuffer(true);
+        const ByteBuffer* clear = message.get();
+        ASSERT_EQ(op->GetSocket()->TransformOutgoing(&message), WS_Success);
+        EXPECT_EQ(message.get() != clear, c.session);
         if (c.session) {
             EXPECT_EQ(op->GetSessionResult()->GetSessionId(), c.id);
             EXPECT_EQ(op->GetSessionResult()->GetAuthType(), c.type);
@@ -354,6 +362,30 @@ TEST_F(PeerAuthTest, AHandshakeKilledDuringItsRefreshLeavesTheRefreshRunning) {
     EXPECT_EQ(context->GetLastRefreshStatus(), WS_Success);
     EXPECT_EQ(done->Count(), 1u);
     EXPECT_TRUE(script->Requests().empty());
+}
+
+} // namespace
+} // namespace QenAPI::test
+
+namespace QenAPI::test {
+namespace {
+
+TEST_F(PeerAuthTest, TheConnectWaitsForWhatWasQueuedBeforeIt) {
+    auto script = Script();
+    auto server = Serve(*script);
+    SmartPtr<PeerAuthOp> op = Handshake(Context(3600), server->Addr(), 0);
+    ASSERT_EQ(op->GetSocket()->Open(), WS_Success); // open, not yet connected
+    SmartPtr<GateOp> first(new GateOp(nullptr, false, false, false));
+    op->GetSocket()->QueueOp(first, AsyncOp::NoTimeout);
+    SmartPtr<RecordingCompletion> done(new RecordingCompletion);
+    op->SetCompletion(done);
+    op->RunAsync(15000);
+    EXPECT_FALSE(done->called.Wait(100));
+    EXPECT_FALSE(op->GetSocket()->IsConnected());
+    first->result = WS_Success;
+    ASSERT_TRUE(done->called.Wait(kLongWaitMs));
+    EXPECT_EQ(op->GetStatus(), WS_Success);
+    EXPECT_EQ(op->GetSocket()->GetDestAddr(), server->Addr());
 }
 
 } // namespace

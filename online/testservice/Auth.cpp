@@ -1,6 +1,7 @@
 #include "online/testservice/Auth.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "online/testservice/Blobs.h"
 #include "online/testservice/Service.h"
@@ -89,6 +90,21 @@ Bytes Certificates(SharedState& state, const User& user, const LoginOptions& o, 
     }
     if (o.keyBlockItem) Item(w, 3, state.keys.keyBlock), ++items;
     return w.Take();
+}
+
+// Only when asked: a record holds the password in clear. Bounded, so that a
+// long run does not grow without end; the oldest half goes when it is full.
+size_t RecordLogin(AuthState& auth, LoginRecord record) {
+    if (!auth.recordLogins) return SIZE_MAX;
+    if (auth.logins.size() >= kMaxLoginRecords) {
+        const size_t dropped = auth.logins.size() / 2;
+        auth.logins.erase(auth.logins.begin(), auth.logins.begin() + static_cast<ptrdiff_t>(dropped));
+        for (auto& [connection, pending] : auth.pendingLogins)
+            pending.record =
+                pending.record >= dropped && pending.record != SIZE_MAX ? pending.record - dropped : SIZE_MAX;
+    }
+    auth.logins.push_back(std::move(record));
+    return auth.logins.size() - 1;
 }
 
 void SendLoginReply(Exchange& ex, int16_t status, AuthState::PendingLogin* pending) {
@@ -193,8 +209,7 @@ void OnLoginRequest(Exchange& ex) {
     record.user = Narrow(name);
     const bool echoes = sessionKey.size() >= 2 && echo == (sessionKey[0] | sessionKey[1] << 8);
     pending.sessionKey = sessionKey;
-    pending.record = auth.logins.size();
-    auth.logins.push_back(record);
+    pending.record = RecordLogin(auth, record);
     if (!read || !echoes || innerId != blockId || kind != kLoginKind) {
         ex.Service().Log("login request refused: a malformed login block");
         return SendLoginReply(ex, kCommFailure, &pending);

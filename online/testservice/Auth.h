@@ -38,6 +38,7 @@ inline constexpr int16_t kEmptyPassword = -2602;
 
 inline constexpr uint32_t kLoginKind = 14;
 inline constexpr size_t kMaxUserName = 32;
+inline constexpr size_t kMaxLoginRecords = 1024;
 
 enum class Confirmation : uint8_t { Right, Wrong, Missing };
 
@@ -70,14 +71,17 @@ struct LoginRecord {
 
 struct AuthState {
     LoginOptions login;
-    std::vector<LoginRecord> logins;    // every login request, oldest first
+    // Login requests, oldest first, kept only while recordLogins is set (tests):
+    // a record holds the password in clear.
+    bool recordLogins = false;
+    std::vector<LoginRecord> logins;
     std::map<int, uint32_t> handshakes; // completed peer authentications by instance
     uint32_t serverCertLifetime = 365 * 24 * 3600;
     uint32_t passwordChanges = 0;
 
     // Per connection, while an exchange is under way.
     struct PendingLogin {
-        size_t record = 0;
+        size_t record = SIZE_MAX; // in logins; SIZE_MAX: not recorded
         BlowfishMessage key;
         Bytes sessionKey;
         uint32_t userId = 0;

@@ -26,6 +26,10 @@ protected:
         std::string error;
         ASSERT_TRUE(SetUpStandard(service, options, error)) << error;
         service.SetLog([this](const std::string& line) { log += line + "\n"; });
+        {
+            auto lock = service.Lock();
+            Auth(service).recordLogins = true;
+        }
         Start();
     }
     void TearDown() override {
@@ -137,6 +141,14 @@ TEST_F(AuthTest, TheLoginBlockAndItsSecretsAreRecorded) {
     EXPECT_EQ(r.block, LoginBlock(sessionKey, r.blockId, id));
     EXPECT_EQ(r.secrets, id.secrets);
     EXPECT_EQ(r.communities, id.communities);
+    lock.unlock();
+
+    // Unless asked for, nothing of a login stays behind.
+    WithState([](AuthState& a) { a.recordLogins = false; });
+    Client d(PortOf("auth"));
+    EXPECT_EQ(Login(d).status, 0);
+    lock.lock();
+    EXPECT_EQ(State().logins.size(), 1u);
 }
 
 TEST_F(AuthTest, ChallengesAreAnsweredBeforeTheReply) {

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         } else if (arg == "-certlifetime" && hasValue) {
             char* end = nullptr;
             certLifetime = std::strtol(argv[++i], &end, 10);
-            if (*end || certLifetime < 1 || certLifetime > 0x7FFFFFFF) return Fail("bad lifetime " + std::string(argv[i]));
+            if (*end || certLifetime < 1 || certLifetime > 0x7FFFFFFF)
+                return Fail("bad lifetime " + std::string(argv[i]));
         } else if (arg == "-challenges" && hasValue) {
             char* end = nullptr;
             challenges = std::strtol(argv[++i], &end, 10);

@@ -159,7 +159,8 @@ int16_t CheckLogin(SharedState& state, const LoginOptions& o, const std::u16stri
     if (!user) return kBadPassword;
     if (std::find(record.communities.begin(), record.communities.end(), o.community) == record.communities.end())
         return kNotInCommunity;
-    if (!user->key.HasPrivate() && state.keys.userDomain.HasPublic()) user->key = state.keys.userDomain.NewKeyInDomain();
+    if (!user->key.HasPrivate() && state.keys.userDomain.HasPublic())
+        user->key = state.keys.userDomain.NewKeyInDomain();
     userId = user->id;
     return 0;
 }

@@ -30,8 +30,8 @@ inline constexpr int16_t kInvalidUserName = -1508;
 inline constexpr int16_t kBadChallengeAnswer = -1510;
 inline constexpr int16_t kNotInCommunity = -1511;
 // Peer-authentication statuses: the client renews its certificate on both.
-inline constexpr int16_t kInvalidParameters = -4;      // a certificate not signed by the key block
-inline constexpr int16_t kExpiredCertificate = -19;    // a certificate expired in the service's time
+inline constexpr int16_t kInvalidParameters = -4;   // a certificate not signed by the key block
+inline constexpr int16_t kExpiredCertificate = -19; // a certificate expired in the service's time
 // Profile statuses.
 inline constexpr int16_t kNotAuthenticated = -2601;
 inline constexpr int16_t kEmptyPassword = -2602;
@@ -42,8 +42,8 @@ inline constexpr size_t kMaxUserName = 32;
 enum class Confirmation : uint8_t { Right, Wrong, Missing };
 
 struct LoginOptions {
-    int challenges = 0;             // challenges before the login reply (0, 1 or 2)
-    uint32_t certLifetime = 3600;   // seconds from a certificate's issue to its expiry
+    int challenges = 0;                  // challenges before the login reply (0, 1 or 2)
+    uint32_t certLifetime = 3600;        // seconds from a certificate's issue to its expiry
     std::u16string community = u"VESK3"; // the login data must name it, else -1511
     uint32_t communityId = 1;
     uint16_t trust = 1;
@@ -62,16 +62,16 @@ struct LoginRecord {
     std::string user;
     int16_t status = 0;
     uint16_t blockId = 0;
-    Bytes block;                 // the decrypted login block: holds the password, never logged
-    std::vector<Bytes> secrets;  // the login secrets item
+    Bytes block;                // the decrypted login block: holds the password, never logged
+    std::vector<Bytes> secrets; // the login secrets item
     std::vector<std::u16string> communities;
-    uint32_t challenges = 0;     // challenges sent
+    uint32_t challenges = 0; // challenges sent
 };
 
 struct AuthState {
     LoginOptions login;
-    std::vector<LoginRecord> logins;     // every login request, oldest first
-    std::map<int, uint32_t> handshakes;  // completed peer authentications by instance
+    std::vector<LoginRecord> logins;    // every login request, oldest first
+    std::map<int, uint32_t> handshakes; // completed peer authentications by instance
     uint32_t serverCertLifetime = 365 * 24 * 3600;
     uint32_t passwordChanges = 0;
 

@@ -40,8 +40,9 @@ Bytes ServerCertificate(Exchange& ex, const DLKeyPair& key, bool secondForm) {
     SharedState& state = ex.State();
     const AuthState& auth = Auth(ex.Service());
     const uint32_t now = static_cast<uint32_t>(plat::WallClockSeconds());
-    const BlobHeader header{static_cast<uint16_t>(secondForm ? 2 : 1), now,
-                            static_cast<uint32_t>(std::min<int64_t>(int64_t{now} + auth.serverCertLifetime, 0x7FFFFFFF))};
+    const BlobHeader header{
+        static_cast<uint16_t>(secondForm ? 2 : 1), now,
+        static_cast<uint32_t>(std::min<int64_t>(int64_t{now} + auth.serverCertLifetime, 0x7FFFFFFF))};
     if (secondForm) {
         Certificate2 cert;
         cert.header = header;

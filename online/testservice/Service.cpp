@@ -511,6 +511,10 @@ void TestService::InjectSession(int instance, uint16_t id, const Bytes& key, uin
 std::shared_ptr<Session> TestService::AddSession(int instance, const Bytes& key) {
     auto lock = Lock();
     auto& sessions = instances_.at(static_cast<size_t>(instance))->sessions;
+    // Clients drop a session after 300 s without use; the table lets it go after twice that.
+    const uint32_t now = plat::timeGetTime();
+    for (auto it = sessions.begin(); it != sessions.end();)
+        it = now - it->second->lastUse > kSessionIdleMs ? sessions.erase(it) : std::next(it);
     uint16_t id = 1;
     while (sessions.count(id) && id != 0xFFFF)
         ++id;

@@ -46,6 +46,8 @@ struct InstanceConfig {
 
 constexpr size_t kMaxConnections = 256;
 constexpr size_t kMaxBufferedOut = 8u << 20;
+// A type 1 session unused this long is dropped when the next one is made.
+constexpr uint32_t kSessionIdleMs = 600000;
 
 struct TranscriptEntry {
     uint32_t tick = 0; // platform clock when it was read or sent

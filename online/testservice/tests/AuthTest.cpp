@@ -10,89 +10,13 @@
 #include "online/testservice/Auth.h"
 #include "online/testservice/Blobs.h"
 #include "online/testservice/Standard.h"
+#include "online/testservice/tests/ScriptedClient.h"
 #include "online/testservice/tests/ServiceFixture.h"
+#include "platform/headless.h"
 #include "platform/system.h"
 
 namespace testservice::test {
 namespace {
-
-Bytes ReadData(const std::string& name) {
-    std::ifstream in(std::string(VESK_TESTSERVICE_DATA) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-DLKeyPair PublicKey(const std::string& name) {
-    DLKeyPair key;
-    EXPECT_TRUE(key.ReadPublic(ReadData(name + ".pub")));
-    return key;
-}
-
-Bytes Body(const Bytes& frame, int field = 4) {
-    return frame.size() < static_cast<size_t>(field) ? Bytes{} : Bytes(frame.begin() + field, frame.end());
-}
-
-DLKeyPair PrivateKey(const std::string& name) {
-    DLKeyPair key;
-    EXPECT_TRUE(key.ReadPrivate(ReadData(name + ".key")));
-    return key;
-}
-
-bool Verifies(const Bytes& blob, size_t signedLength, const std::string& key) {
-    return SignedByOneOf(blob, signedLength, {PublicKey(key)});
-}
-
-struct Identity {
-    std::u16string user = u"tester";
-    std::u16string password = u"test";
-    std::vector<std::u16string> communities = {u"VESK3"};
-    std::vector<Bytes> secrets;
-};
-
-// The login data block and the login block around it, as a client writes them.
-Bytes LoginBlock(const Bytes& sessionKey, uint16_t blockId, const Identity& id) {
-    ByteWriter w;
-    w.Raw(sessionKey.data(), 2).U16(blockId).U32(kLoginKind).Wide16(id.user).Wide16(id.password).Wide16(u"");
-    w.U8(0).U8(static_cast<uint8_t>(id.communities.size()));
-    for (const auto& c : id.communities)
-        w.Wide16(c);
-    w.U16(id.secrets.empty() ? 0 : 1);
-    if (!id.secrets.empty()) {
-        ByteWriter item;
-        item.U8(static_cast<uint8_t>(id.secrets.size()));
-        for (const Bytes& s : id.secrets)
-            item.Raw(s);
-        w.U8(6).Blob16(item.Data());
-    }
-    return w.Take();
-}
-
-struct Item {
-    uint8_t type;
-    Bytes bytes;
-};
-
-struct LoginReply {
-    int16_t status = 1;
-    std::vector<Item> items;   // the plain part
-    std::vector<Item> secret;  // the encrypted part
-    bool decrypted = false;
-    const Bytes* Find(const std::vector<Item>& list, uint8_t type) const {
-        for (const Item& i : list)
-            if (i.type == type) return &i.bytes;
-        return nullptr;
-    }
-};
-
-bool ReadItems(ByteReader& r, std::vector<Item>& out) {
-    uint8_t n = 0;
-    if (!r.U8(n)) return false;
-    for (uint8_t i = 0; i < n; ++i) {
-        Item item{};
-        if (!r.U8(item.type) || !r.Blob16(item.bytes)) return false;
-        out.push_back(item);
-    }
-    return true;
-}
 
 class AuthTest : public ServiceTest {
 protected:
@@ -115,70 +39,22 @@ protected:
         f(Auth(service));
     }
 
-    // A login request, its challenges answered with `answer`, up to the login reply.
     LoginReply Login(Client& c, const Identity& id = {}, const Bytes& answer = Bytes(16, 0xAA)) {
-        sessionKey = RandomBytes(8);
-        key.SetKey(sessionKey);
-        const Bytes block = ReadData(kKeyBlockFile);
-        PubKeyBlock parsed;
-        size_t signedLength = 0;
-        EXPECT_TRUE(ReadKeyBlock(block, parsed, signedLength));
-        ByteWriter w;
-        w.U8(5).U16(12).U16(3).U16(parsed.blockId);
-        w.Blob16(PublicKey("kblock1").Encrypt(sessionKey)).Blob16(key.Encrypt(LoginBlock(sessionKey, parsed.blockId, id)));
-        c.Send(Frame(w.Data()));
-        LoginReply reply;
-        for (int round = 0; round < 20; ++round) {
-            const Bytes m = Body(c.ReceiveFrame());
-            ByteReader r(m);
-            uint8_t head = 0;
-            uint16_t service_ = 0, type = 0;
-            if (!r.U8(head) || !r.U16(service_) || !r.U16(type) || head != 5 || service_ != 12) return reply;
-            if (type == 4) {
-                Bytes encrypted, challenge;
-                EXPECT_TRUE(r.Blob16(encrypted));
-                EXPECT_TRUE(key.Decrypt(encrypted.data(), encrypted.size(), challenge));
-                challenges.push_back(challenge);
-                Bytes a = answer.empty() ? Md5(Cat(challenge, fileDigest)) : answer;
-                c.Send(Frame(Cat(B({5, 12, 0, 5, 0}), ByteWriter().Blob16(key.Encrypt(a)).Take())));
-                continue;
-            }
-            uint16_t status = 0;
-            EXPECT_EQ(type, 6);
-            r.U16(status);
-            reply.status = static_cast<int16_t>(status);
-            if (reply.status < 0) return reply;
-            uint8_t texts = 0;
-            r.U8(texts);
-            for (uint8_t t = 0; t < texts; ++t) {
-                std::string text;
-                r.Narrow(text, 2);
-            }
-            EXPECT_TRUE(ReadItems(r, reply.items));
-            Bytes inner;
-            reply.decrypted = key.Decrypt(r.Here(), r.Remaining(), inner);
-            ByteReader ir(inner);
-            if (reply.decrypted) {
-                EXPECT_TRUE(ReadItems(ir, reply.secret));
-            }
-            return reply;
-        }
-        return reply;
+        return scripted.Run(c, id, answer);
     }
 
-    TestService& Svc() { return service; }
-
     std::string log;
-    Bytes sessionKey;
-    BlowfishMessage key;
-    std::vector<Bytes> challenges;
-    Bytes fileDigest;
+    ScriptedLogin scripted;
+    Bytes& sessionKey = scripted.sessionKey;
+    std::vector<Bytes>& challenges = scripted.challenges;
+    Bytes& fileDigest = scripted.fileDigest;
 };
 
 TEST_F(AuthTest, KeyBlockRequestGivesTheCheckedInBlockOrTheForcedStatus) {
     Client c(PortOf("auth"));
     c.Send(Frame(B({5, 12, 0, 1, 0})));
-    EXPECT_EQ(Body(c.ReceiveFrame()), Cat(B({5, 12, 0, 2, 0, 0, 0}), ByteWriter().Blob16(ReadData(kKeyBlockFile)).Take()));
+    EXPECT_EQ(Body(c.ReceiveFrame()),
+              Cat(B({5, 12, 0, 2, 0, 0, 0}), ByteWriter().Blob16(ReadData(kKeyBlockFile)).Take()));
     service.SetSwitch(service.FindInstance("auth"), {Action::Status, -3, 1, MessageKey{Form::Request, 12, 1}});
     c.Send(Frame(B({5, 12, 0, 1, 0})));
     EXPECT_EQ(Body(c.ReceiveFrame()), B({5, 12, 0, 2, 0, 0xFD, 0xFF}));
@@ -269,7 +145,8 @@ TEST_F(AuthTest, ChallengesAreAnsweredBeforeTheReply) {
         bool digests; // the service knows the expected answer
         bool rightAnswer;
         int16_t status;
-    } const cases[] = {{1, false, false, 0}, {2, false, false, 0}, {2, true, true, 0}, {1, true, false, kBadChallengeAnswer}};
+    } const cases[] = {
+        {1, false, false, 0}, {2, false, false, 0}, {2, true, true, 0}, {1, true, false, kBadChallengeAnswer}};
     fileDigest = Md5(Bytes{'e', 'x', 'e'});
     for (const Case& k : cases) {
         SCOPED_TRACE(k.challenges);
@@ -355,110 +232,6 @@ TEST_F(AuthTest, MalformedLoginRequestsAreCommunicationFailures) {
     EXPECT_TRUE(d.ClosedByPeer());
 }
 
-// The client side of a handshake and of the session it makes.
-struct Peer {
-    int field = 4;
-    uint32_t type = 1; // authentication type
-    int16_t status = 1;
-    Bytes serverSecret, ownSecret;
-    uint16_t sessionId = 0;
-    uint16_t outSeq = 0, inSeq = 0;
-    BlowfishMessage key;
-    bool serverCertVerified = false;
-
-    Bytes Request(const Bytes& cert) const {
-        ByteWriter w;
-        w.U32(203).U32(50).U8(type == 1 ? 2 : 1).U8(type == 1 || type == 2 ? 1 : 0).U16(type == 1 ? 0 : 1).Blob16(cert);
-        return Frame(w.Data(), field);
-    }
-    // The handshake up to its completion; false when the connection ended early.
-    bool Run(Client& c, const Bytes& cert, bool secondForm, const Bytes& badEcho = {}) {
-        const DLKeyPair own = PrivateKey("user-tester");
-        c.Send(Request(cert));
-        Bytes m = Body(c.ReceiveFrame(field), field);
-        ByteReader r(m);
-        uint32_t service = 0, kind = 0;
-        if (!r.U32(service) || !r.U32(kind) || service != 203) return false;
-        if (kind == 53) return ReadCompletion(r, own);
-        Bytes secretBlock, serverCert, plain;
-        EXPECT_EQ(kind, 51u);
-        EXPECT_TRUE(r.Blob16(secretBlock) && r.Blob16(serverCert));
-        EXPECT_TRUE(own.Decrypt(secretBlock, plain));
-        ByteReader p(plain);
-        EXPECT_TRUE(p.Blob16(serverSecret));
-        size_t length = 0;
-        Bytes serverKey;
-        if (secondForm) {
-            Certificate2 c2;
-            EXPECT_TRUE(ReadCertificate(serverCert, c2, length));
-            serverKey = c2.publicKey;
-        } else {
-            Certificate1 c1;
-            EXPECT_TRUE(ReadCertificate(serverCert, c1, length));
-            serverKey = c1.publicKey;
-        }
-        serverCertVerified = SignedByOneOf(serverCert, length, {PublicKey("kblock1"), PublicKey("kblock2")});
-        DLKeyPair server;
-        EXPECT_TRUE(server.ReadPublic(serverKey));
-        ownSecret = RandomBytes(8);
-        ByteWriter challenge;
-        challenge.Blob16(badEcho.empty() ? serverSecret : badEcho).Raw(ownSecret);
-        c.Send(Frame(ByteWriter().U32(203).U32(52).Blob16(server.Encrypt(challenge.Data())).Take(), field));
-        m = Body(c.ReceiveFrame(field), field);
-        ByteReader q(m);
-        if (!q.U32(service) || !q.U32(kind) || kind != 53) return false;
-        return ReadCompletion(q, own);
-    }
-    bool ReadCompletion(ByteReader& r, const DLKeyPair& own) {
-        uint16_t s = 0;
-        r.U16(s);
-        status = static_cast<int16_t>(s);
-        if (status < 0) {
-            uint16_t texts = 1;
-            r.U16(texts);
-            return r.Ok() && texts == 0 && r.Remaining() == 0;
-        }
-        Bytes block, plain, echoed;
-        r.Blob16(block);
-        EXPECT_TRUE(own.Decrypt(block, plain));
-        ByteReader p(plain);
-        p.Blob16(echoed);
-        EXPECT_EQ(echoed, ownSecret);
-        if (type == 1) r.U16(sessionId);
-        EXPECT_EQ(r.Remaining(), 0u);
-        key.SetKey(serverSecret);
-        return r.Ok();
-    }
-    Bytes Encrypt(const Bytes& plain) {
-        ByteWriter text, out;
-        if (type == 1) text.U16(++outSeq);
-        text.Raw(plain);
-        out.U8(12);
-        if (type == 1) out.U16(sessionId);
-        out.Raw(key.Encrypt(text.Data()));
-        return Frame(out.Data(), field);
-    }
-    Bytes Decrypt(const Bytes& frame) {
-        const Bytes m = Body(frame, field);
-        const size_t at = type == 1 ? 3 : 1;
-        if (m.size() <= at || m[0] != 12) return m;
-        Bytes text;
-        EXPECT_TRUE(key.Decrypt(m.data() + at, m.size() - at, text));
-        if (type != 1) return text;
-        EXPECT_GE(text.size(), 2u);
-        EXPECT_EQ(text[0] | text[1] << 8, ++inSeq);
-        return Bytes(text.begin() + 2, text.end());
-    }
-};
-
-Bytes UpdateAccount(std::u16string_view password) {
-    return ByteWriter().U8(5).U16(14).U16(1002).U16(4).Wide16(password).U16(0).U16(1).U16(3).U16(4).U32(0).Take();
-}
-
-Bytes ProfileReply(int16_t status, const std::string& text = "") {
-    return ByteWriter().U8(5).U16(14).U16(1002).U16(5).I16(status).Narrow(text, 2).U8(0).Take();
-}
-
 class PeerAuthTest : public AuthTest {
 protected:
     void SetUp() override {
@@ -536,7 +309,8 @@ TEST_F(PeerAuthTest, RefusedCertificatesGetACompletionWithTheirStatus) {
     }
     plat::headless::ClearWallClock();
     // On demand: -19 for the next request only.
-    service.SetSwitch(service.FindInstance("chat"), {Action::Status, kExpiredCertificate, 1, MessageKey{Form::Peer, 203, 50}});
+    service.SetSwitch(service.FindInstance("chat"),
+                      {Action::Status, kExpiredCertificate, 1, MessageKey{Form::Peer, 203, 50}});
     for (int16_t status : {kExpiredCertificate, int16_t(0)}) {
         Client c(PortOf("chat"));
         Peer peer;
@@ -588,6 +362,23 @@ TEST_F(PeerAuthTest, PasswordChangeInASessionThenTheOldPasswordFails) {
     EXPECT_EQ(State().passwordChanges, 1u);
 }
 
+TEST_F(PeerAuthTest, IdleSessionsGoWhenTheNextOneIsMade) {
+    // A session idle for longer than the clients keep theirs goes when the next one is made.
+    plat::headless::FreezeClock(1000);
+    const int instance = service.FindInstance("profile");
+    auto idle = service.AddSession(instance, Bytes(8, 4));
+    ASSERT_NE(idle, nullptr);
+    plat::headless::AdvanceTime(kSessionIdleMs / 2);
+    auto kept = service.AddSession(instance, Bytes(8, 5));
+    plat::headless::AdvanceTime(kSessionIdleMs / 2 + 1);
+    auto fresh = service.AddSession(instance, Bytes(8, 6));
+    // The idle one's id was free again; the one used within the limit stays.
+    EXPECT_EQ(fresh->id, idle->id);
+    EXPECT_EQ(service.FindSession(instance, idle->id), fresh);
+    EXPECT_EQ(service.FindSession(instance, kept->id), kept);
+    plat::headless::Reset();
+}
+
 TEST_F(PeerAuthTest, PasswordChangeNeedsAnAuthenticatedConnection) {
     Client plain(PortOf("profile"));
     plain.Send(Frame(UpdateAccount(u"x")));
@@ -612,7 +403,8 @@ TEST_F(PeerAuthTest, NoSecretReachesTheLog) {
     service.Stop();
     ASSERT_FALSE(log.empty());
     auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         return s;
     };
     const std::string text = lower(log);

@@ -31,8 +31,9 @@ struct Fixture {
     Fixture() {
         plat::Initialise(plat::Backend::Headless);
         verifier.ReadPrivate(ReadKey("kver.key"));
-        block.ReadPrivate(ReadKey("kblock1.key"));
+        // The small test domain throughout, so that each run stays quick.
         user.ReadPrivate(ReadKey("test128.key"));
+        block = user.NewKeyInDomain();
         server = user.NewKeyInDomain();
         testservice::PubKeyBlock keys;
         keys.header = {3, 0, 0x7FFFFFFF};

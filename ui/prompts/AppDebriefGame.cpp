@@ -8,7 +8,12 @@
 #include "game/app/Career.h"
 #include "game/app/GameSetup.h"
 #include "game/app/LobbyClient.h"
+#include "game/app/MenuCommand.h"
+#include "game/app/MenuLayer.h"
+#include "game/app/MissionLoader.h"
+#include "ui/menus/MenuMessages.h"
 #include "game/app/ModManager.h"
+#include "game/app/ScenarioList.h"
 #include "game/app/SessionStart.h"
 #include "game/data/ChatWindow.h"
 #include "game/data/ConsoleWindow.h"
@@ -78,6 +83,35 @@ public:
         if (QenRoom* room = lobby->GameRoom()) room->Disconnect();
     }
     ChatWindow* SessionChat() override { return ChatWindow::GetSessionChat(nullptr, nullptr); }
+    std::string LoadingText(int32_t slot) override {
+        auto* loader = TheGameApp() ? dynamic_cast<MissionLoader*>(App().missionLoader) : nullptr;
+        return loader ? loader->GetPlayerLoadingText(slot) : "";
+    }
+    float GameSeconds() override { return gEngineGlobals ? gEngineGlobals->gameTime : 0.0f; }
+    ScenarioList* Scenarios() override { return TheGameApp() ? App().scenarios : nullptr; }
+    void SendMenuCommand(MenuCommand* command, bool posted) override {
+        MenuLayer* menu = TheGameApp() ? App().GetMenuDialog() : nullptr;
+        if (!menu) {
+            delete command;
+            return;
+        }
+        if (posted) {
+            command->DeleteAfter = 1;
+            PostMenuCommand(menu, 0, command);
+            return;
+        }
+        menu->HandleMessage(0, reinterpret_cast<uintptr_t>(command), 4);
+        delete command;
+    }
+    void HideMenus() override {
+        MenuLayer* menu = TheGameApp() ? App().GetMenuDialog() : nullptr;
+        if (menu && menu->IsVisible()) menu->Hide();
+    }
+    const char* MissionName() override { return GetCareer().GetMissionName(); }
+    void SetMission(const char* map) override {
+        GetCareer().SetMissionByName(map);
+        if (ScenarioList* scenarios = Scenarios()) scenarios->SelectMap(map);
+    }
     void Fatal(const char* text) override { GEngine::Error(TheGameApp(), "%s", text); }
 };
 

@@ -5,12 +5,15 @@
 // game application; tests install fakes.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class AppEventRecord;
 class CampaignList;
 class Career;
 class ChatWindow;
 class GameSetup;
+class ScenarioList;
+struct MenuCommand;
 struct MapData;
 
 class DebriefGame {
@@ -41,6 +44,18 @@ public:
     // The shared chat window of the multiplayer screens (made when missing).
     virtual ChatWindow* SessionChat() = 0;
     virtual void Fatal(const char* text) = 0;
+    // The loading screen's line of the roster slot; empty without one.
+    virtual std::string LoadingText(int32_t slot) = 0;
+    // The game clock in seconds.
+    virtual float GameSeconds() = 0;
+    // The career screens' side: the scenario list (null without one), the menu screen.
+    virtual ScenarioList* Scenarios() = 0;
+    // Hands the record to the menu screen at once, or posts it (the message owns it then).
+    virtual void SendMenuCommand(MenuCommand* command, bool posted) = 0;
+    virtual void HideMenus() = 0;
+    // The career's current mission, and a map of the table made the career's mission and the selected scenario's.
+    virtual const char* MissionName() = 0;
+    virtual void SetMission(const char* map) = 0;
 };
 
 DebriefGame& TheDebriefGame();

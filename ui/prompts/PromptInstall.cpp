@@ -10,6 +10,8 @@
 #include "ui/prompts/SavePrompt.h"
 #include "ui/prompts/TutorialOptionsPrompt.h"
 #include "ui/prompts/DebriefPrompt.h"
+#include "ui/prompts/DebriefVars.h"
+#include "ui/prompts/ItemList.h"
 #include "ui/prompts/SpriteControl.h"
 
 namespace {
@@ -64,6 +66,9 @@ void InstallPrompts() {
     fixed.runDebriefScript = &RunDebriefScriptOfGame;
     SetFixedPromptMakers(fixed);
     InstallDebriefPrompt();
+    InstallDebriefVars();
+    InstallCareerVars();
+    InstallItemLists();
     RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });

@@ -45,6 +45,8 @@ SavePrompt::SavePrompt(const RegisteredObject* owner, uint32_t successCode, uint
     const plat::Rect box{x_ + 226, y_ + 90, x_ + 584, y_ + 108};
     nameEntry_ = new TextEntry(kWhiteFont, box, kMostNameChars, kEntryColour, kEntryColour);
     nameEntry_->Show();
+    // The only entry of the screen takes the typing from the start.
+    nameEntry_->SetActive(true);
     controls.push_back(nameEntry_);
 }
 

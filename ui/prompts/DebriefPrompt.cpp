@@ -400,8 +400,10 @@ void DebriefPrompt::OnLoss(const char* key) {
     }
     if (chatDisabled_) return;
     chatDisabled_ = 1;
+    // Copied first: a looked-up text lives only until the next lookup.
+    const std::string reason = LookupString(key);
     if (ChatWindow* chat = game.SessionChat())
-        chat->AddLine("", Formatted("DebriefChatDisabled", LookupString(key)).c_str(), 0, 0);
+        chat->AddLine("", Formatted("DebriefChatDisabled", reason.c_str()).c_str(), 0, 0);
     chatEntry_->Hide();
 }
 

@@ -276,8 +276,8 @@ TEST_F(DebriefTest, LastManStandingShowsAliveThenWinner) {
     const std::string alive = Text("deathmatchprompt_score0");
     game.setup.matchOver = 1;
     const std::string winner = Text("deathmatchprompt_score0");
-    EXPECT_EQ(alive, LookupString("prompt_lms_alive"));
-    EXPECT_EQ(winner, LookupString("prompt_lms_winner"));
+    EXPECT_EQ(alive, std::string(LookupString("prompt_lms_alive")));
+    EXPECT_EQ(winner, std::string(LookupString("prompt_lms_winner")));
     game.setup.scoreRows[0].score = 75;
     EXPECT_EQ(Text("deathmatchprompt_score0"), "1:15");
 }
@@ -319,7 +319,8 @@ TEST_F(DebriefTest, HealthTextsByBand) {
                  {100, "dbrf_healthy"}};
     for (const auto& c : cases) {
         game.career.Results().rows[0].health = c.health;
-        EXPECT_EQ(Text("debriefcareer_health0"), LookupString(c.key)) << int(c.health);
+        const std::string expected = LookupString(c.key); // a missing key's text lives only until the next lookup
+        EXPECT_EQ(Text("debriefcareer_health0"), expected) << int(c.health);
     }
 }
 

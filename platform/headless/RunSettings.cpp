@@ -91,6 +91,9 @@ void HeadlessService::ApplyRunSettings() {
             if (item.kind == KeyPress::kKey) {
                 KeyDown(item.key);
                 KeyUp(item.key);
+            } else if (item.kind == KeyPress::kType) {
+                for (const char c : item.text)
+                    Char(static_cast<unsigned char>(c));
             } else if (item.kind == KeyPress::kHold) {
                 KeyDown(item.key);
             } else if (item.kind == KeyPress::kRelease) {

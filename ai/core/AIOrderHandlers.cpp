@@ -502,7 +502,7 @@ AICharacter* ReportTarget(AI_Entity& ai, const TeamOrder& order) {
 // The nearest available officer to the target answers over the radio; nobody when none is.
 void OfficerAnswers(AI_Entity& ai, AICharacter& target, const char* key) {
     if (AIOfficer* officer = ai.FindNearestAvailableOfficer(target.position))
-        officer->Say(key, ai.now); // MERGE-STATES
+        officer->Say(ai.now, key, 0, "ALL", nullptr, 2);
 }
 
 void DumbOrder(GameEntity* sender) {
@@ -642,7 +642,7 @@ AIOfficer* ReportingOfficer(AI_Entity& ai, GameEntity* sender, AITeam*& team) {
 void AI_Entity::OfficerInPosition(GameEntity* sender) {
     AITeam* team = nullptr;
     AIOfficer* officer = ReportingOfficer(*this, sender, team);
-    if (officer && team) officer->SetCommandState(5 /*MERGE-STATES*/, static_cast<uint8_t>(team->Number()));
+    if (officer && team) officer->SetCommandState(CmdState::InPosition, static_cast<uint8_t>(team->Number()));
 }
 
 void AI_Entity::OfficerAbortOrder(GameEntity* sender) {

@@ -402,6 +402,7 @@ TEST_F(OrderHandlersTest, ReportsAboutACharacterAnswerByItsConditionThenCountAsA
         {Cmd::Neutralized, kCharDead, nullptr, 0},
     };
     for (const Case& c : cases) {
+        manager->now += 5.0f; // past the last line of the answering officer
         dialog.keys.clear();
         events.events.clear();
         suspect->mState.value = static_cast<uint8_t>(c.condition);
@@ -423,6 +424,7 @@ TEST_F(OrderHandlersTest, ReportsAboutACharacterAnswerByItsConditionThenCountAsA
     EXPECT_EQ(suspect->mMarkedToEvac.value, 1);
 
     // An officer still standing.
+    manager->now += 5.0f;
     dialog.keys.clear();
     Give(Cmd::Down, manager->officers[3].character, nullptr);
     EXPECT_EQ(dialog.keys, std::vector<std::string>{"OFR_STANDING"});

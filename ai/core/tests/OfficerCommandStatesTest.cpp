@@ -1,12 +1,14 @@
 // The officer's command states: the names, the state changes, one turn of
 // the dispatcher, keeping and reaching a stack place, the door wait, swapping
 // places, moving into a stack, and the officer's radio lines.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SightWorldSupport.h"
 #include "ai/core/AITeam.h"
+#include "ai/core/PositionRating.h"
 #include "game/entity/EntityGames.h"
 
 namespace {
@@ -305,6 +307,71 @@ TEST_F(CommandStateTest, TheSpeechTimerAndTheShout) {
     o.character->mIsClientControlled.value = 1;
     EXPECT_FALSE(o.Say(100.0f, "D", 0, nullptr, nullptr, 2));
     EXPECT_TRUE(radio.lines.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The score the cover search gave the spot, -1 when it gave none there.
+double ScoreOf(const PathPointArray& list, const GridPoint& spot) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (GridPointsMatch(list.At(i).point, spot)) return list.At(i).score;
+    return -1.0;
+}
+
+TEST_F(CommandStateTest, ACoverSpotBelowTheThreatRatingIsApproachedCrouching) {
+    // The side leader has no position: only the officer's own search counts.
+    PlaceOfficer(20, 20, 0).position.Clear();
+    AIOfficer& o = PlaceOfficer(150, 36);
+    Allocate();
+    const int32_t reach = 200;
+    std::vector<double> seen;
+    for (float x : {120.0f, 135.0f, 150.0f, 165.0f, 175.0f}) {
+        for (float z : {8.0f, 36.0f, 64.0f}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(z));
+            MoveTo(o, x, z);
+            o.mover.Reset();
+            const GridPoint p = Offset(o.position, 0, 0, 0);
+            GridPoint target = MakeGridPoint(p.x + 40, p.y, p.z);
+            if (!o.RunPrepareCover(10.0f, 0, target, reach, 0)) {
+                EXPECT_EQ(o.commandState, CmdState::Covering);
+                continue;
+            }
+            EXPECT_EQ(o.commandState, CmdState::MoveToCover);
+            PathPointArray list(20), occupied(20);
+            manager->CollectOccupiedPoints(occupied, &o);
+            FindCoverPositions(map, o.position, target, reach, gAITuning.CoverDistance, true, false, list, &occupied, 1,
+                               true);
+            const double score = ScoreOf(list, o.holdPoint);
+            if (score < 0.0) continue;
+            seen.push_back(score);
+            EXPECT_EQ(o.mover.crouch, score < 3.0 ? 1 : 0) << score;
+        }
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 3.0), seen.end()) << "a spot rated exactly 3.0 was tried";
+}
+
+TEST_F(CommandStateTest, ACoveringOfficerLeavesASecuredOrFallenTargetForThePoint) {
+    AIOfficer& o = PlaceOfficer(120, 10);
+    AICharacter& t = Place(3, 170, 10);
+    Allocate();
+    Wall(140, 0, 146, 30);
+    struct Case {
+        uint8_t condition;
+        bool moves;
+    } cases[] = {{kCharStanding, true}, {kCharSecured, false}, {kCharDowned, false}, {kCharDead, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.condition));
+        SetCondition(t, c.condition);
+        o.mover.Reset();
+        o.SetCommandState(CmdState::Covering, 0);
+        o.actionTarget = &t;
+        // The target point itself lies in plain view.
+        o.SetTargetPoint(Offset(o.position, 0, 0, 20));
+        o.RunCovering(10.0f);
+        EXPECT_EQ(o.commandState, c.moves ? CmdState::MoveToCover : CmdState::Covering);
+    }
 }
 
 } // namespace

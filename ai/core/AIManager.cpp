@@ -107,12 +107,14 @@ AI_Entity::AI_Entity() {
     AllocateVisionTables();
     othersCount[0] = othersCount[1] = static_cast<uint16_t>(suspectCount + civilianCount);
     ApplyTimeBudgets();
+    SetTeamOrderHandlers(this);
     DebugPrint("AI Entity created.");
 }
 
 AI_Entity::~AI_Entity() {
     if (gManager == this) gManager = nullptr;
     if (TheAIManagerService() == this) SetAIManagerService(nullptr);
+    if (TheTeamOrderHandlers() == this) SetTeamOrderHandlers(nullptr);
     if (ownsCellMap_ || live_) FreeCubeCellMap();
 }
 

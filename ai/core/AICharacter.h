@@ -361,6 +361,10 @@ public:
     void ReturnToPosition(float now);
     // Trades stack places with an in-position officer standing in the way.
     void TrySwapPositions(float now);
+    // The dispatcher's own entries of states 5, 9 and 7; true when the officer acted.
+    bool KeepPlace(float now);
+    bool ReachPlace(float now, bool idle);
+    bool WaitForDoor(float now);
     // The move again to another destination, in the manner of the last one.
     bool ReissueMove(const GridPoint& destination, float now);
     // No path end point or an idle move timer.

@@ -60,12 +60,30 @@ public:
     void BeginFallIn(float time, uint8_t keepHeading, uint8_t reply) override;
     void UpdateFollow(float time) override;
     void BeginMoveToCover(const GridPoint& at, AICharacter* threat, float time) override;
+    // Formation places and the answers to a shooter and a downed officer.
+    void PlanFollowPositions(const GridPoint& goal, const GridPoint& leaderAt);
+    void OnShooterEngaged(AICharacter* shooter, uint8_t engage, uint8_t force) override;
+    void HuntShooter(const GridPoint& at, AICharacter* shooter, float time);
+    void OnOfficerDown(AICharacter* shooter, AICharacter* downed) override;
+    // Deals the points (their second points) to the nearest members in turn; the officer's share.
+    void PickPointForMember(AIOfficer* officer, PathPointArray& points, GridPoint& out) override;
+    void SwapMemberPlaces(AIOfficer* a, AIOfficer* b, float time) override;
 
     // ---- Questions about the members ----
     bool AnyMemberKnows(int32_t characterKind, uint8_t now) override;
     AICharacter* FindNearestKnown(int32_t characterKind) override;
     bool IsEntryOutdoors() override;
+
+private:
+    // The per-update work of the waits.
+    void UpdateBanging(float now);
+    void HoldStack(float now);
+    void PublishRestrain();
+    void UpdateMirroring(float now);
 };
+
+// Points within CharacterClearance of another officer's destination (else position) are taken.
+void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points);
 
 // Installs the officer team's factory (done at start by a static object; tests call it again after resetting).
 void InstallOfficerTeams();

@@ -138,12 +138,37 @@ TEST_F(OrdersEndToEnd, TheOfficersStackFallInAndSplitAsOrdered) {
     ASSERT_LT(redStack, forged);
     ASSERT_LT(forged, lines.size());
 
-    // Every team follows the player, then Red stacks on its own while Blue keeps following.
+    // By themselves, at the office door.
+    const std::string start = LastCommands(lines, fallIn);
+    EXPECT_NE(start.find(" Element 28 "), std::string::npos) << start;
+    EXPECT_NE(start.find("Element's last door 'office_door'"), std::string::npos) << start;
+    EXPECT_EQ(Count(lines, ".STK_INT_DONE.", 0, fallIn), 1);
+    const TeamNote stacked = LastNote(lines, 2, fallIn);
+    ASSERT_EQ(stacked.at.size(), 4u);
+    for (size_t i = 0; i < stacked.at.size(); ++i) {
+        EXPECT_LE(Flat(stacked.at[i], stacked.place[i]), 24.0f) << "officer " << stacked.officer[i];
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_GT(Flat(stacked.place[i], stacked.place[j]), 1.0f) << "places " << i << " and " << j;
+    }
+
+    // Falling in on the player.
     EXPECT_NE(LastCommands(lines, redStack).find("Red 19 Blue 19 Element 19 "), std::string::npos)
         << LastCommands(lines, redStack);
+    EXPECT_EQ(Count(lines, ".FALL_IN_REPLY.", fallIn, redStack), 1);
+    const TeamNote following = LastNote(lines, 2, redStack);
+    ASSERT_EQ(following.at.size(), 4u);
+    for (size_t i = 0; i < following.at.size(); ++i)
+        EXPECT_LE(Flat(following.at[i], following.leader), 324.0f) << "officer " << following.officer[i];
+
     // Red stacks again while Blue keeps following.
     const std::string split = LastCommands(lines, forged);
     EXPECT_NE(split.find("Red 28 Blue 19 Element 1 "), std::string::npos) << split;
+    const TeamNote red = LastNote(lines, 0, forged);
+    ASSERT_EQ(red.at.size(), 2u);
+    for (size_t i = 0; i < red.at.size(); ++i)
+        EXPECT_LE(Flat(red.at[i], red.place[i]), 24.0f) << "officer " << red.officer[i];
+    EXPECT_EQ(LastNote(lines, 1, forged).action, 4) << "Blue follows";
+
     // Forged orders: one line each, and the teams' commands stay as they were.
     EXPECT_EQ(Count(lines, "Order 200 dropped: no such command", forged, lines.size()), 1);
     EXPECT_EQ(Count(lines, "Order 28 dropped: the target names no room", forged, lines.size()), 1);

@@ -136,7 +136,6 @@ void AI_Entity::ThinkTeamsAndOfficers() {
     RunSlice(slices.officerThinkCursor, officerCount + kTeamCount, deadline, [this](uint16_t entry) {
         if (entry < kTeamCount) {
             teams[entry]->Update(now);
-            teams[entry]->RefreshPoint();
             return;
         }
         AIOfficer& o = officers[entry - kTeamCount];

@@ -62,7 +62,7 @@ enum TeamAction : int32_t {
 
 // A member's place at a door or in a formation, its rank in the clearing
 // order and the side it leans to (-2..2).
-struct TeamMemberPlace {
+struct MemberPlace {
     GridPoint place;
     uint8_t rank = 0;
     int8_t lean = 0;
@@ -89,7 +89,11 @@ public:
     // Every seat of the old officer goes to the new one, who then waits with
     // this team; the members stop. Used when a side's leadership moves.
     virtual void ReplaceMember(AIOfficer* oldOfficer, AIOfficer* newOfficer, float now);
-    virtual void Update(float now) { (void)now; }
+    // One update: the team behaviour's action work; the plain team only refreshes its point.
+    virtual void Update(float now) {
+        (void)now;
+        RefreshPoint();
+    }
 
     int32_t Number() const { return number_; }
     AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
@@ -229,7 +233,7 @@ public:
     uint8_t entryAligned = 0;
     int8_t itemUser = -1;
     int8_t banger = -1;
-    TeamMemberPlace memberPlaces[kTeamSeats];
+    MemberPlace memberPlaces[kTeamSeats];
     TeamClearEntry clearOrder[kTeamSeats];
     uint8_t settled = 0;
     uint8_t announceReady = 1;

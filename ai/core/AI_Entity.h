@@ -22,18 +22,6 @@ inline constexpr int kMaxOfficers = 10;
 inline constexpr int kMaxSuspects = 50;
 inline constexpr int kMaxCivilians = 50;
 
-// Where the manager hands the start orders of the teams (a Stack at a door, or
-// a cover action); the team behaviour installs the real one.
-class TeamStartOrders {
-public:
-    virtual ~TeamStartOrders() = default;
-    // Element stacks at the door: the cell beyond it and the door point in world units.
-    virtual void Stack(int32_t team, uint16_t cellBeyond, GameEntity* cellEntity, const GVector& doorPoint) = 0;
-    virtual void Cover(int32_t team, const GVector& doorPoint) = 0;
-};
-void SetTeamStartOrders(TeamStartOrders* orders);
-TeamStartOrders* TheTeamStartOrders();
-
 class AI_Entity : public GameEntity, public AIManagerService, public TeamOrderHandlerService {
 public:
     AI_Entity();

@@ -73,6 +73,13 @@ public:
     bool AnyMemberKnows(int32_t characterKind, uint8_t now) override;
     AICharacter* FindNearestKnown(int32_t characterKind) override;
     bool IsEntryOutdoors() override;
+
+private:
+    // The per-update work of the waits.
+    void UpdateBanging(float now);
+    void HoldStack(float now);
+    void PublishRestrain();
+    void UpdateMirroring(float now);
 };
 
 // Points within CharacterClearance of another officer's destination (else position) are taken.

@@ -1,11 +1,14 @@
 #pragma once
 // The three-room building of the navigation tests as the AI fuzz targets use
 // it: a server's lists, an application answering as a plain game, the body
-// data of the characters in memory and the golden cell map loaded.
+// data of the characters in memory (their armour the shipped table, from
+// VESK_DATA_DIR) and the golden cell map loaded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "FakeNavWorld.h"
@@ -40,7 +43,16 @@ public:
         auto* record = new EntityRecord;
         record->side = EntityRecord::kServerSide;
         CurrentRecordScope scope(record);
-        auto* entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, params.GetString("classname"), 0));
+        GameEntity* entity = nullptr;
+        try {
+            entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, params.GetString("classname"), 0));
+        } catch (...) {
+            // The manager binds as it is made: a fatal map error leaves from its constructor,
+            // and the half-made entity is already gone.
+            record->entity = nullptr;
+            record->Release();
+            throw;
+        }
         if (!entity) {
             record->Release();
             return nullptr;
@@ -79,8 +91,10 @@ struct World {
         files.files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
         files.files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
         for (const char* body : {"VSK", "BG1"}) files.files->files[std::string(body) + "_data.dat"] = kBody;
-        // Armour is read by body type, with the plain one behind it.
-        files.files->files["default_armor.dat"] = "ArmorVsBody\n{\n}\n";
+        // Every character takes its armour from the shipped default table.
+        std::ifstream armor(VESK_DATA_DIR "/default_armor.dat", std::ios::binary);
+        files.files->files["default_armor.dat"] = {std::istreambuf_iterator<char>(armor), {}};
+        if (files.files->files["default_armor.dat"].empty()) std::abort();
         navFiles = new NavMemoryFiles;
         files.list.Add(navFiles);
         SetGameTables(&tables);

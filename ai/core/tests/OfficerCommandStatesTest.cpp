@@ -375,3 +375,38 @@ TEST_F(CommandStateTest, ACoveringOfficerLeavesASecuredOrFallenTargetForThePoint
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandStateTest, AFollowerAsksForARegroupUnlessItIsClosingIn) {
+    AIOfficer& o = PlaceOfficer(20, 30);
+    Allocate();
+    AITeam& team = *manager->teams[0];
+    team.AddMember(&o, 0);
+    o.SetCommandState(CmdState::Following, 0);
+    const GridPoint goal = MakeGridPoint(o.position.x + 300, o.position.y, o.position.z);
+    struct Case {
+        const char* name;
+        int32_t endFromGoal; // the path's end point, this far short of the goal along x
+        int32_t pathState;
+        bool regroup;
+    } cases[] = {
+        {"in the ring", 60, 3, false},
+        {"outside it but walking nearer", 200, 3, false},
+        {"outside it, standing", 200, 0, true},
+        {"outside it and walking away", 310, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        team.regroup = 0;
+        team.leaderGoal = goal;
+        team.leaderPoint = MakeGridPoint(goal.x + 40, goal.y, goal.z);
+        o.mover.path.goal = MakeGridPoint(goal.x - c.endFromGoal, goal.y, goal.z);
+        o.mover.path.state = c.pathState;
+        o.RunFollowing();
+        EXPECT_EQ(team.regroup, c.regroup ? 1 : 0);
+    }
+    o.mover.path.state = 0;
+}
+
+} // namespace

@@ -60,6 +60,8 @@ void OfficerTeam::SetTeamAction(int32_t newAction, float time) {
     nextUpdateTime = time;
     if (newAction == action) return;
     action = newAction;
+    // A new action starts the stall watch afresh: the members had no turn yet to show progress.
+    stallTime = time;
     if (newAction != kActNone) {
         for (int32_t s = 0; s < kTeamSeats; ++s) {
             AIOfficer* m = Member(s);

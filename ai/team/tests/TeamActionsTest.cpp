@@ -159,6 +159,19 @@ TEST_F(TeamActionsTest, TenQuietSecondsUnderAnAILeaderFallBackToCoveringTheExits
     }
 }
 
+TEST_F(TeamActionsTest, ANewOrderAfterAQuietSpellIsNotGivenUpAtOnce) {
+    MakeRed();
+    OfficerTeam& red = Team(kTeamRed);
+    red.stallTime = 0.0f;
+    At(30.0f);
+    red.SetTeamAction(kActMoveToCover, 30.0f);
+    red.Update(30.0f);
+    EXPECT_EQ(red.action, kActMoveToCover);
+    At(40.1f);
+    red.Update(40.1f);
+    EXPECT_EQ(red.action, kActCoverExits) << "ten quiet seconds after the order";
+}
+
 TEST_F(TeamActionsTest, TheActionLogNamesEveryActionWithinItsBuffer) {
     char text[32];
     for (int32_t a = -1; a <= 30; ++a) {

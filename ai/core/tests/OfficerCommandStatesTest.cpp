@@ -449,3 +449,44 @@ TEST_F(CommandStateTest, AStackerInTheEntryCellNearerTheDoorThanItsPlaceStops) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandStateTest, AFollowerCoversTheNearestThreatOfficersFirst) {
+    AIOfficer& o = PlaceOfficer(20, 30);
+    AIOfficer& enemy = PlaceOfficer(60, 30, 6);
+    AICharacter& suspect = Place(3, 40, 50);
+    Allocate();
+    o.SetCommandState(CmdState::Following, kNoTeam);
+    struct Case {
+        const char* name;
+        bool officerSeen;
+        uint8_t suspectCondition;
+        const GridPoint* covered; // null: the target point stays
+    } cases[] = {
+        {"an enemy officer and a suspect", true, kCharStanding, &enemy.position},
+        {"a suspect alone", false, kCharStanding, &suspect.position},
+        {"a secured suspect", false, kCharSecured, nullptr},
+    };
+    const float t = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCondition(suspect, c.suspectCondition);
+        o.vision.Free();
+        o.vision.Allocate(0, 1, 2);
+        o.vision.updateTime = t;
+        o.vision.Note(&suspect, t);
+        o.vision.knownCount[kBrainSuspect - 1] = o.vision.inViewCount[kBrainSuspect - 1] = 1;
+        if (c.officerSeen) {
+            o.vision.Note(&enemy, t);
+            o.vision.knownCount[kBrainOfficer - 1] = o.vision.inViewCount[kBrainOfficer - 1] = 1;
+        }
+        const GridPoint before = MakeGridPoint(1, 2, 3);
+        o.SetTargetPoint(before);
+        o.RunFollowing();
+        const GridPoint& expected = c.covered ? *c.covered : before;
+        EXPECT_TRUE(GridPointsMatch(*o.GetTargetPoint(), expected));
+    }
+}
+
+} // namespace

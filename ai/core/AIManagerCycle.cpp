@@ -53,6 +53,7 @@ void AI_Entity::UpdateAI(float seconds) {
         slices.officerFrame = !slices.officerFrame;
     }
     slices.sightFrame = !slices.sightFrame;
+    NoteTeams();
     MissionQueries& q = TheMissionQueries();
     if (q.IsCheatOn(kCheatTimeDivisor)) {
         const AIVision& v = officers[sideLeader1].vision;

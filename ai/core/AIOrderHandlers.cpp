@@ -145,130 +145,115 @@ void AI_Entity::MarkSideCompromised(int32_t side) {
 
 // ---- Team orders ----
 
-void AI_Entity::OrderClearRoom(int32_t team, const TeamOrder& order, int32_t bang, int32_t gas, float delay) {
+namespace {
+
+// How a room order treats the room's cleared flag for the team's camp.
+enum class ClearedRule { kWhenSet, kAlways, kNever };
+// Which door a room order publishes: the record's, or failing that the one on the entry line.
+enum class DoorRule { kRecord, kRecordOrLine };
+
+// The shared road of the room orders: check, reset, the cleared flag, the
+// team's start operation, then the team's new status and the split.
+template <class Start>
+void RoomOrder(AI_Entity& ai, int32_t team, const TeamOrder& order, ClearedRule cleared, DoorRule doors,
+               bool locationFirst, Start start) {
     CheckedOrder o;
     if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
+    AITeam& t = *ai.teams[team];
+    const auto t8 = static_cast<int8_t>(team);
     const uint8_t camp = CampOfSide(SideOfTeam(team));
     t.ResetForNewOrder();
-    t.targetPoint = GridPoint();
     CubeCell& cell = gCubeCellMap->GetCubeCell(o.cell);
-    if (cell.IsCleared(camp)) cell.ResetCleared(camp);
-    t.BeginClearRoom(o.cell, o.point, now + delay, static_cast<uint8_t>(bang), static_cast<uint8_t>(gas));
-    GameEntity* door = o.door ? o.door : DoorOnEntryLine(t);
-    if (status) {
-        status->SetLastLocation(order.target, HandleTo(door).h, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
+    if (cleared == ClearedRule::kAlways || (cleared == ClearedRule::kWhenSet && cell.IsCleared(camp)))
+        cell.ResetCleared(camp);
+    if (locationFirst && ai.status) ai.status->SetLastLocation(order.target, order.door, order.point, t8);
+    start(t, o);
+    if (ai.status) {
+        GameEntity* door = o.door || doors == DoorRule::kRecord ? o.door : DoorOnEntryLine(t);
+        if (!locationFirst) ai.status->SetLastLocation(order.target, HandleTo(door).h, order.point, t8);
+        ai.status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), t8, 1);
     }
-    IssueTeamCommand(team);
+    ai.IssueTeamCommand(team);
+}
+
+// The orders about a point or a character: check, reset, start, publish.
+template <class Start>
+void PointOrder(AI_Entity& ai, int32_t team, const TeamOrder& order, const EntityHandle& lastCell,
+                const EntityHandle& lastDoor, const GVector& commandPoint, const EntityHandle& character,
+                Start start) {
+    AITeam& t = *ai.teams[team];
+    const auto t8 = static_cast<int8_t>(team);
+    t.ResetForNewOrder();
+    start(t);
+    if (ai.status) {
+        ai.status->SetLastLocation(lastCell, lastDoor, order.point, t8);
+        ai.status->SetTeamCommand(commandPoint, order.command, character, t8, 1);
+    }
+    ai.IssueTeamCommand(team);
+}
+
+} // namespace
+
+void AI_Entity::OrderClearRoom(int32_t team, const TeamOrder& order, int32_t bang, int32_t gas, float delay) {
+    RoomOrder(*this, team, order, ClearedRule::kWhenSet, DoorRule::kRecordOrLine, false,
+              [&](AITeam& t, const CheckedOrder& o) {
+                  t.targetPoint = GridPoint();
+                  t.BeginClearRoom(o.cell, o.point, now + delay, static_cast<uint8_t>(bang),
+                                   static_cast<uint8_t>(gas));
+              });
 }
 
 void AI_Entity::OrderSearchLeft(int32_t team, const TeamOrder& order, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    const uint8_t camp = CampOfSide(SideOfTeam(team));
-    t.ResetForNewOrder();
-    t.targetPoint = GridPoint();
-    CubeCell& cell = gCubeCellMap->GetCubeCell(o.cell);
-    if (cell.IsCleared(camp)) cell.ResetCleared(camp);
-    t.BeginSidedClear(o.cell, o.point, now + delay, 0, 0, -1);
-    if (status) {
-        status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kWhenSet, DoorRule::kRecord, false,
+              [&](AITeam& t, const CheckedOrder& o) {
+                  t.targetPoint = GridPoint();
+                  t.BeginSidedClear(o.cell, o.point, now + delay, 0, 0, -1);
+              });
 }
 
 void AI_Entity::OrderSearchRight(int32_t team, const TeamOrder& order, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    const uint8_t camp = CampOfSide(SideOfTeam(team));
-    t.ResetForNewOrder();
-    t.targetPoint = GridPoint();
-    CubeCell& cell = gCubeCellMap->GetCubeCell(o.cell);
-    if (cell.IsCleared(camp)) cell.ResetCleared(camp);
-    t.BeginSidedClear(o.cell, o.point, now + delay, 0, 0, 1);
-    if (status) {
-        status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kWhenSet, DoorRule::kRecord, false,
+              [&](AITeam& t, const CheckedOrder& o) {
+                  t.targetPoint = GridPoint();
+                  t.BeginSidedClear(o.cell, o.point, now + delay, 0, 0, 1);
+              });
 }
 
 void AI_Entity::OrderStackClear(int32_t team, const TeamOrder& order, int32_t gas, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    gCubeCellMap->GetCubeCell(o.cell).ResetCleared(CampOfSide(SideOfTeam(team)));
-    t.BeginSidedClear(o.cell, o.point, now + delay, 0, static_cast<uint8_t>(gas), 0);
-    if (status) {
-        status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kAlways, DoorRule::kRecord, false,
+              [&](AITeam& t, const CheckedOrder& o) {
+                  t.BeginSidedClear(o.cell, o.point, now + delay, 0, static_cast<uint8_t>(gas), 0);
+              });
 }
 
 void AI_Entity::OrderStack(int32_t team, const TeamOrder& order, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    t.targetPoint = GridPoint();
-    t.settled = 0;
-    gCubeCellMap->GetCubeCell(o.cell).ResetCleared(CampOfSide(SideOfTeam(team)));
-    t.BeginStack(o.cell, o.point, now + delay, 1);
-    GameEntity* door = o.door ? o.door : DoorOnEntryLine(t);
-    if (status) {
-        status->SetLastLocation(order.target, HandleTo(door).h, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kAlways, DoorRule::kRecordOrLine, false,
+              [&](AITeam& t, const CheckedOrder& o) {
+                  t.targetPoint = GridPoint();
+                  t.settled = 0;
+                  t.BeginStack(o.cell, o.point, now + delay, 1);
+              });
 }
 
 // Whether the door is tried or picked follows from the published command.
 void AI_Entity::OrderTryDoor(int32_t team, const TeamOrder& order, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    gCubeCellMap->GetCubeCell(o.cell).ResetCleared(CampOfSide(SideOfTeam(team)));
-    t.BeginTryDoor(o.cell, o.point, now + delay);
-    if (status) {
-        status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kAlways, DoorRule::kRecord, false,
+              [&](AITeam& t, const CheckedOrder& o) { t.BeginTryDoor(o.cell, o.point, now + delay); });
 }
 
 // The room's cleared flag stays as it is; the last location goes out before the action starts.
 void AI_Entity::OrderMirror(int32_t team, const TeamOrder& order, float delay) {
-    CheckedOrder o;
-    if (!CheckRoomOrder(team, order, o)) return;
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    if (status) status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-    t.BeginMirror(o.cell, o.point, now + delay);
-    if (status)
-        status->SetTeamCommand(WorldOf(t.entryPoint), order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    IssueTeamCommand(team);
+    RoomOrder(*this, team, order, ClearedRule::kNever, DoorRule::kRecord, true,
+              [&](AITeam& t, const CheckedOrder& o) { t.BeginMirror(o.cell, o.point, now + delay); });
 }
 
 void AI_Entity::OrderFallIn(int32_t team, float delay) {
     if (!IsTeam(team)) return RefuseOrder(Cmd::FallIn, "no such team");
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    t.BeginFallIn(now + delay, 0, 1);
     AIOfficer* leader = GetLeader(SideOfTeam(team));
     const GVector at = leader && leader->character ? leader->character->GetPos() : WorldOf(GridPoint());
-    if (status) {
-        status->SetLastLocation(EntityHandle(), EntityHandle(), at, static_cast<int8_t>(team));
-        status->SetTeamCommand(at, Cmd::FallIn, HandleTo(leader ? leader->character : nullptr).h,
-                               static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    const TeamOrder order(Cmd::FallIn, EntityHandle(), EntityHandle(), at, 1);
+    PointOrder(*this, team, order, EntityHandle(), EntityHandle(), at, HandleTo(leader ? leader->character : nullptr).h,
+               [&](AITeam& t) { t.BeginFallIn(now + delay, 0, 1); });
 }
 
 void AI_Entity::OrderCover(int32_t team, const TeamOrder& order, float delay) {
@@ -280,14 +265,8 @@ void AI_Entity::OrderCover(int32_t team, const TeamOrder& order, float delay) {
         if (!target) return RefuseOrder(order.command, "the target names no character");
         threat = FindAICharacter(target);
     }
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    t.BeginMoveToCover(o.point, threat, now + delay);
-    if (status) {
-        status->SetLastLocation(EntityHandle(), EntityHandle(), order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(order.point, order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    PointOrder(*this, team, order, EntityHandle(), EntityHandle(), order.point, EntityHandle(),
+               [&](AITeam& t) { t.BeginMoveToCover(o.point, threat, now + delay); });
 }
 
 void AI_Entity::OrderRestrain(int32_t team, const TeamOrder& order, float delay) {
@@ -295,14 +274,8 @@ void AI_Entity::OrderRestrain(int32_t team, const TeamOrder& order, float delay)
     if (!CheckPointOrder(team, order, o)) return;
     GameEntity* target = ServerEntityOfKind(order.target, "char");
     if (!target) return RefuseOrder(order.command, "the target names no character");
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    t.BeginRestrain(FindAICharacter(target), now + delay);
-    if (status) {
-        status->SetLastLocation(EntityHandle(), EntityHandle(), order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(target->GetPos(), order.command, order.target, static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    PointOrder(*this, team, order, EntityHandle(), EntityHandle(), target->GetPos(), order.target,
+               [&](AITeam& t) { t.BeginRestrain(FindAICharacter(target), now + delay); });
 }
 
 // A trigger or a door; the point is the device's own when it lies in a room.
@@ -313,30 +286,17 @@ void AI_Entity::OrderDisable(int32_t team, const TeamOrder& order, float delay) 
     if (!device) device = ServerEntityOfKind(order.target, "door");
     if (!device) return RefuseOrder(order.command, "the target names no trigger or door");
     if (FindCellEntityAt(device->GetPos())) WorldToGrid(device->GetPos(), o.point);
-    AITeam& t = *teams[team];
-    t.ResetForNewOrder();
-    t.BeginDisable(device, o.point, now + delay);
-    if (status) {
-        status->SetLastLocation(EntityHandle(), EntityHandle(), order.point, static_cast<int8_t>(team));
-        status->SetTeamCommand(order.point, order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    IssueTeamCommand(team);
+    PointOrder(*this, team, order, EntityHandle(), EntityHandle(), order.point, EntityHandle(),
+               [&](AITeam& t) { t.BeginDisable(device, o.point, now + delay); });
 }
 
 namespace {
 
-// The deploys at a point share everything but the team's start operation.
 template <class Start> void DeployAtPoint(AI_Entity& ai, int32_t team, const TeamOrder& order, Start start) {
     CheckedOrder o;
     if (!CheckPointOrder(team, order, o)) return;
-    AITeam& t = *ai.teams[team];
-    t.ResetForNewOrder();
-    start(t, o.point);
-    if (ai.status) {
-        ai.status->SetLastLocation(EntityHandle(), EntityHandle(), order.point, static_cast<int8_t>(team));
-        ai.status->SetTeamCommand(order.point, order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    ai.IssueTeamCommand(team);
+    PointOrder(ai, team, order, EntityHandle(), EntityHandle(), order.point, EntityHandle(),
+               [&](AITeam& t) { start(t, o.point); });
 }
 
 // The deploys at a door: the record's door must name one.
@@ -345,14 +305,8 @@ template <class Start> void DeployAtDoor(AI_Entity& ai, int32_t team, const Team
     if (!CheckPointOrder(team, order, o)) return;
     GameEntity* door = ServerEntityOfKind(order.door, "door");
     if (!door) return RefuseOrder(order.command, "the door handle names no door");
-    AITeam& t = *ai.teams[team];
-    t.ResetForNewOrder();
-    start(t, door);
-    if (ai.status) {
-        ai.status->SetLastLocation(order.target, order.door, order.point, static_cast<int8_t>(team));
-        ai.status->SetTeamCommand(order.point, order.command, EntityHandle(), static_cast<int8_t>(team), 1);
-    }
-    ai.IssueTeamCommand(team);
+    PointOrder(ai, team, order, order.target, order.door, order.point, EntityHandle(),
+               [&](AITeam& t) { start(t, door); });
 }
 
 } // namespace

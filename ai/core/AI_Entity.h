@@ -137,6 +137,8 @@ public:
     // Suspects and civilians that know the shouting officer (wide: also those
     // seen lately or hiding in a bed, within CoverDistance) are disturbed.
     void DisturbByOfficer(AICharacter& officer, bool wide);
+    // Every two seconds: each team's action and its members' positions and places, for the debug log.
+    void NoteTeams();
 
     // Mover calls.
 
@@ -168,6 +170,7 @@ public:
 private:
     bool live_ = false;
     bool ownsCellMap_ = false;
+    float nextTeamNote_ = 0.0f;
 };
 
 // The running manager, null when no AI runs.

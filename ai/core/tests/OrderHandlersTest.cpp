@@ -371,6 +371,61 @@ TEST_F(OrderHandlersTest, OrderingAPairWhileTheElementActsHandsTheElementsWorkTo
     }
 }
 
+TEST_F(OrderHandlersTest, ThePairTakingOverRestartsTheElementsActionWithItsParameters) {
+    NotingTeam& element = Team(kTeamElement);
+    GridPoint target;
+    WorldToGrid({140, 36, 36}, target);
+    element.targetPoint = target;
+    element.bang = 1;
+    element.gas = 0;
+    element.searchSide = -1;
+    element.coverPoint = target;
+    element.targetBrain = &manager->suspects[0];
+    const std::string office_ = std::to_string(officeCell);
+    struct Case {
+        int32_t action;
+        uint16_t cell;
+        const char* call; // null: nothing starts
+    };
+    const Case cases[] = {
+        {kActNone, officeCell, "action 0"},
+        {kActClearing, officeCell, "sided clear %c bang 1 gas 0 side -1"},
+        {kActClearing, kNoCell, nullptr},
+        {kActFollow, officeCell, "fall in %t 0 0"},
+        {kActMove, officeCell, "move %p"},
+        {kActOpening, officeCell, "try door %c"},
+        {kActMoveToCover, officeCell, "cover %p threat"},
+        {kActOpenToClear, officeCell, "clear %c bang 1 gas 0"},
+        {kActCoverExits, officeCell, "cleared"},
+        {kActLooking, officeCell, nullptr},
+        {kActPieing, officeCell, "stack %c %t 0"},
+        {kActDeployBang, officeCell, "bang"},
+        {kActDeployC2, officeCell, "c2 none"},
+        {kActRestrain, officeCell, "restrain brain"},
+        {kActSecureWeapons, officeCell, nullptr},
+        {kActMirroring, officeCell, "mirror %c"},
+        {30, officeCell, nullptr},
+    };
+    for (const Case& c : cases) {
+        element.action = c.action;
+        element.targetCell = c.cell;
+        gCalls.clear();
+        manager->TransferTeamAction(kTeamElement, kTeamBlue);
+        std::string expected = c.call ? c.call : "";
+        for (auto [mark, text] : {std::pair<std::string, std::string>{"%c", office_},
+                                  {"%t", std::to_string(manager->now)}, {"%p", Text(target)}})
+            if (const size_t at = expected.find(mark); at != std::string::npos) expected.replace(at, 2, text);
+        EXPECT_EQ(CallsOf(kTeamBlue), c.call ? std::vector<std::string>{expected} : std::vector<std::string>{})
+            << c.action;
+    }
+    // Nothing for a pair whose members stand nowhere.
+    element.action = kActFollow;
+    Team(kTeamBlue).point = GridPoint();
+    gCalls.clear();
+    manager->TransferTeamAction(kTeamElement, kTeamBlue);
+    EXPECT_TRUE(gCalls.empty());
+}
+
 TEST_F(OrderHandlersTest, ClearedForAnotherRoomOnlyMarksIt) {
     Give(Cmd::Stack, office, door);
     map.GetCubeCell(storeCell).ResetCleared(1);

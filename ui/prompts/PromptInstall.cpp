@@ -5,6 +5,7 @@
 #include "ui/menus/MenuButton.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
+#include "ui/prompts/OptionScreens.h"
 #include "ui/prompts/PromptFactory.h"
 #include "ui/prompts/SpriteControl.h"
 
@@ -50,4 +51,5 @@ void InstallPrompts() {
     RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });
+    InstallOptionScreens();
 }

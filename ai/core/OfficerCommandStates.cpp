@@ -58,7 +58,18 @@ constexpr int32_t kStateCount = static_cast<int32_t>(sizeof kStateNames / sizeof
 // Which names carry the target point.
 bool NameHasPoint(int32_t state) {
     switch (state) {
-    case 3: case 6: case 11: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 27:
+    case 3:
+    case 6:
+    case 11:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
         return true;
     default:
         return false;
@@ -126,7 +137,9 @@ void AIOfficer::UpdateCommandState(float now) {
     const GridPoint here = position;
     bool acted = false;
     switch (commandState) {
-    case CmdState::None: HoldAndCover(here, now, team); break;
+    case CmdState::None:
+        HoldAndCover(here, now, team);
+        break;
     case CmdState::Wait:
         if (IsDeathmatchGame())
             HoldAndCover(here, now, team);
@@ -160,12 +173,15 @@ void AIOfficer::UpdateCommandState(float now) {
         ResetItemAction();
         acted = WaitForDoor(now);
         break;
-    case CmdState::MovingToOpen: RunOpenDoor(now); break;
+    case CmdState::MovingToOpen:
+        RunOpenDoor(now);
+        break;
     case CmdState::MovingToPosition:
         ResetItemAction();
         acted = ReachPlace(now, idle);
         break;
-    case CmdState::MovingToCover: break;
+    case CmdState::MovingToCover:
+        break;
     case CmdState::Flashbang:
         RunFlashbang(commandPoint, now, team);
         acted = true;
@@ -195,7 +211,9 @@ void AIOfficer::UpdateCommandState(float now) {
             acted = true;
         }
         break;
-    case CmdState::BangRoom: RunBangRoom(commandPoint, now, team, bangUsesGas); break;
+    case CmdState::BangRoom:
+        RunBangRoom(commandPoint, now, team, bangUsesGas);
+        break;
     case CmdState::Gas:
         RunGas(commandPoint, now, team);
         acted = true;
@@ -253,7 +271,8 @@ void AIOfficer::UpdateCommandState(float now) {
         acted = true;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (acted) actedThisTurn = 1;
     GetCommandStateName(stateName, sizeof stateName);

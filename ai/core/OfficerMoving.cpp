@@ -90,8 +90,8 @@ bool AIOfficer::RunPrepareCover(float now, uint8_t newTeam, const GridPoint& poi
     if (AI_Entity* manager = TheAIManager()) manager->CollectOccupiedPoints(occupied, this);
     PathPointArray candidates(20);
     if (gCubeCellMap) {
-        FindCoverPositions(*gCubeCellMap, position, p, distance, gAITuning.CoverDistance, true, hidden != 0,
-                           candidates, &occupied, 1, true);
+        FindCoverPositions(*gCubeCellMap, position, p, distance, gAITuning.CoverDistance, true, hidden != 0, candidates,
+                           &occupied, 1, true);
         const GridPoint leader = AI_Entity::GetLeaderPosition(Side());
         if (leader.IsSet()) {
             GVector w;
@@ -133,8 +133,8 @@ void AIOfficer::RunCovering(float now) {
         EngageResult spot;
         const uint8_t camp = character && character->mAIFriendly.value == 1 ? 1 : 0;
         FindEngagePosition(*gCubeCellMap, position, toward, character, who ? who->character : nullptr, false, spot,
-                           gAITuning.CoverDistance, 2 * gAITuning.CharacterProximity, EngageModes{}, &occupied,
-                           false, camp, false);
+                           gAITuning.CoverDistance, 2 * gAITuning.CharacterProximity, EngageModes{}, &occupied, false,
+                           camp, false);
         if (!spot.point.IsSet()) return;
         GridPoint e = spot.point;
         const int64_t clearance = gAITuning.CharacterClearance;

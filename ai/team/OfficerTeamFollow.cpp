@@ -6,12 +6,12 @@
 #include "ai/core/AISender.h"
 #include "ai/core/AI_Entity.h"
 #include "ai/core/CommandTypes.h"
+#include "ai/core/PositionRating.h"
 #include "ai/nav/AITuning.h"
 #include "ai/nav/Compass.h"
 #include "ai/nav/CubeCell.h"
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/SidePointList.h"
-#include "ai/core/PositionRating.h"
 #include "ai/team/OfficerTeam.h"
 #include "game/app/GameQueries.h"
 #include "game/characters/Char.h"
@@ -155,8 +155,8 @@ void OfficerTeam::UpdateFollow(float time) {
         AI_Entity::GetLeaderHeadingDir(heading, side);
         const auto h = static_cast<int8_t>(leaderHeading);
         if (h == back || DirsWithinOne(h, back)) {
-            leaderHeading = heading < kDirNone ? static_cast<uint8_t>(OppositeDir(static_cast<int8_t>(heading)))
-                                               : heading;
+            leaderHeading =
+                heading < kDirNone ? static_cast<uint8_t>(OppositeDir(static_cast<int8_t>(heading))) : heading;
             turned = 1;
         } else {
             leaderHeading = heading;
@@ -225,11 +225,20 @@ void OfficerTeam::OnShooterEngaged(AICharacter* shooter, uint8_t engage, uint8_t
     GridPoint p = shooter->position;
     int32_t buddy = -1;
     switch (Number()) {
-    case kTeamRed: buddy = kTeamBlue; break;
-    case kTeamBlue: buddy = kTeamRed; break;
-    case kTeamOrange: buddy = kTeamGreen; break;
-    case kTeamGreen: buddy = kTeamOrange; break;
-    default: break;
+    case kTeamRed:
+        buddy = kTeamBlue;
+        break;
+    case kTeamBlue:
+        buddy = kTeamRed;
+        break;
+    case kTeamOrange:
+        buddy = kTeamGreen;
+        break;
+    case kTeamGreen:
+        buddy = kTeamOrange;
+        break;
+    default:
+        break;
     }
     if (engage && !(action == kActMoveToCover && targetBrain == shooter)) {
         if (Number() == kTeamElement || Number() == kTeamElement2) {

@@ -79,9 +79,16 @@ TEST_F(CommandStateTest, NamesAreBoundedAndCarryTheTargetPoint) {
         int32_t state;
         const char* name;
     } cases[] = {
-        {0, "None"},           {5, "In Position"},         {9, "Moving To Position"}, {14, "Following"},
-        {26, "Unknown 26"},    {29, "Unknown 29"},         {30, "Unknown 30"},        {-1, "Unknown -1"},
-        {28, "Wait and Cover"}, {3, "Covering 9999999,9999999,9999999"},
+        {0, "None"},
+        {5, "In Position"},
+        {9, "Moving To Position"},
+        {14, "Following"},
+        {26, "Unknown 26"},
+        {29, "Unknown 29"},
+        {30, "Unknown 30"},
+        {-1, "Unknown -1"},
+        {28, "Wait and Cover"},
+        {3, "Covering 9999999,9999999,9999999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -407,6 +414,79 @@ TEST_F(CommandStateTest, AFollowerAsksForARegroupUnlessItIsClosingIn) {
         EXPECT_EQ(team.regroup, c.regroup ? 1 : 0);
     }
     o.mover.path.state = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandStateTest, AStackerInTheEntryCellNearerTheDoorThanItsPlaceStops) {
+    AIOfficer& o = PlaceOfficer(60, 36);
+    Allocate();
+    manager->teams[0]->entryCell = o.cell;
+    const GridPoint door = MakeGridPoint(o.position.x + 31, o.position.y, o.position.z);
+    struct Case {
+        const char* name;
+        int32_t placeFromDoor;
+        bool stops;
+    } cases[] = {
+        {"its place lies farther from the door", 61, true},
+        {"its place lies between it and the door", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording[0]->ready = 0;
+        o.SetCommandState(CmdState::MovingToPosition, 0);
+        o.holdPoint = MakeGridPoint(door.x - c.placeFromDoor, door.y, door.z);
+        o.commandDoorPoint = door;
+        // Walking there.
+        o.mover.path.goal = o.holdPoint;
+        o.mover.timer.mode = AITimer::kFree;
+        o.UpdateCommandState(10.0f);
+        EXPECT_EQ(o.commandState, c.stops ? CmdState::InPosition : CmdState::MovingToPosition);
+        EXPECT_EQ(recording[0]->ready, c.stops ? 1 : 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandStateTest, AFollowerCoversTheNearestThreatOfficersFirst) {
+    AIOfficer& o = PlaceOfficer(20, 30);
+    AIOfficer& enemy = PlaceOfficer(60, 30, 6);
+    AICharacter& suspect = Place(3, 40, 50);
+    Allocate();
+    o.SetCommandState(CmdState::Following, kNoTeam);
+    struct Case {
+        const char* name;
+        bool officerSeen;
+        uint8_t suspectCondition;
+        const GridPoint* covered; // null: the target point stays
+    } cases[] = {
+        {"an enemy officer and a suspect", true, kCharStanding, &enemy.position},
+        {"a suspect alone", false, kCharStanding, &suspect.position},
+        {"a secured suspect", false, kCharSecured, nullptr},
+    };
+    const float t = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCondition(suspect, c.suspectCondition);
+        o.vision.Free();
+        o.vision.Allocate(0, 1, 2);
+        o.vision.updateTime = t;
+        o.vision.Note(&suspect, t);
+        o.vision.knownCount[kBrainSuspect - 1] = o.vision.inViewCount[kBrainSuspect - 1] = 1;
+        if (c.officerSeen) {
+            o.vision.Note(&enemy, t);
+            o.vision.knownCount[kBrainOfficer - 1] = o.vision.inViewCount[kBrainOfficer - 1] = 1;
+        }
+        const GridPoint before = MakeGridPoint(1, 2, 3);
+        o.SetTargetPoint(before);
+        o.RunFollowing();
+        const GridPoint& expected = c.covered ? *c.covered : before;
+        EXPECT_TRUE(GridPointsMatch(*o.GetTargetPoint(), expected));
+    }
 }
 
 } // namespace

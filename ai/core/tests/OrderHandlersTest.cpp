@@ -133,6 +133,7 @@ protected:
         for (int id = 1; id <= 4; ++id)
             Officer(id, id, 10.0f + 15.0f * id, 20);
         suspect = Suspect(150, 36);
+        hostage = Civilian(220, 36, 4);
         office = Room("office");
         store = Room("store");
         door = SpawnServer("handlertest_door", {{"TargetName", "office_door"}});
@@ -199,6 +200,7 @@ protected:
     EntityDoor entityDoor;
     Char* player = nullptr;
     Char* suspect = nullptr;
+    Char* hostage = nullptr;
     GameEntity* office = nullptr;
     GameEntity* store = nullptr;
     GameEntity* door = nullptr;
@@ -478,11 +480,14 @@ TEST_F(OrderHandlersTest, ReportsAboutACharacterAnswerByItsConditionThenCountAsA
     EXPECT_EQ(suspect->mMarkedNeutralized.value, 1);
     EXPECT_EQ(suspect->mMarkedToEvac.value, 1);
 
-    // An officer still standing.
-    manager->now += 5.0f;
-    dialog.keys.clear();
-    Give(Cmd::Down, manager->officers[3].character, nullptr);
-    EXPECT_EQ(dialog.keys, std::vector<std::string>{"OFR_STANDING"});
+    // An officer and a hostage still standing.
+    for (auto [who, key] : {std::pair<Char*, const char*>{manager->officers[3].character, "OFR_STANDING"},
+                            {hostage, "HOST_STANDING"}}) {
+        manager->now += 5.0f;
+        dialog.keys.clear();
+        Give(Cmd::Down, who, nullptr);
+        EXPECT_EQ(dialog.keys, std::vector<std::string>{key});
+    }
 }
 
 TEST_F(OrderHandlersTest, AnOfficersReportActsOnlyOnItsOwnTeam) {

@@ -13,7 +13,7 @@ class SpriteControl;
 class TextControl;
 class NetInbox;
 struct MapData;
-struct PlayerInfo;
+class PlayerInfo;
 
 class DebriefPrompt : public EPrompt {
 public:

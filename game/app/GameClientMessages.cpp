@@ -3,9 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameClient.h"
+
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameClientSupport.h"
 #include "game/app/MissionRecord.h"
 #include "game/app/PromptStack.h"
@@ -216,7 +219,7 @@ void GameClient::OnMissionStatus(const uint8_t* header, const uint8_t* summaries
 
 void GameClient::OnPromptMessage(const uint8_t* data, uint32_t) {
     GameApp* app = App();
-    if (app && app->GetPromptStack()) PromptBase::PostTo(app->GetPromptStack(), GetU32(data));
+    if (app && app->GetPromptStack()) PostHostPromptCode(app->GetPromptStack(), GetU32(data));
 }
 
 float GameClient::OnDialogLine(const uint8_t* data, uint32_t) {

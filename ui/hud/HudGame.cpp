@@ -1,9 +1,13 @@
 #include "ui/hud/HudGame.h"
 
+
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameApp.h"
+#include "game/app/GameServer.h"
+#include "game/app/PromptBase.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServices.h"
@@ -14,6 +18,7 @@
 #include "game/characters/CharItem.h"
 #include "game/characters/GunItem.h"
 #include "game/data/ConsoleInterpreter.h"
+#include "game/data/ConfigLookup.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/StringLookup.h"
@@ -260,7 +265,68 @@ public:
         return c ? c->mClientViewOffset.value.z : 0.0f;
     }
 
+    uint32_t PollGameEvent() override { return ::PollGameEvent(); }
+    bool IsMultiplayer() override { return ::IsMultiplayer(); }
+    bool IsTutorial() override { return ::IsTutorial(); }
+    bool IsSinglePlayerMode() override { return ::IsSinglePlayerMode(); }
+    bool IsLifeSupportOn() override { return ::IsLifeSupportOn(); }
+    float ConfigFloat(const char* key, float fallback) override { return GetConfigFloat(key, fallback); }
+    int32_t ConfigInt(const char* key, int32_t fallback) override { return GetConfigInt(key, fallback); }
+    int32_t MissionResult() override { return CurrentMissionResult(); }
+    bool CheckMatchOver() override {
+        GameApp* app = TheGameApp();
+        return app && app->setup && app->setup->CheckMatchOver() != 0;
+    }
+    bool IsMatchOver() override {
+        bool kills = false, time = false, one = false;
+        GameApp* app = TheGameApp();
+        return app && app->setup && app->setup->GetMatchResult(kills, time, one) != 0;
+    }
+    bool MatchTimeRanOut() override {
+        bool kills = false, time = false, one = false;
+        GameApp* app = TheGameApp();
+        if (app && app->setup) app->setup->GetMatchResult(kills, time, one);
+        return time;
+    }
+    int32_t RespawnLimit() override {
+        GameApp* app = TheGameApp();
+        return app && app->setup ? app->setup->respawnLimit : -1;
+    }
+    void PostAppEvent(uint32_t code) override {
+        if (GameApp* app = TheGameApp()) app->PostAppEvent(code);
+    }
+    void PlayNamedSound(const char* instance, const char* data) override {
+        GEngine* engine = Resources();
+        if (!engine) return;
+        const ResourceHandle sound = engine->FindOrCreateSound(engine->FindOrCreateSoundRes(data, true), instance);
+        if (sound) engine->PlaySound(sound, 0, nullptr);
+    }
+    void BroadcastScores() override {
+        if (auto* server = dynamic_cast<GameServer*>(TheServerGame())) server->BroadcastScores();
+    }
+    void RequestMissionText() override {
+        if (auto* client = dynamic_cast<GameClient*>(TheClientGame())) client->RequestStats();
+    }
+    void RunConsoleScript(const char* fileName) override {
+        GameApp* app = TheGameApp();
+        if (ConsoleWindow* console = app ? app->GetConsole() : nullptr) console->Interpreter().RunConsoleScript(fileName);
+    }
+    std::string MissionText(const uint8_t* header, const uint8_t* summaries, uint32_t count, bool final) override {
+        return BuildMissionPageText(header, summaries, count, final).Text();
+    }
+    void OpenObjectivesPrompt(const char* text) override { Push(MakeObjectivesPrompt(text)); }
+    void OpenResultPrompt(uint32_t result, const char* text, bool host, bool networkGame) override {
+        Push(MakeResultPrompt(result, text, host, networkGame));
+    }
+
 private:
+    static void Push(PromptBase* prompt) {
+        GameApp* app = TheGameApp();
+        if (app && prompt)
+            app->PushPrompt(prompt);
+        else
+            delete prompt;
+    }
     static plat::Point ViewportCentre() {
         GameApp* app = TheGameApp();
         GamePoint centre{};

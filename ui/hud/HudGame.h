@@ -3,6 +3,7 @@
 // and the client's objects, the console's key bindings and a few application
 // settings. The application's answers are the default; tests put in a fake.
 #include <cstdint>
+#include <string>
 
 #include "engine/GResource.h"
 #include "engine/math/GVector.h"
@@ -136,6 +137,43 @@ public:
     virtual bool IsUsingItem(GameEntity& /*player*/) { return false; }
     // Seconds after a respawn before a deathmatch player may use a weapon.
     virtual float PostRespawnDelay(GameEntity& /*player*/) { return 0.0f; }
+
+    // The mission's course: game events, results, prompts and the application.
+    // The next changed entry of the client's game-event list; 0 when there is none.
+    virtual uint32_t PollGameEvent() { return 0; }
+    virtual bool IsMultiplayer() { return false; }
+    virtual bool IsTutorial() { return false; }
+    // A career or a custom mission.
+    virtual bool IsSinglePlayerMode() { return false; }
+    virtual bool IsLifeSupportOn() { return false; }
+    // The configuration's values, or the defaults.
+    virtual float ConfigFloat(const char* /*key*/, float fallback) { return fallback; }
+    virtual int32_t ConfigInt(const char* /*key*/, int32_t fallback) { return fallback; }
+    // On the host: the current mission's result, 0 undecided, 1 success, 2 failure.
+    virtual int32_t MissionResult() { return 0; }
+    // The deathmatch end test (on the host it also sets the match-over byte) and its result.
+    virtual bool CheckMatchOver() { return false; }
+    virtual bool IsMatchOver() { return false; }
+    virtual bool MatchTimeRanOut() { return false; }
+    // -1 for unlimited respawns.
+    virtual int32_t RespawnLimit() { return -1; }
+    // Posts an application event (1 ends the mission).
+    virtual void PostAppEvent(uint32_t /*code*/) {}
+    // A sound of the engine's, not positioned, played once.
+    virtual void PlayNamedSound(const char* /*instance*/, const char* /*data*/) {}
+    // On the host: the score table to every client (message 24).
+    virtual void BroadcastScores() {}
+    // Asks the server for the mission text (message 17).
+    virtual void RequestMissionText() {}
+    virtual void RunConsoleScript(const char* /*fileName*/) {}
+    // The objectives page of the mission text: its summary header and the objectives' summaries.
+    virtual std::string MissionText(const uint8_t* /*header*/, const uint8_t* /*summaries*/, uint32_t /*count*/,
+                                    bool /*final*/) {
+        return {};
+    }
+    // The briefing prompt's two forms, pushed on the prompt stack.
+    virtual void OpenObjectivesPrompt(const char* /*text*/) {}
+    virtual void OpenResultPrompt(uint32_t /*result*/, const char* /*text*/, bool /*host*/, bool /*networkGame*/) {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

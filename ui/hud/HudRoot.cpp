@@ -18,6 +18,7 @@
 #include "ui/hud/HudGame.h"
 #include "ui/hud/HudShellElements.h"
 #include "ui/hud/Indicators.h"
+#include "ui/hud/UIMissionStatus.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIViewControl.h"
 #include "ui/hud/UIViewElement.h"

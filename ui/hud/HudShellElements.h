@@ -28,11 +28,6 @@ public:
     UIDeathMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
 };
 
-class UIMissionStatus : public HudElement {
-public:
-    UIMissionStatus(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
 class UIRoomMusic : public HudElement {
 public:
     UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {}

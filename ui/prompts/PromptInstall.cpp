@@ -3,6 +3,7 @@
 #include "game/app/ConsoleServices.h"
 #include "game/app/Prompts.h"
 #include "ui/menus/MenuButton.h"
+#include "ui/prompts/BriefingPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PromptFactory.h"
@@ -47,6 +48,7 @@ void InstallPrompts() {
            const char* font) -> PromptBase* { return new OkayPrompt(owner, text, pausing, code, font); },
         [](const RegisteredObject* owner, const char* question, int32_t pausing, uint32_t yes,
            uint32_t no) -> PromptBase* { return new YesNoPrompt(owner, question, pausing, yes, no); });
+    InstallBriefingPrompt();
     RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });

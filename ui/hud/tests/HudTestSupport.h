@@ -75,10 +75,60 @@ public:
     bool IsLeaningLeft(GameEntity&) override { return leanSide == 2; }
     bool IsLeaningRight(GameEntity&) override { return leanSide == 1; }
 
+    uint32_t PollGameEvent() override {
+        if (events.empty()) return 0;
+        const uint32_t word = events.front();
+        events.erase(events.begin());
+        return word;
+    }
+    bool IsMultiplayer() override { return multiplayer; }
+    bool IsTutorial() override { return tutorial; }
+    bool IsSinglePlayerMode() override { return singlePlayerMode; }
+    bool IsLifeSupportOn() override { return lifeSupport; }
+    bool IsCheatOn(uint32_t mask) override { return (cheats & mask) != 0; }
+    bool IsPaintballGame() override { return paintball; }
+    float ConfigFloat(const char* key, float fallback) override {
+        auto it = config.find(key);
+        return it == config.end() ? fallback : it->second;
+    }
+    int32_t ConfigInt(const char* key, int32_t fallback) override {
+        auto it = config.find(key);
+        return it == config.end() ? fallback : static_cast<int32_t>(it->second);
+    }
+    int32_t MissionResult() override { return missionResult; }
+    bool CheckMatchOver() override { return matchOver; }
+    bool IsMatchOver() override { return matchOver; }
+    bool MatchTimeRanOut() override { return matchTimeRanOut; }
+    int32_t RespawnLimit() override { return respawnLimit; }
+    void PostAppEvent(uint32_t code) override { appEvents.push_back(code); }
+    void PlayNamedSound(const char* instance, const char* data) override {
+        namedSounds.push_back(std::string(instance) + "/" + data);
+    }
+    void BroadcastScores() override { ++scoreBroadcasts; }
+    void RequestMissionText() override { ++missionTextRequests; }
+    void RunConsoleScript(const char* fileName) override { scripts.emplace_back(fileName); }
+    std::string MissionText(const uint8_t* header, const uint8_t*, uint32_t count, bool final) override {
+        return "result " + std::to_string(header ? header[0] : 0) + " objectives " + std::to_string(count) +
+               (final ? " final" : "");
+    }
+    void OpenObjectivesPrompt(const char* text) override { prompts.push_back(std::string("objectives: ") + text); }
+    void OpenResultPrompt(uint32_t result, const char* text, bool isHost, bool network) override {
+        prompts.push_back("result " + std::to_string(result) + (isHost ? " host" : " client") +
+                          (network ? " network: " : ": ") + text);
+    }
+
     struct Binding {
         uint32_t key, flags;
         bool down;
     };
+    std::vector<uint32_t> events;
+    std::vector<uint32_t> appEvents;
+    std::vector<std::string> namedSounds, scripts, prompts;
+    std::map<std::string, float> config;
+    int32_t missionResult = 0, scoreBroadcasts = 0, missionTextRequests = 0, respawnLimit = -1;
+    uint32_t cheats = 0;
+    bool multiplayer = false, tutorial = false, singlePlayerMode = false, lifeSupport = false, paintball = false;
+    bool matchOver = false, matchTimeRanOut = false;
     std::vector<Binding> bindings;
     std::vector<Sent> sent;
     std::vector<Dialog> dialogs;

@@ -1,5 +1,7 @@
 #include "ui/hud/HudGame.h"
 
+#include <cstring>
+
 
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
@@ -25,7 +27,10 @@
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetTransport.h"
 #include "game/entity/Trace.h"
+#include "platform/constants.h"
 #include "platform/window.h"
 
 namespace {
@@ -317,6 +322,35 @@ public:
     void OpenObjectivesPrompt(const char* text) override { Push(MakeObjectivesPrompt(text)); }
     void OpenResultPrompt(uint32_t result, const char* text, bool host, bool networkGame) override {
         Push(MakeResultPrompt(result, text, host, networkGame));
+    }
+
+    void AddLayer(UIElement* element) override {
+        if (GameApp* app = TheGameApp()) app->AddLayer(element);
+    }
+    void RemoveLayer(UIElement* element) override {
+        if (GameApp* app = TheGameApp()) app->RemoveLayer(element);
+    }
+    void SendChatMessage(const uint8_t* header, const char* text) override {
+        auto* client = dynamic_cast<GameClient*>(TheClientGame());
+        if (client && text)
+            client->SendMessage(kMsgChat, header, kChatHeaderSize, text, static_cast<uint32_t>(std::strlen(text) + 1),
+                                kSendStream);
+    }
+    bool IsTeamGameType() override { return ::IsTeamGameType(); }
+    bool IsShiftDown() override { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
+    bool KickPlayer(const char* name) override {
+        GameApp* app = TheGameApp();
+        auto* server = dynamic_cast<GameServer*>(TheServerGame());
+        PlayerInfo* player = app && app->setup && name && name[0] ? app->setup->FindPlayerByName(name) : nullptr;
+        if (!server || !player) return false;
+        server->KickClient(*player);
+        return true;
+    }
+    void ToggleDisplayDialog() override {
+        GameApp* app = TheGameApp();
+        if (!app) return;
+        app->prefs.displayDialog = app->prefs.displayDialog ? 0 : 1;
+        app->prefs.Save();
     }
 
 private:

@@ -15,6 +15,7 @@ class GEngine;
 class GameEntity;
 class GRenderable;
 class GMemStream;
+class UIElement;
 
 class HudGame {
 public:
@@ -174,6 +175,19 @@ public:
     // The briefing prompt's two forms, pushed on the prompt stack.
     virtual void OpenObjectivesPrompt(const char* /*text*/) {}
     virtual void OpenResultPrompt(uint32_t /*result*/, const char* /*text*/, bool /*host*/, bool /*networkGame*/) {}
+
+    // Chat: the typing box as a layer of the application, message 26 and the host's kick.
+    virtual void AddLayer(UIElement* /*element*/) {}
+    virtual void RemoveLayer(UIElement* /*element*/) {}
+    // Message 26 to the server: the 51-byte header, then the text with its NUL.
+    virtual void SendChatMessage(const uint8_t* /*header*/, const char* /*text*/) {}
+    // Co-op and team deathmatch.
+    virtual bool IsTeamGameType() { return true; }
+    virtual bool IsShiftDown() { return false; }
+    // Kicks the player of that name (case ignored); false when there is none.
+    virtual bool KickPlayer(const char* /*name*/) { return false; }
+    // Flips the displaydialog preference and saves the preferences.
+    virtual void ToggleDisplayDialog() {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

@@ -5,7 +5,6 @@
 namespace {
 
 const plat::Rect kTextBox{0, 0, 150, 21};
-const plat::Rect kLineBox{0, 0, 600, 15};
 const plat::Point kNoOffset{0, 0};
 
 } // namespace
@@ -15,20 +14,6 @@ UIHealthMeter::UIHealthMeter(HudRoot& root, int32_t id, int32_t kind, const char
 
 UIDeathMeter::UIDeathMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
     : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset) {}
-
-UIDialogText::UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
-    : UIIndicator(root, id, kind, layoutFile, kLineBox, 0, kNoOffset) {}
-
-void UIDialogText::AddLine(const char* text, int32_t fontIndex) {
-    lines_.push_back({text ? text : "", fontIndex});
-}
-
-UIChatEntry::UIChatEntry(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
-    : UIIndicator(root, id, kind, layoutFile, kLineBox, 0, kNoOffset) {}
-
-void UIChatEntry::Send(const char* text, int32_t destination) {
-    sent_.push_back(std::to_string(destination) + " " + (text ? text : ""));
-}
 
 UITutorialText::UITutorialText(HudRoot& root, int32_t id, const char* fontName, const plat::Rect& box)
     : HudElement(root, id), fontName_(fontName ? fontName : ""), box_(box) {}

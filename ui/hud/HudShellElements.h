@@ -1,13 +1,15 @@
 #pragma once
 // Elements the root creates whose own behaviour comes later: each stands
 // under its id, reads its indicator line where it has one (so layout errors
-// show) and keeps the base behaviour. The chat lines, the chat entry and the
-// throw meter record what they are given; the progress gauge's frame and
-// charge operations are real, since the weapon buttons rely on them.
+// show) and keeps the base behaviour. The throw meter records what it is
+// given; the progress gauge's frame and charge operations are real, since
+// the weapon buttons rely on them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ui/hud/UIChatEntry.h"
+#include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
 
 class Char;
@@ -31,32 +33,6 @@ public:
 class UIRoomMusic : public HudElement {
 public:
     UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
-class UIDialogText : public UIIndicator {
-public:
-    struct Line {
-        std::string text;
-        int32_t font;
-    };
-    // Lines stay this long on the screen.
-    static constexpr float kLineTime = 10.0f;
-    UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-    void AddLine(const char* text, int32_t fontIndex);
-    const std::vector<Line>& Lines() const { return lines_; }
-
-private:
-    std::vector<Line> lines_;
-};
-
-class UIChatEntry : public UIIndicator {
-public:
-    UIChatEntry(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-    void Send(const char* text, int32_t destination);
-    const std::vector<std::string>& Sent() const { return sent_; }
-
-private:
-    std::vector<std::string> sent_;
 };
 
 class UITutorialText : public HudElement {

@@ -64,10 +64,10 @@ TEST_F(HudRootInput, ChatLinesAreColouredByTheSendersSlot) {
     }
     // A downed player sees only forced lines.
     player->mState.value = kCharDowned;
-    const size_t before = Lines().Lines().size();
     root->AddChatLine("quiet", -1, 0);
     root->AddChatLine("loud", -1, 1);
-    EXPECT_EQ(Lines().Lines().size(), before + 1);
+    EXPECT_EQ(Lines().Lines().back().text, "loud");
+    EXPECT_EQ(Lines().Lines()[3].text, "Ray: go") << "the quiet line was never added";
 }
 
 TEST_F(HudRootInput, ThePlayerIsLeftOutOfItsOwnPicture) {

@@ -3,6 +3,7 @@
 // layout and item files in memory, what the HUD sends and asks recorded, and
 // the game's answers set by each test.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,10 +118,33 @@ public:
                           (network ? " network: " : ": ") + text);
     }
 
+    void AddLayer(UIElement* element) override { layers.push_back(element); }
+    void RemoveLayer(UIElement* element) override { std::erase(layers, element); }
+    void SendChatMessage(const uint8_t* header, const char* text) override {
+        chats.push_back({std::vector<uint8_t>(header, header + 51), text});
+    }
+    bool IsTeamGameType() override { return gameType == 0 || gameType == 2; }
+    bool IsShiftDown() override { return shift; }
+    bool KickPlayer(const char* name) override {
+        kicked.emplace_back(name);
+        return playerNames.count(name) != 0;
+    }
+    void ToggleDisplayDialog() override { ++dialogToggles; }
+
     struct Binding {
         uint32_t key, flags;
         bool down;
     };
+    struct Chat {
+        std::vector<uint8_t> header;
+        std::string text;
+    };
+    std::vector<Chat> chats;
+    std::vector<UIElement*> layers;
+    std::vector<std::string> kicked;
+    std::set<std::string> playerNames;
+    int32_t dialogToggles = 0;
+    bool shift = false;
     std::vector<uint32_t> events;
     std::vector<uint32_t> appEvents;
     std::vector<std::string> namedSounds, scripts, prompts;

@@ -353,6 +353,14 @@ public:
         app->prefs.Save();
     }
 
+    uint32_t StartSound(const char* name, bool looped, int32_t volume) override {
+        GEngine* engine = Resources();
+        const ResourceHandle data = engine ? engine->FindOrCreateSoundRes(name, true) : 0;
+        return data ? PlaySoundAt(name, data, nullptr, 0.0f, 0.0f, looped ? 1 : 0, volume, true) : 0;
+    }
+    void StopSound(uint32_t sound) override { ::StopSound(sound); }
+    void SetSoundVolume(uint32_t sound, int32_t volume) override { ::SetSoundVolume(sound, volume); }
+
 private:
     static void Push(PromptBase* prompt) {
         GameApp* app = TheGameApp();

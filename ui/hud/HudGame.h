@@ -188,6 +188,11 @@ public:
     virtual bool KickPlayer(const char* /*name*/) { return false; }
     // Flips the displaydialog preference and saves the preferences.
     virtual void ToggleDisplayDialog() {}
+
+    // Sounds of the meters and cameras by name, not positioned; 0 when none could start.
+    virtual uint32_t StartSound(const char* /*name*/, bool /*looped*/, int32_t /*volume*/) { return 0; }
+    virtual void StopSound(uint32_t /*sound*/) {}
+    virtual void SetSoundVolume(uint32_t /*sound*/, int32_t /*volume*/) {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

@@ -9,12 +9,6 @@ const plat::Point kNoOffset{0, 0};
 
 } // namespace
 
-UIHealthMeter::UIHealthMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
-    : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset) {}
-
-UIDeathMeter::UIDeathMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
-    : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset) {}
-
 UITutorialText::UITutorialText(HudRoot& root, int32_t id, const char* fontName, const plat::Rect& box)
     : HudElement(root, id), fontName_(fontName ? fontName : ""), box_(box) {}
 

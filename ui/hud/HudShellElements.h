@@ -11,6 +11,7 @@
 #include "ui/hud/UIChatEntry.h"
 #include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
+#include "ui/hud/UIMeters.h"
 
 class Char;
 class GameEntity;
@@ -18,16 +19,6 @@ class GameEntity;
 class UIDeathView : public HudElement {
 public:
     UIDeathView(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
-class UIHealthMeter : public UIIndicator {
-public:
-    UIHealthMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-};
-
-class UIDeathMeter : public UIIndicator {
-public:
-    UIDeathMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
 };
 
 class UIRoomMusic : public HudElement {

@@ -130,6 +130,15 @@ public:
         return playerNames.count(name) != 0;
     }
     void ToggleDisplayDialog() override { ++dialogToggles; }
+    uint32_t StartSound(const char* name, bool looped, int32_t volume) override {
+        sounds.push_back(std::string(name) + (looped ? " looped " : " ") + std::to_string(volume));
+        return static_cast<uint32_t>(sounds.size());
+    }
+    void StopSound(uint32_t sound) override { stoppedSounds.push_back(sound); }
+    void SetSoundVolume(uint32_t sound, int32_t volume) override { volumes[sound] = volume; }
+    std::vector<std::string> sounds;
+    std::vector<uint32_t> stoppedSounds;
+    std::map<uint32_t, int32_t> volumes;
 
     struct Binding {
         uint32_t key, flags;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/DebugPrint.h"
 #include "game/characters/Char.h"
 #include "ui/hud/HudGame.h"
 #include "ui/hud/HudRoot.h"
@@ -92,8 +93,10 @@ void UIMissionStatus::CheckStatus() {
             game.PlayNamedSound("endgamegoober", "A5EG0B1S041");
             state_ = kDone;
         } else {
-            deadline_ = game.PlayDialog("TRIGGER", "COMPLETE", lastStatus_ == 1 ? "SUCCESS_1" : "FAILURE_1",
-                                        kClosingLineSpeaker, 0, 1, 1, Root().Player().IsAIFriendly());
+            const char* line = lastStatus_ == 1 ? "SUCCESS_1" : "FAILURE_1";
+            DebugPrint("Mission decided: TRIGGER.COMPLETE.%s\n", line);
+            deadline_ = game.PlayDialog("TRIGGER", "COMPLETE", line, kClosingLineSpeaker, 0, 1, 1,
+                                        Root().Player().IsAIFriendly());
             state_ = kAnnouncing;
         }
         return;

@@ -1,5 +1,6 @@
 #include "ui/prompts/BriefingPrompt.h"
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "game/app/BriefingPromptMaker.h"
@@ -119,6 +120,7 @@ BriefingPrompt::~BriefingPrompt() {
 }
 
 void BriefingPrompt::OnPushed() {
+    if (isResultForm_) DebugPrint("Briefing: the result form, result %u\n", resultCode_);
     if (!isResultForm_ || (resultCode_ != 1 && resultCode_ != 2)) return;
     float seconds = 0.0f;
     voice_ = TheBriefingGame().StartVoice("TRIGGER", "COMPLETE", resultCode_ == 1 ? "SUCCESS_2" : "FAILURE_2", seconds);
@@ -201,7 +203,10 @@ void BriefingPrompt::Update() {
 }
 
 int32_t BriefingPrompt::OnKeyDown(uint32_t key, uint32_t) {
-    if (key != plat::VK_ESCAPE && key != plat::VK_SPACE && (dismissKey_ == 0 || key != dismissKey_)) return 0;
+    const bool goOn = key == plat::VK_SPACE || key == plat::VK_RETURN;
+    const bool handled = key == plat::VK_ESCAPE || key == plat::VK_SPACE || (dismissKey_ && key == dismissKey_) ||
+                         (goOn && isResultForm_);
+    if (!handled) return 0;
     if (closeAt_ == kClosed) return 1;
     if (closeAt_ != 0) {
         // The next update closes.
@@ -210,6 +215,11 @@ int32_t BriefingPrompt::OnKeyDown(uint32_t key, uint32_t) {
         return 1;
     }
     if (isResultForm_ && !hasButtons_) return 1;
+    // The host's default button: a finished mission goes on to its next screen.
+    if (isResultForm_ && goOn) {
+        HandleMessage(kBriefingDebrief, 0, 0);
+        return 1;
+    }
     Close();
     if (OnNetworkHost()) TheBriefingGame().BroadcastPromptCode(kBriefingClose);
     return 1;

@@ -123,6 +123,24 @@ TEST_F(BriefingPromptTest, SpaceDuringTheVoiceEndsTheWaitAtTheNextUpdate) {
     EXPECT_EQ(Events(), (std::vector<uint32_t>{7, 1}));
 }
 
+TEST_F(BriefingPromptTest, OnTheHostSpaceAndEnterGoOnLikeDebriefAndEscapeOnlyCloses) {
+    for (uint32_t key : {plat::VK_SPACE, plat::VK_RETURN}) {
+        SCOPED_TRACE(key);
+        recorder->codes.clear();
+        BriefingPrompt* prompt = Result(1, true, false);
+        EXPECT_EQ(prompt->OnKeyDown(key, 0), 1);
+        EXPECT_EQ(briefing.voices.back(), "PLAYER.COMPLETE.DYNAMIC");
+        Advance(3001);
+        prompt->Update();
+        EXPECT_EQ(Events(), (std::vector<uint32_t>{7, 1}));
+        fake->stack.Pop(false);
+    }
+    recorder->codes.clear();
+    BriefingPrompt* prompt = Result(1, true, false);
+    EXPECT_EQ(prompt->OnKeyDown(plat::VK_ESCAPE, 0), 1);
+    EXPECT_EQ(Events(), std::vector<uint32_t>{7});
+}
+
 TEST_F(BriefingPromptTest, WithoutAHealthyPlayerNoLinePlaysAndItClosesHalfASecondAfterDebrief) {
     for (int32_t health : {-1, 15}) {
         SCOPED_TRACE(health);

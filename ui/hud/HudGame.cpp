@@ -10,6 +10,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
 #include "game/app/PromptBase.h"
+#include "game/app/PromptStack.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServices.h"
@@ -27,6 +28,7 @@
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/Movement.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetTransport.h"
 #include "game/entity/Trace.h"
@@ -361,6 +363,34 @@ public:
     void StopSound(uint32_t sound) override { ::StopSound(sound); }
     void SetSoundVolume(uint32_t sound, int32_t volume) override { ::SetSoundVolume(sound, volume); }
 
+    bool TraceHit(const GVector& start, const GVector& end, uint32_t mask, GameEntity* ignore, GVector& point,
+                  GVector& normal, GameEntity*& hit) override {
+        TraceResult result;
+        TraceSurface(result, start, end, ignore, mask, 0);
+        hit = result.hitEntity;
+        point = result.point;
+        normal = result.normal;
+        return result.IsHit();
+    }
+    bool PushSphereOut(const GVector& centre, float radius, GVector& out) override {
+        return ::PushSphereOutOfWorld(centre, radius, out) != 0;
+    }
+    GVector BodyCentre(GameEntity& character) override {
+        if (Char* c = AsChar(&character)) {
+            const GBounds b = c->GetBounds();
+            if (!b.IsEmpty()) return {(b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f};
+        }
+        return HudGame::BodyCentre(character);
+    }
+    GameEntity* Attacker(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c ? c->mAttacker.GetClientEntity() : nullptr;
+    }
+    bool IsPromptOpen() override {
+        GameApp* app = TheGameApp();
+        return app && app->GetPromptStack() && app->GetPromptStack()->Top();
+    }
+
 private:
     static void Push(PromptBase* prompt) {
         GameApp* app = TheGameApp();
@@ -399,4 +429,8 @@ GMemStream* HudGame::OpenFile(const char* name) {
 GEngine* HudGame::Resources() {
     if (GEngine* engine = Engine()) return engine;
     return gEngineGlobals ? gEngineGlobals->game : nullptr;
+}
+
+GVector HudGame::BodyCentre(GameEntity& character) {
+    return character.GetPos();
 }

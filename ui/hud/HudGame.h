@@ -193,6 +193,22 @@ public:
     virtual uint32_t StartSound(const char* /*name*/, bool /*looped*/, int32_t /*volume*/) { return 0; }
     virtual void StopSound(uint32_t /*sound*/) {}
     virtual void SetSoundVolume(uint32_t /*sound*/, int32_t /*volume*/) {}
+
+    // The death view's camera: traces with their hit, the world's push-out, the body and its attacker.
+    // True on a hit, with its point, surface normal and entity (null for the world).
+    virtual bool TraceHit(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/, GameEntity* /*ignore*/,
+                          GVector& /*point*/, GVector& /*normal*/, GameEntity*& hit) {
+        hit = nullptr;
+        return false;
+    }
+    // True on contact, with the pushed-out centre.
+    virtual bool PushSphereOut(const GVector& /*centre*/, float /*radius*/, GVector& /*out*/) { return false; }
+    // The centre of the character's skin bounds.
+    virtual GVector BodyCentre(GameEntity& character);
+    // The client entity that last hit the player; null for none.
+    virtual GameEntity* Attacker(GameEntity& /*player*/) { return nullptr; }
+    // A prompt is on the application's stack.
+    virtual bool IsPromptOpen() { return false; }
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/hud/UIChatEntry.h"
+#include "ui/hud/UIDeathView.h"
 #include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIMeters.h"
@@ -15,11 +16,6 @@
 
 class Char;
 class GameEntity;
-
-class UIDeathView : public HudElement {
-public:
-    UIDeathView(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
 
 class UIRoomMusic : public HudElement {
 public:

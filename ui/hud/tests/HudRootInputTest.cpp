@@ -202,7 +202,9 @@ TEST_F(HudRootInput, ADownedPlayerSendsNothingWhileTheElementsStillUpdate) {
     At(9000);
     root->Update();
     EXPECT_TRUE(game.sent.empty());
-    EXPECT_FALSE(Control().IsVisible()) << "the view control hides itself";
+    // The death view takes the view control away; before it does, the control hides itself.
+    HudElement* control = root->FindHudElement(1);
+    EXPECT_TRUE(!control || !control->IsVisible());
 }
 
 } // namespace

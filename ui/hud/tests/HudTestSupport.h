@@ -136,6 +136,10 @@ public:
     }
     void StopSound(uint32_t sound) override { stoppedSounds.push_back(sound); }
     void SetSoundVolume(uint32_t sound, int32_t volume) override { volumes[sound] = volume; }
+    GameEntity* Attacker(GameEntity&) override { return attacker; }
+    bool IsPromptOpen() override { return promptOpen; }
+    GameEntity* attacker = nullptr;
+    bool promptOpen = false;
     std::vector<std::string> sounds;
     std::vector<uint32_t> stoppedSounds;
     std::map<uint32_t, int32_t> volumes;

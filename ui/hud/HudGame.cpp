@@ -24,6 +24,7 @@
 #include "game/data/ConfigLookup.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GunDataTable.h"
+#include "game/data/SoundDataTable.h"
 #include "game/data/StringLookup.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
@@ -389,6 +390,29 @@ public:
     bool IsPromptOpen() override {
         GameApp* app = TheGameApp();
         return app && app->GetPromptStack() && app->GetPromptStack()->Top();
+    }
+
+    bool FindSoundEntry(int32_t index, SoundEntry& out) override {
+        const SoundData* entry = index > 0 ? GetSoundDataByIndex(index) : nullptr;
+        if (!entry) return false;
+        GEngine* engine = Resources();
+        out.name = entry->name.Text();
+        out.volume = entry->volume;
+        out.fadeIn = entry->value7;
+        out.fadeOut = entry->value8;
+        out.data = entry->handle ? entry->handle
+                                 : (engine ? engine->FindOrCreateSoundRes(entry->resource.Text(), true) : 0);
+        return true;
+    }
+    uint32_t BindSound(ResourceHandle data, const char* name) override {
+        GEngine* engine = Resources();
+        return engine && data ? engine->FindOrCreateSound(data, name) : 0;
+    }
+    bool IsSoundPlaying(uint32_t sound) override { return ::IsSoundPlaying(sound); }
+    int32_t SoundVolumeIfPlaying(uint32_t sound) override { return GetSoundVolumeIfPlaying(sound); }
+    void PlayLooped(uint32_t sound, int32_t category, int32_t volume) override {
+        if (GEngine* engine = Resources()) engine->SetSoundCategory(sound, category);
+        PlaySoundInstance(sound, nullptr, 0.0f, 0.0f, 1, static_cast<float>(volume), true);
     }
 
 private:

@@ -209,6 +209,23 @@ public:
     virtual GameEntity* Attacker(GameEntity& /*player*/) { return nullptr; }
     // A prompt is on the application's stack.
     virtual bool IsPromptOpen() { return false; }
+
+    // Room music: the sound table's entries and the engine's sound instances.
+    struct SoundEntry {
+        std::string name;
+        int32_t volume = 100;
+        float fadeIn = -1.0f, fadeOut = -1.0f; // negative: none given
+        ResourceHandle data = 0;
+    };
+    // False for index 0 or an index the table lacks.
+    virtual bool FindSoundEntry(int32_t /*index*/, SoundEntry& /*out*/) { return false; }
+    // The instance of that name bound to the sound data.
+    virtual uint32_t BindSound(ResourceHandle /*data*/, const char* /*name*/) { return 0; }
+    virtual bool IsSoundPlaying(uint32_t /*sound*/) { return false; }
+    // 0 for a sound that does not play.
+    virtual int32_t SoundVolumeIfPlaying(uint32_t /*sound*/) { return 0; }
+    // Looped, not positioned, in the volume category (0 effects, 1 music).
+    virtual void PlayLooped(uint32_t /*sound*/, int32_t /*category*/, int32_t /*volume*/) {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

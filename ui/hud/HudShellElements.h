@@ -11,16 +11,12 @@
 #include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIMeters.h"
+#include "ui/hud/UIRoomMusic.h"
 #include "ui/hud/UIThrowMeter.h"
 #include "ui/hud/UITimedText.h"
 
 class Char;
 class GameEntity;
-
-class UIRoomMusic : public HudElement {
-public:
-    UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
 
 class UICompass : public UIIndicator {
 public:

@@ -134,8 +134,34 @@ public:
         sounds.push_back(std::string(name) + (looped ? " looped " : " ") + std::to_string(volume));
         return static_cast<uint32_t>(sounds.size());
     }
-    void StopSound(uint32_t sound) override { stoppedSounds.push_back(sound); }
-    void SetSoundVolume(uint32_t sound, int32_t volume) override { volumes[sound] = volume; }
+    void StopSound(uint32_t sound) override {
+        stoppedSounds.push_back(sound);
+        playing.erase(sound);
+    }
+    void SetSoundVolume(uint32_t sound, int32_t volume) override {
+        volumes[sound] = volume;
+        if (playing.count(sound)) playing[sound] = volume;
+    }
+    // Sounds of the table by index, each with one instance; what plays at which volume.
+    bool FindSoundEntry(int32_t index, SoundEntry& out) override {
+        auto it = soundEntries.find(index);
+        if (it == soundEntries.end()) return false;
+        out = it->second;
+        return true;
+    }
+    uint32_t BindSound(ResourceHandle data, const char*) override { return data; }
+    bool IsSoundPlaying(uint32_t sound) override { return playing.count(sound) != 0; }
+    int32_t SoundVolumeIfPlaying(uint32_t sound) override {
+        auto it = playing.find(sound);
+        return it == playing.end() ? 0 : it->second;
+    }
+    void PlayLooped(uint32_t sound, int32_t category, int32_t volume) override {
+        playing[sound] = volume;
+        started.push_back(sound * 10 + static_cast<uint32_t>(category));
+    }
+    std::map<int32_t, SoundEntry> soundEntries;
+    std::map<uint32_t, int32_t> playing;
+    std::vector<uint32_t> started;
     GameEntity* Attacker(GameEntity&) override { return attacker; }
     bool IsPromptOpen() override { return promptOpen; }
     GameEntity* attacker = nullptr;

@@ -4,7 +4,11 @@
 // made directly: what the manager's slices and tables add to their work.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+#include <vector>
+
 #include "ManagerTestSupport.h"
+#include "ai/core/AILineOfFire.h"
 
 namespace {
 
@@ -27,42 +31,39 @@ void Cycle(AI_Entity& m) {
     for (int f = 0; f < 4; ++f) m.UpdateAI(0.04f);
 }
 
+std::vector<std::pair<AICharacter*, AICharacter*>>* gRecorded = nullptr;
+
+void Record(AICharacter& looker, AICharacter& target) {
+    gRecorded->emplace_back(&looker, &target);
+}
+
 struct Frames {
     Frames() {
         world.Open();
         m = world.Manager();
         if (!m || !m->IsLive() || m->officerCount != 5 || m->suspectCount != 10 || m->civilianCount != 5) m = nullptr;
-        // One cycle first, so that both ways meet the same alerted lookers.
-        if (m) Cycle(*m);
+        if (!m) return;
+        // One cycle first, so that both ways meet the same alerted lookers; a second
+        // records which sight questions a cycle asks, for the direct way to ask them.
+        Cycle(*m);
+        gRecorded = &looks;
+        SetLineOfSightObserver(Record);
+        Cycle(*m);
+        SetLineOfSightObserver(nullptr);
+        gRecorded = nullptr;
     }
     ~Frames() { world.Close(); }
     FrameWorld world;
     AI_Entity* m = nullptr;
+    std::vector<std::pair<AICharacter*, AICharacter*>> looks;
 };
 
-// What one cycle asks in the end: each looker's line to every character it may
-// track (officers the others, the others the officers, the alerted also the
-// rest), twice, then every brain's body tick.
-void Direct(AI_Entity& m) {
+// The cycle's own sight questions, asked straight, then every brain's body tick.
+void Direct(Frames& frames) {
+    AI_Entity& m = *frames.m;
     int seen = 0;
-    auto look = [&seen](AICharacter& looker, AICharacter* targets, int count) {
-        for (int i = 0; i < count; ++i)
-            if (&targets[i] != &looker) seen += looker.CheckLineOfSight(targets[i]) ? 1 : 0;
-    };
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < m.officerCount; ++i) {
-            look(m.officers[i], m.suspects, m.suspectCount);
-            look(m.officers[i], m.civilians, m.civilianCount);
-        }
-        for (int i = 0; i < m.suspectCount; ++i) {
-            look(m.suspects[i], m.officers, m.officerCount);
-            if (m.suspects[i].alerted) look(m.suspects[i], m.civilians, m.civilianCount);
-        }
-        for (int i = 0; i < m.civilianCount; ++i) {
-            look(m.civilians[i], m.officers, m.officerCount);
-            if (m.civilians[i].alerted) look(m.civilians[i], m.suspects, m.suspectCount);
-        }
-    }
+    for (const auto& [looker, target] : frames.looks)
+        seen += looker->CheckLineOfSight(*target) ? 1 : 0;
     for (int i = 0; i < m.officerCount; ++i) m.officers[i].UpdateMovement(m.now, 0);
     for (int i = 0; i < m.suspectCount; ++i) m.suspects[i].UpdateMovement(m.now, 0);
     for (int i = 0; i < m.civilianCount; ++i) m.civilians[i].UpdateMovement(m.now, 0);
@@ -84,7 +85,8 @@ void FrameDirect(benchmark::State& state) {
         state.SkipWithError("the manager did not bind its 20 characters");
         return;
     }
-    for (auto _ : state) Direct(*frames.m);
+    for (auto _ : state) Direct(frames);
+    state.counters["looks"] = static_cast<double>(frames.looks.size());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,16 @@ public:
         auto* record = new EntityRecord;
         record->side = EntityRecord::kServerSide;
         CurrentRecordScope scope(record);
-        auto* entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, params.GetString("classname"), 0));
+        GameEntity* entity = nullptr;
+        try {
+            entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, params.GetString("classname"), 0));
+        } catch (...) {
+            // The manager binds as it is made: a fatal map error leaves from its constructor,
+            // and the half-made entity is already gone.
+            record->entity = nullptr;
+            record->Release();
+            throw;
+        }
         if (!entity) {
             record->Release();
             return nullptr;
@@ -87,6 +98,10 @@ struct World {
         files.files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
         files.files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
         for (const char* body : {"VSK", "BG1"}) files.files->files[std::string(body) + "_data.dat"] = kBody;
+        // Every character takes its armour from the shipped default table.
+        std::ifstream armor(VESK_DATA_DIR "/default_armor.dat", std::ios::binary);
+        files.files->files["default_armor.dat"] = {std::istreambuf_iterator<char>(armor), {}};
+        if (files.files->files["default_armor.dat"].empty()) std::abort();
         navFiles = new NavMemoryFiles;
         files.list.Add(navFiles);
         SetGameTables(&tables);

@@ -50,7 +50,7 @@ uint32_t ParseKey(const std::string& name) {
     return 0;
 }
 
-// "move X Y" or "click X Y" with whole numbers from 0 to 99999.
+// "move X Y", "click X Y" or "rclick X Y" with whole numbers from 0 to 99999.
 bool ParsePoint(const std::string& what, KeyPress& press) {
     const std::string lower = Lower(what);
     KeyPress::Kind kind;
@@ -58,6 +58,8 @@ bool ParsePoint(const std::string& what, KeyPress& press) {
         kind = KeyPress::kMove;
     else if (lower.rfind("click ", 0) == 0)
         kind = KeyPress::kClick;
+    else if (lower.rfind("rclick ", 0) == 0)
+        kind = KeyPress::kRightClick;
     else
         return false;
     const std::string rest = Trimmed(what.substr(what.find(' ') + 1));

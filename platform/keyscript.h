@@ -2,7 +2,8 @@
 // Scripted key presses for headless runs: items "FRAME:KEY" separated by commas, as in
 // "3:right,4:right,12:up". Each key is pressed and released before frame FRAME (counted from 1)
 // is drawn. KEY is left, right, up, down, escape, space, enter, or one letter or digit; "move X Y"
-// moves the mouse to the client point and "click X Y" moves it there and clicks the left button.
+// moves the mouse to the client point, "click X Y" moves it there and clicks the left button and
+// "rclick X Y" the right one.
 // "hold KEY" only presses the key and "release KEY" only lets it go, so a key can stay down for
 // many frames (walking, holding a menu key).
 #include <cstddef>
@@ -13,7 +14,7 @@
 namespace plat {
 
 struct KeyPress {
-    enum Kind { kKey, kMove, kClick, kHold, kRelease };
+    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
     Kind kind = kKey;

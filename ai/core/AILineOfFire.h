@@ -65,3 +65,8 @@ bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aim
 // p moved 8 units a quarter turn anticlockwise (side -1) or clockwise (+1)
 // of the compass direction from `from` to `to`.
 GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& to, int side);
+
+class AICharacter;
+// Sees every sight question a brain asks of another (a benchmark replays them); null: none.
+using LineOfSightObserver = void (*)(AICharacter& looker, AICharacter& target);
+void SetLineOfSightObserver(LineOfSightObserver observer);

@@ -147,7 +147,9 @@ void AISender::UpdateRenderObject(float) {
     notedSuspect_[0] = mLeader1Suspect.slot;
     notedSuspect_[1] = mLeader1Suspect.magic;
     const GameEntity* seen = Resolve(mLeader1Suspect);
-    DebugPrint("AI leader 1 sees suspect '%s'", seen ? seen->GetName() : "");
+    // Client copies carry no names; on the host the server's character has it.
+    const GameEntity* named = seen && TheServerGame() ? mLeader1Suspect.GetServerEntity() : seen;
+    DebugPrint("AI leader 1 sees suspect '%s'", named ? named->GetName() : seen ? "?" : "");
 }
 
 void AISender::CheckClientWrite(int32_t clientId, NetVar& var) {

@@ -44,7 +44,16 @@ LineEnd AICharacter::EyeEnd(const GridPoint& toward) const {
 
 LineEnd AICharacter::BodyEnd() const { return LineEnd{position, cell, character, mover.crouch != 0}; }
 
+namespace {
+LineOfSightObserver gSightObserver = nullptr;
+} // namespace
+
+void SetLineOfSightObserver(LineOfSightObserver observer) {
+    gSightObserver = observer;
+}
+
 bool AICharacter::CheckLineOfSight(AICharacter& target) {
+    if (gSightObserver) gSightObserver(*this, target);
     if (!IsGridPointSet(target.position) || !IsGridPointSet(position)) return false;
     const uint16_t targetCell = target.cell != 65535 ? target.cell : CellAt(target.position);
     if (targetCell == 65535) {

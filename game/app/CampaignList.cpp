@@ -357,3 +357,15 @@ std::string GetCampaignFirstMap(const char* name, const ScenarioList* scenarios)
     CampaignRecord record;
     return record.Parse(text, scenarios) ? record.firstMap.Text() : "";
 }
+
+std::vector<std::string> CampaignRecord::MissionMaps(const ScenarioList* scenarios) const {
+    std::vector<std::string> maps;
+    if (!scenarios) return maps;
+    for (const CampaignNode* node : NumberedNodes()) {
+        const Scenario* scenario = scenarios->FindScenario(node->scenario.Text());
+        if (!scenario || !*scenario->mapName.Text()) continue;
+        const std::string map = scenario->mapName.Text();
+        if (std::find(maps.begin(), maps.end(), map) == maps.end()) maps.push_back(map);
+    }
+    return maps;
+}

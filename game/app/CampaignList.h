@@ -75,6 +75,9 @@ public:
     const CampaignNode* FindNode(int32_t number) const;
     std::vector<const CampaignNode*> NumberedNodes() const;
     void SetCurrent(const CampaignNode* node);
+    // The maps of the numbered nodes' scenarios, each once, in node order: what a
+    // machine joining a game of this campaign must have.
+    std::vector<std::string> MissionMaps(const ScenarioList* scenarios) const;
 
     Str name;
     Str title;

@@ -17,6 +17,7 @@
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/GameError.h"
+#include "game/entity/Movement.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetVar.h"
@@ -48,6 +49,8 @@ LoadingStateSink* TheLoadingStateSink() {
     return gLoadingSink;
 }
 
+static ActorPhysics sServerPhysics;
+
 GameServer* TheGameServer() {
     return gServer;
 }
@@ -55,6 +58,8 @@ GameServer* TheGameServer() {
 GameServer::GameServer(ServerHost* host) : host_(host ? host : &AppServerHost()) {
     gServer = this;
     SetEntityServerGame(this);
+    // Actor contact, touch pairs and the collision pass after each tick; a test world may install its own.
+    if (!TheEntityPhysics()) SetEntityPhysics(&sServerPhysics);
     SetNetServerHooks(this);
     clients_.reserve(kClientGrowStep);
 }
@@ -68,6 +73,7 @@ GameServer::~GameServer() {
         SetEntityServerGame(nullptr);
         SetNetServerHooks(nullptr);
     }
+    if (TheEntityPhysics() == &sServerPhysics) SetEntityPhysics(nullptr);
 }
 
 void GameServer::SetTransport(NetTransport* transport) {

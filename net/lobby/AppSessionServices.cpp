@@ -84,7 +84,10 @@ public:
         if (ModManager* mods = Mods()) mods->ActivateMods(list);
     }
     bool CustomCampaignFlag() override { return App().campaigns && App().campaigns->IsCustomCareer(); }
-    std::vector<std::string> CampaignMissionNames() override { return {}; }
+    std::vector<std::string> CampaignMissionNames() override {
+        CampaignRecord* campaign = App().campaigns ? App().campaigns->Current() : nullptr;
+        return campaign ? campaign->MissionMaps(App().scenarios) : std::vector<std::string>{};
+    }
     void ClearCustomCampaignFlag() override {
         if (App().campaigns) App().campaigns->SetCustomCareer(false);
     }

@@ -100,6 +100,9 @@ void HeadlessService::ApplyRunSettings() {
                 if (item.kind == KeyPress::kClick) {
                     MouseButton(WM_LBUTTONDOWN, item.x, item.y);
                     MouseButton(WM_LBUTTONUP, item.x, item.y);
+                } else if (item.kind == KeyPress::kRightClick) {
+                    MouseButton(WM_RBUTTONDOWN, item.x, item.y);
+                    MouseButton(WM_RBUTTONUP, item.x, item.y);
                 }
             }
         }

@@ -68,6 +68,23 @@ TEST(KeyScript, RefusesWhatIsNotFrameColonKey) {
     }
 }
 
+TEST(KeyScript, MouseItemsKeepTheirPointAndButton) {
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse("5:rclick 1", error));
+    EXPECT_EQ(error, "key script item '5:rclick 1' names no known key") << "a point needs both numbers";
+    ASSERT_TRUE(script.Parse("4:RClick 400 300,2:click 10 20,3:move 0 99999", error)) << error;
+    const std::vector<KeyPress> items = script.TakeDueItems(4);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, KeyPress::kClick);
+    EXPECT_EQ(items[1].kind, KeyPress::kMove);
+    EXPECT_EQ(items[1].y, 99999);
+    EXPECT_EQ(items[2].kind, KeyPress::kRightClick);
+    EXPECT_EQ(items[2].x, 400);
+    EXPECT_EQ(items[2].y, 300);
+    EXPECT_TRUE(script.TakeDue(4).empty()) << "mouse items are no key presses";
+}
+
 TEST(KeyScript, RefusesMoreThanItsCapOfPresses) {
     std::string text;
     for (size_t i = 0; i <= KeyScript::kMaxPresses; ++i)

@@ -163,9 +163,13 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         key.rotations[kLForearm] = RowRotation(0, 1, 0, -40.0f * kDegrees * reach);
                     })});
     // The guns' rows move as the shared take-out and reload do; the gun is raised
-    // as it is taken out and lowered as it is put away.
-    const std::pair<const char*, const char*> gunRows[] = {
-        {"takeout", "gun_takeout"}, {"reload", "gun_reload"}, {"takeout", "gun_raise"}, {"putaway", "gun_lower"}};
+    // as it is taken out and lowered as it is put away. An item in hand opens a
+    // door or takes evidence as the bare hand's use moves.
+    const std::pair<const char*, const char*> gunRows[] = {{"takeout", "gun_takeout"},
+                                                           {"reload", "gun_reload"},
+                                                           {"takeout", "gun_raise"},
+                                                           {"putaway", "gun_lower"},
+                                                           {"use", "genuse"}};
     for (const auto& [shared, own] : gunRows)
         for (const NamedAnimation& a : std::vector<NamedAnimation>(list))
             if (a.name == shared) list.push_back({own, a.animation});

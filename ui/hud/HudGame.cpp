@@ -80,6 +80,22 @@ public:
         GunItem* gun = AsGun(item);
         return gun ? gun->GetLastShotTime() : 0.0f;
     }
+    float GunShotInterval(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return gun ? gun->GetFireDelay() : 0.0f;
+    }
+    // The predicted dry click doubles as the empty flag, so an empty gun clicks once.
+    bool GunEmptyFlag(CharItem& item) override {
+        GunItem* gun = AsGun(item);
+        return gun && gun->localDry != 0;
+    }
+    void GunSetEmptyFlag(CharItem& item, bool empty) override {
+        if (GunItem* gun = AsGun(item)) gun->localDry = empty ? 1 : 0;
+    }
+    // The local player's own shot: the counter path skips his gun, so his input plays it.
+    void GunPlayGunshot(CharItem& item, int32_t empty) override {
+        if (GunItem* gun = AsGun(item)) gun->PlayGunshot(empty);
+    }
     GEngine* Engine() override {
         GameApp* app = TheGameApp();
         return app && app->IsWindowReady() && app->backBuffer ? app : nullptr;

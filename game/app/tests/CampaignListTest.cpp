@@ -73,6 +73,15 @@ TEST_F(CampaignListTest, NodesAndBranchesRead) {
     EXPECT_FALSE(record.HasAdvanced());
 }
 
+// A joining machine is told the maps to check: each once, and none for a node whose scenario is unknown.
+TEST_F(CampaignListTest, TheMissionMapsAreTheNodesScenariosMapsEachOnce) {
+    ASSERT_TRUE(Parse(std::string(kHeader) + "1\n{\nfirst\n1 any SUCCESSFUL] next 2\n}\n"
+                                             "2\n{\nsecond\n1 any SUCCESSFUL] next 3\n}\n"
+                                             "3\n{\nthird\n1 any SUCCESSFUL] won [WIN]\n}\n"));
+    EXPECT_EQ(record.MissionMaps(&scenarios), (std::vector<std::string>{"lobby", "yard"}));
+    EXPECT_TRUE(record.MissionMaps(nullptr).empty());
+}
+
 TEST_F(CampaignListTest, FilesThatBreakARuleAreRefused) {
     struct Case {
         const char* what;

@@ -98,6 +98,25 @@ TEST_F(GameServerTest, NothingAdvancesUntilEveryLinkIsReady) {
     EXPECT_TRUE(server->AllClientsReady());
 }
 
+// Without the collision pass no trigger volume is ever touched and no door feels the actor in its way.
+TEST_F(GameServerTest, TheServerBringsTheActorPhysicsUnlessATestWorldHasItsOwn) {
+    EXPECT_NE(TheEntityPhysics(), nullptr);
+    server.reset();
+    EXPECT_EQ(TheEntityPhysics(), nullptr) << "a gone server leaves no physics behind";
+
+    struct OwnPhysics : EntityPhysics {
+        void ServerCollisionPass(EntityList&) override {}
+        bool TouchActor(GameEntity&, GameEntity&) override { return false; }
+        bool Trace(const GVector&, const GVector&, uint32_t, GameEntity*, GameEntity*&) override { return false; }
+    } own;
+    SetEntityPhysics(&own);
+    server = std::make_unique<GameServer>(&host);
+    EXPECT_EQ(TheEntityPhysics(), &own);
+    server.reset();
+    EXPECT_EQ(TheEntityPhysics(), &own);
+    SetEntityPhysics(nullptr);
+}
+
 TEST_F(GameServerTest, NothingRunsWhileAPromptIsOpen) {
     AddClient(0, true);
     auto* prop = static_cast<TestProp*>(Spawn("testprop"));

@@ -49,10 +49,10 @@ TEST_F(DemoDataTest, TheDemoStringsLoad) {
     ExpectQuiet([] { LookupString("ui_title"); });
     EXPECT_STREQ(LookupString("ui_title"), "VESK");
     EXPECT_STREQ(LookupString("ui_help_url"), "http://vesk.example/manual");
+    // Two lines, each short enough for the establishing screen's wide font.
     EXPECT_STREQ(LookupString("ui_demo_briefing"),
-                 "Dispatch reports shots fired inside the old cannery on the east dock.\n"
-                 "Two night-shift workers may still be inside.\n\n"
-                 "Clear the building, keep the workers safe and bring everyone out alive.");
+                 "Shots fired in the old cannery on the east dock.\n"
+                 "Two workers may be inside. Bring all out alive.");
     EXPECT_STREQ(LookupString("placeholder"), "<string 'placeholder' not found>");
 
     char line[128];

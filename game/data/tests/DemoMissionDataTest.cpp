@@ -110,7 +110,7 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
     ExcMissionDataTable exclusions;
     ValorDataTable valor;
     ExpectQuiet([&] {
-        objectives.ReadObjectives("objectives.dat", "demo", nullptr);
+        objectives.ReadObjectives("objectives.dat", "Objectives_demo", nullptr);
         EXPECT_EQ(exclusions.ReadSection("objectives.dat", "ExcludeMission"), 1);
         EXPECT_EQ(valor.ReadSection("objectives.dat", "ValorEvents"), 1);
     });

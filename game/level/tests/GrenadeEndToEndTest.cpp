@@ -10,6 +10,8 @@
 #include "engine/scene/tests/SceneTestSupport.h"
 #include "engine/world/GPortal.h"
 #include "engine/world/GWSolid.h"
+#include "game/app/GameServices.h"
+#include "game/data/EffectDataTable.h"
 #include "game/entity/EntityCreation.h"
 #include "game/level/Grenade.h"
 #include "game/level/SlidingDoor.h"
@@ -21,6 +23,21 @@ namespace {
 
 class GrenadeEndToEnd : public GrenadeWorld {};
 
+// The server's effects go through the real effect sender; the client's copy starts what arrives.
+class DeliveringEffects : public testworld::RecordingEffects {
+public:
+    void SpawnServerEffect(const char* name, const GVector* position, const GVector* direction,
+                           const char* parameters) override {
+        RecordingEffects::SpawnServerEffect(name, position, direction, parameters);
+        const GVector none{0, 0, 0};
+        ::SpawnServerEffect(name, position ? *position : none, direction ? *direction : none, parameters);
+    }
+    void StartEffectOnClient(int32_t index, const GVector&, const GVector&, const char*) override {
+        started.push_back(index);
+    }
+    std::vector<int32_t> started;
+};
+
 bool Gone(const testworld::TestWorld&, const EntityList& list, uint16_t slot, uint16_t serial) {
     const EntityRecord* r = list.At(slot);
     return !r || r->serial != serial || r->deleted;
@@ -29,6 +46,17 @@ bool Gone(const testworld::TestWorld&, const EntityList& list, uint16_t slot, ui
 } // namespace
 
 TEST_F(GrenadeEndToEnd, AFlashbangThrownIntoTheNextRoomStunsTheSuspectThereAndIsGoneOnBothSides) {
+    DeliveringEffects delivering;
+    SetEffectsView(&delivering);
+    struct Restore {
+        EffectsView* view;
+        ~Restore() { SetEffectsView(view); }
+    } restore{&effects};
+    GameEntity* sender = SpawnServer("EffectSender", {{"TargetName", "EffectSender"}});
+    ASSERT_NE(sender, nullptr);
+    server.standard[static_cast<int>(StandardEntity::kEffectSender)] = sender;
+    int32_t blast = 0;
+    ASSERT_NE(GetEffectData("flashbang_exp", &blast), nullptr);
     auto* slide = dynamic_cast<slidingdoor*>(FindServer("slidingdoor", "slide_door"));
     ASSERT_NE(slide, nullptr);
     slide->Open(0);
@@ -55,12 +83,15 @@ TEST_F(GrenadeEndToEnd, AFlashbangThrownIntoTheNextRoomStunsTheSuspectThereAndIs
         level = std::max(level, suspect->mFlashbangLevel.value);
     }
     EXPECT_GT(level, 1.0f) << "the suspect in the next room is stunned";
-    EXPECT_EQ(std::count(effects.serverEffects.begin(), effects.serverEffects.end(), "flashbang_exp"), 1);
+    EXPECT_EQ(std::count(delivering.serverEffects.begin(), delivering.serverEffects.end(), "flashbang_exp"), 1);
     Step();
+    EXPECT_EQ(std::count(delivering.started.begin(), delivering.started.end(), blast), 1)
+        << "the client starts the blast once, as the sender brought it";
     EXPECT_TRUE(Gone(*this, server.main, slot, serial));
     EXPECT_TRUE(Gone(*this, client.main, slot, serial)) << "the client's copy went with it";
-    ASSERT_FALSE(effects.events.empty());
-    EXPECT_EQ(effects.events.back().concerned, officer);
+    ASSERT_FALSE(delivering.events.empty());
+    EXPECT_EQ(delivering.events.back().concerned, officer);
+    server.standard[static_cast<int>(StandardEntity::kEffectSender)] = nullptr;
 }
 
 TEST_F(GrenadeEndToEnd, ACharacterWalkingThroughTheSwingDoorPushesItOpenAndItSettlesShutOnBothSides) {

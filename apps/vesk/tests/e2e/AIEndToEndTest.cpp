@@ -28,14 +28,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // The demo's debug notes after 60 frames; Enter skips the opening text.
-    std::string RunDemo(const std::string& arguments) {
+    // The demo's debug notes after the frames; Enter skips the opening text.
+    std::string RunDemo(const std::string& arguments, int frames = 60, const std::string& keys = "") {
         const fs::path log = folder / "debug.txt";
         fs::remove(log);
         const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-                                    log.string() +
-                                    "' VESK_HEADLESS_FRAMES=60 VESK_HEADLESS_KEYS=3:enter,4:enter,6:enter "
-                                    "timeout 120 '" VESK_BINARY "' -screensize 640 480 -nointro " +
+                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+                                    " VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter" + keys +
+                                    "' timeout 300 '" VESK_BINARY "' -screensize 640 480 -nointro " +
                                     arguments + " -map demo > '" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
@@ -54,6 +54,18 @@ TEST_F(AIEndToEnd, TheDemosTeamStartsUsableInItsClearedLobby) {
     for (const char* fatal : {"Invalid officer #", "Duplicate officers at position"})
         EXPECT_EQ(log.find(fatal), std::string::npos) << fatal;
     EXPECT_NE(log.find("Client 0 ready\n"), std::string::npos) << log;
+}
+
+// The player walks up to the office door and opens it with the gun in hand;
+// the gunman inside comes into view and the side's leader view names him.
+TEST_F(AIEndToEnd, OpeningTheOfficeDoorShowsTheGunmanToTheLeader) {
+    const std::string log =
+        RunDemo("", 400, ",60:hold w,200:release w,205:move 350 240,210:hold f,216:release f");
+    EXPECT_NE(log.find("m4: generic use\n"), std::string::npos) << log;
+    const size_t opened = log.find("m4: generic use");
+    const size_t seen = log.find("AI leader 1 sees suspect 'gunman_a'\n");
+    EXPECT_NE(seen, std::string::npos) << log;
+    EXPECT_GT(seen, opened) << "the gunman is seen only once the door is open";
 }
 
 TEST_F(AIEndToEnd, WithoutTheAINoManagerIsMade) {

@@ -87,7 +87,8 @@ protected:
         bool hostOutlivedItsClient = false;
         std::vector<int> advertSizes;
     };
-    Pair RunPair() {
+    // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
+    Pair RunPair(const std::string& joinFrames = "5000", const std::string& joinKeys = "60:enter") {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
         const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
         const fs::path host = Folder("host", port), joining = Folder("join", port);
@@ -105,9 +106,8 @@ protected:
                     "-nointro -noai -host demo", true);
         const std::string joinCommand =
             Command(joining,
-                    "VESK_HEADLESS_ADDRESS=127.0.0.3 VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=5000 "
-                    "VESK_HEADLESS_KEYS=60:enter VESK_HEADLESS_JOIN=127.0.0.2:" +
-                        std::to_string(port),
+                    "VESK_HEADLESS_ADDRESS=127.0.0.3 VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=" + joinFrames +
+                        " VESK_HEADLESS_KEYS='" + joinKeys + "' VESK_HEADLESS_JOIN=127.0.0.2:" + std::to_string(port),
                     "-nointro -noai -join");
         const fs::path pidFile = root / "host.pid";
         Pair pair;
@@ -196,6 +196,21 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
     ASSERT_FALSE(pair.advertSizes.empty());
     for (int size : pair.advertSizes)
         EXPECT_EQ(size, 252) << "the 242-byte record behind its header";
+}
+
+// The joining machine quits in the set-up screen, never ready: the host's session sees the link close
+// and tells its players that the joiner left.
+TEST_F(GameSession, TwoProcessesTheJoinerLeavesTheSetUpScreen) {
+    const Pair pair = RunPair("1000", "");
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    EXPECT_TRUE(pair.hostOutlivedItsClient);
+    EXPECT_NE(pair.joinLog.find("Joined the host as client 1\n"), std::string::npos) << pair.joinLog;
+    const size_t closed = pair.hostLog.find("PeerClosed: 127.0.0.3\n");
+    ASSERT_NE(closed, std::string::npos) << pair.hostLog;
+    const size_t left = pair.hostLog.find(" has left the game.\n", closed);
+    EXPECT_NE(left, std::string::npos) << pair.hostLog;
+    EXPECT_EQ(pair.hostLog.rfind("Chat: ", left), pair.hostLog.find("Chat: ", closed)) << "one line, after the close";
+    EXPECT_EQ(pair.hostLog.find("Starting game 'demo'"), std::string::npos) << "nobody was ready";
 }
 
 // Fifty exchanges of the test entity's values between the two machines, none late.

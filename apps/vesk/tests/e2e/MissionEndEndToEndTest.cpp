@@ -1,7 +1,7 @@
-// The end of a mission in the real program, headless: with every objective
-// met (the cheat word in the start-up script) and a one-second announcement
-// delay, the closing line plays, the result form opens, and Space goes on to
-// the screen after the mission.
+// The end of a mission in the real program, headless: with the demo's only
+// objective one that holds from the start (no civilian hurt) and a one-second
+// announcement delay, the closing line plays, the result form opens, and
+// Space goes on to the screen after the mission.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +27,15 @@ protected:
         const fs::path over = folder / "over";
         fs::create_directories(over);
         const fs::path data = VESK_DATA_DIR;
-        // The game's own start-up script and settings, each with one line more.
-        std::ofstream(over / "console.con") << ReadAll(data / "console.con") << "\nyonbeck\n";
+        // The game's own objectives and settings, each changed in one place.
+        std::string objectives = ReadAll(data / "objectives.dat");
+        for (const char* line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
+                                 "    civilian        Save            2   obj_save_workers\n"}) {
+            const size_t at = objectives.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            objectives.erase(at, std::string(line).size());
+        }
+        std::ofstream(over / "objectives.dat") << objectives;
         std::string config = ReadAll(data / "config.dat");
         const size_t end = config.rfind('}');
         ASSERT_NE(end, std::string::npos);

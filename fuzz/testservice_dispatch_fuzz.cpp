@@ -2,9 +2,12 @@
 // bytes on connections that exist only in memory: the first byte picks the
 // instance (request, routing, web) and the size of the pieces the rest is
 // fed in. Whatever a client claims, the service may only answer or close.
+// The request instance also logs users in, changes passwords and runs peer
+// authentication (as the routing one does), over the checked-in keys.
 #include <cstdint>
 #include <cstring>
 
+#include "online/testservice/Auth.h"
 #include "online/testservice/Directory.h"
 #include "online/testservice/Service.h"
 #include "online/testservice/State.h"
@@ -33,6 +36,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (int i : instances)
         if (i < 0) __builtin_trap();
     RegisterDirectory(*service, instances[0]);
+    SharedState& state = service->State();
+    // The instances' own keys are made in the verifier's domain at their first handshake.
+    if (!state.keys.Load(VESK_TESTSERVICE_DATA, {}, error)) __builtin_trap();
+    state.users.SetKeyDomain(state.keys.userDomain);
+    state.users.Add("tester", "test", 1001);
+    Auth(*service).login.challenges = 1;
+    RegisterAuth(*service, instances[0]);
+    RegisterProfile(*service, instances[0]);
+    RegisterPeerAuth(*service, instances[0]);
+    RegisterPeerAuth(*service, instances[1]);
     // Sessions the input can speak to: id 1 with key 00 x 8, id 2 with 01 x 8.
     service->InjectSession(instances[0], 1, Bytes(8, 0), 1);
     service->InjectSession(instances[0], 2, Bytes(8, 1), 1);

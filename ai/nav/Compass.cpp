@@ -19,6 +19,20 @@ constexpr double kPiD = 3.14159265358979323846;
 
 int8_t Wrap8(int v) { return static_cast<int8_t>(((v % 8) + 8) % 8); }
 
+// The cosines of k sixteenths of a half turn, k = 0..16.
+struct Sixteenths {
+    double cosine[17];
+    Sixteenths() {
+        for (int k = 0; k <= 16; ++k)
+            cosine[k] = std::cos(k * kPiD / 16);
+    }
+};
+
+const Sixteenths& TheSixteenths() {
+    static const Sixteenths table;
+    return table;
+}
+
 } // namespace
 
 
@@ -47,26 +61,30 @@ void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bo
     double ratio = dx / len;
     if (ratio > 1.0) ratio = 1.0;
     if (ratio < -1.0) ratio = -1.0;
-    double t = std::fabs(std::acos(ratio));
-    const double p = kPiD;
-    if (t <= p / 8 || t > 7 * p / 8) out = dx >= 0 ? 2 : 6;
-    else if (t > 3 * p / 8 && t < 5 * p / 8) out = dz >= 0 ? 0 : 4;
+    // The angle t = acos(ratio) falls as the ratio rises, so each test of t
+    // against a sixteenth of a turn is the opposite test of the ratio against
+    // that angle's cosine; no arc cosine is needed.
+    const Sixteenths& c = TheSixteenths();
+    auto above = [&](int k) { return ratio < c.cosine[k]; }; // t > k pi / 16
+    auto below = [&](int k) { return ratio > c.cosine[k]; }; // t < k pi / 16
+    if (!above(2) || above(14)) out = dx >= 0 ? 2 : 6;
+    else if (above(6) && below(10)) out = dz >= 0 ? 0 : 4;
     else if (dx >= 0) out = dz >= 0 ? 1 : 3;
     else out = dz < 0 ? 5 : 7;
     if (!flags) return;
-    if (t <= p / 8) {
-        *high = t > p / 16;
-    } else if (t <= 3 * p / 8) {
-        *low = t < 3 * p / 16;
-        *high = t > 5 * p / 16;
-    } else if (t < 5 * p / 8) {
-        *low = t < 7 * p / 16;
-        *high = t > 9 * p / 16;
-    } else if (t <= 7 * p / 8) {
-        *low = t < 11 * p / 16;
-        *high = t > 13 * p / 16;
+    if (!above(2)) {
+        *high = above(1);
+    } else if (!above(6)) {
+        *low = below(3);
+        *high = above(5);
+    } else if (below(10)) {
+        *low = below(7);
+        *high = above(9);
+    } else if (!above(14)) {
+        *low = below(11);
+        *high = above(13);
     } else {
-        *low = t < 15 * p / 16;
+        *low = below(15);
     }
 }
 

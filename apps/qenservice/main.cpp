@@ -7,6 +7,8 @@
 //   -data DIR   keys, "users.txt" and "directory.txt" (default: the checked-in test set)
 //   -web DIR    the web server's folder (default DIR/web when it exists)
 //   -register   open registration: an unknown user is created at the first login
+//   -certlifetime S  seconds from a login certificate's issue to its expiry (default 3600)
+//   -challenges N    challenges before each login reply, 0 to 2 (default 0)
 //   -verbose    the service's log on stderr (connections and message types only)
 //
 // Its first line of output names every instance and its port, for scripts and tests.
@@ -19,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "online/testservice/Auth.h"
 #include "online/testservice/Service.h"
 #include "online/testservice/Standard.h"
 #include "platform/files.h"
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     uint32_t bind = plat::INADDR_LOOPBACK, publicAddress = 0;
     std::string data = VESK_TESTSERVICE_DATA, web;
     bool openRegistration = false, verbose = false;
+    long certLifetime = 3600, challenges = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -70,6 +74,15 @@ int main(int argc, char** argv) {
             data = argv[++i];
         } else if (arg == "-web" && hasValue) {
             web = argv[++i];
+        } else if (arg == "-certlifetime" && hasValue) {
+            char* end = nullptr;
+            certLifetime = std::strtol(argv[++i], &end, 10);
+            if (*end || certLifetime < 1 || certLifetime > 0x7FFFFFFF)
+                return Fail("bad lifetime " + std::string(argv[i]));
+        } else if (arg == "-challenges" && hasValue) {
+            char* end = nullptr;
+            challenges = std::strtol(argv[++i], &end, 10);
+            if (*end || challenges < 0 || challenges > 2) return Fail("bad challenge count " + std::string(argv[i]));
         } else if (arg == "-register") {
             openRegistration = true;
         } else if (arg == "-verbose") {
@@ -91,6 +104,11 @@ int main(int argc, char** argv) {
     options.openRegistration = openRegistration;
     std::string error;
     if (!SetUpStandard(service, options, error)) return Fail(error);
+    {
+        auto lock = service.Lock();
+        Auth(service).login.certLifetime = static_cast<uint32_t>(certLifetime);
+        Auth(service).login.challenges = static_cast<int>(challenges);
+    }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     if (!service.Start()) return Fail("cannot start the service thread");

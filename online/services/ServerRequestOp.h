@@ -71,6 +71,7 @@ protected:
     // The length field of the messages, counting itself.
     uint8_t RequestLengthField() const { return lengthFieldSize_; }
     void SetRequest(SmartPtr<ByteBuffer> request) { request_ = std::move(request); }
+    const SmartPtr<ByteBuffer>& GetRequest() const { return request_; }
     // Ends with the status and hands a type-1 session back for reuse.
     void FinishRequest(WSStatus status);
 

@@ -61,4 +61,83 @@ Bytes SignBlob(const Bytes& unsigned_, const DLKeyPair& signer) {
     return out;
 }
 
+namespace {
+
+bool ReadHeader(ByteReader& r, BlobHeader& h) {
+    return r.U16(h.family) && r.U32(h.issued) && r.U32(h.expires);
+}
+
+bool KeyLoads(const Bytes& der) {
+    DLKeyPair key;
+    return key.ReadPublic(der);
+}
+
+} // namespace
+
+bool ReadCertificate(const Bytes& blob, Certificate1& cert, size_t& signedLength) {
+    ByteReader r(blob);
+    ReadHeader(r, cert.header);
+    r.U32(cert.userId), r.U32(cert.communityId), r.U16(cert.trust), r.Blob16(cert.publicKey);
+    signedLength = r.Position();
+    return r.Ok() && r.Remaining() > 0 && KeyLoads(cert.publicKey);
+}
+
+bool ReadCertificate(const Bytes& blob, Certificate2& cert, size_t& signedLength) {
+    ByteReader r(blob);
+    uint16_t sections = 0;
+    if (!ReadHeader(r, cert.header) || !r.U16(sections)) return false;
+    bool identity = false;
+    for (uint16_t i = 0; i < sections; ++i) {
+        uint16_t type = 0;
+        Bytes content;
+        if (!r.U16(type) || !r.Blob16(content)) return false;
+        ByteReader c(content);
+        if (type == 0) {
+            uint8_t count = 0;
+            c.U32(cert.userId), c.Blob16(cert.publicKey), c.Wide16(cert.userName), c.U8(count);
+            for (uint8_t k = 0; k < count && c.Ok(); ++k) {
+                uint32_t community = 0;
+                uint16_t trust = 0;
+                c.U32(community), c.U16(trust);
+                cert.trusts.emplace_back(community, trust);
+            }
+            if (!c.Ok() || !KeyLoads(cert.publicKey)) return false;
+            identity = true;
+        } else if (type == 1) {
+            uint32_t key = 0;
+            Bytes data;
+            if (!c.U32(key) || !c.Blob16(data)) return false;
+            cert.dataItems[key] = data;
+        } else if (type == 2) {
+            std::u16string name, value;
+            if (!c.Wide16(name) || !c.Wide16(value)) return false;
+            cert.attributes[name] = value;
+        }
+    }
+    signedLength = r.Position();
+    // The service only accepts certificates that name someone and their key.
+    return identity && r.Remaining() > 0;
+}
+
+bool SignedByOneOf(const Bytes& blob, size_t signedLength, const std::vector<DLKeyPair>& keys) {
+    if (signedLength >= blob.size()) return false;
+    const auto cut = blob.begin() + static_cast<ptrdiff_t>(signedLength);
+    const Bytes data(blob.begin(), cut), signature(cut, blob.end());
+    for (const DLKeyPair& key : keys)
+        if (key.Verify(data, signature)) return true;
+    return false;
+}
+
+bool ReadKeyBlock(const Bytes& blob, PubKeyBlock& block, size_t& signedLength) {
+    ByteReader r(blob);
+    uint16_t count = 0;
+    r.U16(block.header.family), r.U32(block.header.issued), r.U32(block.header.expires);
+    r.U16(block.blockId), r.U16(count);
+    block.publicKeys.assign(count, Bytes());
+    for (Bytes& key : block.publicKeys)
+        r.Blob16(key);
+    signedLength = r.Position();
+    return r.Ok() && count > 0 && r.Remaining() > 0;
+}
+
 } // namespace testservice

@@ -50,4 +50,15 @@ Bytes PackKeyBlock(const PubKeyBlock& block);
 // The bytes followed by the signer's signature over them; empty without a private key.
 Bytes SignBlob(const Bytes& unsigned_, const DLKeyPair& signer);
 
+// A signed certificate's fields and where its signature starts; false when
+// the layout does not read, its key does not load or no signature byte follows.
+bool ReadCertificate(const Bytes& blob, Certificate1& cert, size_t& signedLength);
+bool ReadCertificate(const Bytes& blob, Certificate2& cert, size_t& signedLength);
+// The signature of a signed blob checks with one of the keys.
+bool SignedByOneOf(const Bytes& blob, size_t signedLength, const std::vector<DLKeyPair>& keys);
+
+// A signed public-key block's fields, and where its signature starts; false
+// when it is too short, lists no key or has no signature byte.
+bool ReadKeyBlock(const Bytes& blob, PubKeyBlock& block, size_t& signedLength);
+
 } // namespace testservice

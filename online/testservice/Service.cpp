@@ -395,6 +395,8 @@ void TestService::DispatchPlain(Connection& c, const Bytes&, Bytes message, std:
     Exchange ex(*this, c.instance, c.id, *key, std::move(message));
     ex.session_ = std::move(session);
     if (auto sw = TakeSwitch(inst, Action::Status, key)) ex.forcedStatus_ = static_cast<int16_t>(sw->value);
+    // The session has expired: the request is not carried out, only the notice goes back.
+    if (HasSwitch(inst, Action::Notice, *key)) return SendAnswer(c, key, ex.session_, std::nullopt, {});
     handler->second(ex);
 }
 
@@ -453,6 +455,11 @@ std::optional<Switch> TestService::TakeSwitch(Instance& inst, Action action, con
     return std::nullopt;
 }
 
+bool TestService::HasSwitch(const Instance& inst, Action action, const MessageKey& key) const {
+    return std::any_of(inst.switches.begin(), inst.switches.end(),
+                       [&](const Switch& s) { return s.action == action && (!s.key || *s.key == key); });
+}
+
 std::optional<Switch> TestService::TakeSwitchFor(int instance, Action action, const MessageKey& key) {
     auto lock = Lock();
     return TakeSwitch(*instances_.at(static_cast<size_t>(instance)), action, key);
@@ -504,6 +511,10 @@ void TestService::InjectSession(int instance, uint16_t id, const Bytes& key, uin
 std::shared_ptr<Session> TestService::AddSession(int instance, const Bytes& key) {
     auto lock = Lock();
     auto& sessions = instances_.at(static_cast<size_t>(instance))->sessions;
+    // Clients drop a session after 300 s without use; the table lets it go after twice that.
+    const uint32_t now = plat::timeGetTime();
+    for (auto it = sessions.begin(); it != sessions.end();)
+        it = now - it->second->lastUse > kSessionIdleMs ? sessions.erase(it) : std::next(it);
     uint16_t id = 1;
     while (sessions.count(id) && id != 0xFFFF)
         ++id;

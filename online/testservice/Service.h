@@ -46,6 +46,8 @@ struct InstanceConfig {
 
 constexpr size_t kMaxConnections = 256;
 constexpr size_t kMaxBufferedOut = 8u << 20;
+// A type 1 session unused this long is dropped when the next one is made.
+constexpr uint32_t kSessionIdleMs = 600000;
 
 struct TranscriptEntry {
     uint32_t tick = 0; // platform clock when it was read or sent
@@ -131,6 +133,7 @@ public:
 
     void SetSwitch(int instance, const Switch& sw);
     // Takes one use of the first switch of the action that applies to the key.
+    // A Notice switch that applies to a received message keeps its handler from running.
     std::optional<Switch> TakeSwitchFor(int instance, Action action, const MessageKey& key);
     void ClearSwitches(int instance);
     std::vector<TranscriptEntry> Transcript(int instance) const;
@@ -183,6 +186,7 @@ private:
     void Record(Instance& inst, TranscriptEntry entry);
     // The first switch for the key that is left, taken (its count goes down).
     std::optional<Switch> TakeSwitch(Instance& inst, Action action, const std::optional<MessageKey>& key);
+    bool HasSwitch(const Instance& inst, Action action, const MessageKey& key) const;
     std::optional<Switch> TakeAnySwitch(Instance& inst, std::initializer_list<Action> actions,
                                         const std::optional<MessageKey>& key);
     bool Listen(Instance& inst);

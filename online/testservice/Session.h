@@ -17,6 +17,7 @@ struct Session {
     uint16_t inSeq = 0;   // the last number received
     uint16_t outSeq = 0;  // the last number sent
     uint32_t lastUse = 0; // platform clock
+    uint32_t userId = 0;  // whom peer authentication made it for
 };
 
 enum class DecryptResult { Plain, Decrypted, Bad };

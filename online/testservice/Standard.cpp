@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "online/testservice/Auth.h"
 #include "online/testservice/Directory.h"
 #include "online/testservice/State.h"
 #include "online/testservice/TextFile.h"
@@ -26,6 +27,10 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         error = data + "/" + error;
         return false;
     }
+    // Users with a pair in the folder keep it from run to run.
+    state.keys.LoadUserKeys(data, state.users.Names());
+    for (auto& [name, key] : state.keys.users)
+        if (User* user = state.users.Find(name)) user->key = key;
     if (!ReadWholeFile(data + "/directory.txt", text)) {
         error = "cannot read " + data + "/directory.txt";
         return false;
@@ -49,6 +54,9 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
             return false;
         }
         if (config.name == std::string("dir")) RegisterDirectory(service, instance);
+        if (config.name == std::string("auth")) RegisterAuth(service, instance);
+        if (config.name == std::string("profile")) RegisterProfile(service, instance);
+        if (config.role == Role::Request || config.role == Role::Routing) RegisterPeerAuth(service, instance);
         if (config.role != Role::Routing) continue;
         // Game servers are pinged by datagram at the address the directory gives for them.
         InstanceConfig udp = config;

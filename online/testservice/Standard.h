@@ -4,7 +4,9 @@
 // "chat", "game" (2-byte frames) and "web" (when a folder is given), on
 // consecutive ports from the base port (0: free ports), with the UDP ping
 // responders "chat-ping" and "game-ping" on the port numbers of the routing
-// instances, over the users, directory and keys of a data folder.
+// instances, over the users, directory and keys of a data folder. "auth"
+// logs users in, "profile" changes their passwords, and every instance but
+// "web" runs peer authentication.
 #include <cstdint>
 #include <string>
 

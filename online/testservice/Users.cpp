@@ -85,9 +85,27 @@ User& UserTable::Add(const std::string& name, const std::string& password, uint3
     return users_[LowerAscii(name)] = std::move(user);
 }
 
+std::vector<std::string> UserTable::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, user] : users_)
+        names.push_back(name);
+    return names;
+}
+
 User* UserTable::Find(const std::string& name) {
     auto it = users_.find(LowerAscii(name));
     return it == users_.end() ? nullptr : &it->second;
+}
+
+User* UserTable::FindById(uint32_t id) {
+    for (auto& [name, user] : users_)
+        if (user.id == id) return &user;
+    return nullptr;
+}
+
+void UserTable::SetPassword(User& user, const std::string& password) {
+    user.salt = RandomBytes(16);
+    user.digest = PasswordDigest(user.salt, password);
 }
 
 bool UserTable::CheckPassword(const std::string& name, const std::string& password) {

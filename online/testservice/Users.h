@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "online/testservice/Bytes.h"
 #include "online/testservice/Crypto.h"
@@ -31,13 +32,17 @@ public:
     User& Add(const std::string& name, const std::string& password, uint32_t id);
     // Names compare without regard to case.
     User* Find(const std::string& name);
+    User* FindById(uint32_t id);
     bool CheckPassword(const std::string& name, const std::string& password);
+    void SetPassword(User& user, const std::string& password);
     // With open registration an unknown name becomes a user at its first login.
     void SetOpenRegistration(bool open) { open_ = open; }
     bool OpenRegistration() const { return open_; }
     // The user for a login: known with the right password, or new when registration is open.
     User* Login(const std::string& name, const std::string& password);
     size_t Count() const { return users_.size(); }
+    // Every user's name, in lower case.
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, User> users_; // by lower-case name

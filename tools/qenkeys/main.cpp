@@ -4,6 +4,12 @@
 // here from BN primes). Every key is written twice, NAME.pub (the public
 // SEQUENCE p, q, g, y) and NAME.key (the private SEQUENCE p, q, g, y, x).
 //
+// Keys already in OUTDIR are kept, so adding a user to OUTDIR/users.txt and
+// running it again adds only that user's pair ("user-NAME", the name in lower
+// case); -new makes every key afresh. The public-key block "kblock.blob" (the
+// two block keys, signed with the verifier key) is made again whenever it is
+// missing or no longer matches the keys.
+//
 // qenkeys -hash PASSWORD prints the salted digest a users file may hold in
 // place of a password.
 #include <openssl/bn.h>
@@ -12,9 +18,14 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "online/testservice/Blobs.h"
 #include "online/testservice/Crypto.h"
+#include "online/testservice/Keys.h"
+#include "online/testservice/TextFile.h"
 #include "online/testservice/Users.h"
 #include "platform/files.h"
 
@@ -95,6 +106,48 @@ bool Write(const std::string& dir, const std::string& name, const DLKeyPair& key
     return true;
 }
 
+bool ReadKept(const std::string& dir, const std::string& name, DLKeyPair& key) {
+    std::string text;
+    return ReadWholeFile(dir + "/" + name + ".key", text) && key.ReadPrivate(Bytes(text.begin(), text.end()));
+}
+
+// The key of that name: the one in the folder unless every key is made
+// afresh, else a new one in the domain.
+bool Ensure(const std::string& dir, const std::string& name, const DLKeyPair& domain, bool fresh, DLKeyPair& key) {
+    if (!fresh && ReadKept(dir, name, key)) return true;
+    key = domain.NewKeyInDomain();
+    std::printf("new key %s\n", name.c_str());
+    return Write(dir, name, key);
+}
+
+// The user names of OUTDIR/users.txt; none when it is missing.
+std::vector<std::string> UserNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::string text;
+    if (!ReadWholeFile(dir + "/users.txt", text)) return names;
+    ForEachLine(text, [&](int, const std::string& line) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) names.push_back(LowerAscii(name));
+        return true;
+    });
+    return names;
+}
+
+// The block in the folder lists the block keys and is signed with the verifier key.
+bool BlockMatches(const std::string& dir, const KeySet& keys) {
+    std::string text;
+    if (!ReadWholeFile(dir + "/" + kKeyBlockFile, text)) return false;
+    const Bytes blob(text.begin(), text.end());
+    PubKeyBlock block;
+    size_t signedLength = 0;
+    if (!ReadKeyBlock(blob, block, signedLength) || block.publicKeys.size() != keys.block.size()) return false;
+    for (size_t i = 0; i < keys.block.size(); ++i)
+        if (block.publicKeys[i] != keys.block[i].PublicDer()) return false;
+    const auto cut = blob.begin() + static_cast<ptrdiff_t>(signedLength);
+    return keys.verifier.Verify(Bytes(blob.begin(), cut), Bytes(cut, blob.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,29 +156,54 @@ int main(int argc, char** argv) {
         std::printf("sha256:%s:%s\n", HexOf(salt).c_str(), HexOf(PasswordDigest(salt, argv[2])).c_str());
         return 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qenkeys OUTDIR | qenkeys -hash PASSWORD\n");
+    const bool fresh = argc == 3 && std::string(argv[1]) == "-new";
+    if (argc != 2 && !fresh) {
+        std::fprintf(stderr, "usage: qenkeys [-new] OUTDIR | qenkeys -hash PASSWORD\n");
         return 2;
     }
-    const std::string dir = argv[1];
-    Bytes p, q, g;
-    if (!OpenSslDomain(2048, 160, p, q, g)) {
-        std::fprintf(stderr, "qenkeys: DSA parameter generation failed\n");
-        return 1;
-    }
+    const std::string dir = argv[argc - 1];
     DLKeyPair domain;
-    if (!domain.SetDomain(p, q, g)) return 1;
-    // The verifier, the two keys of the public-key block, one key per server
-    // instance, and the domain the users' keys are made in.
-    for (const char* name : {"kver", "kblock1", "kblock2", "dir", "auth", "profile", "chat", "game", "users"})
-        if (!Write(dir, name, domain.NewKeyInDomain())) return 1;
-    Bytes sp, sq, sg;
-    DLKeyPair small;
-    if (!SmallDomain(1024, 128, sp, sq, sg) || !small.SetDomain(sp, sq, sg)) {
-        std::fprintf(stderr, "qenkeys: small parameter generation failed\n");
-        return 1;
+    if (fresh || !ReadKept(dir, "kver", domain)) {
+        Bytes p, q, g;
+        if (!OpenSslDomain(2048, 160, p, q, g) || !domain.SetDomain(p, q, g)) {
+            std::fprintf(stderr, "qenkeys: DSA parameter generation failed\n");
+            return 1;
+        }
     }
-    if (!Write(dir, "test128", small)) return 1;
-    std::printf("keys written to %s\n", dir.c_str());
+    // The verifier, the two keys of the public-key block, one key per server
+    // instance, the domain the users' keys are made in and one pair per user.
+    KeySet keys;
+    keys.block.resize(2);
+    if (!Ensure(dir, "kver", domain, fresh, keys.verifier) || !Ensure(dir, "kblock1", domain, fresh, keys.block[0]) ||
+        !Ensure(dir, "kblock2", domain, fresh, keys.block[1]))
+        return 1;
+    for (const char* name : {"dir", "auth", "profile", "chat", "game", "users"}) {
+        DLKeyPair key;
+        if (!Ensure(dir, name, domain, fresh, key)) return 1;
+    }
+    DLKeyPair users;
+    if (!ReadKept(dir, "users", users)) return 1;
+    for (const std::string& name : UserNames(dir)) {
+        DLKeyPair key;
+        if (!Ensure(dir, "user-" + name, users, fresh, key)) return 1;
+    }
+    if (fresh || !BlockMatches(dir, keys)) {
+        const Bytes blob = MakeKeyBlock(keys.block, keys.verifier);
+        if (blob.empty() || !plat::WriteFileAtomic(dir + "/" + kKeyBlockFile, blob.data(), blob.size())) {
+            std::fprintf(stderr, "qenkeys: cannot write %s in %s\n", kKeyBlockFile, dir.c_str());
+            return 1;
+        }
+        std::printf("new %s\n", kKeyBlockFile);
+    }
+    DLKeyPair small;
+    if (fresh || !ReadKept(dir, "test128", small)) {
+        Bytes sp, sq, sg;
+        if (!SmallDomain(1024, 128, sp, sq, sg) || !small.SetDomain(sp, sq, sg)) {
+            std::fprintf(stderr, "qenkeys: small parameter generation failed\n");
+            return 1;
+        }
+        if (!Write(dir, "test128", small)) return 1;
+    }
+    std::printf("keys in %s\n", dir.c_str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "online/testservice/Crypto.h"
 #include "online/testservice/Keys.h"
 #include "online/testservice/tests/ServiceFixture.h"
+#include "platform/files.h"
 
 namespace testservice::test {
 namespace {
@@ -98,8 +99,8 @@ bool GmpVerify(const GmpKey& k, const Bytes& data, const Bytes& signature) {
     return mpz_cmp(v.v, r.v) == 0;
 }
 
-const char* const kKeyNames[] = {"kver",    "kblock1", "kblock2", "dir",   "auth",
-                                 "profile", "chat",    "game",    "users", "test128"};
+const char* const kKeyNames[] = {"kver", "kblock1", "kblock2", "dir",     "auth",        "profile",
+                                 "chat", "game",    "users",   "test128", "user-tester", "user-tester2"};
 
 TEST(Keys, EveryCheckedInPairIsSound) {
     for (const char* name : kKeyNames) {
@@ -297,6 +298,46 @@ TEST(KeySet, LoadsTheCheckedInSetAndNamesAMissingKey) {
     EXPECT_TRUE(keys.servers.at("auth").HasPrivate());
     EXPECT_FALSE(keys.Load(VESK_TESTSERVICE_DATA, {"nosuch"}, error));
     EXPECT_NE(error.find("nosuch.key"), std::string::npos);
+}
+
+TEST(KeySet, CheckedInKeyBlockListsTheBlockKeysSignedWithTheVerifier) {
+    KeySet keys;
+    std::string error;
+    ASSERT_TRUE(keys.Load(VESK_TESTSERVICE_DATA, {}, error)) << error;
+    const Bytes blob = ReadFile(kKeyBlockFile);
+    EXPECT_EQ(keys.keyBlock, blob);
+    PubKeyBlock block;
+    size_t signedLength = 0;
+    ASSERT_TRUE(ReadKeyBlock(blob, block, signedLength));
+    EXPECT_EQ(keys.keyBlockId, block.blockId);
+    EXPECT_EQ(block.publicKeys, (std::vector<Bytes>{ReadFile("kblock1.pub"), ReadFile("kblock2.pub")}));
+    EXPECT_EQ(block.header.expires, kKeyBlockExpires);
+    const auto cut = blob.begin() + static_cast<ptrdiff_t>(signedLength);
+    EXPECT_TRUE(GmpVerify(GmpKey(ReadFile("kver.pub")), Bytes(blob.begin(), cut), Bytes(cut, blob.end())));
+    EXPECT_FALSE(GmpVerify(GmpKey(ReadFile("kblock1.pub")), Bytes(blob.begin(), cut), Bytes(cut, blob.end())));
+
+    // Users with a pair in the folder get it; others have none here.
+    keys.LoadUserKeys(VESK_TESTSERVICE_DATA, {"Tester", "nobody"});
+    ASSERT_EQ(keys.users.count("tester"), 1u);
+    EXPECT_EQ(keys.users.count("nobody"), 0u);
+    EXPECT_EQ(keys.users.at("tester").PublicDer(), ReadFile("user-tester.pub"));
+
+    // A block that does not read is an error, not a silent new one.
+    const std::string dir = ::testing::TempDir() + "/keyset-bad-block";
+    plat::CreateDirectory(dir);
+    plat::DeleteFile(dir + "/" + kKeyBlockFile);
+    for (const char* name : {"kver", "kblock1", "kblock2", "users"}) {
+        const Bytes key = ReadFile(std::string(name) + ".key");
+        ASSERT_TRUE(plat::WriteFileAtomic(dir + "/" + name + ".key", key.data(), key.size()));
+    }
+    KeySet made;
+    ASSERT_TRUE(made.Load(dir, {}, error)) << error; // no block file: made from the block keys
+    ASSERT_TRUE(ReadKeyBlock(made.keyBlock, block, signedLength));
+    EXPECT_EQ(block.publicKeys[1], ReadFile("kblock2.pub"));
+    const uint8_t shortBlock[] = {1, 0, 0, 0};
+    ASSERT_TRUE(plat::WriteFileAtomic(dir + "/" + kKeyBlockFile, shortBlock, sizeof shortBlock));
+    EXPECT_FALSE(made.Load(dir, {}, error));
+    EXPECT_NE(error.find(kKeyBlockFile), std::string::npos);
 }
 
 } // namespace

@@ -7,72 +7,19 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-};
-
-bool Start(Child& child, const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    child.out = pipeFds[0];
-    return rc == 0;
-}
-
-// The first line, waiting at most the time given.
-std::string FirstLine(int fd, int waitMs) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char c;
-        if (read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return line;
-}
-
-int PortOf(const std::string& line, const std::string& name) {
-    const size_t at = line.find(" " + name + "=");
-    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + name.size() + 2);
-}
+using namespace qenservice_test;
 
 Bytes Query(uint16_t port, const Bytes& request, size_t expected) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -138,17 +85,7 @@ TEST(ServiceProcess, AnswersADirectoryQueryAndEndsCleanlyOnSigterm) {
                             0x01};
     EXPECT_EQ(Query(static_cast<uint16_t>(dir), request, expected.size()), expected);
 
-    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 100 && done == 0; ++i) {
-        done = waitpid(child.pid, &status, WNOHANG);
-        if (done == 0) usleep(50000);
-    }
-    ASSERT_EQ(done, child.pid);
-    child.pid = -1;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(StopWithSigterm(child), 0);
 }
 
 } // namespace

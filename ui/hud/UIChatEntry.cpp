@@ -77,6 +77,24 @@ void ModeRecipient(int32_t mode, int32_t role, bool coop, ChatHeader& header) {
 
 } // namespace
 
+class UIChatEntry::KeyLayer : public UIElement {
+public:
+    explicit KeyLayer(UIChatEntry* entry) : entry_(entry) {}
+    // The application deletes its layers at its end, the box may still hold this one.
+    ~KeyLayer() override {
+        if (entry_) entry_->keyLayer_ = nullptr;
+    }
+    int32_t OnKeyDown(uint32_t key, uint32_t flags) override { return entry_ ? entry_->OnKeyDown(key, flags) : 0; }
+    int32_t OnChar(uint32_t character, uint32_t flags) override {
+        return entry_ ? entry_->OnChar(character, flags) : 0;
+    }
+    int32_t Reserved(uintptr_t, uintptr_t) override { return 0; }
+    void Release() { entry_ = nullptr; }
+
+private:
+    UIChatEntry* entry_;
+};
+
 UIChatEntry::UIChatEntry(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
     : UIDialogText(root, id, kind, layoutFile, kEntryBox, 0, kEntryOffset) {
     for (int32_t i = 0; i < kLineCount; ++i) {
@@ -88,7 +106,16 @@ UIChatEntry::UIChatEntry(HudRoot& root, int32_t id, int32_t kind, const char* la
 }
 
 UIChatEntry::~UIChatEntry() {
-    if (inLayers_) TheHudGame().RemoveLayer(this);
+    LeaveLayers();
+}
+
+void UIChatEntry::LeaveLayers() {
+    KeyLayer* layer = keyLayer_;
+    if (!layer) return;
+    keyLayer_ = nullptr;
+    layer->Release();
+    TheHudGame().RemoveLayer(layer);
+    delete layer;
 }
 
 int32_t UIChatEntry::Length() const {
@@ -105,8 +132,7 @@ void UIChatEntry::SetText(const char* text) {
 void UIChatEntry::Close(bool empty) {
     Hide();
     if (empty) SetText("");
-    if (inLayers_) TheHudGame().RemoveLayer(this);
-    inLayers_ = false;
+    LeaveLayers();
 }
 
 int32_t UIChatEntry::OnGameButton(int32_t button, int32_t state) {
@@ -116,8 +142,10 @@ int32_t UIChatEntry::OnGameButton(int32_t button, int32_t state) {
         Show();
         RefreshCursor();
         swallow_ = 1;
-        game.AddLayer(this);
-        inLayers_ = true;
+        if (!keyLayer_) {
+            keyLayer_ = new KeyLayer(this);
+            game.AddLayer(keyLayer_);
+        }
         return 1;
     }
     if (button == kButtonToggleDialog && state == 1) {

@@ -40,6 +40,9 @@ public:
     bool BlinkOn() const { return blinkOn_ != 0; }
 
 private:
+    class KeyLayer;
+    void LeaveLayers();
+
     int32_t Length() const;
     int32_t EverybodyMode() const { return spriteCount_ > 0 ? spriteCount_ - 1 : 0; }
     void SetText(const char* text);
@@ -56,5 +59,7 @@ private:
     int32_t cursorY_ = 0;
     float blinkTime_ = 0.0f;
     uint32_t blinkOn_ = 0;
-    bool inLayers_ = false;
+    // While the box is open, a layer of the application that hands it the keys
+    // first; the layer is the application's, the box stays the root's.
+    KeyLayer* keyLayer_ = nullptr;
 };

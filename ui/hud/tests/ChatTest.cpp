@@ -239,9 +239,11 @@ TEST_F(ChatTest, TheBoxOpensOnlyInMultiplayerAsALayerAndSwallowsTheOpeningKey) {
     game.multiplayer = true;
     root->HandleGameButton(kChatButton, 1);
     EXPECT_TRUE(Box().IsVisible());
-    EXPECT_EQ(game.layers, std::vector<UIElement*>{&Box()});
-    EXPECT_EQ(Box().OnChar('t', 0), 0) << "the opening key's character is swallowed";
-    EXPECT_EQ(Box().OnChar('a', 0), 1);
+    ASSERT_EQ(game.layers.size(), 1u);
+    UIElement* layer = game.layers[0];
+    EXPECT_EQ(layer->OnChar('t', 0), 0) << "the opening key's character is swallowed";
+    EXPECT_EQ(layer->OnChar('a', 0), 1) << "the application's layer hands the box its keys";
+    EXPECT_STREQ(Box().Typed(), "a");
     EXPECT_EQ(Box().OnKeyDown(plat::VK_F1, 0), 0) << "keys beyond Delete are not the box's";
     Key(plat::VK_ESCAPE);
     EXPECT_FALSE(Box().IsVisible());
@@ -249,6 +251,22 @@ TEST_F(ChatTest, TheBoxOpensOnlyInMultiplayerAsALayerAndSwallowsTheOpeningKey) {
     EXPECT_STREQ(Box().Typed(), "");
     EXPECT_EQ(Box().OnGameButton(45, 1), 1);
     EXPECT_EQ(game.dialogToggles, 1);
+}
+
+TEST_F(ChatTest, TheKeyLayerAndTheBoxMayGoInEitherOrder) {
+    Build();
+    root->HandleGameButton(kChatButton, 1);
+    ASSERT_EQ(game.layers.size(), 1u);
+    // The application ends first: its layers go, then the HUD.
+    delete game.layers[0];
+    game.layers.clear();
+    Key('T');
+    Key(plat::VK_ESCAPE);
+    EXPECT_FALSE(Box().IsVisible());
+    root->HandleGameButton(kChatButton, 1);
+    ASSERT_EQ(game.layers.size(), 1u);
+    root.reset();
+    EXPECT_TRUE(game.layers.empty()) << "the HUD took its layer away";
 }
 
 TEST_F(ChatTest, EditingKeysMoveTheCursorAndCutTheText) {

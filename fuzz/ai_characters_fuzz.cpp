@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "FakeNavWorld.h"
-#include "ThreeRoomFixture.h"
+#include "FuzzAIWorld.h"
 #include "ai/core/AI_Entity.h"
 #include "ai/nav/AITuning.h"
 #include "engine/GKeyValue.h"
@@ -32,100 +29,7 @@
 
 namespace {
 
-const char kBody[] = "StateTable\n{\n standing stand Play(stand)\n standing move Play(walk)\n"
-                     " standing comply Play(stand) complying\n standing hide PlayHide hiding\n}\n"
-                     "InventoryItems\n{\n None 0 0 0 0 0 0 0 0 0 0 0 0\n}\n"
-                     "Animation\n{\n stand stand full 0 0 (0,0,0,0,0,0,0,0,1) 0 0 0 0 0\n"
-                     " walk walk lower walk 20 (0,0,0,0,0,0,0,0,1) 0 0 0 0 0\n}\n"
-                     "Transition\n{\n default default 0.2\n}\n";
-
-// The server's lists, as far as the manager and the characters use them.
-class FuzzServer : public EntityServerGame {
-public:
-    EntityList& MainList() override { return main; }
-    EntityList& ActorList() override { return actors; }
-    void QueueChangedEntity(EntityRecord&) override {}
-    void DeleteEntity(EntityRecord& record) override { record.deleted = 1; }
-    EntityRecord* SpawnEntity(int32_t scene, int32_t light, const EntityParams& params) override {
-        auto* record = new EntityRecord;
-        record->side = EntityRecord::kServerSide;
-        CurrentRecordScope scope(record);
-        GameEntity* entity = nullptr;
-        try {
-            entity = static_cast<GameEntity*>(CreatePlugin(kPluginEntity, params.GetString("classname"), 0));
-        } catch (...) {
-            // The manager binds as it is made: a fatal map error leaves from its constructor,
-            // and the half-made entity is already gone.
-            record->entity = nullptr;
-            record->Release();
-            throw;
-        }
-        if (!entity) {
-            record->Release();
-            return nullptr;
-        }
-        if (entity->IsKindOf("actor")) actors.Add(record);
-        record->serial = serial++;
-        record->listIndex = static_cast<uint16_t>(main.Add(record));
-        record->ParseSpawnKeys(scene, light, params);
-        record->InitEntity(scene, light, params);
-        return record;
-    }
-    void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
-
-    EntityList main{true};
-    EntityList actors{false};
-    uint16_t serial = 1;
-};
-
-class FuzzApp : public EntityApp {
-public:
-    bool IsChangeTrackingOn() override { return true; }
-    float GameTime() override { return time; }
-    void ConsoleText(const char*) override {}
-    bool AreCheatsOn() override { return false; }
-    bool IsHostOwnClient(int32_t) override { return false; }
-    int32_t FindSceneCell(const GVector&) override { return 0; }
-    void ApplyModOverride(DataTable&, const char*) override {}
-    float time = 0.0f;
-};
-
-struct World {
-    World() {
-        files.files->files["guns.dat"] = "Guns\n{\n}\n";
-        files.files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
-        files.files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
-        for (const char* body : {"VSK", "BG1"}) files.files->files[std::string(body) + "_data.dat"] = kBody;
-        // Every character takes its armour from the shipped default table.
-        std::ifstream armor(VESK_DATA_DIR "/default_armor.dat", std::ios::binary);
-        files.files->files["default_armor.dat"] = {std::istreambuf_iterator<char>(armor), {}};
-        if (files.files->files["default_armor.dat"].empty()) std::abort();
-        navFiles = new NavMemoryFiles;
-        files.list.Add(navFiles);
-        SetGameTables(&tables);
-        SetEntityApp(&app);
-        nav.mapName = "test";
-        ThreeRoomTest::BuildThreeRooms(nav);
-        if (!ThreeRoomTest::LoadGolden(navFiles, map)) std::abort();
-    }
-    InstalledFiles files;
-    NavMemoryFiles* navFiles = nullptr;
-    GameTables tables;
-    FuzzApp app;
-    FakeNavWorld nav;
-    CubeCellMap map;
-};
-
-template <class T> T Take(const uint8_t*& data, size_t& size) {
-    T value{};
-    const size_t n = size < sizeof(T) ? size : sizeof(T);
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-}
+using namespace fuzzai;
 
 bool IsMapError(const std::string& text) {
     return text.rfind("Invalid officer # ", 0) == 0 || text.rfind("Duplicate officers at position ", 0) == 0;

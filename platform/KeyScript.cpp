@@ -116,6 +116,19 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             continue;
         }
         const std::string lower = Lower(what);
+        if (lower.rfind("type ", 0) == 0) {
+            press.kind = KeyPress::kType;
+            press.text = what.substr(5);
+            const bool plain = !press.text.empty() && std::all_of(press.text.begin(), press.text.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == ' ';
+            });
+            if (!plain) {
+                error = "key script item '" + item + "' types nothing but letters, digits and blanks";
+                return false;
+            }
+            presses.push_back(press);
+            continue;
+        }
         if (lower.rfind("hold ", 0) == 0 || lower.rfind("release ", 0) == 0) {
             press.kind = lower[0] == 'h' ? KeyPress::kHold : KeyPress::kRelease;
             press.key = ParseKey(Trimmed(what.substr(what.find(' ') + 1)));

@@ -21,6 +21,11 @@ namespace plat::headless {
 // -host the machine that joins it. Empty when the setting is absent.
 std::string JoinSetting();
 
+// Team orders the player gives by frame in a scripted run, VESK_HEADLESS_ORDERS
+// (the form of ui/hud/HeadlessOrderDriver.h). Empty when absent, and always
+// under the SDL backend.
+std::string OrdersSetting();
+
 // Back to the state of a fresh process: no windows or classes, empty queue,
 // the clock following real time from 0, no recorded boxes, screen 1024x768,
 // layout 0x0409, cursor at (0, 0) and shown (count 0), no key down, no display

@@ -5,7 +5,8 @@
 // moves the mouse to the client point, "click X Y" moves it there and clicks the left button and
 // "rclick X Y" the right one.
 // "hold KEY" only presses the key and "release KEY" only lets it go, so a key can stay down for
-// many frames (walking, holding a menu key).
+// many frames (walking, holding a menu key). "type TEXT" types the characters of TEXT (letters,
+// digits and blanks, as the keyboard's character messages bring them).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,11 +15,12 @@
 namespace plat {
 
 struct KeyPress {
-    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick };
+    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick, kType };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
     Kind kind = kKey;
     int x = 0, y = 0; // the mouse items' client point
+    std::string text; // what a type item types
 };
 
 class KeyScript {

@@ -149,8 +149,25 @@ void AIOfficer::Reset() {
     holdPoint.Clear();
     huntTarget = nullptr;
     roleName[0] = '\0';
-    clearPoint.Clear();
+    clearPoint = PathPoint{};
     commandPoint.Clear();
+    holdDistance = 0;
+    commandDoorPoint.Clear();
+    roomPoint.Clear();
+    pieSide = 0;
+    taskStarted = 0;
+    taskEntity.Clear();
+    bangUsesGas = 0;
+    wandNear = 0;
+    gasTarget = nullptr;
+    clearSideMask = 31;
+    clearTrailPoint.Clear();
+    followPoint.Clear();
+    followFacePoint.Clear();
+    actedThisTurn = 1;
+    huntRequested = 0;
+    downAnnounced = 0;
+    itemRoleRefused = 0;
 }
 
 void AIOfficer::Think(float now) {
@@ -159,16 +176,6 @@ void AIOfficer::Think(float now) {
 
 void AIOfficer::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainOfficer, i);
-}
-
-// Until the officer behaviours exist an officer only keeps its body going.
-void AIOfficer::ChooseBehaviour(float now) {
-    KeepMoving(now);
-}
-
-void AIOfficer::SetCommandState(int32_t state, uint8_t newTeam) {
-    commandState = state;
-    team = newTeam;
 }
 
 AISuspect::AISuspect() {

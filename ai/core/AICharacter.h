@@ -3,6 +3,7 @@
 // manager's fixed arrays and bound to one Char at mission start. It keeps what
 // the character knows and intends; behaviour lives in the virtual slots below,
 // whose order every AI part shares. The record fields keep their order too.
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/core/AILineOfFire.h"
@@ -11,11 +12,13 @@
 #include "ai/core/AITimer.h"
 #include "ai/core/AIVision.h"
 #include "ai/core/ItemAction.h"
+#include "ai/nav/PathPoint.h"
 #include "engine/math/GVector.h"
 #include "game/entity/EntityHandle.h"
 #include "game/entity/GridPoint.h"
 
 class Char;
+class GameEntity;
 class NavDoor;
 class PathPointArray;
 
@@ -281,6 +284,46 @@ public:
     uint8_t blocked = 0;
 };
 
+// Command states, officer speech, moving and following.
+// What an officer does for its team right now; the numbers are what the code tests.
+namespace CmdState {
+enum : int32_t {
+    None = 0,
+    Wait,
+    MoveTo,
+    Covering,
+    Clear,
+    InPosition,
+    PrepareCover,
+    OpeningDoor,
+    MovingToOpen,
+    MovingToPosition,
+    MovingToCover, // 10
+    Flashbang,
+    PieStage1,
+    MoveToCover,
+    Following,
+    PieStage2,
+    PieStage3,
+    BangRoom,
+    Gas,
+    C2,
+    Chemlight, // 20
+    ReadyToBlow,
+    Handcuffing,
+    Picking,
+    Breach,
+    Optiwand,
+    Disable,
+    Secure,
+    WaitAndCover,
+    FollowTo, // 29
+};
+} // namespace CmdState
+
+// 0, 1, 5 and 28: on entering one the officer holds where it stands.
+bool IsIdleCommandState(int32_t state);
+
 class AIOfficer : public AICombatant {
 public:
     AIOfficer();
@@ -293,9 +336,69 @@ public:
     void Think(float now) override;
     void BindToChar(int8_t index, Char* character) override;
 
-    // The officer's decision for this frame; only moving on for now.
+    // The officer's decision for this frame: the body tick, then the command state.
     void ChooseBehaviour(float now);
+
+    // ---- Command states, officer speech, moving and following ----
+    // The slot: a radio line on channel 2 with the mode word of the side; a2 set makes it a shout.
+    bool Say(const char* key, float now, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0, int32_t a5 = 0) override;
+    // False for a player's officer or while its last line (and 0.3 s) lasts. Mode null: "STEALTH"
+    // or "DYNAMIC"; a shout is heard by the AI even when nothing plays; channel 2 is 7 on side 2.
+    bool Say(float now, const char* key, uint8_t noise, const char* mode, AICharacter* target, int32_t channel);
+
+    // Both compared and stored; an idle state holds the officer where it stands.
     void SetCommandState(int32_t state, uint8_t newTeam);
+    // The dispatcher's own transitions: only the state changes, the team stays.
+    void EnterCommandState(int32_t state);
+    // The state's name, the three numbers from the target point; always terminated.
+    void GetCommandStateName(char* out, size_t size);
+    void LogCommandState();
+    // One turn of the command state; nothing before the team's hold-off time.
+    void UpdateCommandState(float now);
+    // A door of the point's cell to cover (state 6), else state 1.
+    void HoldAndCover(const GridPoint& point, float now, uint8_t newTeam);
+    // State 5 and back toward holdPoint (the next state-5 turn sends it to its member place).
+    void ReturnToPosition(float now);
+    // Trades stack places with an in-position officer standing in the way.
+    void TrySwapPositions(float now);
+    // The dispatcher's own entries of states 5, 9 and 7; true when the officer acted.
+    bool KeepPlace(float now);
+    bool ReachPlace(float now, bool idle);
+    bool WaitForDoor(float now);
+    // The move again to another destination, in the manner of the last one.
+    bool ReissueMove(const GridPoint& destination, float now);
+    // No path end point or an idle move timer.
+    bool IsMoveIdle() const;
+    // 0 for roles below 5, else 1.
+    int32_t Side() const;
+
+    // Moving into a stack place (9, or 5 on arrival within 8); false only when no move could be planned.
+    bool MoveToStackPoint(GridPoint& place, float now, uint8_t newTeam, const GridPoint& face, const GridPoint& via2,
+                          uint8_t crouch, uint8_t hurry, const PathPointArray& avoid);
+    void MoveToCover(uint8_t newTeam, const GridPoint& point);
+    // True when it moves to a cover spot (13); false when it covers from here (3) or the point is unset.
+    bool RunPrepareCover(float now, uint8_t newTeam, const GridPoint& point, int32_t distance, uint8_t hidden);
+    void RunCovering(float now);
+    void FollowTo(const GridPoint& follow, const GridPoint& face, uint8_t newTeam);
+    void RunFallIn(const GridPoint& follow, const GridPoint& face, float now, uint8_t newTeam, uint8_t hurry);
+    void RunFollowing();
+
+    // The door, device, clearing and restraint workers. Until they are built each holds the
+    // officer where it stands.
+    void RunClear(float now);
+    void RunOpenDoor(float now);
+    void RunFlashbang(const GridPoint& point, float now, uint8_t newTeam);
+    void RunPieRoom(const GridPoint& room, const GridPoint& door, uint8_t side, float now, uint8_t newTeam);
+    void RunBangRoom(const GridPoint& point, float now, uint8_t newTeam, uint8_t useGas);
+    void RunGas(const GridPoint& point, float now, uint8_t newTeam);
+    void RunC2(GameEntity* device, float now, uint8_t newTeam);
+    void RunChemlight(const GridPoint& point, float now, uint8_t newTeam);
+    void RunHandcuff(AICharacter* target, float now, uint8_t newTeam);
+    void RunPickLock(GameEntity* door, float now, uint8_t newTeam);
+    void RunBreach(GameEntity* door, float now, uint8_t newTeam);
+    void RunOptiwand(const GridPoint& point, const GridPoint& door, float now, uint8_t newTeam, uint8_t nearStand);
+    void RunDisable(GameEntity* device, const GridPoint& point, float now, uint8_t newTeam);
+    void RunSecureWeapons(int32_t cubeCell, float now, uint8_t newTeam);
 
     uint8_t team = kNoTeam;
     int32_t commandState = 0;
@@ -304,8 +407,27 @@ public:
     GridPoint holdPoint;
     AICharacter* huntTarget = nullptr;
     char roleName[kStateNameSize] = {};
-    GridPoint clearPoint;
+    PathPoint clearPoint;
     GridPoint commandPoint;
+    // Command fields.
+    int32_t holdDistance = 0;
+    GridPoint commandDoorPoint;
+    GridPoint roomPoint;
+    uint8_t pieSide = 0;
+    uint8_t taskStarted = 0;
+    EntityHandle taskEntity;
+    uint8_t bangUsesGas = 0;
+    uint8_t wandNear = 0;
+    AICharacter* gasTarget = nullptr;
+    uint8_t clearSideMask = 31;
+    GridPoint clearTrailPoint;
+    GridPoint followPoint;
+    GridPoint followFacePoint;
+    // Set by a turn that made progress (the team's stall watch reads it); 1 after a reset.
+    uint8_t actedThisTurn = 1;
+    uint8_t huntRequested = 0;
+    uint8_t downAnnounced = 0;
+    uint8_t itemRoleRefused = 0;
 };
 
 class AISuspect : public AICombatant {

@@ -5,6 +5,8 @@
 
 #include "ai/core/AISender.h"
 #include "ai/core/AI_Entity.h"
+#include "ai/core/CommandTypes.h"
+#include "ai/core/TeamOrder.h"
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavWorld.h"
@@ -25,7 +27,6 @@ namespace {
 PluginRegistration<GameEntity, AI_Entity> gAIEntityPlugin(kPluginEntity, "AI_Entity", 10000);
 
 AI_Entity* gManager = nullptr;
-TeamStartOrders* gStartOrders = nullptr;
 AISliceState gSlices;
 
 // Officer roles by their seats: Element and Red or Blue on side 1, Element2 and Orange or Green on side 2.
@@ -63,12 +64,6 @@ GameEntity* CellEntityNamed(const char* name) {
 
 } // namespace
 
-void SetTeamStartOrders(TeamStartOrders* orders) {
-    gStartOrders = orders;
-}
-TeamStartOrders* TheTeamStartOrders() {
-    return gStartOrders;
-}
 AI_Entity* TheAIManager() {
     return gManager;
 }
@@ -107,12 +102,14 @@ AI_Entity::AI_Entity() {
     AllocateVisionTables();
     othersCount[0] = othersCount[1] = static_cast<uint16_t>(suspectCount + civilianCount);
     ApplyTimeBudgets();
+    SetTeamOrderHandlers(this);
     DebugPrint("AI Entity created.");
 }
 
 AI_Entity::~AI_Entity() {
     if (gManager == this) gManager = nullptr;
     if (TheAIManagerService() == this) SetAIManagerService(nullptr);
+    if (TheTeamOrderHandlers() == this) SetTeamOrderHandlers(nullptr);
     if (ownsCellMap_ || live_) FreeCubeCellMap();
 }
 
@@ -226,22 +223,23 @@ void AI_Entity::PlaceTeamsAtStart() {
     }
 
     const bool teamGame = TheMissionQueries().IsTeamGameType();
-    // A team in a cell starts at that cell's door nearest to the given point.
+    // A team in a cell starts at that cell's door nearest to the given point:
+    // in team games it stacks there through the Stack order, else it covers it.
     auto startAt = [&](int team, uint16_t at, const GridPoint& from) {
         if (at == kNoCell) return;
         GridPoint door;
         uint16_t beyond = kNoCell;
         if (!gCubeCellMap->GetCubeCell(at).FindDoorNear(from, door, beyond, nullptr)) return;
+        if (!teamGame) {
+            teams[team]->BeginMoveToCover(door, nullptr, now);
+            return;
+        }
         GVector point;
         GridToWorld(door, point);
-        TeamStartOrders* orders = TheTeamStartOrders();
-        if (!orders) return;
-        if (teamGame) {
-            const NavRoom* room = beyond != kNoCell ? gCubeCellMap->GetCubeCell(beyond).Primary() : nullptr;
-            orders->Stack(team, beyond, room ? CellEntityNamed(room->Name()) : nullptr, point);
-        } else {
-            orders->Cover(team, point);
-        }
+        const NavRoom* room = beyond != kNoCell ? gCubeCellMap->GetCubeCell(beyond).Primary() : nullptr;
+        EntityHandle target;
+        if (GameEntity* cellEntity = room ? CellEntityNamed(room->Name()) : nullptr) target.SetFromEntity(cellEntity);
+        OrderStack(team, TeamOrder(Cmd::Stack, target, EntityHandle(), point, 1), 0.0f);
     };
     auto side = [&](int red, int blue, int element) {
         if (cell[red] != kNoCell && cell[red] == cell[blue]) {

@@ -53,6 +53,7 @@ void AI_Entity::UpdateAI(float seconds) {
         slices.officerFrame = !slices.officerFrame;
     }
     slices.sightFrame = !slices.sightFrame;
+    NoteTeams();
     MissionQueries& q = TheMissionQueries();
     if (q.IsCheatOn(kCheatTimeDivisor)) {
         const AIVision& v = officers[sideLeader1].vision;
@@ -136,7 +137,6 @@ void AI_Entity::ThinkTeamsAndOfficers() {
     RunSlice(slices.officerThinkCursor, officerCount + kTeamCount, deadline, [this](uint16_t entry) {
         if (entry < kTeamCount) {
             teams[entry]->Update(now);
-            teams[entry]->RefreshPoint();
             return;
         }
         AIOfficer& o = officers[entry - kTeamCount];

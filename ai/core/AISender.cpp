@@ -1,5 +1,6 @@
 #include "ai/core/AISender.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -143,6 +144,7 @@ void AISender::ClientStart() {
 }
 
 void AISender::UpdateRenderObject(float) {
+    NoteTeamCommands();
     if (mLeader1Suspect.slot == notedSuspect_[0] && mLeader1Suspect.magic == notedSuspect_[1]) return;
     notedSuspect_[0] = mLeader1Suspect.slot;
     notedSuspect_[1] = mLeader1Suspect.magic;
@@ -150,6 +152,22 @@ void AISender::UpdateRenderObject(float) {
     // Client copies carry no names; on the host the server's character has it.
     const GameEntity* named = seen && TheServerGame() ? mLeader1Suspect.GetServerEntity() : seen;
     DebugPrint("AI leader 1 sees suspect '%s'", named ? named->GetName() : seen ? "?" : "");
+}
+
+// The client's copy notes each change of the teams' commands, with the
+// element's last door, so that a scripted run can follow its orders.
+void AISender::NoteTeamCommands() {
+    int32_t commands[7];
+    for (int team = 0; team < 6; ++team)
+        commands[team] = command_[team]->value;
+    commands[6] = mElementLastDoor.slot * 65536 + mElementLastDoor.magic;
+    if (std::equal(commands, commands + 7, notedCommands_)) return;
+    std::copy(commands, commands + 7, notedCommands_);
+    const GameEntity* door = Resolve(mElementLastDoor);
+    DebugPrint("AI team commands on the client: Red %d Blue %d Element %d Orange %d Green %d Element2 %d; "
+               "Element's last door '%s'",
+               commands[0], commands[1], commands[2], commands[3], commands[4], commands[5],
+               door ? door->GetName() : "");
 }
 
 void AISender::CheckClientWrite(int32_t clientId, NetVar& var) {

@@ -106,5 +106,7 @@ private:
     uint8_t acceptedMode_[2] = {0, 0};
     bool serving_ = false;
     int32_t notedSuspect_[2] = {0, 0};
+    void NoteTeamCommands();
+    int32_t notedCommands_[7] = {-1, -1, -1, -1, -1, -1, -1};
 };
 

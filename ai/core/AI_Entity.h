@@ -8,6 +8,7 @@
 
 #include "ai/core/AICharacter.h"
 #include "ai/core/AITeam.h"
+#include "ai/core/TeamOrderHandlers.h"
 #include "game/entity/AIServices.h"
 #include "game/entity/EntityClass.h"
 #include "game/entity/GameEntity.h"
@@ -21,19 +22,7 @@ inline constexpr int kMaxOfficers = 10;
 inline constexpr int kMaxSuspects = 50;
 inline constexpr int kMaxCivilians = 50;
 
-// Where the manager hands the start orders of the teams (a Stack at a door, or
-// a cover action); the team behaviour installs the real one.
-class TeamStartOrders {
-public:
-    virtual ~TeamStartOrders() = default;
-    // Element stacks at the door: the cell beyond it and the door point in world units.
-    virtual void Stack(int32_t team, uint16_t cellBeyond, GameEntity* cellEntity, const GVector& doorPoint) = 0;
-    virtual void Cover(int32_t team, const GVector& doorPoint) = 0;
-};
-void SetTeamStartOrders(TeamStartOrders* orders);
-TeamStartOrders* TheTeamStartOrders();
-
-class AI_Entity : public GameEntity, public AIManagerService {
+class AI_Entity : public GameEntity, public AIManagerService, public TeamOrderHandlerService {
 public:
     AI_Entity();
     ~AI_Entity() override;
@@ -111,6 +100,46 @@ public:
     bool ElementSeesAny(int32_t side, int32_t kind, uint8_t now);
     AICharacter* ElementFindNearest(int32_t side, int32_t kind);
 
+    // Order handlers: installed while a live manager exists. A refused order
+    // (a handle of the wrong kind, a missing cell, door or target, a team
+    // outside 0-5) gives one console line and has no effect.
+    void MarkSideCompromised(int32_t side) override;
+    void OrderClearRoom(int32_t team, const TeamOrder& order, int32_t bang, int32_t gas, float delay) override;
+    void OrderSearchLeft(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderSearchRight(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderCover(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderFallIn(int32_t team, float delay) override;
+    void OrderDeployChem(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderDeployC2(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderDeployBang(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderDeployGas(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderDeploySlug(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderDisable(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderRestrain(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderStack(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderTryDoor(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderMirror(int32_t team, const TeamOrder& order, float delay) override;
+    void OrderStackClear(int32_t team, const TeamOrder& order, int32_t gas, float delay) override;
+    void OrderCleared(int32_t team, const TeamOrder& order, GameEntity* sender) override;
+    void ReportCompliance(const TeamOrder& order, GameEntity* sender) override;
+    void ReportDown(const TeamOrder& order, GameEntity* sender) override;
+    void OrderEvacuate(const TeamOrder& order, GameEntity* sender) override;
+    void ReportNeutralized(const TeamOrder& order, GameEntity* sender) override;
+    void ReportContact(const TeamOrder& order) override;
+    void OfficerInPosition(GameEntity* sender) override;
+    void OfficerAbortOrder(GameEntity* sender) override;
+    void OfficerCompleteOrder(GameEntity* sender) override;
+    void OfficerAnswer(GameEntity* sender, int32_t refused, int32_t doorKind) override;
+    // Keeps the element and its pairs consistent after an order for the team.
+    void IssueTeamCommand(int32_t team);
+    // The other pair carries on what the element was doing.
+    void TransferTeamAction(int32_t from, int32_t to);
+    // Suspects and civilians that know the shouting officer (wide: also those
+    // seen lately or hiding in a bed, within CoverDistance) are disturbed.
+    void DisturbByOfficer(AICharacter& officer, bool wide);
+    // Every two seconds: each team's action and its members' positions and places, for the debug log.
+    void NoteTeams();
+
     // Mover calls.
 
     // ---- Record ----
@@ -141,6 +170,7 @@ public:
 private:
     bool live_ = false;
     bool ownsCellMap_ = false;
+    float nextTeamNote_ = 0.0f;
 };
 
 // The running manager, null when no AI runs.

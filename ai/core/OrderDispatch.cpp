@@ -21,9 +21,7 @@ void DropLine(const char* text) {
 }
 
 void DropOrder(int32_t command, const char* why) {
-    char line[128];
-    std::snprintf(line, sizeof line, "Order %d dropped: %s", static_cast<int>(command), why);
-    DropLine(line);
+    RefuseOrder(command, why);
 }
 
 // Marks the order's door as known locked when the handle names a door; false when it names none.
@@ -46,6 +44,12 @@ public:
 OrderDispatchService sService;
 
 } // namespace
+
+void RefuseOrder(int32_t command, const char* why) {
+    char line[128];
+    std::snprintf(line, sizeof line, "Order %d dropped: %s", static_cast<int>(command), why);
+    DropLine(line);
+}
 
 void DispatchOrderFields(int32_t command, const EntityHandle& target, const EntityHandle& door, const GVector& point,
                          int32_t side, int32_t red, int32_t blue, GameEntity* sender) {

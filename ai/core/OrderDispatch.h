@@ -20,6 +20,9 @@ void DispatchTeamOrder(const TeamOrder& order, int32_t red, int32_t blue, int32_
 void DispatchOrderFields(int32_t command, const EntityHandle& target, const EntityHandle& door, const GVector& point,
                          int32_t side, int32_t red, int32_t blue, GameEntity* sender);
 
+// The one console line of an order that is dropped or refused: "Order %d dropped: %s".
+void RefuseOrder(int32_t command, const char* why);
+
 // Puts the dispatch behind the games' order service (the program does this at start).
 void InstallTeamOrderDispatch();
 void UninstallTeamOrderDispatch();

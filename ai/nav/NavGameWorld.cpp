@@ -30,6 +30,7 @@ public:
     }
     uint8_t LightLevel() const override { return room_.GetLightLevel(); }
     uint8_t MustCrouch() const override { return room_.MustCrouch() ? 1 : 0; }
+    GameEntity* Entity() const override { return &room_; }
 
 private:
     static const char* Text(const char* t) { return t ? t : ""; }

@@ -31,6 +31,8 @@ public:
     // What the AI's sight reads of the room: 1 is dark; non-zero makes everyone crouch.
     virtual uint8_t LightLevel() const { return 0; }
     virtual uint8_t MustCrouch() const { return 0; }
+    // The cell entity itself, null for a room of no game.
+    virtual GameEntity* Entity() const { return nullptr; }
 };
 
 class NavDoor {

@@ -6,6 +6,7 @@
 #include "game/app/GameApp.h"
 #include "net/lobby/LobbyInstall.h"
 #include "platform/platform.h"
+#include "ui/hud/HeadlessOrderDriver.h"
 #include "ui/hud/HudInstall.h"
 #include "ui/hud/UICommandMenu.h"
 #include "ui/menus/MenuDialog.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     InstallMenus();
     InstallPrompts();
     InstallHud();
+    InstallHeadlessOrderDriver();
     InstallCommandInterface();
     InstallNavigationServices();
     InstallTeamOrderDispatch();

@@ -34,6 +34,14 @@ inline constexpr size_t kMostNickNameChars = 127;
 inline constexpr size_t kOfficerRecordSize = 313;
 inline constexpr size_t kLoadoutRecordSize = 56;
 
+// One readable career save as the save lists show it.
+struct SavedCareer {
+    Str name;        // the file's name without ".sav"
+    Str nextMission; // the mission the save goes on with
+    Str display;     // the name the save was made under
+    bool multiplayer = false; // made in a custom campaign
+};
+
 struct OfficerRecord {
     Str firstName;
     Str lastName;
@@ -96,6 +104,14 @@ public:
     // The next mission's name of a save; "" when it cannot be read. One static text.
     static const char* ReadSaveSummary(const char* name);
     static const char* ReadSaveSummaryBytes(const uint8_t* data, size_t size);
+    // The readable saves of "careers", in name order without regard to case; with
+    // multiplayerOnly only those made in a custom campaign.
+    static std::vector<SavedCareer> ListSaves(bool multiplayerOnly = false);
+    static void ListSavedCareers(std::vector<SavedCareer>& out, int32_t multiplayerOnly);
+    // The name of the last mission of the history; "" when the history is empty.
+    const char* GetLastHistoryName() const;
+    // The objectives page text of the last mission.
+    Str GetObjectiveMessage() const { return FormatObjectivesText(); }
 
     // Life cycle.
     // A fresh squad outside a career, on a random playable mission.

@@ -9,6 +9,7 @@
 
 #include "engine/EngineUtils.h"
 #include "engine/GFileStream.h"
+#include "engine/SortedIndex.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
 #include "game/app/CareerSaveBytes.h"
@@ -436,4 +437,37 @@ const char* Career::ReadSaveSummaryBytes(const uint8_t* data, size_t size) {
     uint8_t header[kHeaderSize];
     if (ReadHeader(file, header)) summary.Assign(careersave::GetText(header + 109).c_str());
     return summary.Text();
+}
+
+// The save lists of the save and restore screens.
+std::vector<SavedCareer> Career::ListSaves(bool multiplayerOnly) {
+    std::vector<SavedCareer> saves;
+    for (const plat::DirEntry& entry : plat::ListDirectory(kCareersFolder)) {
+        const std::string& file = entry.name;
+        if (entry.isDirectory || file.size() <= 4 || !StrEqualNoCase(file.c_str() + file.size() - 4, ".sav")) continue;
+        const std::string name = file.substr(0, file.size() - 4);
+        if (!IsPlainName(name.c_str())) continue;
+        std::vector<uint8_t> bytes;
+        uint8_t header[kHeaderSize];
+        if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes) || !ReadHeader(bytes, header)) continue;
+        SavedCareer save;
+        save.name.Assign(name.c_str());
+        save.display.Assign(careersave::GetText(header).c_str());
+        save.nextMission.Assign(careersave::GetText(header + 109).c_str());
+        save.multiplayer = header[218] != 0;
+        if (multiplayerOnly && !save.multiplayer) continue;
+        saves.push_back(std::move(save));
+    }
+    std::stable_sort(saves.begin(), saves.end(), [](const SavedCareer& a, const SavedCareer& b) {
+        return CompareNoCase(a.name.Text(), b.name.Text()) < 0;
+    });
+    return saves;
+}
+
+void Career::ListSavedCareers(std::vector<SavedCareer>& out, int32_t multiplayerOnly) {
+    out = ListSaves(multiplayerOnly != 0);
+}
+
+const char* Career::GetLastHistoryName() const {
+    return history_.empty() ? "" : history_.back()->name.Text();
 }

@@ -9,6 +9,7 @@
 
 #include "engine/EngineUtils.h"
 #include "game/app/CustomChatFile.h"
+#include "game/app/CustomChatTable.h"
 #include "game/data/StringLookup.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string FieldText(const char* text) {
 
 } // namespace
 
-const char* ReadCustomChat(CustomChatLine* table, const char* data, size_t size) {
+const char* CustomChatTable::Read(CustomChatLine* table, const char* data, size_t size) {
     for (int32_t page = 0; page < kCustomChatPages; ++page)
         for (int32_t slot = 1; slot < kCustomChatSlots; ++slot) {
             CustomChatLine& line = table[page * kCustomChatSlots + slot];
@@ -72,14 +73,15 @@ const char* ReadCustomChat(CustomChatLine* table, const char* data, size_t size)
         if (line[0] == '}') break;
         if (line[0] == '{' || line.find_first_not_of(" \t") == std::string::npos) continue;
         const std::vector<std::string> fields = SplitAtTabs(line);
+        // A bad line ends the block; what came before it stays.
         if (fields.size() < 2) {
             fault = "Invalid button";
-            continue;
+            break;
         }
         const int32_t sendTo = fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0;
         if (sendTo < 0 || sendTo > kMaxSendTo) {
             fault = "Invalid Send Destination";
-            continue;
+            break;
         }
         const int32_t page = std::atoi(fields[0].c_str()) - kPageNumberBase;
         const int32_t slot = std::atoi(fields[1].c_str());
@@ -93,7 +95,7 @@ const char* ReadCustomChat(CustomChatLine* table, const char* data, size_t size)
     return fault;
 }
 
-std::string WriteCustomChat(const CustomChatLine* table) {
+std::string CustomChatTable::Write(const CustomChatLine* table) {
     std::string out = "{\n";
     const std::string none = FieldText(LookupString("cc_none_text"));
     for (int32_t page = 0; page < kCustomChatPages; ++page) {
@@ -126,4 +128,48 @@ const char* ReadCustomChat(CustomChatLine* table, FILE* file) {
 void WriteCustomChat(const CustomChatLine* table, FILE* file) {
     const std::string text = WriteCustomChat(table);
     if (file) std::fwrite(text.data(), 1, text.size(), file);
+}
+
+const char* ReadCustomChat(CustomChatLine* table, const char* data, size_t size) {
+    return CustomChatTable::Read(table, data, size);
+}
+std::string WriteCustomChat(const CustomChatLine* table) {
+    return CustomChatTable::Write(table);
+}
+
+int32_t SetFromControlName(const char* name) {
+    static constexpr struct {
+        const char* token;
+        int32_t set;
+    } kTokens[] = {{"_sl_", 0}, {"_so_", 1}, {"_tl_", 3}, {"_to_", 4}, {"_dm_", 2}};
+    for (const auto& t : kTokens)
+        if (name && std::strstr(name, t.token)) return t.set;
+    return -1;
+}
+
+namespace {
+// The destinations of each set's list, by item.
+const int32_t* SendToItems(int32_t set, int32_t& count) {
+    static constexpr int32_t kSides[] = {4, 5, 6}, kElements[] = {1, 7, 3}, kMatch[] = {1, 2};
+    count = set == 2 ? 2 : 3;
+    if (set == 0 || set == 3) return kSides;
+    if (set == 1 || set == 4) return kElements;
+    if (set == 2) return kMatch;
+    count = 0;
+    return nullptr;
+}
+} // namespace
+
+int32_t SendToFromListIndex(int32_t set, int32_t index) {
+    int32_t count = 0;
+    const int32_t* items = SendToItems(set, count);
+    return index >= 0 && index < count ? items[index] : 0;
+}
+
+int32_t ListIndexFromSendTo(int32_t set, int32_t sendTo) {
+    int32_t count = 0;
+    const int32_t* items = SendToItems(set, count);
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == sendTo) return i;
+    return 0;
 }

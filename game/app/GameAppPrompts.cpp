@@ -48,7 +48,7 @@ void GameApp::ShowQuitPrompt() {
         else
             variant = host ? 4 : 5;
     }
-    PushPrompt(new QuitPrompt(this, variant));
+    PushPrompt(MakeQuitPrompt(this, variant));
 }
 
 int32_t GameApp::TakeOverOfficer(bool take, int32_t orderRow) {

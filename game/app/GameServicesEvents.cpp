@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DebugPrint.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameQueries.h"
@@ -60,6 +61,9 @@ void SpawnServerEffect(const char* effectName, const GVector& position, const GV
 float PlayDialog(const char* noun, const char* verb, const char* dialogCase, uint32_t speakerCode, GameEntity* about,
                  uint8_t interrupt, uint8_t audienceCode, uint8_t audienceFlag) {
     GameEntity* player = DialogPlayer();
+    // Noted so that a scripted run can tell which radio lines were asked for.
+    DebugPrint("Dialog line %s.%s.%s for speaker %u", noun ? noun : "", verb ? verb : "", dialogCase ? dialogCase : "",
+               static_cast<unsigned>(speakerCode));
     return player ? player->QueueDialogLine(noun, verb, dialogCase, speakerCode, about, interrupt, audienceCode,
                                             audienceFlag, 1)
                   : 0.0f;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/data/Str.h"
+
 class NetInbox;
 class NetTransport;
 
@@ -48,6 +50,21 @@ public:
     virtual uint32_t OwnRoutingId() { return 0; }
     // The reachability test found this machine reachable without the relay.
     virtual bool IsDirectlyReachable() { return false; }
+
+    // What the prompt screens show and set of the lobby.
+    virtual const char* ChatRoomName() { return ""; }
+    virtual int32_t ChosenServer() { return 0; }
+    virtual void SetChosenServer(int32_t /*index*/) {}
+    virtual const char* DownloadAddress() { return ""; }
+    // The server picker's choice text.
+    virtual void FormatPingServerText(Str& out) { out = Str(); }
+    // Opens the online create-game status screen and asks the service for the game; the receiver
+    // later gets the success code or one of the failure codes.
+    virtual void RunQenCreateGameStatusScript(QenRoom* /*gameRoom*/, const char* /*gameName*/,
+                                              const char* /*mapName*/, const char* /*password*/,
+                                              int32_t /*gameType*/, int32_t /*careerFlag*/, int32_t /*value*/,
+                                              const class RegisteredObject* /*receiver*/, uint32_t /*successCode*/,
+                                              uint32_t /*failureCode*/, uint32_t /*secondFailureCode*/) {}
 };
 
 // Null while not online.

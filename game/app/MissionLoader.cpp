@@ -143,6 +143,9 @@ void MissionLoader::HandleMessage(uint32_t code, uintptr_t, uintptr_t) {
     case kLoadingFinished:
         FinishLoading();
         break;
+    case kTutorialOptionsDone:
+        if (establishingPanel_ && establishingPanel_->Phase() == 3) establishingPanel_->TutorialClosed();
+        break;
     default:
         break;
     }

@@ -132,6 +132,8 @@ public:
     // The stage codes the loader posts to itself; 3 ends the loading.
     static constexpr uint32_t kLoadingFinished = 3;
     static constexpr uint32_t kMessageLoadingLine = 35;
+    // The tutorial options prompt's OK.
+    static constexpr uint32_t kTutorialOptionsDone = 10000;
 
     explicit MissionLoader(GameApp& app);
     ~MissionLoader() override;

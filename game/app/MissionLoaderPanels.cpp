@@ -11,6 +11,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
 #include "game/app/MissionLoader.h"
+#include "game/app/Prompts.h"
 #include "game/data/DialogDataTable.h"
 #include "game/data/GameFont.h"
 #include "game/data/MapLoadDataTable.h"
@@ -169,9 +170,17 @@ void EstablishingPanel::Update() {
     }
 }
 
-// The tutorial flag, then the final wait. No tutorial options prompt exists
-// yet, so a tutorial mission takes the flag as a network game does.
+// The tutorial's options prompt outside network games (its OK ends the panel);
+// a network game, or a run without the prompt screens, only sets the flag.
+// Then the final wait.
 void EstablishingPanel::AfterTyping(bool finalWait) {
+    if (tutorial_ && !finalWait && !IsMultiplayer()) {
+        if (PromptBase* prompt = MakeTutorialOptionsPrompt(&owner_)) {
+            phase_ = 3;
+            owner_.App().PushPrompt(prompt);
+            return;
+        }
+    }
     if (tutorial_) owner_.App().GetSetup().tutorialFlags |= 1;
     if (!finalWait) {
         phase_ = 4;

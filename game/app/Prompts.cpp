@@ -91,13 +91,38 @@ void OpenOkayPrompt(const RegisteredObject* owner, const char* text) {
     if (GameApp* app = TheGameApp()) app->PushPrompt(MakeOkayPrompt(owner, text, 0, 6000, nullptr));
 }
 
-QuitPrompt::QuitPrompt(const RegisteredObject* owner, int32_t variant)
+PlainQuitPrompt::PlainQuitPrompt(const RegisteredObject* owner, int32_t variant)
     : TextPrompt("QuitPrompt", owner, "Quit? (Y/N)"), variant_(variant) {}
 
-int32_t QuitPrompt::OnKeyDown(uint32_t key, uint32_t) {
+int32_t PlainQuitPrompt::OnKeyDown(uint32_t key, uint32_t) {
     if (IsYes(key)) Answer(kQuitEvent);
     if (IsNo(key)) PostTo(owner_, kPopPromptEvent);
     return 1;
+}
+
+namespace {
+FixedPromptMakers gFixedMakers;
+} // namespace
+
+void SetFixedPromptMakers(const FixedPromptMakers& makers) {
+    gFixedMakers = makers;
+}
+
+PromptBase* MakeQuitPrompt(const RegisteredObject* owner, int32_t variant) {
+    if (gFixedMakers.quit) return gFixedMakers.quit(owner, variant);
+    return new PlainQuitPrompt(owner, variant);
+}
+
+PromptBase* MakeSavePrompt(const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode) {
+    return gFixedMakers.save ? gFixedMakers.save(owner, successCode, cancelCode) : nullptr;
+}
+
+PromptBase* MakeTutorialOptionsPrompt(const RegisteredObject* owner) {
+    return gFixedMakers.tutorialOptions ? gFixedMakers.tutorialOptions(owner) : nullptr;
+}
+
+void RunDebriefScript() {
+    if (gFixedMakers.runDebriefScript) gFixedMakers.runDebriefScript();
 }
 
 MoviePrompt::MoviePrompt(const char* movie, const RegisteredObject* owner, uint32_t endCode, uint32_t skipCode)

@@ -60,10 +60,11 @@ PromptBase* MakeYesNoPrompt(const RegisteredObject* owner, const char* question,
 // Opens a notice that answers 6000 to its owner (none: it closes silently).
 void OpenOkayPrompt(const RegisteredObject* owner, const char* text);
 
-// Y or Enter quits the game (event 2); N or Escape goes back to it.
-class QuitPrompt : public TextPrompt {
+// The quit question without the prompt screens: Y or Enter quits the game
+// (event 2); N or Escape goes back to it.
+class PlainQuitPrompt : public TextPrompt {
 public:
-    QuitPrompt(const RegisteredObject* owner, int32_t variant);
+    PlainQuitPrompt(const RegisteredObject* owner, int32_t variant);
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
     int32_t Variant() const { return variant_; }
 
@@ -98,7 +99,21 @@ private:
     bool finished_ = false;
 };
 
-// Runs the debrief script that fits the finished game; none is made yet.
-inline void RunDebriefScript() {}
+// The fixed prompts of the prompt screens and the debrief's script choice,
+// installed at start; without them the plain quit question stands in and the
+// others are not shown.
+struct FixedPromptMakers {
+    PromptBase* (*quit)(const RegisteredObject* owner, int32_t variant) = nullptr;
+    PromptBase* (*save)(const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode) = nullptr;
+    PromptBase* (*tutorialOptions)(const RegisteredObject* owner) = nullptr;
+    void (*runDebriefScript)() = nullptr;
+};
+void SetFixedPromptMakers(const FixedPromptMakers& makers);
+PromptBase* MakeQuitPrompt(const RegisteredObject* owner, int32_t variant);
+// Null without the prompt screens.
+PromptBase* MakeSavePrompt(const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode);
+PromptBase* MakeTutorialOptionsPrompt(const RegisteredObject* owner);
+// Runs the debrief script that fits the finished game.
+void RunDebriefScript();
 
 #include "game/app/PromptMusic.h"

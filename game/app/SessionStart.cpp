@@ -10,3 +10,5 @@ SessionService* TheSessionService() {
 void SetSessionService(SessionService* service) {
     gSession = service;
 }
+
+void TakePendingTransports(SessionStartParams&) {}

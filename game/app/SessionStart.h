@@ -45,6 +45,10 @@ struct SessionStartParams : AppEventRecord {
     uint32_t maxPlayers = 0;
 };
 
+// The three network objects a previous network game left pending move into
+// the record (and are cleared where they were kept). None is kept yet.
+void TakePendingTransports(SessionStartParams& record);
+
 // Event 17: the host starts the game on the session's transports.
 struct GameStartRecord : AppEventRecord {
     int32_t lan = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "engine/EngineUtils.h"
 #include "game/app/GameServices.h"
@@ -414,5 +415,7 @@ void Char::SetAICommand(uint8_t command, const EntityHandle& entity, const Entit
     mAICmdDoor.CopyFrom(door);
     mAICmdPoint.value = point;
     mAICmdTeam.value = static_cast<uint8_t>(team * 16 + mode);
-    mAICmd.ForceResend();
+    // All five travel together: the host reads them as one order.
+    for (NetVar* field : std::initializer_list<NetVar*>{&mAICmdEntity, &mAICmdDoor, &mAICmdPoint, &mAICmdTeam, &mAICmd})
+        field->ForceResend();
 }

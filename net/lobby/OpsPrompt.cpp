@@ -30,6 +30,19 @@ void OpsPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argum
         SessionPrompt::HandleNotify(code, argument1, argument2);
 }
 
+int32_t OpsPrompt::SelectedPlayer() const {
+    if (selectedPlayer_ >= 0) return selectedPlayer_;
+    const GameSetup& setup = TheSessionServices().Setup();
+    const PlayerInfo* local = setup.GetLocalPlayer();
+    for (int32_t i = 0; local && i < setup.GetPlayerListSize(); ++i)
+        if (setup.PlayerAt(i) == local) return i;
+    return -1;
+}
+
+void OpsPrompt::BootSlot(int32_t slot) {
+    if (PlayerInfo* player = Setup().FindPlayerBySlot(slot)) BootPlayer(player);
+}
+
 void OpsPrompt::Leave() {
     if (leaving_ || starting_) return;
     leaving_ = true;

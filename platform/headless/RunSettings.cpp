@@ -5,6 +5,7 @@
 // stops, and VESK_HEADLESS_SHOTS="N,..." also frame N as FILE with "-N" before
 // its extension. With any of them set the clock is frozen at 0 and moves one frame's
 // time before each frame, so a run draws the same frames every time.
+// VESK_HEADLESS_ORDERS lists team orders that the player gives by frame.
 // VESK_HEADLESS_PACE=MS makes each such frame last at least MS real milliseconds:
 // two games talking over a real network see each other's replies within a
 // few of their frames, instead of thousands of frames later.
@@ -91,6 +92,9 @@ void HeadlessService::ApplyRunSettings() {
             if (item.kind == KeyPress::kKey) {
                 KeyDown(item.key);
                 KeyUp(item.key);
+            } else if (item.kind == KeyPress::kType) {
+                for (const char c : item.text)
+                    Char(static_cast<unsigned char>(c));
             } else if (item.kind == KeyPress::kHold) {
                 KeyDown(item.key);
             } else if (item.kind == KeyPress::kRelease) {
@@ -118,6 +122,11 @@ void HeadlessService::FinishRunSettings() {
 
 std::string JoinSetting() {
     const char* value = Setting("VESK_HEADLESS_JOIN");
+    return value ? value : "";
+}
+
+std::string OrdersSetting() {
+    const char* value = Current() ? Setting("VESK_HEADLESS_ORDERS") : nullptr;
     return value ? value : "";
 }
 

@@ -125,4 +125,18 @@ TEST(KeyScript, HoldAndReleaseAreKeptApartFromPresses) {
     EXPECT_EQ(script.TakeDue(9), std::vector<uint32_t>{'A'});
 }
 
+TEST(KeyScript, TypedTextKeepsItsCaseAndRefusesOtherCharacters) {
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("4:type Test1,5:enter", error)) << error;
+    ASSERT_EQ(script.Presses().size(), 2u);
+    EXPECT_EQ(script.Presses()[0].kind, KeyPress::kType);
+    EXPECT_EQ(script.Presses()[0].text, "Test1");
+    EXPECT_TRUE(script.TakeDue(5) == std::vector<uint32_t>{plat::VK_RETURN}); // typing is no key press
+    for (const char* bad : {"4:type a-b", "4:type "}) {
+        KeyScript other;
+        EXPECT_FALSE(other.Parse(bad, error)) << bad;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/entity/GameEntity.h"
 #include "game/entity/HudService.h"
+#include "ui/hud/HeadlessOrderDriver.h"
 #include "ui/hud/HudRoot.h"
 #include "ui/hud/Indicators.h"
 #include "ui/hud/UIMissionStatus.h"
@@ -20,6 +21,8 @@ public:
     }
     UIElement* CreateHudRoot(GameEntity& character) override {
         if (!character.IsCharacter()) return nullptr;
+        // A scripted run's orders go beside the HUD, in a layer of their own.
+        AttachHeadlessOrderDriver();
         return new HudRoot(character);
     }
     int32_t GetMode() const override {

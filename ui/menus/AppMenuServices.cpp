@@ -13,6 +13,8 @@
 #include "game/app/MissionRecord.h"
 #include "game/app/ModManager.h"
 #include "game/app/Prompts.h"
+#include "game/app/GameQueries.h"
+#include "game/app/SessionStart.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/DialogDataTable.h"
 #include "game/data/MapDataTable.h"
@@ -127,6 +129,22 @@ public:
             totals[i] = copy.value[i];
     }
 
+    void IncOfficerYears(int32_t o) override { C().IncOfficerYears(o); }
+    void DecOfficerYears(int32_t o) override { C().DecOfficerYears(o); }
+    void NextOfficerRace(int32_t o) override { C().NextOfficerRace(o); }
+    void PrevOfficerRace(int32_t o) override { C().PrevOfficerRace(o); }
+    void FillDefaultNames(int32_t o) override { C().FillDefaultNames(o); }
+    void SetElement(int32_t element) override { C().SetElement(static_cast<uint32_t>(element)); }
+    void SetOfficerMedal(int32_t o, int32_t m, int32_t count) override {
+        if (OfficerRecord* r = O(o); r && m >= 0 && m < kOfficerMedalKinds) r->medals[m] = static_cast<uint8_t>(count);
+    }
+    void SetLeaderToPlayer() override { C().SetLeaderToPlayer(); }
+    bool HasMissionRecord(const char* mission) override { return C().HasMissionRecord(mission); }
+    Str GetLastHistoryName() override { return Str(C().GetLastHistoryName()); }
+    bool IsCareerOver(bool& victory) override { return C().IsCareerOver(victory); }
+    void FinishMission() override { C().FinishMission(); }
+    int32_t Save() override { return C().Save(nullptr); }
+
 private:
     // Names typed in the menus keep at most 127 characters, as nick names do.
     static std::string Cut(const char* text) { return std::string(text ? text : "").substr(0, kMostNickNameChars); }
@@ -155,9 +173,11 @@ public:
     void PushYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yes, uint32_t no) override {
         App().PushPrompt(MakeYesNoPrompt(owner, text, 1, yes, no));
     }
-    // The save prompt comes with the career saves; its answers have no action here.
+    // The prompt screens' save prompt; without them a stand-in that saves nothing.
     void PushSavePrompt(const RegisteredObject* owner, uint32_t saved, uint32_t cancel) override {
-        App().PushPrompt(new SavePromptStandIn(owner, LookupMenuText("SaveGame").Text(), saved, cancel));
+        PromptBase* prompt = MakeSavePrompt(owner, saved, cancel);
+        if (!prompt) prompt = new SavePromptStandIn(owner, LookupMenuText("SaveGame").Text(), saved, cancel);
+        App().PushPrompt(prompt);
     }
     void RunScript(const char* fileName) override {
         if (ConsoleWindow* console = App().GetConsole())
@@ -199,6 +219,36 @@ public:
     void ClearCustomCampaign() override {}
     void LeaveOnlineLobby() override {}
     uintptr_t MenuLayerHandle() override { return MenuHandle(App().GetMenuDialog()); }
+
+    bool IsCustomCareer() override { return ::IsCustomCareer(); }
+    bool IsMenuVisible() override { return App().GetMenuDialog() && App().GetMenuDialog()->IsVisible(); }
+    void HideMenus() override {
+        if (IsMenuVisible()) App().GetMenuDialog()->Hide();
+    }
+    void LoadMapTable() override { GetMapTable(); }
+    int32_t IsHost() override { return App().GetSetup().host; }
+    int32_t IsLanGame() override { return App().GetSetup().lan; }
+    void SelectOfficerProfile(const char* first, const char* last, const char* nick, int32_t race,
+                              int32_t years) override {
+        Preferences& prefs = App().prefs;
+        OfficerProfile* profile = nullptr;
+        for (int32_t i = 0; i < prefs.officerProfiles.Count() && !profile; ++i)
+            if (std::strcmp(prefs.officerProfiles.At(i)->nickName.Text(), nick) == 0)
+                profile = prefs.officerProfiles.At(i);
+        const bool made = !profile;
+        if (made) profile = new OfficerProfile;
+        profile->firstName.Assign(first);
+        profile->lastName.Assign(last);
+        profile->nickName.Assign(nick);
+        profile->race = race;
+        profile->years = years;
+        if (made) prefs.officerProfiles.Add(profile);
+        prefs.SelectOfficerProfile(profile);
+    }
+    void TakePendingTransports(SessionStartParams& record) override { ::TakePendingTransports(record); }
+    void PostSessionStart(std::unique_ptr<SessionStartParams> record) override {
+        App().PostAppEventRecord(21, std::move(record));
+    }
 
 private:
     Str LookupMenuText(const char* key) { return GetMenuString(key); }

@@ -151,18 +151,6 @@ void DispatchMenuMessage(MenuHandler& h) {
     h.Reply(5, "None", n);
 }
 
-void HandleDebriefCommand(MenuHandler&) {}
-void HandleCoopDebriefCommand(MenuHandler&) {}
-void HandleCareerDebriefCommand(MenuHandler&) {}
-void HandlePlayerInfoCommand(MenuHandler&) {}
-void HandleSquadCommand(MenuHandler&) {}
-void HandleConfirmCommand(MenuHandler&) {}
-void HandleCareerMissionCommand(MenuHandler&) {}
-void HandleCareerElementCommand(MenuHandler&) {}
-void HandleVanCommand(MenuHandler&) {}
-void HandlePreBriefCommand(MenuHandler&) {}
-void HandleEducationCommand(MenuHandler&) {}
-
 void HandleMainMenuCommand(MenuHandler& h) {
     MenuServices* s = Menus();
     if (!s) return;

@@ -34,7 +34,7 @@ void HandleWeaponMainCommand(MenuHandler& handler);
 void HandleWeaponScreenCommand(MenuHandler& handler);
 void HandleTacticalScreenCommand(MenuHandler& handler);
 void HandleGearScreenCommand(MenuHandler& handler);
-// The career, personnel and debrief screens: entry points that change nothing yet.
+// The career, personnel and debrief screens.
 void HandleDebriefCommand(MenuHandler& handler);
 void HandleCoopDebriefCommand(MenuHandler& handler);
 void HandleCareerDebriefCommand(MenuHandler& handler);
@@ -46,6 +46,9 @@ void HandleCareerElementCommand(MenuHandler& handler);
 void HandleVanCommand(MenuHandler& handler);
 void HandlePreBriefCommand(MenuHandler& handler);
 void HandleEducationCommand(MenuHandler& handler);
+
+// The 16 career missions in the board's order, whose buttons follow "MissionA".
+extern const char* const CareerMissionScreens[16];
 
 // The mission buttons' base slot, looked up once per run; -1 until then.
 extern int32_t missionPageBase;

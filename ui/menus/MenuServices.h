@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "engine/GResource.h"
 #include "game/data/Str.h"
 
 class RegisteredObject;
+struct SessionStartParams;
 
 // The career's side as the menus use it; officers are numbered as the menu
 // variables number them (68 the player's loadout, 69-72 the team roles).
@@ -68,6 +71,26 @@ public:
     virtual int32_t SumLeadership() = 0;
     // The 17 totals, the last six as percentages.
     virtual void GetLeadershipScores(int32_t (&totals)[17]) = 0;
+
+    // The career and debrief screens.
+    virtual void IncOfficerYears(int32_t) {}
+    virtual void DecOfficerYears(int32_t) {}
+    virtual void NextOfficerRace(int32_t) {}
+    virtual void PrevOfficerRace(int32_t) {}
+    virtual void FillDefaultNames(int32_t) {}
+    virtual void SetElement(int32_t) {}
+    virtual void SetOfficerMedal(int32_t, int32_t, int32_t) {}
+    virtual void SetLeaderToPlayer() {}
+    virtual bool HasMissionRecord(const char*) { return false; }
+    virtual Str GetLastHistoryName() { return Str(); }
+    // Over once the next mission is "victory" (victory set) or "defeat".
+    virtual bool IsCareerOver(bool& victory) {
+        victory = false;
+        return false;
+    }
+    virtual void FinishMission() {}
+    // Saves under the career's own name; 1 on success.
+    virtual int32_t Save() { return 0; }
 };
 
 class MenuServices {
@@ -106,6 +129,21 @@ public:
     virtual void LeaveOnlineLobby() = 0;
     // The menu layer's handle, where the handler's prompt answers send the menus.
     virtual uintptr_t MenuLayerHandle() = 0;
+
+    // The career screens' set-up side.
+    virtual bool IsCustomCareer() { return false; }
+    virtual bool IsMenuVisible() { return true; }
+    virtual void HideMenus() {}
+    virtual void LoadMapTable() {}
+    virtual int32_t IsHost() { return 0; }
+    virtual int32_t IsLanGame() { return 0; }
+    // Selects the officer profile of the nick name (made with the defaults when new) after copying the names,
+    // race and years into it.
+    virtual void SelectOfficerProfile(const char*, const char*, const char*, int32_t, int32_t) {}
+    // The transports a previous network game left pending move into the record.
+    virtual void TakePendingTransports(SessionStartParams&) {}
+    // Application event 21 with the record, owned by the event.
+    virtual void PostSessionStart(std::unique_ptr<SessionStartParams>) {}
 };
 
 // The installed services; null until the program or a test installs them.

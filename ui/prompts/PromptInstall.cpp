@@ -6,7 +6,14 @@
 #include "ui/prompts/BriefingPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
+#include "ui/prompts/OptionScreens.h"
 #include "ui/prompts/PromptFactory.h"
+#include "ui/prompts/QuitPrompt.h"
+#include "ui/prompts/SavePrompt.h"
+#include "ui/prompts/TutorialOptionsPrompt.h"
+#include "ui/prompts/DebriefPrompt.h"
+#include "ui/prompts/DebriefVars.h"
+#include "ui/prompts/ItemList.h"
 #include "ui/prompts/SpriteControl.h"
 
 namespace {
@@ -48,8 +55,25 @@ void InstallPrompts() {
            const char* font) -> PromptBase* { return new OkayPrompt(owner, text, pausing, code, font); },
         [](const RegisteredObject* owner, const char* question, int32_t pausing, uint32_t yes,
            uint32_t no) -> PromptBase* { return new YesNoPrompt(owner, question, pausing, yes, no); });
+    FixedPromptMakers fixed;
+    fixed.quit = [](const RegisteredObject* owner, int32_t variant) -> PromptBase* {
+        return new QuitPrompt(owner, variant);
+    };
+    fixed.save = [](const RegisteredObject* owner, uint32_t success, uint32_t cancel) -> PromptBase* {
+        return new SavePrompt(owner, success, cancel);
+    };
+    fixed.tutorialOptions = [](const RegisteredObject* owner) -> PromptBase* {
+        return new TutorialOptionsPrompt(owner);
+    };
+    fixed.runDebriefScript = &RunDebriefScriptOfGame;
+    SetFixedPromptMakers(fixed);
+    InstallDebriefPrompt();
+    InstallDebriefVars();
+    InstallCareerVars();
+    InstallItemLists();
     InstallBriefingPrompt();
     RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });
+    InstallOptionScreens();
 }

@@ -181,6 +181,12 @@ public:
         lines.emplace_back(verb);
         return 0.0f;
     }
+    // Officers speak with their team and mode words.
+    float QueueDialogLine(const char*, const char* verb, const char*, uint32_t, GameEntity*, uint8_t, uint8_t,
+                          uint8_t, int32_t) override {
+        lines.emplace_back(verb);
+        return 0.0f;
+    }
     std::vector<std::string> lines;
 };
 

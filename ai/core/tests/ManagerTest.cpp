@@ -132,6 +132,7 @@ TEST_F(ManagerTest, TheStartCellsAreClearedForTheLeadersCamp) {
 }
 
 TEST_F(ManagerTest, RedAndBlueInOneCellStackTheElementAtTheNearestDoor) {
+    Rooms();
     Officer(0, 0, 20, 30);
     Officer(1, 1, 60, 30);
     Officer(2, 3, 70, 30);
@@ -160,6 +161,7 @@ TEST_F(ManagerTest, StartOrdersFollowTheGameTypeAndTheTeamsCells) {
         SCOPED_TRACE(c.name);
         StartOver();
         queries.gameType = c.gameType;
+        Rooms();
         Officer(0, 0, 20, 30);
         Officer(1, 1, 60, 30);
         Officer(2, 3, c.blueX, 30);

@@ -12,8 +12,9 @@
 #include "game/data/PluginRegistry.h"
 #include "platform/headless.h"
 
-// The teams' start orders as they were handed over.
-class RecordingStartOrders : public TeamStartOrders {
+// The teams' start orders as the teams were given them: a team that notes
+// its stack and cover starts (the point in world units).
+class RecordingStartOrders {
 public:
     struct Order {
         std::string kind;
@@ -21,11 +22,29 @@ public:
         uint16_t cell;
         GVector point;
     };
-    void Stack(int32_t team, uint16_t cellBeyond, GameEntity*, const GVector& doorPoint) override {
-        orders.push_back({"stack", team, cellBeyond, doorPoint});
+    class Team : public AITeam {
+    public:
+        using AITeam::AITeam;
+        void BeginStack(uint16_t cell, const GridPoint& at, float, uint8_t) override { Note("stack", cell, at); }
+        void BeginMoveToCover(const GridPoint& at, AICharacter*, float) override { Note("cover", 65535, at); }
+
+    private:
+        void Note(const char* kind, uint16_t cell, const GridPoint& at) {
+            GVector w;
+            GridToWorld(at, w);
+            if (sRecorder) sRecorder->orders.push_back({kind, Number(), cell, w});
+        }
+    };
+    void Install() {
+        sRecorder = this;
+        SetAITeamFactory([](int32_t number) -> std::unique_ptr<AITeam> { return std::make_unique<Team>(number); });
     }
-    void Cover(int32_t team, const GVector& doorPoint) override { orders.push_back({"cover", team, 65535, doorPoint}); }
+    void Uninstall() {
+        sRecorder = nullptr;
+        SetAITeamFactory(nullptr);
+    }
     std::vector<Order> orders;
+    static inline RecordingStartOrders* sRecorder = nullptr;
 };
 
 class ManagerWorldTest : public MotionWorldTest {
@@ -34,11 +53,11 @@ protected:
         MotionWorldTest::SetUp();
         plat::headless::FreezeClock(100000);
         TheAISlices() = AISliceState{};
-        SetTeamStartOrders(&startOrders);
+        startOrders.Install();
     }
     void TearDown() override {
         plat::headless::SetClockReadStep(0);
-        SetTeamStartOrders(nullptr);
+        startOrders.Uninstall();
         TheAISlices() = AISliceState{};
         MotionWorldTest::TearDown();
     }
@@ -99,6 +118,12 @@ protected:
         startOrders.orders.clear();
         queries.gameType = 0;
         TheAISlices() = AISliceState{};
+    }
+
+    // The rooms as the map's cell entities, named as the navigation's cells.
+    void Rooms() {
+        for (const char* name : {"lobby", "office", "store"})
+            if (GameEntity* e = SpawnServer("cell", {{"TargetName", name}})) spawned.push_back(e);
     }
 
     RecordingStartOrders startOrders;

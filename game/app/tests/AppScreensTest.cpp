@@ -347,7 +347,7 @@ TEST_F(ScreensTest, QuitPromptVariants) {
         if (c.teammate) characters.list.push_back({1, 1, false, 100});
         app.appScreen = kScreenGame;
         app.OnAppEvent(19, nullptr, 0);
-        auto* quit = dynamic_cast<QuitPrompt*>(app.promptStack->Top());
+        auto* quit = dynamic_cast<PlainQuitPrompt*>(app.promptStack->Top());
         if (c.variant < 0) {
             EXPECT_EQ(quit, nullptr);
             Frame(); // the posted event 1 ends the mission

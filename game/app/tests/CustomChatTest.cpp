@@ -38,7 +38,7 @@ TEST_F(CustomChatTest, NoneFieldsStayEmpty) {
     EXPECT_TRUE(Line(0, 1).sound.IsEmpty());
 }
 
-TEST_F(CustomChatTest, BadLinesAreSkippedAndTheLastFaultIsTold) {
+TEST_F(CustomChatTest, ABadLineEndsTheReadingWithItsFault) {
     const struct {
         const char* text;
         const char* fault;
@@ -47,16 +47,17 @@ TEST_F(CustomChatTest, BadLinesAreSkippedAndTheLastFaultIsTold) {
         {"20\t1\tA\tB\tC\t-1\n", "Invalid Send Destination"},
         {"20\n", "Invalid button"},
         {"20\t1\tA\tB\tC\t8\n", nullptr},
-        {"20\t1\tA\tB\tC\t9\n20\n", "Invalid button"},
+        {"20\t1\tA\tB\tC\t9\n20\n", "Invalid Send Destination"},
     };
     for (const auto& c : cases) {
         const char* fault = Read(c.text);
         EXPECT_STREQ(fault ? fault : "(none)", c.fault ? c.fault : "(none)") << c.text;
         EXPECT_EQ(Line(0, 1).name.IsEmpty(), c.fault != nullptr) << c.text;
     }
-    Read("20\t1\tBad\tB\tC\t9\n20\t2\tGood\tB\tC\t1\n");
-    EXPECT_TRUE(Line(0, 1).name.IsEmpty());
-    EXPECT_STREQ(Line(0, 2).name.Text(), "Good") << "reading goes on behind a bad line";
+    Read("20\t1\tBefore\tB\tC\t1\n20\t2\tBad\tB\tC\t9\n20\t3\tAfter\tB\tC\t1\n");
+    EXPECT_STREQ(Line(0, 1).name.Text(), "Before") << "what came before the bad line stays";
+    EXPECT_TRUE(Line(0, 2).name.IsEmpty());
+    EXPECT_TRUE(Line(0, 3).name.IsEmpty()) << "the lines after it are not read";
 }
 
 TEST_F(CustomChatTest, OnlyPagesZeroToFourAndSlotsOneToNineAreStored) {

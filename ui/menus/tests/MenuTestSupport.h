@@ -4,7 +4,9 @@
 // receiver that records the menu messages posted to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/MessageDispatcher.h"
 #include "engine/RegisteredObject.h"
+#include "game/app/SessionStart.h"
 #include "game/data/DataTableRegistry.h"
 #include "platform/headless.h"
 #include "ui/menus/ControlDataTable.h"
@@ -96,6 +99,31 @@ public:
             totals[i] = i;
     }
 
+    // The career and debrief screens.
+    void IncOfficerYears(int32_t o) override { O(o).years = std::min(O(o).years + 1, 40); }
+    void DecOfficerYears(int32_t o) override { O(o).years = std::max(O(o).years - 1, 0); }
+    void SetElement(int32_t element) override { calls.push_back("SetElement " + std::to_string(element)); }
+    void SetOfficerMedal(int32_t o, int32_t m, int32_t count) override { O(o).medals[m] = count; }
+    void SetLeaderToPlayer() override { calls.push_back("SetLeaderToPlayer"); }
+    void FillDefaultNames(int32_t o) override { calls.push_back("FillDefaultNames " + std::to_string(o)); }
+    bool HasMissionRecord(const char* mission) override {
+        for (const std::string& m : history)
+            if (m == mission) return true;
+        return false;
+    }
+    Str GetLastHistoryName() override { return Str(history.empty() ? "" : history.back().c_str()); }
+    bool IsCareerOver(bool& victory) override {
+        victory = next == "victory";
+        return next == "victory" || next == "defeat";
+    }
+    void FinishMission() override { calls.push_back("FinishMission"); }
+    int32_t Save() override {
+        calls.push_back("Save");
+        return 1;
+    }
+    std::vector<std::string> history;
+    std::string next;
+
     std::map<int32_t, FakeOfficer> officers;
     std::map<int32_t, int32_t> primary, positionRoles, stats, events;
     std::map<std::pair<int32_t, int32_t>, int32_t> counts;
@@ -152,6 +180,19 @@ public:
     void ClearCustomCampaign() override { setupCalls.push_back("ClearCampaign"); }
     void LeaveOnlineLobby() override {}
     uintptr_t MenuLayerHandle() override { return menuLayer; }
+
+    // The career screens' set-up side.
+    bool IsCustomCareer() override { return customCareer; }
+    bool IsMenuVisible() override { return menuVisible; }
+    void HideMenus() override { menuVisible = false; }
+    int32_t IsLanGame() override { return lan; }
+    void SelectOfficerProfile(const char* first, const char*, const char* nick, int32_t, int32_t years) override {
+        setupCalls.push_back(std::string("Profile ") + first + " " + nick + " " + std::to_string(years));
+    }
+    void PostSessionStart(std::unique_ptr<SessionStartParams> record) override { sessions.push_back(std::move(record)); }
+    bool customCareer = false, menuVisible = true;
+    int32_t lan = 0;
+    std::vector<std::unique_ptr<SessionStartParams>> sessions;
 
     FakeCareer career;
     std::map<std::string, std::string> strings, dialog;

@@ -265,4 +265,23 @@ TEST_F(GameEndToEnd, SecondCopyInTheFolderLeavesAtOnce) {
     EXPECT_TRUE(ReadAll(folder / "second.png").empty());
 }
 
+// A new career from the main menu: Career, the standard career, the names typed on the personal
+// file, sergeant 2, the confirmation, then the board's save screen saves "Test1". The board of a
+// new career hides every mission and shows its no-mission page (golden image, after the save screen
+// closed), and the save names the career as typed.
+TEST_F(GameEndToEnd, ANewCareerFromTheMainMenuIsSavedFromItsBoard) {
+    const std::string keys = "VESK_HEADLESS_KEYS='3:click 960 522,8:click 860 400,14:click 950 300,16:type Ann,"
+                             "19:enter,20:click 950 380,21:type Lee,22:enter,24:click 1600 990,28:click 480 420,"
+                             "30:click 1600 990,34:click 1600 990,40:click 1340 990,46:type Test1,49:click 1077 786'";
+    const GameRun run = Program("career", keys + " VESK_HEADLESS_FRAMES=100", "-nointro");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string save = ReadAll(folder / "careers" / "Test1.sav");
+    ASSERT_GT(save.size(), 100u) << run.output;
+    EXPECT_EQ(std::string(save.c_str()), "Test1");
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "career_board_new.png";
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.shot;
+    EXPECT_TRUE(run.shot == ReadAll(golden))
+        << "the board differs from " << golden << "; the run's shot is " << (folder / "career.png");
+}
+
 } // namespace

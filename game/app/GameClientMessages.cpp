@@ -3,9 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/Career.h"
+#include "game/app/ChatMessage.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameClient.h"
+
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameClientSupport.h"
 #include "game/app/MissionRecord.h"
 #include "game/app/PromptStack.h"
@@ -216,7 +220,7 @@ void GameClient::OnMissionStatus(const uint8_t* header, const uint8_t* summaries
 
 void GameClient::OnPromptMessage(const uint8_t* data, uint32_t) {
     GameApp* app = App();
-    if (app && app->GetPromptStack()) PromptBase::PostTo(app->GetPromptStack(), GetU32(data));
+    if (app && app->GetPromptStack()) PostHostPromptCode(app->GetPromptStack(), GetU32(data));
 }
 
 float GameClient::OnDialogLine(const uint8_t* data, uint32_t) {
@@ -231,6 +235,11 @@ float GameClient::OnDialogLine(const uint8_t* data, uint32_t) {
 
 void GameClient::OnChat(const uint8_t* header, const uint8_t* text, uint32_t length) {
     if (!hudRoot_) return;
+    // The text follows the header in the one payload.
+    if (!IsWellFormedChat(header, kChatHeaderSize + length)) {
+        EntityDebugPrint("Client %d: a chat line without its ends refused", ClientId());
+        return;
+    }
     const int32_t group = static_cast<int32_t>(GetU32(header));
     const int32_t senderSlot = static_cast<int32_t>(GetU32(header + 4));
     const int32_t filter = header[8], team = header[12], audience = header[13];

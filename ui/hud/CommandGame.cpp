@@ -45,12 +45,11 @@ public:
         return ::PlayDialog(first, second, third, static_cast<uint32_t>(speakerId), nullptr, 0,
                             static_cast<uint8_t>(destination), static_cast<uint8_t>(friendly));
     }
-    // Through the HUD's chat entry (element 16), which sends the line; its sound
-    // goes with it once the entry takes one.
-    void SendChatLine(const char* text, const char*, int32_t destination) override {
+    // Through the HUD's chat entry (element 16), which sends the line with its sound.
+    void SendChatLine(const char* text, const char* sound, int32_t destination) override {
         HudRoot* root = HudRoot::Current();
         if (auto* chat = root ? dynamic_cast<UIChatEntry*>(root->FindHudElement(kChatEntryId)) : nullptr)
-            chat->Send(text, destination);
+            chat->Send(text ? text : "", sound, destination);
     }
     // The player's face has no speech queue of its own yet.
     int32_t QueuedSpeechLines(GameEntity&) override { return 0; }

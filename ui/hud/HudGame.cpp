@@ -1,9 +1,16 @@
 #include "ui/hud/HudGame.h"
 
+#include <cstring>
+
+
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
+#include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameApp.h"
+#include "game/app/GameServer.h"
+#include "game/app/PromptBase.h"
+#include "game/app/PromptStack.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServices.h"
@@ -14,13 +21,19 @@
 #include "game/characters/CharItem.h"
 #include "game/characters/GunItem.h"
 #include "game/data/ConsoleInterpreter.h"
+#include "game/data/ConfigLookup.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GunDataTable.h"
+#include "game/data/SoundDataTable.h"
 #include "game/data/StringLookup.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/Movement.h"
+#include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetTransport.h"
 #include "game/entity/Trace.h"
+#include "platform/constants.h"
 #include "platform/window.h"
 
 namespace {
@@ -276,7 +289,156 @@ public:
         return c ? c->mClientViewOffset.value.z : 0.0f;
     }
 
+    uint32_t PollGameEvent() override { return ::PollGameEvent(); }
+    bool IsMultiplayer() override { return ::IsMultiplayer(); }
+    bool IsTutorial() override { return ::IsTutorial(); }
+    bool IsSinglePlayerMode() override { return ::IsSinglePlayerMode(); }
+    bool IsLifeSupportOn() override { return ::IsLifeSupportOn(); }
+    float ConfigFloat(const char* key, float fallback) override { return GetConfigFloat(key, fallback); }
+    int32_t ConfigInt(const char* key, int32_t fallback) override { return GetConfigInt(key, fallback); }
+    int32_t MissionResult() override { return CurrentMissionResult(); }
+    bool CheckMatchOver() override {
+        GameApp* app = TheGameApp();
+        return app && app->setup && app->setup->CheckMatchOver() != 0;
+    }
+    bool IsMatchOver() override {
+        bool kills = false, time = false, one = false;
+        GameApp* app = TheGameApp();
+        return app && app->setup && app->setup->GetMatchResult(kills, time, one) != 0;
+    }
+    bool MatchTimeRanOut() override {
+        bool kills = false, time = false, one = false;
+        GameApp* app = TheGameApp();
+        if (app && app->setup) app->setup->GetMatchResult(kills, time, one);
+        return time;
+    }
+    int32_t RespawnLimit() override {
+        GameApp* app = TheGameApp();
+        return app && app->setup ? app->setup->respawnLimit : -1;
+    }
+    void PostAppEvent(uint32_t code) override {
+        if (GameApp* app = TheGameApp()) app->PostAppEvent(code);
+    }
+    void PlayNamedSound(const char* instance, const char* data) override {
+        GEngine* engine = Resources();
+        if (!engine) return;
+        const ResourceHandle sound = engine->FindOrCreateSound(engine->FindOrCreateSoundRes(data, true), instance);
+        if (sound) engine->PlaySound(sound, 0, nullptr);
+    }
+    void BroadcastScores() override {
+        if (auto* server = dynamic_cast<GameServer*>(TheServerGame())) server->BroadcastScores();
+    }
+    void RequestMissionText() override {
+        if (auto* client = dynamic_cast<GameClient*>(TheClientGame())) client->RequestStats();
+    }
+    void RunConsoleScript(const char* fileName) override {
+        GameApp* app = TheGameApp();
+        if (ConsoleWindow* console = app ? app->GetConsole() : nullptr) console->Interpreter().RunConsoleScript(fileName);
+    }
+    std::string MissionText(const uint8_t* header, const uint8_t* summaries, uint32_t count, bool final) override {
+        return BuildMissionPageText(header, summaries, count, final).Text();
+    }
+    void OpenObjectivesPrompt(const char* text) override { Push(MakeObjectivesPrompt(text)); }
+    void OpenResultPrompt(uint32_t result, const char* text, bool host, bool networkGame) override {
+        Push(MakeResultPrompt(result, text, host, networkGame));
+    }
+
+    void AddLayer(UIElement* element) override {
+        if (GameApp* app = TheGameApp()) app->AddLayer(element);
+    }
+    void RemoveLayer(UIElement* element) override {
+        if (GameApp* app = TheGameApp()) app->RemoveLayer(element);
+    }
+    void SendChatMessage(const uint8_t* header, const char* text) override {
+        auto* client = dynamic_cast<GameClient*>(TheClientGame());
+        if (client && text)
+            client->SendMessage(kMsgChat, header, kChatHeaderSize, text, static_cast<uint32_t>(std::strlen(text) + 1),
+                                kSendStream);
+    }
+    bool IsTeamGameType() override { return ::IsTeamGameType(); }
+    bool IsShiftDown() override { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
+    bool KickPlayer(const char* name) override {
+        GameApp* app = TheGameApp();
+        auto* server = dynamic_cast<GameServer*>(TheServerGame());
+        PlayerInfo* player = app && app->setup && name && name[0] ? app->setup->FindPlayerByName(name) : nullptr;
+        if (!server || !player) return false;
+        server->KickClient(*player);
+        return true;
+    }
+    void ToggleDisplayDialog() override {
+        GameApp* app = TheGameApp();
+        if (!app) return;
+        app->prefs.displayDialog = app->prefs.displayDialog ? 0 : 1;
+        app->prefs.Save();
+    }
+
+    uint32_t StartSound(const char* name, bool looped, int32_t volume) override {
+        GEngine* engine = Resources();
+        const ResourceHandle data = engine ? engine->FindOrCreateSoundRes(name, true) : 0;
+        return data ? PlaySoundAt(name, data, nullptr, 0.0f, 0.0f, looped ? 1 : 0, volume, true) : 0;
+    }
+    void StopSound(uint32_t sound) override { ::StopSound(sound); }
+    void SetSoundVolume(uint32_t sound, int32_t volume) override { ::SetSoundVolume(sound, volume); }
+
+    bool TraceHit(const GVector& start, const GVector& end, uint32_t mask, GameEntity* ignore, GVector& point,
+                  GVector& normal, GameEntity*& hit) override {
+        TraceResult result;
+        TraceSurface(result, start, end, ignore, mask, 0);
+        hit = result.hitEntity;
+        point = result.point;
+        normal = result.normal;
+        return result.IsHit();
+    }
+    bool PushSphereOut(const GVector& centre, float radius, GVector& out) override {
+        return ::PushSphereOutOfWorld(centre, radius, out) != 0;
+    }
+    GVector BodyCentre(GameEntity& character) override {
+        if (Char* c = AsChar(&character)) {
+            const GBounds b = c->GetBounds();
+            if (!b.IsEmpty()) return {(b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f};
+        }
+        return HudGame::BodyCentre(character);
+    }
+    GameEntity* Attacker(GameEntity& player) override {
+        Char* c = AsChar(&player);
+        return c ? c->mAttacker.GetClientEntity() : nullptr;
+    }
+    bool IsPromptOpen() override {
+        GameApp* app = TheGameApp();
+        return app && app->GetPromptStack() && app->GetPromptStack()->Top();
+    }
+
+    bool FindSoundEntry(int32_t index, SoundEntry& out) override {
+        const SoundData* entry = index > 0 ? GetSoundDataByIndex(index) : nullptr;
+        if (!entry) return false;
+        GEngine* engine = Resources();
+        out.name = entry->name.Text();
+        out.volume = entry->volume;
+        out.fadeIn = entry->value7;
+        out.fadeOut = entry->value8;
+        out.data = entry->handle ? entry->handle
+                                 : (engine ? engine->FindOrCreateSoundRes(entry->resource.Text(), true) : 0);
+        return true;
+    }
+    uint32_t BindSound(ResourceHandle data, const char* name) override {
+        GEngine* engine = Resources();
+        return engine && data ? engine->FindOrCreateSound(data, name) : 0;
+    }
+    bool IsSoundPlaying(uint32_t sound) override { return ::IsSoundPlaying(sound); }
+    int32_t SoundVolumeIfPlaying(uint32_t sound) override { return GetSoundVolumeIfPlaying(sound); }
+    void PlayLooped(uint32_t sound, int32_t category, int32_t volume) override {
+        if (GEngine* engine = Resources()) engine->SetSoundCategory(sound, category);
+        PlaySoundInstance(sound, nullptr, 0.0f, 0.0f, 1, static_cast<float>(volume), true);
+    }
+
 private:
+    static void Push(PromptBase* prompt) {
+        GameApp* app = TheGameApp();
+        if (app && prompt)
+            app->PushPrompt(prompt);
+        else
+            delete prompt;
+    }
     static plat::Point ViewportCentre() {
         GameApp* app = TheGameApp();
         GamePoint centre{};
@@ -307,4 +469,8 @@ GMemStream* HudGame::OpenFile(const char* name) {
 GEngine* HudGame::Resources() {
     if (GEngine* engine = Engine()) return engine;
     return gEngineGlobals ? gEngineGlobals->game : nullptr;
+}
+
+GVector HudGame::BodyCentre(GameEntity& character) {
+    return character.GetPos();
 }

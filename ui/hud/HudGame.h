@@ -3,6 +3,7 @@
 // and the client's objects, the console's key bindings and a few application
 // settings. The application's answers are the default; tests put in a fake.
 #include <cstdint>
+#include <string>
 
 #include "engine/GResource.h"
 #include "engine/math/GVector.h"
@@ -14,6 +15,7 @@ class GEngine;
 class GameEntity;
 class GRenderable;
 class GMemStream;
+class UIElement;
 
 class HudGame {
 public:
@@ -136,6 +138,94 @@ public:
     virtual bool IsUsingItem(GameEntity& /*player*/) { return false; }
     // Seconds after a respawn before a deathmatch player may use a weapon.
     virtual float PostRespawnDelay(GameEntity& /*player*/) { return 0.0f; }
+
+    // The mission's course: game events, results, prompts and the application.
+    // The next changed entry of the client's game-event list; 0 when there is none.
+    virtual uint32_t PollGameEvent() { return 0; }
+    virtual bool IsMultiplayer() { return false; }
+    virtual bool IsTutorial() { return false; }
+    // A career or a custom mission.
+    virtual bool IsSinglePlayerMode() { return false; }
+    virtual bool IsLifeSupportOn() { return false; }
+    // The configuration's values, or the defaults.
+    virtual float ConfigFloat(const char* /*key*/, float fallback) { return fallback; }
+    virtual int32_t ConfigInt(const char* /*key*/, int32_t fallback) { return fallback; }
+    // On the host: the current mission's result, 0 undecided, 1 success, 2 failure.
+    virtual int32_t MissionResult() { return 0; }
+    // The deathmatch end test (on the host it also sets the match-over byte) and its result.
+    virtual bool CheckMatchOver() { return false; }
+    virtual bool IsMatchOver() { return false; }
+    virtual bool MatchTimeRanOut() { return false; }
+    // -1 for unlimited respawns.
+    virtual int32_t RespawnLimit() { return -1; }
+    // Posts an application event (1 ends the mission).
+    virtual void PostAppEvent(uint32_t /*code*/) {}
+    // A sound of the engine's, not positioned, played once.
+    virtual void PlayNamedSound(const char* /*instance*/, const char* /*data*/) {}
+    // On the host: the score table to every client (message 24).
+    virtual void BroadcastScores() {}
+    // Asks the server for the mission text (message 17).
+    virtual void RequestMissionText() {}
+    virtual void RunConsoleScript(const char* /*fileName*/) {}
+    // The objectives page of the mission text: its summary header and the objectives' summaries.
+    virtual std::string MissionText(const uint8_t* /*header*/, const uint8_t* /*summaries*/, uint32_t /*count*/,
+                                    bool /*final*/) {
+        return {};
+    }
+    // The briefing prompt's two forms, pushed on the prompt stack.
+    virtual void OpenObjectivesPrompt(const char* /*text*/) {}
+    virtual void OpenResultPrompt(uint32_t /*result*/, const char* /*text*/, bool /*host*/, bool /*networkGame*/) {}
+
+    // Chat: the typing box as a layer of the application, message 26 and the host's kick.
+    virtual void AddLayer(UIElement* /*element*/) {}
+    virtual void RemoveLayer(UIElement* /*element*/) {}
+    // Message 26 to the server: the 51-byte header, then the text with its NUL.
+    virtual void SendChatMessage(const uint8_t* /*header*/, const char* /*text*/) {}
+    // Co-op and team deathmatch.
+    virtual bool IsTeamGameType() { return true; }
+    virtual bool IsShiftDown() { return false; }
+    // Kicks the player of that name (case ignored); false when there is none.
+    virtual bool KickPlayer(const char* /*name*/) { return false; }
+    // Flips the displaydialog preference and saves the preferences.
+    virtual void ToggleDisplayDialog() {}
+
+    // Sounds of the meters and cameras by name, not positioned; 0 when none could start.
+    virtual uint32_t StartSound(const char* /*name*/, bool /*looped*/, int32_t /*volume*/) { return 0; }
+    virtual void StopSound(uint32_t /*sound*/) {}
+    virtual void SetSoundVolume(uint32_t /*sound*/, int32_t /*volume*/) {}
+
+    // The death view's camera: traces with their hit, the world's push-out, the body and its attacker.
+    // True on a hit, with its point, surface normal and entity (null for the world).
+    virtual bool TraceHit(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/, GameEntity* /*ignore*/,
+                          GVector& /*point*/, GVector& /*normal*/, GameEntity*& hit) {
+        hit = nullptr;
+        return false;
+    }
+    // True on contact, with the pushed-out centre.
+    virtual bool PushSphereOut(const GVector& /*centre*/, float /*radius*/, GVector& /*out*/) { return false; }
+    // The centre of the character's skin bounds.
+    virtual GVector BodyCentre(GameEntity& character);
+    // The client entity that last hit the player; null for none.
+    virtual GameEntity* Attacker(GameEntity& /*player*/) { return nullptr; }
+    // A prompt is on the application's stack.
+    virtual bool IsPromptOpen() { return false; }
+
+    // Room music: the sound table's entries and the engine's sound instances.
+    struct SoundEntry {
+        std::string name;
+        int32_t volume = 100;
+        float fadeIn = -1.0f, fadeOut = -1.0f; // negative: none given
+        ResourceHandle data = 0;
+    };
+    // False for index 0 or an index the table lacks.
+    virtual bool FindSoundEntry(int32_t /*index*/, SoundEntry& /*out*/) { return false; }
+    // The instance of that name bound to the sound data.
+    virtual uint32_t BindSound(ResourceHandle /*data*/, const char* /*name*/) { return 0; }
+    virtual bool IsSoundPlaying(uint32_t /*sound*/) { return false; }
+    // 0 for a sound that does not play.
+    virtual int32_t SoundVolumeIfPlaying(uint32_t /*sound*/) { return 0; }
+    // Looped, not positioned, in the volume category (0 effects, 1 music).
+    virtual void PlayLooped(uint32_t /*sound*/, int32_t /*category*/, int32_t /*volume*/) {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

@@ -5,6 +5,7 @@
 #include "ui/hud/HeadlessOrderDriver.h"
 #include "ui/hud/HudRoot.h"
 #include "ui/hud/Indicators.h"
+#include "ui/hud/UIMissionStatus.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ public:
         HudRoot* root = HudRoot::Current();
         if (auto* mode = root ? dynamic_cast<UIModeIndicator*>(root->FindHudElement(7)) : nullptr)
             mode->RestoreDynamic();
+    }
+    void ShowBriefing(const uint8_t* header, const uint8_t* summaries, uint32_t count, int32_t flag) override {
+        HudRoot* root = HudRoot::Current();
+        if (auto* status = root ? dynamic_cast<UIMissionStatus*>(root->FindHudElement(12)) : nullptr)
+            status->ShowBriefing(header, summaries, count, flag);
     }
     void AddChatLine(const char* text, int32_t senderSlot, int32_t flag) override {
         if (HudRoot* root = HudRoot::Current()) root->AddChatLine(text, senderSlot, static_cast<uint8_t>(flag != 0));

@@ -18,6 +18,7 @@
 #include "ui/hud/HudGame.h"
 #include "ui/hud/HudShellElements.h"
 #include "ui/hud/Indicators.h"
+#include "ui/hud/UIMissionStatus.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIViewControl.h"
 #include "ui/hud/UIViewElement.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kClientSendInterval = 100;
 constexpr uint32_t kForcedSendGap = 100;
 constexpr int32_t kQuadRoom = 256;
 const plat::Rect kTargetTextBox{0, 0, 150, 21};
+// A line of the log is never longer than what the chat box lets one type.
+constexpr size_t kChatLineMax = 104;
 
 // Helmet cameras by the officer's squad slot: element id and game button.
 constexpr int32_t kCameraIds[10] = {29, 25, 26, 27, 28, 34, 30, 31, 32, 33};
@@ -413,12 +416,13 @@ void HudRoot::AddChatLine(const char* text, int32_t sender, uint8_t force) {
     if (!force && PlayerIsDown()) return;
     GameEntity* from = sender >= 0 ? TheHudGame().FindCharBySlot(sender) : nullptr;
     if (!from) {
-        lines->AddLine(text, 16);
+        lines->AddLine(std::string(text).substr(0, kChatLineMax).c_str(), 16);
         return;
     }
     std::string line = from->GetCharName() ? from->GetCharName() : "";
     line += ": ";
     line += text;
+    line.resize(std::min(line.size(), kChatLineMax));
     const int32_t type = TheHudGame().GameType();
     lines->AddLine(line.c_str(), ChatFont(from->GetCurCharRole(), type == 0 || type == 2, from->IsAIFriendly()));
 }

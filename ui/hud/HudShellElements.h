@@ -1,79 +1,22 @@
 #pragma once
 // Elements the root creates whose own behaviour comes later: each stands
 // under its id, reads its indicator line where it has one (so layout errors
-// show) and keeps the base behaviour. The chat lines, the chat entry and the
-// throw meter record what they are given; the progress gauge's frame and
-// charge operations are real, since the weapon buttons rely on them.
+// show) and keeps the base behaviour.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ui/hud/UIChatEntry.h"
+#include "ui/hud/UIDeathView.h"
+#include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
+#include "ui/hud/UIMeters.h"
+#include "ui/hud/UIRoomMusic.h"
+#include "ui/hud/UIThrowMeter.h"
+#include "ui/hud/UITimedText.h"
 
 class Char;
 class GameEntity;
-
-class UIDeathView : public HudElement {
-public:
-    UIDeathView(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
-class UIHealthMeter : public UIIndicator {
-public:
-    UIHealthMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-};
-
-class UIDeathMeter : public UIIndicator {
-public:
-    UIDeathMeter(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-};
-
-class UIMissionStatus : public HudElement {
-public:
-    UIMissionStatus(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
-class UIRoomMusic : public HudElement {
-public:
-    UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {}
-};
-
-class UIDialogText : public UIIndicator {
-public:
-    struct Line {
-        std::string text;
-        int32_t font;
-    };
-    // Lines stay this long on the screen.
-    static constexpr float kLineTime = 10.0f;
-    UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-    void AddLine(const char* text, int32_t fontIndex);
-    const std::vector<Line>& Lines() const { return lines_; }
-
-private:
-    std::vector<Line> lines_;
-};
-
-class UIChatEntry : public UIIndicator {
-public:
-    UIChatEntry(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-    void Send(const char* text, int32_t destination);
-    const std::vector<std::string>& Sent() const { return sent_; }
-
-private:
-    std::vector<std::string> sent_;
-};
-
-class UITutorialText : public HudElement {
-public:
-    UITutorialText(HudRoot& root, int32_t id, const char* fontName, const plat::Rect& box);
-    const std::string& FontName() const { return fontName_; }
-    const plat::Rect& Box() const { return box_; }
-
-private:
-    std::string fontName_;
-    plat::Rect box_;
-};
 
 class UICompass : public UIIndicator {
 public:
@@ -121,36 +64,6 @@ private:
     GameEntity& officer_;
     int32_t gameButton_;
     int32_t other_;
-};
-
-class UIThrowMeter : public UIIndicator {
-public:
-    UIThrowMeter(HudRoot& root, int32_t id, const char* layoutFile);
-    void Open(int32_t itemIndex);
-    void Release();
-    // "open N" and "release" in call order.
-    const std::vector<std::string>& Calls() const { return calls_; }
-
-private:
-    std::vector<std::string> calls_;
-};
-
-class UIProgressGauge : public UIIndicator {
-public:
-    UIProgressGauge(HudRoot& root, int32_t id, const char* layoutFile);
-    // Within 0..frame count - 1 only.
-    void SetFrame(int32_t frame);
-    bool IsAtLastFrame() const;
-    // Shows the gauge from frame 0, unless keep holds a gauge at its last frame.
-    void BeginCharge(int32_t itemIndex, int32_t keep);
-    // Resets the frame the same way and hides the gauge.
-    void EndCharge(int32_t keep);
-    int32_t ChargeItem() const { return chargeItem_; }
-
-private:
-    void ResetFrame(int32_t keep);
-
-    int32_t chargeItem_ = 0;
 };
 
 class UINetGraph : public UIIndicator {

@@ -3,6 +3,7 @@
 #include "game/app/ConsoleServices.h"
 #include "game/app/Prompts.h"
 #include "ui/menus/MenuButton.h"
+#include "ui/prompts/BriefingPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/OptionScreens.h"
@@ -70,6 +71,7 @@ void InstallPrompts() {
     InstallDebriefVars();
     InstallCareerVars();
     InstallItemLists();
+    InstallBriefingPrompt();
     RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });

@@ -189,9 +189,36 @@ TEST_F(ClientTest, ChatAndDialogRecipientsByGroupRoleAndSender) {
         hud.lines.clear();
         Bytes chat;
         chat.U32(static_cast<uint32_t>(c.group)).U32(static_cast<uint32_t>(c.senderSlot)).U8(c.filter);
-        chat.U8(0).U8(0).U8(0).U8(0).U8(2).Text("", 37).Raw("hello");
+        chat.U8(0).U8(0).U8(0).U8(0).U8(2).Text("", 37).Text("hello", 6);
         client->Receive(kMsgChat, chat.data);
         EXPECT_EQ(hud.lines.size(), c.accepted ? 1u : 0u);
+    }
+}
+
+TEST_F(ClientTest, AChatLineWhoseSoundOrTextRunsOnIsDropped) {
+    AddChar(1, 3, 3);
+    ASSERT_TRUE(client->CreatePlayerUI());
+    struct Case {
+        const char* what;
+        std::string sound;
+        std::string text;
+        size_t textSize;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"both end", "siren", "hi", 3, 1},
+        {"a 36-character sound", std::string(36, 's'), "hi", 3, 1},
+        {"a sound without its end", std::string(37, 's'), "hi", 3, 0},
+        {"a text without its end", "", "hi", 2, 0},
+        {"no text at all", "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hud.lines.clear();
+        Bytes chat;
+        chat.U32(1).U32(7).U32(0).U8(1).U8(2).Text(c.sound, 37).Text(c.text, c.textSize);
+        client->Receive(kMsgChat, chat.data);
+        EXPECT_EQ(hud.lines.size(), c.lines);
     }
 }
 

@@ -174,7 +174,15 @@ public:
     GMemStream* OpenFile(const char* name) override;
     Font* GetFont(const char* name) override { return fonts ? fonts(name) : nullptr; }
     const char* StringText(const char* key) override { return key; }
+    void SendChatMessage(const uint8_t* header, const char* text) override {
+        chats.push_back({std::vector<uint8_t>(header, header + 51), text});
+    }
 
+    struct Chat {
+        std::vector<uint8_t> header;
+        std::string text;
+    };
+    std::vector<Chat> chats;
     GEngine* engine = nullptr;
     int32_t width = 640, height = 480;
     std::function<Font*(const char*)> fonts;

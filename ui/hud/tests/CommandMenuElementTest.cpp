@@ -249,7 +249,10 @@ TEST_F(CommandMenuElementTest, TheGamesCustomChatLinesGoThroughTheChatEntry) {
     SetCommandGame(nullptr); // the application's answers
     TheCommandGame().SendChatLine("Hold your fire", "hold.wav", 6);
     SetCommandGame(&game);
-    EXPECT_EQ(chat->Sent(), std::vector<std::string>{"6 Hold your fire"});
+    ASSERT_EQ(hud.chats.size(), 1u);
+    EXPECT_EQ(hud.chats[0].text, "Hold your fire");
+    EXPECT_EQ(hud.chats[0].header[0], 4) << "send mode 6 is the blue team";
+    EXPECT_STREQ(reinterpret_cast<const char*>(hud.chats[0].header.data() + 14), "hold.wav");
 }
 
 } // namespace

@@ -64,10 +64,10 @@ TEST_F(HudRootInput, ChatLinesAreColouredByTheSendersSlot) {
     }
     // A downed player sees only forced lines.
     player->mState.value = kCharDowned;
-    const size_t before = Lines().Lines().size();
     root->AddChatLine("quiet", -1, 0);
     root->AddChatLine("loud", -1, 1);
-    EXPECT_EQ(Lines().Lines().size(), before + 1);
+    EXPECT_EQ(Lines().Lines().back().text, "loud");
+    EXPECT_EQ(Lines().Lines()[3].text, "Ray: go") << "the quiet line was never added";
 }
 
 TEST_F(HudRootInput, ThePlayerIsLeftOutOfItsOwnPicture) {
@@ -202,7 +202,9 @@ TEST_F(HudRootInput, ADownedPlayerSendsNothingWhileTheElementsStillUpdate) {
     At(9000);
     root->Update();
     EXPECT_TRUE(game.sent.empty());
-    EXPECT_FALSE(Control().IsVisible()) << "the view control hides itself";
+    // The death view takes the view control away; before it does, the control hides itself.
+    HudElement* control = root->FindHudElement(1);
+    EXPECT_TRUE(!control || !control->IsVisible());
 }
 
 } // namespace

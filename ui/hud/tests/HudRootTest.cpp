@@ -260,7 +260,8 @@ TEST_F(HudRootTest, WithHandsUpTheEyeMovesAheadOfTheBody) {
 }
 
 TEST_F(HudRootTest, ADownedPlayerGivesTheElementsNoRoomAndNoEye) {
-    RecordingElement& element = AddRecorder();
+    // Under a helmet camera's id, which the death view keeps.
+    RecordingElement& element = AddRecorder(30);
     FakeCharacter room;
     game.room = &room;
     player.state = 3;

@@ -3,6 +3,7 @@
 // layout and item files in memory, what the HUD sends and asks recorded, and
 // the game's answers set by each test.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +76,122 @@ public:
     bool IsLeaningLeft(GameEntity&) override { return leanSide == 2; }
     bool IsLeaningRight(GameEntity&) override { return leanSide == 1; }
 
+    uint32_t PollGameEvent() override {
+        if (events.empty()) return 0;
+        const uint32_t word = events.front();
+        events.erase(events.begin());
+        return word;
+    }
+    bool IsMultiplayer() override { return multiplayer; }
+    bool IsTutorial() override { return tutorial; }
+    bool IsSinglePlayerMode() override { return singlePlayerMode; }
+    bool IsLifeSupportOn() override { return lifeSupport; }
+    bool IsCheatOn(uint32_t mask) override { return (cheats & mask) != 0; }
+    bool IsPaintballGame() override { return paintball; }
+    float ConfigFloat(const char* key, float fallback) override {
+        auto it = config.find(key);
+        return it == config.end() ? fallback : it->second;
+    }
+    int32_t ConfigInt(const char* key, int32_t fallback) override {
+        auto it = config.find(key);
+        return it == config.end() ? fallback : static_cast<int32_t>(it->second);
+    }
+    int32_t MissionResult() override { return missionResult; }
+    bool CheckMatchOver() override { return matchOver; }
+    bool IsMatchOver() override { return matchOver; }
+    bool MatchTimeRanOut() override { return matchTimeRanOut; }
+    int32_t RespawnLimit() override { return respawnLimit; }
+    void PostAppEvent(uint32_t code) override { appEvents.push_back(code); }
+    void PlayNamedSound(const char* instance, const char* data) override {
+        namedSounds.push_back(std::string(instance) + "/" + data);
+    }
+    void BroadcastScores() override { ++scoreBroadcasts; }
+    void RequestMissionText() override { ++missionTextRequests; }
+    void RunConsoleScript(const char* fileName) override { scripts.emplace_back(fileName); }
+    std::string MissionText(const uint8_t* header, const uint8_t*, uint32_t count, bool final) override {
+        return "result " + std::to_string(header ? header[0] : 0) + " objectives " + std::to_string(count) +
+               (final ? " final" : "");
+    }
+    void OpenObjectivesPrompt(const char* text) override { prompts.push_back(std::string("objectives: ") + text); }
+    void OpenResultPrompt(uint32_t result, const char* text, bool isHost, bool network) override {
+        prompts.push_back("result " + std::to_string(result) + (isHost ? " host" : " client") +
+                          (network ? " network: " : ": ") + text);
+    }
+
+    void AddLayer(UIElement* element) override { layers.push_back(element); }
+    void RemoveLayer(UIElement* element) override { std::erase(layers, element); }
+    void SendChatMessage(const uint8_t* header, const char* text) override {
+        chats.push_back({std::vector<uint8_t>(header, header + 51), text});
+    }
+    bool IsTeamGameType() override { return gameType == 0 || gameType == 2; }
+    bool IsShiftDown() override { return shift; }
+    bool KickPlayer(const char* name) override {
+        kicked.emplace_back(name);
+        return playerNames.count(name) != 0;
+    }
+    void ToggleDisplayDialog() override { ++dialogToggles; }
+    uint32_t StartSound(const char* name, bool looped, int32_t volume) override {
+        sounds.push_back(std::string(name) + (looped ? " looped " : " ") + std::to_string(volume));
+        return static_cast<uint32_t>(sounds.size());
+    }
+    void StopSound(uint32_t sound) override {
+        stoppedSounds.push_back(sound);
+        playing.erase(sound);
+    }
+    void SetSoundVolume(uint32_t sound, int32_t volume) override {
+        volumes[sound] = volume;
+        if (playing.count(sound)) playing[sound] = volume;
+    }
+    // Sounds of the table by index, each with one instance; what plays at which volume.
+    bool FindSoundEntry(int32_t index, SoundEntry& out) override {
+        auto it = soundEntries.find(index);
+        if (it == soundEntries.end()) return false;
+        out = it->second;
+        return true;
+    }
+    uint32_t BindSound(ResourceHandle data, const char*) override { return data; }
+    bool IsSoundPlaying(uint32_t sound) override { return playing.count(sound) != 0; }
+    int32_t SoundVolumeIfPlaying(uint32_t sound) override {
+        auto it = playing.find(sound);
+        return it == playing.end() ? 0 : it->second;
+    }
+    void PlayLooped(uint32_t sound, int32_t category, int32_t volume) override {
+        playing[sound] = volume;
+        started.push_back(sound * 10 + static_cast<uint32_t>(category));
+    }
+    std::map<int32_t, SoundEntry> soundEntries;
+    std::map<uint32_t, int32_t> playing;
+    std::vector<uint32_t> started;
+    GameEntity* Attacker(GameEntity&) override { return attacker; }
+    bool IsPromptOpen() override { return promptOpen; }
+    GameEntity* attacker = nullptr;
+    bool promptOpen = false;
+    std::vector<std::string> sounds;
+    std::vector<uint32_t> stoppedSounds;
+    std::map<uint32_t, int32_t> volumes;
+
     struct Binding {
         uint32_t key, flags;
         bool down;
     };
+    struct Chat {
+        std::vector<uint8_t> header;
+        std::string text;
+    };
+    std::vector<Chat> chats;
+    std::vector<UIElement*> layers;
+    std::vector<std::string> kicked;
+    std::set<std::string> playerNames;
+    int32_t dialogToggles = 0;
+    bool shift = false;
+    std::vector<uint32_t> events;
+    std::vector<uint32_t> appEvents;
+    std::vector<std::string> namedSounds, scripts, prompts;
+    std::map<std::string, float> config;
+    int32_t missionResult = 0, scoreBroadcasts = 0, missionTextRequests = 0, respawnLimit = -1;
+    uint32_t cheats = 0;
+    bool multiplayer = false, tutorial = false, singlePlayerMode = false, lifeSupport = false, paintball = false;
+    bool matchOver = false, matchTimeRanOut = false;
     std::vector<Binding> bindings;
     std::vector<Sent> sent;
     std::vector<Dialog> dialogs;

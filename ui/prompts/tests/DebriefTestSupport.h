@@ -105,11 +105,22 @@ public:
         player->name.Assign(name);
         player->clientId = clientId;
         player->local = local ? 1 : 0;
-        if (link) player->SetTransportA(link);
+        if (link) {
+            holds.links.push_back(link);
+            player->SetTransportA(link);
+        }
         setup.AddPlayer(player);
         return player;
     }
 
+    // The tests' own references to their links, given up after the set-up's players have let go.
+    struct LinkHolds {
+        std::vector<SentLink*> links;
+        ~LinkHolds() {
+            for (SentLink* link : links)
+                link->Release();
+        }
+    } holds;
     GameSetup setup;
     Career career;
     CampaignList campaigns;

@@ -4,41 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "SightWorldSupport.h"
+#include "TeamTestSupport.h"
 #include "ai/nav/Compass.h"
-#include "ai/team/OfficerTeam.h"
-#include "game/entity/EntityGames.h"
 
 namespace {
 
-// The dialog player: the key of every line.
-class KeyRecorder : public GameEntity {
-public:
-    float QueueDialogLine(const char*, const char* verb, const char*, uint32_t, GameEntity*, uint8_t, uint8_t, uint8_t,
-                          int32_t) override {
-        keys.emplace_back(verb);
-        return 0.0f;
-    }
-    size_t Count(const char* key) const { return size_t(std::count(keys.begin(), keys.end(), key)); }
-    std::vector<std::string> keys;
-};
-
-class TeamFollowTest : public SightWorldTest {
+class TeamFollowTest : public TeamWorldTest {
 protected:
-    void SetUp() override {
-        SightWorldTest::SetUp();
-        server.standard[static_cast<int>(StandardEntity::kDialogPlayer)] = &radio;
-    }
-    void TearDown() override {
-        server.standard[static_cast<int>(StandardEntity::kDialogPlayer)] = nullptr;
-        SightWorldTest::TearDown();
-    }
-    AIOfficer& Officer(float x, float z, int role) {
-        auto& o = static_cast<AIOfficer&>(Place(1, x, z));
-        o.character->mCurCharRole.value = static_cast<uint8_t>(role);
-        return o;
-    }
-    OfficerTeam& Team(int32_t n) { return static_cast<OfficerTeam&>(*manager->teams[n]); }
     // The side leader (officer 0) and Red's two members, standing in the office.
     void MakeRed() {
         leader = &Officer(150, 30, 0);
@@ -55,7 +27,6 @@ protected:
     }
     bool Regrouped() const { return red1->commandState == CmdState::FollowTo; }
 
-    KeyRecorder radio;
     AIOfficer* leader = nullptr;
     AIOfficer* red1 = nullptr;
     AIOfficer* red2 = nullptr;

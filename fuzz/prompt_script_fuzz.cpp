@@ -9,50 +9,19 @@
 #include <fstream>
 #include <string>
 
-#include "engine/EngineGlobals.h"
 #include "engine/Runner.h"
-#include "fuzz/FuzzScratch.h"
-#include "game/app/GameApp.h"
-#include "game/app/tests/HeadlessAppSetup.h"
+#include "fuzz/FuzzPromptApp.h"
 #include "game/data/ConsoleWindow.h"
-#include "platform/constants.h"
-#include "platform/files.h"
 #include "platform/headless.h"
-#include "platform/platform.h"
-#include "platform/window.h"
-#include "ui/menus/MenuDialog.h"
-#include "ui/prompts/PromptInstall.h"
 
 namespace {
 
 GameApp* gApp = nullptr;
-std::string gWord = "-nointro";
-char* gArgv[] = {gWord.data(), nullptr};
-
-void DrainMessages() {
-    plat::Msg msg;
-    while (plat::PeekMessage(&msg, true)) {
-    }
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plat::Initialise(plat::Backend::Headless);
-    const std::filesystem::path folder = FuzzScratchFolder();
-    std::filesystem::copy(VESK_DATA_DIR, folder / "data", std::filesystem::copy_options::recursive);
-    std::ofstream(folder / "vesk.ini", std::ios::binary) << "[VESK]\nPaths=data\n";
-    std::ofstream(folder / "data" / "console.con", std::ios::binary | std::ios::trunc) << "";
-    plat::SetCurrentDirectory(folder.string());
-    InstallMenus();
-    InstallPrompts();
-    PrepareHeadlessApp([](const char*) {});
-    plat::HWND window =
-        plat::CreateWindowEx(plat::WS_EX_TOPMOST, "Vesk3Window", "VESK", plat::WS_POPUP, 0, 0, 2048, 1536, 0);
-    gApp = new GameApp(gArgv, 1);
-    gEngineGlobals->game = gApp;
-    gApp->Init(window, 0);
-    DrainMessages();
+    gApp = StartFuzzPromptApp();
     return 0;
 }
 

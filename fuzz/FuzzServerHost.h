@@ -1,13 +1,20 @@
 #pragma once
 // What a fuzz target needs to start a server game: the host that answers the
 // server's questions as a plain headless game does, and the game's state.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/GKeyValue.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
 #include "game/entity/EntityGames.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
 
 namespace fuzzhost {
 
@@ -55,5 +62,56 @@ public:
     void ApplyModOverride(DataTable&, const char*) override {}
     float time = 1.0f;
 };
+
+// The headless platform on a frozen clock, a new game state as the queries'
+// source and the application the server games read: every server target's start.
+inline State* StartServerWorld(EntityApp& app) {
+    plat::Initialise(plat::Backend::Headless);
+    plat::headless::FreezeClock(1000);
+    auto* state = new State;
+    SetGameStateSource(state);
+    SetEntityApp(&app);
+    return state;
+}
+
+// A spawn script: a line "@CLASS" (one of the target's classes) begins an
+// entity, "key=value" lines give it spawn keys, and a line that begins with
+// one of the step marks is a step taken once the entities made before it
+// exist. Entities past the cap are not read.
+struct SpawnStep {
+    size_t entityCount; // the entities before the step; the last of them is the one it names
+    char mark;
+    std::string text;
+};
+
+struct SpawnScript {
+    std::vector<std::unique_ptr<KeyValueList>> entities;
+    std::vector<SpawnStep> steps;
+};
+
+template <size_t N>
+SpawnScript ReadSpawnScript(const std::string& text, size_t maxEntities, const char* const (&classes)[N],
+                            const std::string& marks) {
+    SpawnScript script;
+    size_t start = 0;
+    while (start < text.size() && script.entities.size() < maxEntities) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const char* className = nullptr;
+        for (const char* name : classes)
+            if (line.size() > 1 && line[0] == '@' && line.compare(1, std::string::npos, name) == 0) className = name;
+        if (className) {
+            script.entities.push_back(std::make_unique<KeyValueList>());
+            script.entities.back()->Append("classname", className);
+        } else if (!line.empty() && marks.find(line[0]) != std::string::npos) {
+            script.steps.push_back({script.entities.size(), line[0], line.substr(1)});
+        } else if (const size_t eq = line.find('='); eq != std::string::npos && !script.entities.empty()) {
+            script.entities.back()->Append(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str());
+        }
+    }
+    return script;
+}
 
 } // namespace fuzzhost

@@ -29,10 +29,7 @@ using fuzzhost::Host;
 using fuzzhost::State;
 using App = fuzzhost::TimedApp;
 
-struct Step {
-    char kind; // 'c' a command, 'l' a list
-    std::string text;
-};
+const char* const kClasses[] = {"door", "trigger"};
 
 State* gState = nullptr;
 App gApp;
@@ -40,11 +37,7 @@ App gApp;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plat::Initialise(plat::Backend::Headless);
-    plat::headless::FreezeClock(1000);
-    gState = new State;
-    SetGameStateSource(gState);
-    SetEntityApp(&gApp);
+    gState = fuzzhost::StartServerWorld(gApp);
     return 0;
 }
 
@@ -53,38 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSetup& setup = gState->setup;
     setup.Reset();
     gApp.time = 1.0f;
-    std::vector<std::unique_ptr<KeyValueList>> entities;
-    std::vector<std::pair<size_t, Step>> steps;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size() && entities.size() < 32) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line == "@door" || line == "@trigger") {
-            entities.push_back(std::make_unique<KeyValueList>());
-            entities.back()->Append("classname", line.c_str() + 1);
-        } else if (!line.empty() && (line[0] == '>' || line[0] == '!')) {
-            steps.push_back({entities.size(), {line[0] == '>' ? 'c' : 'l', line.substr(1)}});
-        } else if (const size_t eq = line.find('='); eq != std::string::npos && !entities.empty()) {
-            entities.back()->Append(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str());
-        }
-    }
+    const fuzzhost::SpawnScript script =
+        fuzzhost::ReadSpawnScript(std::string(reinterpret_cast<const char*>(data), size), 32, kClasses, ">!");
     Host host(setup);
     {
         GameServer server(&host);
         std::vector<GameEntity*> spawned;
-        for (const auto& pairs : entities) {
+        for (const auto& pairs : script.entities) {
             EntityRecord* record = server.SpawnEntity(0, 0, EntityParams(pairs.get()));
             spawned.push_back(record ? record->entity : nullptr);
         }
         server.Start();
-        for (const auto& [count, step] : steps) {
-            if (step.kind == 'l') {
+        for (const fuzzhost::SpawnStep& step : script.steps) {
+            if (step.mark == '!') {
                 SendTriggerToTargets(step.text.c_str());
-            } else if (count > 0 && spawned[count - 1]) {
-                spawned[count - 1]->RunCommandText(step.text.c_str(), nullptr);
+            } else if (step.entityCount > 0 && spawned[step.entityCount - 1]) {
+                spawned[step.entityCount - 1]->RunCommandText(step.text.c_str(), nullptr);
             }
         }
         for (int frame = 0; frame < 100; ++frame) {

@@ -38,11 +38,6 @@ using App = fuzzhost::TimedApp;
 const char* const kClasses[] = {"grenade",  "flashbang",   "csgrenade", "fraggrenade",
                                 "chemlite", "slidingdoor", "swingdoor"};
 
-struct Step {
-    char kind; // 'c' a command, 'l' a list, 't' a throw
-    std::string text;
-};
-
 bool Finite(const GVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -69,11 +64,7 @@ App gApp;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plat::Initialise(plat::Backend::Headless);
-    plat::headless::FreezeClock(1000);
-    gState = new State;
-    SetGameStateSource(gState);
-    SetEntityApp(&gApp);
+    gState = fuzzhost::StartServerWorld(gApp);
     return 0;
 }
 
@@ -82,46 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSetup& setup = gState->setup;
     setup.Reset();
     gApp.time = 1.0f;
-    std::vector<std::unique_ptr<KeyValueList>> entities;
-    std::vector<std::pair<size_t, Step>> steps;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size() && entities.size() < 24) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        bool known = false;
-        for (const char* name : kClasses)
-            known = known || line == std::string("@") + name;
-        if (known) {
-            entities.push_back(std::make_unique<KeyValueList>());
-            entities.back()->Append("classname", line.c_str() + 1);
-        } else if (!line.empty() && (line[0] == '>' || line[0] == '!' || line[0] == '^')) {
-            const char kind = line[0] == '>' ? 'c' : (line[0] == '!' ? 'l' : 't');
-            steps.push_back({entities.size(), {kind, line.substr(1)}});
-        } else if (const size_t eq = line.find('='); eq != std::string::npos && !entities.empty()) {
-            entities.back()->Append(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str());
-        }
-    }
+    const fuzzhost::SpawnScript script =
+        fuzzhost::ReadSpawnScript(std::string(reinterpret_cast<const char*>(data), size), 24, kClasses, ">!^");
     Host host(setup);
     {
         GameServer server(&host);
         // Handles: a grenade may be gone by the time a later line names it.
         std::vector<std::unique_ptr<EntityHandle>> spawned;
-        for (const auto& pairs : entities) {
+        for (const auto& pairs : script.entities) {
             EntityRecord* record = server.SpawnEntity(0, 0, EntityParams(pairs.get()));
             spawned.push_back(std::make_unique<EntityHandle>());
             spawned.back()->SetFromEntity(record ? record->entity : nullptr);
         }
         server.Start();
-        for (const auto& [count, step] : steps) {
-            GameEntity* target = count > 0 ? spawned[count - 1]->GetServerEntity() : nullptr;
-            if (step.kind == 'l') {
+        for (const fuzzhost::SpawnStep& step : script.steps) {
+            GameEntity* target = step.entityCount > 0 ? spawned[step.entityCount - 1]->GetServerEntity() : nullptr;
+            if (step.mark == '!') {
                 SendTriggerToTargets(step.text.c_str());
-            } else if (step.kind == 'c' && target) {
+            } else if (step.mark == '>' && target) {
                 target->RunCommandText(step.text.c_str(), nullptr);
-            } else if (step.kind == 't' && target) {
+            } else if (step.mark == '^' && target) {
                 GVector v{0, 0, 0};
                 std::sscanf(step.text.c_str(), "%f %f %f", &v.x, &v.y, &v.z);
                 if (ThrowableView* thrown = AsThrowableView(target)) thrown->Throw(v, EntityHandle());

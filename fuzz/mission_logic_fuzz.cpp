@@ -27,17 +27,7 @@ namespace {
 using fuzzhost::Host;
 using fuzzhost::State;
 
-class App : public EntityApp {
-public:
-    bool IsChangeTrackingOn() override { return true; }
-    float GameTime() override { return time; }
-    void ConsoleText(const char*) override {}
-    bool AreCheatsOn() override { return false; }
-    bool IsHostOwnClient(int32_t clientId) override { return clientId == 0; }
-    int32_t FindSceneCell(const GVector&) override { return 0; }
-    void ApplyModOverride(DataTable&, const char*) override {}
-    float time = 1.0f;
-};
+using App = fuzzhost::TimedApp;
 
 // Every class but the script, whose file the script fuzz target covers.
 const char* const kClasses[] = {"timer",          "Target",           "pathnode",         "Mover",
@@ -45,30 +35,13 @@ const char* const kClasses[] = {"timer",          "Target",           "pathnode"
                                 "info_commandgroup", "info_effect",   "info_explosion",   "soundent",
                                 "DialogPlayer",   "trigger"};
 
-const char* LogicClass(const std::string& line) {
-    if (line.size() < 2 || line[0] != '@') return nullptr;
-    for (const char* name : kClasses)
-        if (line.compare(1, std::string::npos, name) == 0) return name;
-    return nullptr;
-}
-
-struct Step {
-    size_t entityCount;
-    bool list;
-    std::string text;
-};
-
 State* gState = nullptr;
 App gApp;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plat::Initialise(plat::Backend::Headless);
-    plat::headless::FreezeClock(1000);
-    gState = new State;
-    SetGameStateSource(gState);
-    SetEntityApp(&gApp);
+    gState = fuzzhost::StartServerWorld(gApp);
     return 0;
 }
 
@@ -77,24 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSetup& setup = gState->setup;
     setup.Reset();
     gApp.time = 1.0f;
-    std::vector<std::unique_ptr<KeyValueList>> entities;
-    std::vector<Step> steps;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size() && entities.size() < 32) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (const char* className = LogicClass(line)) {
-            entities.push_back(std::make_unique<KeyValueList>());
-            entities.back()->Append("classname", className);
-        } else if (!line.empty() && (line[0] == '>' || line[0] == '!')) {
-            steps.push_back({entities.size(), line[0] == '!', line.substr(1)});
-        } else if (const size_t eq = line.find('='); eq != std::string::npos && !entities.empty()) {
-            entities.back()->Append(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str());
-        }
-    }
+    const fuzzhost::SpawnScript script =
+        fuzzhost::ReadSpawnScript(std::string(reinterpret_cast<const char*>(data), size), 32, kClasses, ">!");
+    const auto& entities = script.entities;
     Host host(setup);
     {
         GameServer server(&host);
@@ -103,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (EntityRecord* record = server.SpawnEntity(0, 0, EntityParams(entities[i].get())))
                 spawned[i].SetFromRecord(record);
         server.Start();
-        for (const Step& step : steps) {
-            if (step.list) {
+        for (const fuzzhost::SpawnStep& step : script.steps) {
+            if (step.mark == '!') {
                 SendTriggerToTargets(step.text.c_str());
             } else if (step.entityCount > 0) {
                 // A command may have removed the entity it names.

@@ -29,17 +29,7 @@ namespace {
 using fuzzhost::Host;
 using fuzzhost::State;
 
-class App : public EntityApp {
-public:
-    bool IsChangeTrackingOn() override { return true; }
-    float GameTime() override { return time; }
-    void ConsoleText(const char*) override {}
-    bool AreCheatsOn() override { return false; }
-    bool IsHostOwnClient(int32_t clientId) override { return clientId == 0; }
-    int32_t FindSceneCell(const GVector&) override { return 0; }
-    void ApplyModOverride(DataTable&, const char*) override {}
-    float time = 1.0f;
-};
+using App = fuzzhost::TimedApp;
 
 // The script file, and nothing else.
 class ScriptFile : public FileManager {
@@ -90,11 +80,7 @@ EntityRecord* Spawn(GameServer& server, const char* className, const char* name)
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plat::Initialise(plat::Backend::Headless);
-    plat::headless::FreezeClock(1000);
-    gState = new State;
-    SetGameStateSource(gState);
-    SetEntityApp(&gApp);
+    gState = fuzzhost::StartServerWorld(gApp);
     return 0;
 }
 

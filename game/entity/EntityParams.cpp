@@ -70,7 +70,9 @@ float EntityParams::GetAngle(const char* key, int* found) const {
 void EntityParams::GetVector(GVector& out, const char* key, int* found) const {
     const char* value = Lookup(key);
     float f[3];
-    if (value && std::sscanf(value, "%f %f %f", &f[0], &f[1], &f[2]) == 3) {
+    // A point or direction that is not finite would spread through every later step: none counts.
+    if (value && std::sscanf(value, "%f %f %f", &f[0], &f[1], &f[2]) == 3 && std::isfinite(f[0]) &&
+        std::isfinite(f[1]) && std::isfinite(f[2])) {
         out.Set(f[0], f[1], f[2]);
         SetFound(found, 1);
         return;

@@ -40,7 +40,6 @@ constexpr int32_t kRosterPositions = 10;
 constexpr int32_t kFirstCharacterNumber = 10;
 constexpr int32_t kSkillMost = 10;
 constexpr int32_t kStressAsWritten = 11;
-constexpr int32_t kNoPrimaryGun = -1;
 
 // The career's answers, or the mission queries' when the pass has no career.
 class CareerAnswers {

@@ -93,6 +93,18 @@ TEST_F(EntityParamsTest, AVectorNeedsThreeNumbers) {
     EXPECT_EQ(found, 0);
 }
 
+TEST_F(EntityParamsTest, AVectorWithAComponentThatIsNotFiniteCountsAsNone) {
+    for (const char* text : {"10 40nan", "1 inf 2", "-inf 0 0", "1e39 0 0"}) {
+        EntityParams params = With({{"Origin", text}});
+        GVector v = {9, 9, 9};
+        int found = 7;
+        params.GetVector(v, "Origin", &found);
+        EXPECT_EQ(found, 0) << text;
+        EXPECT_TRUE(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) << text;
+        list.Clear(true);
+    }
+}
+
 TEST_F(EntityParamsTest, KeysAndValuesByIndexStopAtTheEnds) {
     EntityParams params = With({{"a", "1"}, {"b", "2"}});
     EXPECT_STREQ(params.GetKey(1), "b");

@@ -15,6 +15,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
+#include "bench/ContentFiles.h"
 #include "engine/display/NullDisplayGame.h"
 #include "game/data/GameFont.h"
 #include "ui/menus/MenuButton.h"
@@ -25,33 +26,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 const char* const kFontName = "Baz_12pt_WHITE";
 
-// The build's content folder, served by name.
-class ContentFiles : public FileManager {
-public:
-    GMemStream* Open(const char* name) override {
-        std::ifstream in(std::string(VESK_DATA_DIR) + "/" + name, std::ios::binary);
-        if (!in) return nullptr;
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto* stream = new GMemStream;
-        const auto size = static_cast<uint32_t>(bytes.size());
-        stream->OpenOnBuffer(nullptr, size, true, GStream::kReadWrite);
-        stream->Write(bytes.data(), size);
-        stream->Seek(0);
-        return stream;
-    }
-    GStream* OpenRegion(const char* name, uint32_t* offset, uint32_t* size, int) override {
-        GMemStream* stream = Open(name);
-        if (stream) {
-            if (offset) *offset = 0;
-            if (size) *size = stream->Size();
-        }
-        return stream;
-    }
-    bool Find(const char*, char* buffer, uint32_t size) override {
-        if (size) buffer[0] = '\0';
-        return false;
-    }
-};
+using bench::ContentFiles;
 
 struct Cell {
     plat::Point at;

@@ -16,6 +16,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
+#include "bench/ContentFiles.h"
 #include "engine/display/NullDisplayGame.h"
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
@@ -34,7 +35,7 @@
 namespace {
 
 // The build's content, with a gun table of 40 offered guns in place of the build's.
-class ContentFiles : public FileManager {
+class ContentFiles : public bench::ContentFiles {
 public:
     ContentFiles() {
         std::string guns = "Guns\n{\n";
@@ -47,32 +48,8 @@ public:
         own_["guns.dat"] = guns + "}\n";
     }
     GMemStream* Open(const char* name) override {
-        std::string bytes;
-        if (auto it = own_.find(name); it != own_.end()) {
-            bytes = it->second;
-        } else {
-            std::ifstream in(std::string(VESK_DATA_DIR) + "/" + name, std::ios::binary);
-            if (!in) return nullptr;
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        auto* stream = new GMemStream;
-        const auto size = static_cast<uint32_t>(bytes.size());
-        stream->OpenOnBuffer(nullptr, size, true, GStream::kReadWrite);
-        stream->Write(bytes.data(), size);
-        stream->Seek(0);
-        return stream;
-    }
-    GStream* OpenRegion(const char* name, uint32_t* offset, uint32_t* size, int) override {
-        GMemStream* stream = Open(name);
-        if (stream) {
-            if (offset) *offset = 0;
-            if (size) *size = stream->Size();
-        }
-        return stream;
-    }
-    bool Find(const char*, char* buffer, uint32_t size) override {
-        if (size) buffer[0] = '\0';
-        return false;
+        if (auto it = own_.find(name); it != own_.end()) return StreamOf(it->second);
+        return bench::ContentFiles::Open(name);
     }
 
 private:

@@ -5,7 +5,10 @@
 
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
+#include "engine/GCamera.h"
+#include "engine/GEngine.h"
 #include "engine/GMemStream.h"
+#include "engine/render/GRasterizer.h"
 #include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
@@ -406,6 +409,24 @@ public:
     bool IsPromptOpen() override {
         GameApp* app = TheGameApp();
         return app && app->GetPromptStack() && app->GetPromptStack()->Top();
+    }
+    bool ToCameraSpace(const GVector& world, GVector& out) override {
+        GEngine* engine = Engine();
+        if (!engine || !engine->camera || engine->camera->view.IsUnset()) {
+            out = {0, 0, 0};
+            return false;
+        }
+        engine->camera->view.TransformPoint(out, world);
+        return true;
+    }
+    ScreenProjection CameraProjection() override {
+        ScreenProjection p;
+        if (const GRasterizer* r = CurrentRasterizer())
+            p = {r->centreX, r->centreY, r->halfWidthF, r->halfHeightF, r->zScale, r->zOffset};
+        return p;
+    }
+    void SetDebugLines(const void* points, int32_t count) override {
+        if (GEngine* engine = Engine()) engine->SetDebugLines(points, count, 0);
     }
 
     bool FindSoundEntry(int32_t index, SoundEntry& out) override {

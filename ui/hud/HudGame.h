@@ -210,6 +210,19 @@ public:
     // A prompt is on the application's stack.
     virtual bool IsPromptOpen() { return false; }
 
+    // The current camera, for marks drawn over the world: a world point in its view space (false
+    // before there is a camera) and the projection of view space onto the screen.
+    struct ScreenProjection {
+        float centreX = 0, centreY = 0, scaleX = 1, scaleY = 1, depthScale = 1, depthOffset = 0;
+    };
+    virtual bool ToCameraSpace(const GVector& /*world*/, GVector& out) {
+        out = {0, 0, 0};
+        return false;
+    }
+    virtual ScreenProjection CameraProjection() { return {}; }
+    // Replaces the engine's debug lines: count points of 32 bytes, drawn as separate segments.
+    virtual void SetDebugLines(const void* /*points*/, int32_t /*count*/) {}
+
     // Room music: the sound table's entries and the engine's sound instances.
     struct SoundEntry {
         std::string name;

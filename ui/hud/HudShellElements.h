@@ -7,43 +7,18 @@
 #include <vector>
 
 #include "ui/hud/UIChatEntry.h"
+#include "ui/hud/UICompass.h"
 #include "ui/hud/UIDeathView.h"
 #include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIMeters.h"
 #include "ui/hud/UIRoomMusic.h"
+#include "ui/hud/UITargetIndicators.h"
 #include "ui/hud/UIThrowMeter.h"
 #include "ui/hud/UITimedText.h"
 
 class Char;
 class GameEntity;
-
-class UICompass : public UIIndicator {
-public:
-    UICompass(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile, int32_t team);
-    int32_t Team() const { return team_; }
-
-private:
-    int32_t team_;
-};
-
-// Elements 20 and 21.
-class UITargetIndicator : public UIIndicator {
-public:
-    UITargetIndicator(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile, int32_t team);
-    int32_t Team() const { return team_; }
-
-private:
-    int32_t team_;
-};
-class UITargetObjectIndicator : public UITargetIndicator {
-public:
-    using UITargetIndicator::UITargetIndicator;
-};
-class UITargetCharacterIndicator : public UITargetIndicator {
-public:
-    using UITargetIndicator::UITargetIndicator;
-};
 
 class UIOptiWandView : public HudElement {
 public:

@@ -222,6 +222,13 @@ public:
     virtual ScreenProjection CameraProjection() { return {}; }
     // Replaces the engine's debug lines: count points of 32 bytes, drawn as separate segments.
     virtual void SetDebugLines(const void* /*points*/, int32_t /*count*/) {}
+    // The normalised world direction from the camera through a screen point; false without a camera.
+    virtual bool AimRayThrough(float /*x*/, float /*y*/, GVector& direction) {
+        direction = {0, 0, 1};
+        return false;
+    }
+    // The application's own 3-D viewport again, after a picture in a smaller one.
+    virtual void RestoreViewport() {}
 
     // Room music: the sound table's entries and the engine's sound instances.
     struct SoundEntry {

@@ -9,11 +9,6 @@ const plat::Point kNoOffset{0, 0};
 
 } // namespace
 
-UIOfficerCamera::UIOfficerCamera(HudRoot& root, int32_t id, GameEntity& officer, int32_t gameButton, int32_t other)
-    : HudElement(root, id), officer_(officer), gameButton_(gameButton), other_(other) {
-    Hide();
-}
-
 UINetGraph::UINetGraph(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
     : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset) {
     Show();

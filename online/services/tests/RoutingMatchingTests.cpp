@@ -12,7 +12,6 @@ namespace {
 
 class Matching : public RoutingPeerTest {
 protected:
-    SmartPtr<KeepingCompletion> NewRecorder() { return SmartPtr<KeepingCompletion>(new KeepingCompletion); }
     static Wire JoinReply(int16_t status, uint16_t group, std::u16string_view text) {
         return Wire::Msg(41).I16(status).U16(group).Wide(text);
     }
@@ -29,7 +28,7 @@ public:
 };
 
 TEST_F(Matching, ReplyForTheLaterJoinPassesTheEarlierAndFinishesItsOwn) {
-    auto done = NewRecorder();
+    auto done = Recorder();
     connection->JoinGroup(5, u"", u"five?", 0, 0, done);
     connection->JoinGroup(7, u"", u"seven?", 0, 0, done);
     ASSERT_TRUE(WaitPending(2));
@@ -49,7 +48,7 @@ TEST_F(Matching, ReplyForTheLaterJoinPassesTheEarlierAndFinishesItsOwn) {
 }
 
 TEST_F(Matching, ReplyCutAfterItsStatusFailsTheOfferedOpAndLaterMessagesStillMatch) {
-    auto done = NewRecorder();
+    auto done = Recorder();
     connection->JoinGroup(5, u"", u"", 0, 0, done);
     connection->JoinGroup(6, u"", u"", 0, 0, done);
     ASSERT_TRUE(WaitPending(2));
@@ -65,8 +64,8 @@ TEST_F(Matching, ReplyCutAfterItsStatusFailsTheOfferedOpAndLaterMessagesStillMat
 }
 
 TEST_F(Matching, ChatNotificationGoesToItsOwnOpWhileASendChatWaits) {
-    auto chats = NewRecorder();
-    auto sent = NewRecorder();
+    auto chats = Recorder();
+    auto sent = Recorder();
     connection->SetTypeCompletion(RoutingPeerChatOp::kType, chats);
     connection->SendChat(u"hi", RoutingSendChatOp::kWantStatus, {2}, sent);
     ASSERT_TRUE(WaitPending(1));
@@ -85,8 +84,8 @@ class DerivedServices : public Matching, public ::testing::WithParamInterface<ui
 
 TEST_P(DerivedServices, WithDerivedOpsOffReachOnlyOpsMarkedForThem) {
     const uint8_t service = GetParam();
-    auto leave = NewRecorder();
-    auto probe = NewRecorder();
+    auto leave = Recorder();
+    auto probe = Recorder();
     connection->SetDerivedServerOpsEnabled(false);
     connection->LeaveGroup(4, leave);
     ASSERT_TRUE(WaitPending(1));
@@ -105,8 +104,8 @@ TEST_P(DerivedServices, WithDerivedOpsOffReachOnlyOpsMarkedForThem) {
 
 TEST_P(DerivedServices, WithDerivedOpsOnEachBecomesADerivedNotification) {
     const uint8_t service = GetParam();
-    auto all = NewRecorder();
-    auto leave = NewRecorder();
+    auto all = Recorder();
+    auto leave = Recorder();
     connection->SetCatchAllCompletion(all);
     connection->LeaveGroup(4, leave);
     ASSERT_TRUE(WaitPending(1));
@@ -122,7 +121,7 @@ TEST_P(DerivedServices, WithDerivedOpsOnEachBecomesADerivedNotification) {
 INSTANTIATE_TEST_SUITE_P(ServiceBytes, DerivedServices, ::testing::Values(uint8_t{8}, uint8_t{1}));
 
 TEST_F(Matching, MessageShorterThanTheHeaderIsDropped) {
-    auto done = NewRecorder();
+    auto done = Recorder();
     connection->LeaveGroup(4, done);
     ASSERT_TRUE(WaitPending(1));
     Send(Wire().U8(3).U8(7));
@@ -132,7 +131,7 @@ TEST_F(Matching, MessageShorterThanTheHeaderIsDropped) {
 }
 
 TEST_F(Matching, CloseKillsEveryPendingOp) {
-    auto done = NewRecorder();
+    auto done = Recorder();
     connection->JoinGroup(5, u"", u"", 0, 0, done);
     connection->LeaveGroup(4, done);
     connection->SubscribeDataObject(0xFFFF, "GAMEINFO", 1, done);
@@ -145,8 +144,8 @@ TEST_F(Matching, CloseKillsEveryPendingOp) {
 }
 
 TEST_F(Matching, TimedOutReadTakesItsLateReplyWithoutCompletingAgain) {
-    auto first = NewRecorder();
-    auto second = NewRecorder();
+    auto first = Recorder();
+    auto second = Recorder();
     SmartPtr<RoutingReadDataObjectOp> late(new RoutingReadDataObjectOp(connection));
     late->DataType = "A";
     late->SetCompletion(first);

@@ -20,7 +20,10 @@ std::string Text(const SmartPtr<ByteBuffer>& block) {
 class Notifications : public ::testing::Test {
 protected:
     Notifications() { connection->SetCatchAllCompletion(all); }
-    ~Notifications() override { connection->CloseAndRelease(); }
+    ~Notifications() override {
+        connection->CloseAndRelease();
+        all->Clear();
+    }
 
     // The one op the message made, with its status.
     AsyncOp* Receive(const Wire& message) {

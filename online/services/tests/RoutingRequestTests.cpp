@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(AllRequests, RequestBodies, ::testing::ValuesIn(kBodies
 
 class Requests : public RoutingPeerTest {
 protected:
-    SmartPtr<KeepingCompletion> done{new KeepingCompletion};
+    SmartPtr<KeepingCompletion> done = Recorder();
     static Wire JoinReply(int16_t status, uint16_t group) { return Wire::Msg(41).I16(status).U16(group).Wide(u"t"); }
     static Wire StatusReply(int16_t status) { return Wire::Msg(66).I16(status); }
     static Wire ClientList() {
@@ -188,7 +188,7 @@ TEST_F(Requests, RegisterRefusedEndsAtOnce) {
 }
 
 TEST_F(Requests, DataWithoutStatusFlagWaitsForNothing) {
-    SmartPtr<KeepingCompletion> relayed(new KeepingCompletion);
+    SmartPtr<KeepingCompletion> relayed = Recorder();
     connection->SendDataTo(Block("game"), 0, 5, relayed);
     Sent();
     connection->LeaveGroup(3, done);

@@ -101,7 +101,8 @@ inline std::string ToHex(const std::string& bytes) {
     return out;
 }
 
-// Keeps every op it completes, with its status at that moment.
+// Keeps every op it completes, with its status at that moment. Each op then
+// holds this completion and this completion the op: Clear breaks the cycles.
 class KeepingCompletion : public AsyncOpCompletion {
 public:
     struct Call {
@@ -121,6 +122,13 @@ public:
         return calls_;
     }
     size_t Count() { return Calls().size(); }
+    void Clear() {
+        std::vector<Call> calls;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            calls.swap(calls_);
+        }
+    }
     // Until there are n calls; false after the long wait.
     bool WaitFor(size_t n) {
         const uint32_t start = plat::GetTickCount();
@@ -156,6 +164,14 @@ protected:
     void TearDown() override {
         connection->CloseAndRelease();
         core_.Stop();
+        for (auto& recorder : recorders_)
+            recorder->Clear();
+    }
+
+    // A completion that lets go of its ops when the test ends.
+    SmartPtr<KeepingCompletion> Recorder() {
+        recorders_.emplace_back(new KeepingCompletion);
+        return recorders_.back();
     }
 
     void Send(const Wire& message) { SendAllRaw(peer, Framed(message.bytes, 2)); }
@@ -181,6 +197,9 @@ protected:
     StreamPair pair;
     plat::SOCKET peer = plat::INVALID_SOCKET;
     SmartPtr<RoutingConnection> connection;
+
+private:
+    std::vector<SmartPtr<KeepingCompletion>> recorders_;
 };
 
 } // namespace QenAPI::test

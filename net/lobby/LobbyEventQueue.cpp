@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/app/GameApp.h"
 #include "game/app/PromptBase.h"
 #include "net/lobby/SessionServices.h"
 
@@ -16,8 +17,9 @@ std::atomic<bool> sLossAnnounced{false};
 LobbyEvent* sCurrent = nullptr;
 LobbyTopScreenSource sTopScreen = nullptr;
 
+// Without the application (a lobby in a tool or a test) there is no prompt stack.
 MessageTarget* PromptStackTop() {
-    return TheSessionServices().TopPrompt();
+    return TheGameApp() ? TheSessionServices().TopPrompt() : nullptr;
 }
 
 void Deliver(MessageTarget& target, const LobbyEvent& event) {

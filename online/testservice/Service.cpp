@@ -505,13 +505,14 @@ void TestService::ClearSwitches(int instance) {
 void TestService::Record(Instance& inst, TranscriptEntry entry) {
     // Bounded, so that a long run of the program does not grow without end.
     constexpr size_t kMaxEntries = 100000;
-    if (inst.transcript.size() >= kMaxEntries) inst.transcript.erase(inst.transcript.begin());
+    if (inst.transcript.size() >= kMaxEntries) inst.transcript.pop_front();
     inst.transcript.push_back(std::move(entry));
 }
 
 std::vector<TranscriptEntry> TestService::Transcript(int instance) const {
     auto lock = Lock();
-    return instances_.at(static_cast<size_t>(instance))->transcript;
+    const auto& transcript = instances_.at(static_cast<size_t>(instance))->transcript;
+    return std::vector<TranscriptEntry>(transcript.begin(), transcript.end());
 }
 
 void TestService::ClearTranscript(int instance) {

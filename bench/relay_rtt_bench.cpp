@@ -43,7 +43,7 @@ public:
     Client() {
         Start();
         connection = new QenAPI::RoutingConnection;
-        connection->SetTypeCompletion(40, Completion(PostPeerData));
+        InstallLobbyNotifications(*connection, Queue());
         connection->SetConnectCompletion(Completion(PostConnected));
     }
     ~Client() override { connection->CloseAndRelease(); }

@@ -1,10 +1,13 @@
 // Routing messages from a server: the input is a run of frames, each behind a
 // u16 length, handed to a connection that holds one waiting op of every
-// request class and a completion for every op type, so each reply and each
+// request class and a completion for every op type (the lobby's where it has
+// one, so its events are built and delivered), so each reply and each
 // notification is decoded and completed.
 #include <cstddef>
 #include <cstdint>
 
+#include "net/lobby/LobbyCompletions.h"
+#include "net/lobby/LobbyModule.h"
 #include "online/core/StringConvert.h"
 #include "online/services/RoutingClientOps.h"
 #include "online/services/RoutingConnection.h"
@@ -38,6 +41,21 @@ public:
         else if (auto* read = dynamic_cast<RoutingReadDataObjectOp*>(routing))
             for (const auto& object : read->Objects)
                 sink_ += object->Data->GetLength();
+    }
+
+private:
+    size_t sink_ = 0;
+};
+
+// Reads every event it is handed and takes the operation an event carries.
+class LobbySink : public LobbyModule {
+public:
+    void OnNetMessage(uint32_t, uint32_t, uint32_t, uint32_t type, const uint8_t* payload, uint32_t length, uintptr_t,
+                      uint32_t) override {
+        for (uint32_t i = 0; i < length; ++i)
+            sink_ += payload[i];
+        sink_ += type;
+        if (SmartPtr<AsyncOp> op = TakeLobbyEventOperation<AsyncOp>()) sink_ += static_cast<size_t>(op->GetStatus());
     }
 
 private:
@@ -88,8 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = plat::Initialise(plat::Backend::Headless);
     (void)started;
     SmartPtr<RoutingConnection> connection(new RoutingConnection);
+    auto* lobby = new LobbySink;
+    lobby->Start();
     for (uint32_t type = 0; type < RoutingConnection::kTypeCount; ++type)
-        connection->SetTypeCompletion(type, SmartPtr<AsyncOpCompletion>(new TouchingCompletion));
+        if (LobbyCompletionFunction post = LobbyCompletionForType(type))
+            connection->SetTypeCompletion(type, lobby->Completion(post));
+        else
+            connection->SetTypeCompletion(type, SmartPtr<AsyncOpCompletion>(new TouchingCompletion));
     AddOneOfEach(*connection);
     size_t at = 0;
     while (at + 2 <= size) {
@@ -102,5 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Breaks the cycles between the connection and its waiting ops.
     connection->CloseAndRelease();
+    lobby->Pump();
+    lobby->Release();
     return 0;
 }

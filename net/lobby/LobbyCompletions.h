@@ -46,6 +46,15 @@ void PostPeerChat(const QenAPI::SmartPtr<QenAPI::AsyncOp>& op, LobbyEventQueue& 
 // 80: status; on 0 also u16 group id and the server as "%s:%d".
 void PostGroupCreated(const QenAPI::SmartPtr<QenAPI::AsyncOp>& op, LobbyEventQueue& queue);
 
+namespace QenAPI {
+class RoutingConnection;
+}
+// The function that makes the event of a routing op type, or null for types without one.
+LobbyCompletionFunction LobbyCompletionForType(uint32_t opType);
+// The notifications the lobby listens to, as per-type completions into the queue: client flags
+// changed, joined and left the group, the three data-object notices, chat and relayed data.
+void InstallLobbyNotifications(QenAPI::RoutingConnection& connection, const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+
 // Builds an event payload field by field.
 class LobbyPayload {
 public:

@@ -129,3 +129,48 @@ void PostGroupCreated(const SmartPtr<AsyncOp>& op, LobbyEventQueue& queue) {
     if (r->GetStatus() == QenAPI::WS_Success) payload.U16(r->GroupId).Text(ServerOf(*r).GetAddressString(false));
     payload.Post(queue, kLobbyGroupCreated);
 }
+
+LobbyCompletionFunction LobbyCompletionForType(uint32_t opType) {
+    switch (opType) {
+    case QenAPI::RoutingClientFlagsChangedOp::kType:
+        return PostClientFlagsChanged;
+    case QenAPI::RoutingClientJoinedGroupOp::kType:
+        return PostClientJoined;
+    case QenAPI::RoutingClientLeftGroupOp::kType:
+        return PostClientLeft;
+    case QenAPI::RoutingDataObjectCreatedOp::kType:
+        return PostObjectCreated;
+    case QenAPI::RoutingDataObjectDeletedOp::kType:
+        return PostObjectDeleted;
+    case QenAPI::RoutingDataObjectModifiedOp::kType:
+        return PostObjectModified;
+    case QenAPI::RoutingPeerChatOp::kType:
+        return PostPeerChat;
+    case QenAPI::RoutingPeerDataOp::kType:
+        return PostPeerData;
+    case QenAPI::RoutingRegisterClientOp::kType:
+        return PostRegistered;
+    case QenAPI::RoutingJoinGroupOp::kType:
+        return PostJoined;
+    case QenAPI::RoutingGetMembersOfGroupOp::kType:
+        return PostMemberList;
+    case QenAPI::RoutingCreateGroupOp::kType:
+        return PostGroupCreated;
+    case QenAPI::RoutingCreateDataObjectOp::kType:
+        return PostGameInfoPublished;
+    case QenAPI::RoutingReadDataObjectOp::kType:
+        return PostSubscription;
+    case QenAPI::RoutingDetectFirewallOp::kType:
+        return PostFirewallTested;
+    default:
+        return nullptr;
+    }
+}
+
+void InstallLobbyNotifications(QenAPI::RoutingConnection& connection, const SmartPtr<LobbyEventQueue>& queue) {
+    for (uint32_t type : {QenAPI::RoutingClientFlagsChangedOp::kType, QenAPI::RoutingClientJoinedGroupOp::kType,
+                          QenAPI::RoutingClientLeftGroupOp::kType, QenAPI::RoutingDataObjectCreatedOp::kType,
+                          QenAPI::RoutingDataObjectDeletedOp::kType, QenAPI::RoutingDataObjectModifiedOp::kType,
+                          QenAPI::RoutingPeerChatOp::kType, QenAPI::RoutingPeerDataOp::kType})
+        connection.SetTypeCompletion(type, MakeLobbyCompletion(LobbyCompletionForType(type), queue));
+}

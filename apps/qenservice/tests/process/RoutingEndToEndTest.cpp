@@ -46,14 +46,7 @@ struct LobbyPeer {
     LobbyPeer() {
         module.Start();
         connection = new QenAPI::RoutingConnection;
-        const struct {
-            uint32_t type;
-            LobbyCompletionFunction post;
-        } notices[] = {{6, PostClientFlagsChanged}, {7, PostClientJoined},   {9, PostClientLeft},
-                       {13, PostObjectCreated},     {14, PostObjectDeleted}, {15, PostObjectModified},
-                       {39, PostPeerChat},          {40, PostPeerData}};
-        for (const auto& n : notices)
-            connection->SetTypeCompletion(n.type, module.Completion(n.post));
+        InstallLobbyNotifications(*connection, module.Queue());
         connection->SetConnectCompletion(module.Completion(PostConnected));
         connection->SetCloseCompletion(module.Completion(PostConnectionClosed));
     }

@@ -14,7 +14,8 @@ namespace {
 using Lock = std::lock_guard<plat::CriticalSection>;
 
 std::atomic<bool> sLossAnnounced{false};
-LobbyEvent* sCurrent = nullptr;
+// Per thread: each lobby is pumped on its game thread, and a test may run two.
+thread_local LobbyEvent* sCurrent = nullptr;
 LobbyTopScreenSource sTopScreen = nullptr;
 
 // Without the application (a lobby in a tool or a test) there is no prompt stack.

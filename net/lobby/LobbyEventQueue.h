@@ -44,7 +44,7 @@ private:
     bool dispatching_ = false;
 };
 
-// The event being delivered on the game thread (through every forward), or null.
+// The event being delivered on this thread (through every forward), or null.
 LobbyEvent* CurrentLobbyEvent();
 // Takes the counted reference of the event being delivered when it holds an
 // operation of that class: the consuming receiver's. Null otherwise.

@@ -55,6 +55,11 @@ LobbyCompletionFunction LobbyCompletionForType(uint32_t opType);
 // changed, joined and left the group, the three data-object notices, chat and relayed data.
 void InstallLobbyNotifications(QenAPI::RoutingConnection& connection, const QenAPI::SmartPtr<LobbyEventQueue>& queue);
 
+// Relayed data waiting beyond the queue's cap closes the room's connection and drops its handlers
+// (set them again before reconnecting); its loss event follows the data that was kept.
+void CloseOnRelayOverflow(const QenAPI::SmartPtr<LobbyEventQueue>& queue,
+                          const QenAPI::SmartPtr<QenAPI::RoutingConnection>& connection);
+
 // Builds an event payload field by field.
 class LobbyPayload {
 public:

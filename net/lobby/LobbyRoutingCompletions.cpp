@@ -174,3 +174,13 @@ void InstallLobbyNotifications(QenAPI::RoutingConnection& connection, const Smar
                           QenAPI::RoutingPeerChatOp::kType, QenAPI::RoutingPeerDataOp::kType})
         connection.SetTypeCompletion(type, MakeLobbyCompletion(LobbyCompletionForType(type), queue));
 }
+
+void CloseOnRelayOverflow(const SmartPtr<LobbyEventQueue>& queue,
+                          const SmartPtr<QenAPI::RoutingConnection>& connection) {
+    // The connection goes with its handlers, so its own close posts nothing, and the
+    // loss is posted here. The queue lets go of the connection when its module goes.
+    queue->SetRelayOverflow([connection, target = queue.get()] {
+        connection->CloseAndRelease();
+        PostConnectionClosed(nullptr, *target);
+    });
+}

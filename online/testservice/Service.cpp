@@ -341,7 +341,10 @@ void TestService::CloseConnection(Connection& c, const char* why) {
     if (c.closed) return;
     Log("connection " + std::to_string(c.id) + ": " + why);
     if (c.socket != plat::INVALID_SOCKET) {
-        if (!c.out.empty()) WriteTo(c); // what was queued before the close still goes
+        // What was queued before the close still goes, as far as the socket takes it; a
+        // failed send here must not close again.
+        if (!c.out.empty())
+            plat::send(c.socket, reinterpret_cast<const char*>(c.out.data()), static_cast<int>(c.out.size()), 0);
         plat::closesocket(c.socket);
         c.socket = plat::INVALID_SOCKET;
     }

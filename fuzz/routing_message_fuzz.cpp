@@ -1,8 +1,7 @@
 // Routing messages from a server: the input is a run of frames, each behind a
 // u16 length, handed to a connection that holds one waiting op of every
-// request class and a completion for every op type (the lobby's where it has
-// one, so its events are built and delivered), so each reply and each
-// notification is decoded and completed.
+// request class and the lobby's completions, so each reply and notification
+// is decoded, completed and turned into its lobby event, which a module reads.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,41 +20,56 @@ using namespace QenAPI;
 
 namespace {
 
-// Reads what a subscriber would read of the op.
+// Reads every event it is given, as a screen would.
+class ReadingModule : public LobbyModule {
+public:
+    void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* payload,
+                      uint32_t payloadLength, uintptr_t connection, uint32_t port) override {
+        for (uint32_t i = 0; i < payloadLength; ++i)
+            sum_ += payload[i];
+        LobbyModule::OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
+    }
+
+private:
+    uint32_t sum_ = 0;
+};
+
+// The lobby's completion for each op type it starts or subscribes to.
+const struct {
+    uint32_t type;
+    LobbyCompletionFunction post;
+} kLobbyCompletions[] = {
+    {RoutingClientFlagsChangedOp::kType, PostClientFlagsChanged},
+    {RoutingClientJoinedGroupOp::kType, PostClientJoined},
+    {RoutingClientLeftGroupOp::kType, PostClientLeft},
+    {RoutingDataObjectCreatedOp::kType, PostObjectCreated},
+    {RoutingDataObjectDeletedOp::kType, PostObjectDeleted},
+    {RoutingDataObjectModifiedOp::kType, PostObjectModified},
+    {RoutingPeerChatOp::kType, PostPeerChat},
+    {RoutingPeerDataOp::kType, PostPeerData},
+    {RoutingRegisterClientOp::kType, PostRegistered},
+    {RoutingJoinGroupOp::kType, PostJoined},
+    {RoutingGetMembersOfGroupOp::kType, PostMemberList},
+    {RoutingCreateGroupOp::kType, PostGroupCreated},
+    {RoutingDetectFirewallOp::kType, PostFirewallTested},
+    {RoutingReadDataObjectOp::kType, PostSubscription},
+    {RoutingCreateDataObjectOp::kType, PostGameInfoPublished},
+};
+
+// Reads what a subscriber would read of the ops the lobby does not handle.
 class TouchingCompletion : public AsyncOpCompletion {
 public:
     void Complete(SmartPtr<AsyncOp> op) override {
         auto* routing = static_cast<RoutingOp*>(op.get());
         sink_ += static_cast<size_t>(op->GetStatus()) + routing->GetType();
-        if (auto* chat = dynamic_cast<RoutingPeerChatOp*>(routing))
-            sink_ += WStringToString(chat->Text).size() + chat->Recipients.size();
-        else if (auto* data = dynamic_cast<RoutingPeerDataOp*>(routing))
-            sink_ += data->Data ? data->Data->GetLength() : 0;
-        else if (auto* joined = dynamic_cast<RoutingClientJoinedGroupOp*>(routing))
-            sink_ += WStringToString(joined->ClientName).size();
-        else if (auto* created = dynamic_cast<RoutingDataObjectCreatedOp*>(routing))
-            sink_ += created->DataType.size() + WStringToString(created->Name).size();
-        else if (auto* join = dynamic_cast<RoutingJoinGroupOp*>(routing))
-            for (const auto& [id, member] : join->Members)
-                sink_ += id + (member->Client ? member->Client->ClientName.size() : 0);
-        else if (auto* read = dynamic_cast<RoutingReadDataObjectOp*>(routing))
-            for (const auto& object : read->Objects)
-                sink_ += object->Data->GetLength();
-    }
-
-private:
-    size_t sink_ = 0;
-};
-
-// Reads every event it is handed and takes the operation an event carries.
-class LobbySink : public LobbyModule {
-public:
-    void OnNetMessage(uint32_t, uint32_t, uint32_t, uint32_t type, const uint8_t* payload, uint32_t length, uintptr_t,
-                      uint32_t) override {
-        for (uint32_t i = 0; i < length; ++i)
-            sink_ += payload[i];
-        sink_ += type;
-        if (SmartPtr<AsyncOp> op = TakeLobbyEventOperation<AsyncOp>()) sink_ += static_cast<size_t>(op->GetStatus());
+        if (auto* derived = dynamic_cast<RoutingDerivedServerOp*>(routing))
+            sink_ += derived->Body ? derived->Body->GetLength() : 0;
+        else if (auto* groups = dynamic_cast<RoutingGetGroupListOp*>(routing))
+            for (const auto& [id, group] : groups->Groups)
+                sink_ += id + WStringToString(group->Name).size() + group->Members.size();
+        else if (auto* reg = dynamic_cast<RoutingRegisterClientOp*>(routing))
+            for (const auto& [id, client] : reg->Clients)
+                sink_ += id + WStringToString(client->ClientName).size();
     }
 
 private:
@@ -105,14 +119,12 @@ void AddOneOfEach(RoutingConnection& c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = plat::Initialise(plat::Backend::Headless);
     (void)started;
+    ReadingModule module;
+    module.Start();
     SmartPtr<RoutingConnection> connection(new RoutingConnection);
-    auto* lobby = new LobbySink;
-    lobby->Start();
-    for (uint32_t type = 0; type < RoutingConnection::kTypeCount; ++type)
-        if (LobbyCompletionFunction post = LobbyCompletionForType(type))
-            connection->SetTypeCompletion(type, lobby->Completion(post));
-        else
-            connection->SetTypeCompletion(type, SmartPtr<AsyncOpCompletion>(new TouchingCompletion));
+    connection->SetCatchAllCompletion(SmartPtr<AsyncOpCompletion>(new TouchingCompletion));
+    for (const auto& entry : kLobbyCompletions)
+        connection->SetTypeCompletion(entry.type, module.Completion(entry.post));
     AddOneOfEach(*connection);
     size_t at = 0;
     while (at + 2 <= size) {
@@ -125,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Breaks the cycles between the connection and its waiting ops.
     connection->CloseAndRelease();
-    lobby->Pump();
-    lobby->Release();
+    module.Pump();
     return 0;
 }

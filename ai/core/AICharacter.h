@@ -102,9 +102,7 @@ public:
     void CheckEvacuation(float now);
     // Deathmatch: an officer nearer than the captor takes a secured character over.
     void CheckDeathmatchCapture();
-    // Least behaviour until the reactions exist: a closed door stays an
-    // obstacle, and noise is only recorded.
-    bool OpenDoor(const EntityHandle& door, float now);
+    // The character's own noise (speech, steps, shouts) from where it stands.
     void PropagateNoise(int16_t strength, float now);
     // The first step of every behaviour: an AI-driven, placed character whose
     // path search is under way resumes it (standing, complying or hiding) and
@@ -150,8 +148,6 @@ public:
     bool MoveAround(const GridPoint& blockerStep, int32_t radius, float time);
     // An answer of the Char to a message the brain awaits; false when it is none of them.
     bool OnMessageDone(uint32_t serial, uint32_t code, float time);
-    // Least behaviour until the door reactions exist: nothing.
-    void CloseDoorBehind(float time);
 
     // Sight, lines of fire and queries.
     // Range, field of view and darkness, then the trace to the target's body.
@@ -177,6 +173,24 @@ public:
     int32_t SoundLevel(float t) const;
     // Set by the officer behaviours: officers keep this one out of their tables.
     uint8_t hiddenFromSight = 0;
+
+    // Doors and reactions.
+    // Opens a shut door in the way (its state 1, 5 or 6): true when it opens;
+    // an officer only rattles a locked one. The move waits for the swing.
+    bool OpenDoor(const EntityHandle& door, float now);
+    // Posts the Char's use of the door and waits for its answer.
+    void UseDoor(const EntityHandle& door, float now);
+    // Shuts the door in use behind the character while it is within reach.
+    void CloseDoorBehind(float time);
+    // Stress from the distance of the cause (squared grid units) and courage.
+    static int32_t ReactionFactor(uint32_t distSq);
+    void OnFlashbang(float time);
+    void OnShotBy(uint32_t distSq, float time);
+    // A near miss.
+    void OnShotAt(uint32_t distSq, float time);
+    // Acts at most once every 2 s.
+    void OnAimedAt(uint32_t distSq, float time);
+    void OnYelledAt(uint32_t distSq, float time);
 
     // ---- Record ----
     Char* character = nullptr;
@@ -236,7 +250,7 @@ public:
     uint8_t unusedFlag = 0;
     char stateName[kStateNameSize] = {};
     char moveStatus[kStateNameSize] = {};
-    // The last noise the stand-in recorded.
+    // The last noise the character made.
     int16_t lastNoiseStrength = 0;
     float lastNoiseTime = 0.0f;
 };
@@ -428,6 +442,33 @@ public:
     uint8_t huntRequested = 0;
     uint8_t downAnnounced = 0;
     uint8_t itemRoleRefused = 0;
+
+    // ---- Officer brain ----
+    bool IsIdleCommandState() const { return ::IsIdleCommandState(commandState); }
+    static bool IsIdleCommandState(int32_t state) { return ::IsIdleCommandState(state); }
+    // Shot at or hit by that brain; for now it only notes the shooter.
+    using AICharacter::OnShotBy;
+    void OnShotBy(AICharacter* shooterBrain, float now);
+    // 1 when the officer acted on the nearest hostile (or civilian) this turn.
+    uint8_t HandleSuspect(float now);
+    uint8_t HandleCivilian(float now);
+    // The officer outside team games, and a side leader's own team orders.
+    void RunFreeForAll(float now);
+    void RunElementLeader(float now);
+    // Goes after the rogue officer and turns the side against him.
+    void HuntRogue(AIOfficer& rogue, float now);
+    // On in dark rooms (and lit rooms that want it once the side is dynamic), for 5 s after.
+    void UpdateWeaponLight(float now);
+
+    uint8_t behaviourActive = 0;
+    uint16_t leaderTargetCell = kNoCell;
+    uint16_t leaderFallInCell = kNoCell;
+    uint16_t leaderReferenceCell = kNoCell;
+    AICharacter* leaderCivilian = nullptr;
+    AICharacter* leaderSuspect = nullptr;
+    float leaderDecisionTime = 5.0f;
+    EntityHandle leaderDisableTarget;
+    EntityHandle leaderDoor;
 };
 
 class AISuspect : public AICombatant {

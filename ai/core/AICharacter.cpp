@@ -185,11 +185,6 @@ void AISuspect::Reset() {
     hostage = nullptr;
 }
 
-// Until the suspect decisions exist a suspect only keeps its body going.
-void AISuspect::Think(float now) {
-    KeepMoving(now);
-}
-
 void AISuspect::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainSuspect, i);
 }
@@ -225,9 +220,4 @@ bool AICivilian::IsMovingState() {
 
 void AICivilian::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainCivilian, i);
-}
-
-// Until the hostage and civilian behaviour exists it only keeps the body going.
-void AICivilian::Behave(float now) {
-    KeepMoving(now);
 }

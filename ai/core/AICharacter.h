@@ -494,6 +494,36 @@ public:
     GridPoint focusPoint;
     GridPoint lastThreatPoint;
     AICharacter* hostage = nullptr;
+
+    // ---- Suspect decisions and behaviour states ----
+    // Suspect states: 0 comply, 1 flee, 2 hide, 3 idle, 4 wander, 5 attack,
+    // 6 hunt, 7 shoot a hostage, 8 bomb, 9 take a hostage.
+    static constexpr int kStateCount = 10;
+    // A shot near or at this suspect: stress, hostility toward officers, and an immediate turn.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s (at once when alerted) and the worker.
+    void ChooseState(float now);
+    // The ten weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    // The workers, one per state; each may switch behaviourState itself.
+    void RunComply(float now, bool force);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew);
+    void RunIdle(float now, bool isNew);
+    void RunAttack(float now, bool forced);
+    void RunHunt(float now, bool isNew);
+    void RunShootHostage(float now);
+    // Starts or goes on with blowing the bomb; null runs the attack worker.
+    void RunBomb(float now, GameEntity* bomb);
+    void RunTakeHostage(float now);
+    // Uncomplies the Char; in a deathmatch one without a primary item is also let die.
+    void Uncomply();
+    // Drops the held item and forgets being armed.
+    void DropWeapon();
+    // Some character saw this suspect within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    // The current cell links to another (no cell: none).
+    bool HasWayOut() const;
 };
 
 class AICivilian : public AICharacter {
@@ -512,8 +542,8 @@ public:
     bool IsInState6() override { return behaviourState == 6; }
     void BindToChar(int8_t index, Char* character) override;
 
-    // The hostage and civilian behaviour entry; only moving on for now.
-    void Behave(float now);
+    // The hostage and civilian behaviour entry, run by the manager's decision pass.
+    void Behave(float now) { Update(now); }
 
     int32_t behaviourState = 3;
     GridPoint runPoint;
@@ -523,4 +553,27 @@ public:
     float lastChoiceTime = 0.0f;
     uint8_t encounterSaid = 0;
     AICharacter* captor = nullptr;
+
+    // ---- Hostage and civilian behaviour ----
+    // States: 0 comply, 1 flee, 2 hide, 3 wait, 4 wander, 5 take cover, 6 seek the officers, 7 held hostage.
+    static constexpr int kStateCount = 8;
+    // The turn.
+    void Update(float now);
+    // A shot near or at this character.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s, the worker and the encounter line.
+    void ChooseState(float now);
+    // The eight weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    void RunComply(float now, bool forced);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew, bool forced);
+    void RunWait(float now, bool isNew);
+    void RunWander(float now);
+    void RunTakeCover(float now, bool isNew);
+    void RunSeekOfficers(float now, bool isNew);
+    void RunHeldHostage(float now);
+    // Some character saw this one within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    bool HasWayOut() const;
 };

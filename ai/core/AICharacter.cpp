@@ -55,15 +55,6 @@ bool AICharacter::IsActive() const {
     return IsPresent() && (c == kCharStanding || c == kCharComplying || c == kCharHiding);
 }
 
-bool AICharacter::OpenDoor(const EntityHandle&, float) {
-    return false;
-}
-
-void AICharacter::PropagateNoise(int16_t strength, float now) {
-    lastNoiseStrength = strength;
-    lastNoiseTime = now;
-}
-
 bool AICharacter::ResumeSearch() {
     if (!character || character->mIsClientControlled.value || !mover.IsSearching() || !IsPlaced()) return false;
     const int32_t c = Condition();
@@ -164,14 +155,12 @@ void AIOfficer::Reset() {
     huntRequested = 0;
     downAnnounced = 0;
     itemRoleRefused = 0;
-}
-
-void AIOfficer::Think(float now) {
-    ChooseBehaviour(now);
-}
-
-void AIOfficer::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainOfficer, i);
+    behaviourActive = 0;
+    leaderTargetCell = leaderFallInCell = leaderReferenceCell = kNoCell;
+    leaderCivilian = leaderSuspect = nullptr;
+    leaderDecisionTime = 5.0f;
+    leaderDisableTarget.Clear();
+    leaderDoor.Clear();
 }
 
 AISuspect::AISuspect() {
@@ -190,11 +179,6 @@ void AISuspect::Reset() {
     focusPoint.Clear();
     lastThreatPoint.Clear();
     hostage = nullptr;
-}
-
-// Until the suspect decisions exist a suspect only keeps its body going.
-void AISuspect::Think(float now) {
-    KeepMoving(now);
 }
 
 void AISuspect::BindToChar(int8_t i, Char* c) {
@@ -232,9 +216,4 @@ bool AICivilian::IsMovingState() {
 
 void AICivilian::BindToChar(int8_t i, Char* c) {
     Init(c, kBrainCivilian, i);
-}
-
-// Until the hostage and civilian behaviour exists it only keeps the body going.
-void AICivilian::Behave(float now) {
-    KeepMoving(now);
 }

@@ -102,9 +102,7 @@ public:
     void CheckEvacuation(float now);
     // Deathmatch: an officer nearer than the captor takes a secured character over.
     void CheckDeathmatchCapture();
-    // Least behaviour until the reactions exist: a closed door stays an
-    // obstacle, and noise is only recorded.
-    bool OpenDoor(const EntityHandle& door, float now);
+    // The character's own noise (speech, steps, shouts) from where it stands.
     void PropagateNoise(int16_t strength, float now);
     // The first step of every behaviour: an AI-driven, placed character whose
     // path search is under way resumes it (standing, complying or hiding) and
@@ -150,8 +148,6 @@ public:
     bool MoveAround(const GridPoint& blockerStep, int32_t radius, float time);
     // An answer of the Char to a message the brain awaits; false when it is none of them.
     bool OnMessageDone(uint32_t serial, uint32_t code, float time);
-    // Least behaviour until the door reactions exist: nothing.
-    void CloseDoorBehind(float time);
 
     // Sight, lines of fire and queries.
     // Range, field of view and darkness, then the trace to the target's body.
@@ -177,6 +173,24 @@ public:
     int32_t SoundLevel(float t) const;
     // Set by the officer behaviours: officers keep this one out of their tables.
     uint8_t hiddenFromSight = 0;
+
+    // Doors and reactions.
+    // Opens a shut door in the way (its state 1, 5 or 6): true when it opens;
+    // an officer only rattles a locked one. The move waits for the swing.
+    bool OpenDoor(const EntityHandle& door, float now);
+    // Posts the Char's use of the door and waits for its answer.
+    void UseDoor(const EntityHandle& door, float now);
+    // Shuts the door in use behind the character while it is within reach.
+    void CloseDoorBehind(float time);
+    // Stress from the distance of the cause (squared grid units) and courage.
+    static int32_t ReactionFactor(uint32_t distSq);
+    void OnFlashbang(float time);
+    void OnShotBy(uint32_t distSq, float time);
+    // A near miss.
+    void OnShotAt(uint32_t distSq, float time);
+    // Acts at most once every 2 s.
+    void OnAimedAt(uint32_t distSq, float time);
+    void OnYelledAt(uint32_t distSq, float time);
 
     // ---- Record ----
     Char* character = nullptr;
@@ -236,7 +250,7 @@ public:
     uint8_t unusedFlag = 0;
     char stateName[kStateNameSize] = {};
     char moveStatus[kStateNameSize] = {};
-    // The last noise the stand-in recorded.
+    // The last noise the character made.
     int16_t lastNoiseStrength = 0;
     float lastNoiseTime = 0.0f;
 
@@ -517,6 +531,33 @@ public:
     uint8_t huntRequested = 0;
     uint8_t downAnnounced = 0;
     uint8_t itemRoleRefused = 0;
+
+    // ---- Officer brain ----
+    bool IsIdleCommandState() const { return ::IsIdleCommandState(commandState); }
+    static bool IsIdleCommandState(int32_t state) { return ::IsIdleCommandState(state); }
+    // Shot at or hit by that brain; for now it only notes the shooter.
+    using AICharacter::OnShotBy;
+    void OnShotBy(AICharacter* shooterBrain, float now);
+    // 1 when the officer acted on the nearest hostile (or civilian) this turn.
+    uint8_t HandleSuspect(float now);
+    uint8_t HandleCivilian(float now);
+    // The officer outside team games, and a side leader's own team orders.
+    void RunFreeForAll(float now);
+    void RunElementLeader(float now);
+    // Goes after the rogue officer and turns the side against him.
+    void HuntRogue(AIOfficer& rogue, float now);
+    // On in dark rooms (and lit rooms that want it once the side is dynamic), for 5 s after.
+    void UpdateWeaponLight(float now);
+
+    uint8_t behaviourActive = 0;
+    uint16_t leaderTargetCell = kNoCell;
+    uint16_t leaderFallInCell = kNoCell;
+    uint16_t leaderReferenceCell = kNoCell;
+    AICharacter* leaderCivilian = nullptr;
+    AICharacter* leaderSuspect = nullptr;
+    float leaderDecisionTime = 5.0f;
+    EntityHandle leaderDisableTarget;
+    EntityHandle leaderDoor;
 };
 
 class AISuspect : public AICombatant {
@@ -542,6 +583,36 @@ public:
     GridPoint focusPoint;
     GridPoint lastThreatPoint;
     AICharacter* hostage = nullptr;
+
+    // ---- Suspect decisions and behaviour states ----
+    // Suspect states: 0 comply, 1 flee, 2 hide, 3 idle, 4 wander, 5 attack,
+    // 6 hunt, 7 shoot a hostage, 8 bomb, 9 take a hostage.
+    static constexpr int kStateCount = 10;
+    // A shot near or at this suspect: stress, hostility toward officers, and an immediate turn.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s (at once when alerted) and the worker.
+    void ChooseState(float now);
+    // The ten weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    // The workers, one per state; each may switch behaviourState itself.
+    void RunComply(float now, bool force);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew);
+    void RunIdle(float now, bool isNew);
+    void RunAttack(float now, bool forced);
+    void RunHunt(float now, bool isNew);
+    void RunShootHostage(float now);
+    // Starts or goes on with blowing the bomb; null runs the attack worker.
+    void RunBomb(float now, GameEntity* bomb);
+    void RunTakeHostage(float now);
+    // Uncomplies the Char; in a deathmatch one without a primary item is also let die.
+    void Uncomply();
+    // Drops the held item and forgets being armed.
+    void DropWeapon();
+    // Some character saw this suspect within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    // The current cell links to another (no cell: none).
+    bool HasWayOut() const;
 };
 
 class AICivilian : public AICharacter {
@@ -560,8 +631,8 @@ public:
     bool IsInState6() override { return behaviourState == 6; }
     void BindToChar(int8_t index, Char* character) override;
 
-    // The hostage and civilian behaviour entry; only moving on for now.
-    void Behave(float now);
+    // The hostage and civilian behaviour entry, run by the manager's decision pass.
+    void Behave(float now) { Update(now); }
 
     int32_t behaviourState = 3;
     GridPoint runPoint;
@@ -571,4 +642,27 @@ public:
     float lastChoiceTime = 0.0f;
     uint8_t encounterSaid = 0;
     AICharacter* captor = nullptr;
+
+    // ---- Hostage and civilian behaviour ----
+    // States: 0 comply, 1 flee, 2 hide, 3 wait, 4 wander, 5 take cover, 6 seek the officers, 7 held hostage.
+    static constexpr int kStateCount = 8;
+    // The turn.
+    void Update(float now);
+    // A shot near or at this character.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s, the worker and the encounter line.
+    void ChooseState(float now);
+    // The eight weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    void RunComply(float now, bool forced);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew, bool forced);
+    void RunWait(float now, bool isNew);
+    void RunWander(float now);
+    void RunTakeCover(float now, bool isNew);
+    void RunSeekOfficers(float now, bool isNew);
+    void RunHeldHostage(float now);
+    // Some character saw this one within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    bool HasWayOut() const;
 };

@@ -80,7 +80,7 @@ AICombatant::AICombatant() {
 
 void AICombatant::Reset() {
     AICharacter::Reset();
-    itemUse.Reset();
+    itemUse.Clear();
     itemActionState = 0;
     actionTarget = nullptr;
     actionPoint.Clear();
@@ -116,15 +116,11 @@ void AICombatant::ResetItemAction() {
 }
 
 void AICombatant::SetTargetPoint(const GridPoint& p) {
-    CopyPoint(itemUse.targetPoint, p);
+    CopyPoint(itemUse.point, p);
 }
 
 bool AICombatant::IsMovingState() {
     return itemActionState == 3 && mover.HasReadyPath();
-}
-
-bool AICombatant::OnTimerMessage(const EntityMessage&, float) {
-    return false;
 }
 
 AIOfficer::AIOfficer() {

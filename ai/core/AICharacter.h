@@ -253,6 +253,15 @@ public:
     // The last noise the character made.
     int16_t lastNoiseStrength = 0;
     float lastNoiseTime = 0.0f;
+
+    // ---- Item actions and engagement ----
+    // The bound character is present and free or complying / hiding.
+    bool IsFreeOrComplying() const;
+    bool IsHiding() const;
+    // In a room whose mAtmosphere is 1 only a reckless, green character acts.
+    bool PassesRoomCheck(const GVector& worldPoint) const;
+    // The first thing on the line to the point is a door in state 1, 5 or 6.
+    bool FindClosedDoorToward(EntityHandle& outDoor, const GridPoint& point);
 };
 
 class AICombatant : public AICharacter {
@@ -267,18 +276,23 @@ public:
     bool Aim() override { return CancelItemAction(); }
     bool CancelItemAction();
     void ResetItemAction() override;
-    bool IsFiring() override { return false; }
-    GridPoint* GetTargetPoint() override { return &itemUse.targetPoint; }
+    bool IsFiring() override { return itemUse.kind == ItemKind::FireBurst; }
+    GridPoint* GetTargetPoint() override { return &itemUse.point; }
     void SetTargetPoint(const GridPoint& p) override;
     bool IsReadying() override { return readying != 0; }
     bool IsBlocked() override { return blocked != 0; }
-    bool UsesLeaderAmmo() override { return false; }
+    bool IsWeaponReady() override;
+    void GetShotPoints(GVector& firingPoint, GVector& aimPoint) override;
+    bool UsesLeaderAmmo() override;
     void CountItemAction() override { ++itemActionTally; }
+    bool Shoot(uint8_t blind) override;
     bool IsEngaged() override { return engaged != 0; }
     bool IsMovingState() override;
     bool IsThrowing() override { return itemActionState >= 8 && itemActionState <= 10; }
+    void ShowAimLines(int32_t arg) override;
 
-    // A due timer message meant for this brain; none are posted yet.
+    // A due timer message: true when it was this brain's fire timer (taken); the item
+    // timer drives the action step and answers false; others go to the move handling.
     bool OnTimerMessage(const class EntityMessage& message, float now);
 
     ItemAction itemUse;
@@ -296,7 +310,82 @@ public:
     uint8_t engagedThisTurn = 0;
     uint8_t readying = 0;
     uint8_t blocked = 0;
+
+    // ---- Item actions ----
+    // Action states of itemActionState.
+    enum : int32_t {
+        kActionNone = 0,
+        kActionEngage = 1,
+        kActionCoverFight = 2,
+        kActionTakeCover = 3,
+        kActionWatch = 4,
+        kActionApproach = 6,
+        kActionC2 = 7,
+        kActionChemlight = 8,
+        kActionFlashbang = 9,
+        kActionGas = 10,
+        kActionBreach = 11,
+        kActionOptiwand = 12,
+        kActionToolkit = 13,
+        kActionHandcuff = 14,
+    };
+    void SetActionState(int32_t state, AICharacter* target, const GridPoint& point, uint8_t useFlag);
+    // The starters: each returns at once; the caller watches itemActionState (0 again
+    // when done). Check set: the room check, and the item is used as soon as it is in hand.
+    bool UseChemlight(const GridPoint& point, uint8_t useFlag);
+    // False when refused by the room check or out of the item.
+    bool UseFlashbang(const GridPoint& point, uint8_t check, int32_t strengthBonus);
+    bool UseCSGas(const GridPoint& point, uint8_t check, int32_t strengthBonus);
+    bool UseSemtex(GameEntity* door, uint8_t check);
+    // Uses the C2 that UseSemtex brought to hand.
+    bool ResumeSemtex();
+    bool UseOptiwand(const GridPoint& point, uint8_t useFlag);
+    bool UseToolkit(const EntityHandle& target, const GridPoint& point, uint8_t useFlag);
+    // False when refused or without breaching ammunition.
+    bool UseBreachingRound(GameEntity* door, uint8_t check);
+    // Always true: approaches the target, then cuffs it.
+    bool RestrainTarget(AICharacter* target, float now);
+    // Drives the item action and the action state each think and each item timer.
+    void ActionStep(float now, uint8_t timerFlag);
+
+    // ---- Weapons and shooting ----
+    // True when a burst was started; the first calls only make the character aim.
+    bool AttackTarget(AICharacter* target, const GridPoint& point, float now);
+    // Blind fire at a point; true when a burst was started.
+    bool FireAtPoint(const GridPoint& point, float now);
+    // Keeps the weapon usable: reload, switch ammunition or gun, fetch a gun.
+    void CheckWeapon(uint8_t forced);
+    // True when a loaded or reloadable gun is (being) taken in hand.
+    bool SelectWeapon(uint8_t forced);
+    void GetWeaponState(int32_t inventoryIndex, uint8_t& loaded, uint8_t& hasAmmo);
+    // The reload that fits the reserve, then cover from the nearest threat.
+    void Reload();
+    bool IsLowOnAmmo();
+    // The nearest present gun lying in the level, by the height-weighted distance.
+    bool FindNearestGun(const GridPoint& from, GridPoint& outPoint, EntityHandle& outHandle, uint8_t primaryOnly,
+                        uint8_t sameCellMode);
+
+    // ---- Engagement, cover and approach ----
+    void EngageTarget(AICharacter* target, const GridPoint& point, float now, uint8_t fire, uint8_t closeInFlag);
+    // True when a burst was started.
+    bool TakeCoverAndFight(const GridPoint& point, float now, AICharacter* target, uint8_t keepDistance,
+                           uint8_t fire);
+    // False when no cover could be found.
+    bool SeekCover(const GridPoint& threat, float now, uint8_t force);
+    // False when refused or the point is unset.
+    bool WatchPoint(const GridPoint& point, float now, uint8_t aim);
+    // Goes to the entity to use it (state 6); the use itself is the action step's.
+    void ApproachTarget(const GridPoint& point, const EntityHandle& handle);
+    // True when a move to the candidate was ordered (it must open a line to the target).
+    bool MoveToFiringSpot(const GridPoint& candidate, float now);
+    // The character's cube gives cover towards the point.
+    bool IsCoveredFrom(const GridPoint& point);
+    bool RunToRandomDoorPoint(GridPoint& out, float now, uint8_t hurry);
 };
+
+// The first present gun lying within range of the point, in actor-list order.
+bool FindGunNear(const GridPoint& point, int32_t range, GridPoint& outPoint, EntityHandle& outHandle);
+bool IsGunInCell(uint16_t cell);
 
 // Command states, officer speech, moving and following.
 // What an officer does for its team right now; the numbers are what the code tests.

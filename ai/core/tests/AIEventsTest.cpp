@@ -274,7 +274,9 @@ TEST_F(EventsTest, BlastsAndGasSendTheTeamAboutToEnterThatRoom) {
         blue.entries.clear();
         manager->OnExplosion(nullptr, 0, inOffice);
         ASSERT_EQ(blue.entries.size(), c.blast ? 1u : 0u);
-        if (c.blast) EXPECT_EQ(blue.entries[0].bang, 0);
+        if (c.blast) {
+            EXPECT_EQ(blue.entries[0].bang, 0);
+        }
         blue.entries.clear();
         manager->OnGasBurst(inOffice);
         EXPECT_EQ(blue.entries.size(), c.gas ? 1u : 0u);

@@ -25,7 +25,8 @@ bool CellHasWayOut(const AICharacter& brain) {
 
 int32_t DrawWeightedState(const int32_t* weights, int32_t count, int32_t current) {
     int64_t sum = 0;
-    for (int32_t i = 0; i < count; ++i) sum += weights[i] > 0 ? weights[i] : 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += weights[i] > 0 ? weights[i] : 0;
     if (sum <= 0) return current;
     const int64_t r = GameRand() % sum;
     int64_t running = 0;

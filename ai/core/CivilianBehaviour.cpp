@@ -3,8 +3,8 @@
 // no weapon: it complies, flees, hides, waits, wanders, takes cover, looks
 // for the officers or stays by the suspect holding it.
 #include "ai/core/AICharacter.h"
-#include "ai/core/AI_Entity.h"
 #include "ai/core/AIPassages.h"
+#include "ai/core/AI_Entity.h"
 #include "ai/core/BehaviourSupport.h"
 #include "ai/core/PositionRating.h"
 #include "ai/nav/AITuning.h"
@@ -73,11 +73,21 @@ void AICivilian::BindToChar(int8_t i, Char* c) {
         }
         switch (c->mStartMode.value) {
         case 1:
-        case 5: behaviourState = 3; break;
-        case 2: behaviourState = 6; break;
-        case 3: behaviourState = 5; break;
-        case 4: behaviourState = 1; break;
-        default: behaviourState = 4; break;
+        case 5:
+            behaviourState = 3;
+            break;
+        case 2:
+            behaviourState = 6;
+            break;
+        case 3:
+            behaviourState = 5;
+            break;
+        case 4:
+            behaviourState = 1;
+            break;
+        default:
+            behaviourState = 4;
+            break;
         }
         // Hostages begin complying, kept where they were placed.
         if (c->mCharType.value == kHostageType) {
@@ -147,7 +157,8 @@ void AICivilian::OnShot(AICharacter* shooterBrain, float now) {
 }
 
 int32_t AICivilian::ComputeStateWeights(float now, int32_t (&w)[kStateCount]) {
-    for (int32_t& x : w) x = 0;
+    for (int32_t& x : w)
+        x = 0;
     if (!character) return 0;
     const Char& c = *character;
     const int32_t A = aggression.Get(), S = stress.Get(), D = disturbanceCount;
@@ -182,8 +193,7 @@ int32_t AICivilian::ComputeStateWeights(float now, int32_t (&w)[kStateCount]) {
     // 3 wait.
     if (quiet && !gunfire) w[3] = WithHoldBonus(state == 3 ? 100 : 10, state == 3, hold);
     // 4 wander.
-    if (quiet && !guardMode && !gunfire)
-        w[4] = WithHoldBonus(state == 3 ? 10 : state == 4 ? 100 : 0, state == 4, hold);
+    if (quiet && !guardMode && !gunfire) w[4] = WithHoldBonus(state == 3 ? 10 : state == 4 ? 100 : 0, state == 4, hold);
     // 5 take cover.
     if (!captor && (shooterKnown || gunfire)) {
         w[5] = (!wayOut ? S : 0) + (gunfire ? 50 : 0) + (shooterKnown ? 100 : 0) + 20 * threats;
@@ -234,15 +244,32 @@ void AICivilian::ChooseState(float now) {
     }
     alerted = 0;
     switch (behaviourState) {
-    case 0: RunComply(now, false); break;
-    case 1: RunFlee(now, isNew); break;
-    case 2: RunHide(now, isNew, false); break;
-    case 3: RunWait(now, isNew); break;
-    case 4: RunWander(now); break;
-    case 5: RunTakeCover(now, isNew); break;
-    case 6: RunSeekOfficers(now, isNew); break;
-    case 7: RunHeldHostage(now); break;
-    default: break;
+    case 0:
+        RunComply(now, false);
+        break;
+    case 1:
+        RunFlee(now, isNew);
+        break;
+    case 2:
+        RunHide(now, isNew, false);
+        break;
+    case 3:
+        RunWait(now, isNew);
+        break;
+    case 4:
+        RunWander(now);
+        break;
+    case 5:
+        RunTakeCover(now, isNew);
+        break;
+    case 6:
+        RunSeekOfficers(now, isNew);
+        break;
+    case 7:
+        RunHeldHostage(now);
+        break;
+    default:
+        break;
     }
     if (behaviourState == 1) return;
     AICharacter* officer = NearestKnown(*this, kBrainOfficer);
@@ -361,8 +388,7 @@ void AICivilian::RunHide(float now, bool isNew, bool forced) {
         gCubeCellMap->FindNearestDoorPoint(false, doors, position, threat, side);
     }
     if (!threat.IsSet()) threat = AI_Entity::GetLeaderPosition(0);
-    if (!runPoint.IsSet() && threat.IsSet() && PointsDiffer(threat, targetPoint) &&
-        (!mover.HasReadyPath() || isNew)) {
+    if (!runPoint.IsSet() && threat.IsSet() && PointsDiffer(threat, targetPoint) && (!mover.HasReadyPath() || isNew)) {
         GridPoint hidingPoint;
         targetPoint = FindHidingPoint(*this, threat, hidingPoint) ? hidingPoint : threat;
         GridPoint spot;
@@ -466,7 +492,8 @@ void AICivilian::RunHeldHostage(float now) {
     const GridPoint threat = officer ? officer->position : position;
     if (captor && StandsOrComplies(captor)) {
         SetStateName("a Hostage");
-        if (!Within(captor->position, position, 2 * gAITuning.CharacterClearance) || PointsDiffer(targetPoint, threat)) {
+        if (!Within(captor->position, position, 2 * gAITuning.CharacterClearance) ||
+            PointsDiffer(targetPoint, threat)) {
             GridPoint stand;
             if (gCubeCellMap &&
                 gCubeCellMap->FindStandPoint(threat, captor->position, stand, gAITuning.CharacterProximity, false,

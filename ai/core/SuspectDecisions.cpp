@@ -36,11 +36,21 @@ void AISuspect::BindToChar(int8_t i, Char* c) {
         moveFlags[0] = moveFlags[1] = 1;
         switch (c->mStartMode.value) {
         case 1:
-        case 5: behaviourState = 3; break;
-        case 2: behaviourState = 6; break;
-        case 3: behaviourState = 5; break;
-        case 4: behaviourState = 1; break;
-        default: behaviourState = 4; break;
+        case 5:
+            behaviourState = 3;
+            break;
+        case 2:
+            behaviourState = 6;
+            break;
+        case 3:
+            behaviourState = 5;
+            break;
+        case 4:
+            behaviourState = 1;
+            break;
+        default:
+            behaviourState = 4;
+            break;
         }
     }
     AICombatant::Init(c, kBrainSuspect, i);
@@ -136,7 +146,8 @@ bool AISuspect::HasWayOut() const {
 }
 
 int32_t AISuspect::ComputeStateWeights(float now, int32_t (&w)[kStateCount]) {
-    for (int32_t& x : w) x = 0;
+    for (int32_t& x : w)
+        x = 0;
     if (!character) return 0;
     const Char& c = *character;
     const int32_t A = aggression.Get(), S = stress.Get(), C = courage.Get();
@@ -311,10 +322,18 @@ void AISuspect::ChooseState(float now) {
         }
     }
     switch (behaviourState) {
-    case 0: RunComply(now, false); break;
-    case 1: RunFlee(now, isNew); break;
-    case 2: RunHide(now, isNew); break;
-    case 3: RunIdle(now, isNew); break;
+    case 0:
+        RunComply(now, false);
+        break;
+    case 1:
+        RunFlee(now, isNew);
+        break;
+    case 2:
+        RunHide(now, isNew);
+        break;
+    case 3:
+        RunIdle(now, isNew);
+        break;
     case 4:
         if (IsMoverIdle(*this) || isNew) {
             RunToRandomDoorPoint(runPoint, now, 0);
@@ -322,19 +341,29 @@ void AISuspect::ChooseState(float now) {
         }
         ResetItemAction();
         break;
-    case 5: RunAttack(now, false); break;
-    case 6: RunHunt(now, isNew); break;
-    case 7: RunShootHostage(now); break;
-    case 8: RunBomb(now, bombTarget.GetServerEntity()); break;
-    case 9: RunTakeHostage(now); break;
-    default: break;
+    case 5:
+        RunAttack(now, false);
+        break;
+    case 6:
+        RunHunt(now, isNew);
+        break;
+    case 7:
+        RunShootHostage(now);
+        break;
+    case 8:
+        RunBomb(now, bombTarget.GetServerEntity());
+        break;
+    case 9:
+        RunTakeHostage(now);
+        break;
+    default:
+        break;
     }
     if ((behaviourState == 2 || behaviourState == 3 || behaviourState == 4) &&
         vision.CountSeen(kBrainOfficer, true) > 0) {
         AICharacter* officer = vision.FindNearest(*this, position, kBrainOfficer);
         const int64_t d = officer ? PlainDistanceOrNone(officer->position, position) : -1;
-        if (d >= 0 && d <= Squared64(gAITuning.ClearingDistance) && speechTimer.MaySpeak(now, 2))
-            Say("ENCOUNTER", now);
+        if (d >= 0 && d <= Squared64(gAITuning.ClearingDistance) && speechTimer.MaySpeak(now, 2)) Say("ENCOUNTER", now);
     }
     if (vision.CountSeen(kBrainCivilian, false) == 0) contactReported = 0;
     alerted = 0;

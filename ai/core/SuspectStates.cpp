@@ -2,8 +2,8 @@
 // turn, may switch behaviourState itself, names what it does and leaves the
 // moving, aiming and shooting to the mover and the engagement steps.
 #include "ai/core/AICharacter.h"
-#include "ai/core/AI_Entity.h"
 #include "ai/core/AIPassages.h"
+#include "ai/core/AI_Entity.h"
 #include "ai/core/BehaviourSupport.h"
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"

@@ -67,13 +67,14 @@ protected:
     // An officer in the lobby, the flashbang and gas in his pockets.
     void SetUp() override {
         CombatWorldTest::SetUp();
-        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(40, 24, 36)), nullptr);
+        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(20, 24, 24)), nullptr);
         for (const char* item : {"Flashbang", "CSGas", "Semtex"}) Inv(officer).GetItem(Index(officer, item))->SetCount(2);
         Hold(officer, 0, kInvReady);
     }
     AIOfficer officer;
-    const GridPoint lobby = G(80, 24, 36);
-    const GridPoint office = G(150, 24, 36);
+    // Grid x 0..71 is the lobby, 73..120 the office.
+    const GridPoint lobby = G(50, 24, 30);
+    const GridPoint office = G(95, 24, 24);
 };
 
 TEST_F(ItemActionTest, AFlashbangKeepsItsPointWhileGasTakesTheNewOne) {
@@ -162,7 +163,7 @@ TEST_F(ItemActionTest, AUseRunsFromTheHandThroughItsTimerToTheEnd) {
 
 TEST_F(ItemActionTest, AMissingItemKeepsTheMachineAskingUntilCancelled) {
     AISuspect suspect;
-    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(60, 24, 50)), nullptr);
+    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(30, 24, 40)), nullptr);
     ASSERT_LT(Index(suspect, "Chemlite"), 0) << "suspects carry no chemical lights";
     Hold(suspect, 0, kInvReady);
     ASSERT_TRUE(suspect.UseChemlight(lobby, 1));
@@ -191,7 +192,7 @@ TEST_F(ItemActionTest, AStepDoesNothingInTheTurnAStarterRanOrForAnUnfreeCharacte
 
 TEST_F(ItemActionTest, RestrainingTooCloseApproachesWithoutCuffing) {
     AISuspect suspect;
-    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(40, 24, 46)), nullptr);
+    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(20, 24, 34)), nullptr);
     suspect.position = G(officer.position.x, officer.position.y, officer.position.z + 10);
     suspect.character->mState.value = kCharComplying;
     EXPECT_TRUE(officer.RestrainTarget(&suspect, now));

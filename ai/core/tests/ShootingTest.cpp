@@ -13,8 +13,8 @@ class ShootingTest : public CombatWorldTest {
 protected:
     void SetUp() override {
         CombatWorldTest::SetUp();
-        ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(40, 24, 36)), nullptr);
-        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(90, 24, 36)), nullptr);
+        ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(15, 24, 24)), nullptr);
+        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(60, 24, 30)), nullptr);
     }
     // The suspect's eye point, where every shot test starts.
     GridPoint Eye(AICombatant& b) {
@@ -71,8 +71,12 @@ TEST_F(ShootingTest, TheAimMustBeWithinTheToleranceForTheDistance) {
 
 TEST_F(ShootingTest, ABlindShotHoldsForAPersonInTheWayButNotForAWall) {
     suspect.marksmanship.Set(100);
-    // Across the wall into the office.
-    AimAlongX(suspect, 110, 0.0f);
+    // Across the wall into the office (grid x 73..120).
+    AimAlongX(suspect, 80, 0.0f);
+    GVector from, to;
+    GridToWorld(Eye(suspect), from);
+    GridToWorld(*suspect.GetTargetPoint(), to);
+    ASSERT_NE(nav->Trace(from, to, nullptr, kLineTraceSolids).distance, 1e8f) << "a wall stands between";
     EXPECT_TRUE(suspect.Shoot(1));
     EXPECT_EQ(suspect.blocked, 0);
     // Someone stands in the line.
@@ -114,7 +118,7 @@ TEST_F(ShootingTest, AnOfficerAnswersAFiringTargetWithALongerBurst) {
 
 TEST_F(ShootingTest, AnOfficerNeverFiresAtTheSurrenderedOrBystanders) {
     AICivilian civilian;
-    ASSERT_NE(Bind(civilian, "BG1", 2, kBrainCivilian, G(60, 24, 20)), nullptr);
+    ASSERT_NE(Bind(civilian, "BG1", 2, kBrainCivilian, G(40, 24, 10)), nullptr);
     ArmWith(officer, 30, 3);
     ReadyToFire(officer);
     struct Case {
@@ -145,7 +149,7 @@ TEST_F(ShootingTest, AnOfficerNeverFiresAtTheSurrenderedOrBystanders) {
 
 TEST_F(ShootingTest, TheSpreadStaysInItsUnevenBox) {
     officer.actionTarget = nullptr;
-    const GridPoint target = G(200, 40, 50);
+    const GridPoint target = G(100, 40, 30);
     officer.SetTargetPoint(target);
     GVector centre;
     GridToWorld(target, centre);

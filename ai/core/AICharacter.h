@@ -613,6 +613,8 @@ public:
     bool IsSeenLately(float now) const;
     // The current cell links to another (no cell: none).
     bool HasWayOut() const;
+    // The last turn on which a move was under way.
+    float lastMoveTime = 0.0f;
 };
 
 class AICivilian : public AICharacter {
@@ -665,4 +667,5 @@ public:
     // Some character saw this one within NotSeenDelay.
     bool IsSeenLately(float now) const;
     bool HasWayOut() const;
+    float lastMoveTime = 0.0f;
 };

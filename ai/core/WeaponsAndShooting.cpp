@@ -424,7 +424,10 @@ bool AICombatant::SelectWeapon(uint8_t forced) {
     };
     if (working == secondary && secondary != 0 && working != primary) {
         if (sLoaded) return reloadOrSwitch(secondary);
-        if (primary && pLoaded) return reloadOrSwitch(primary), true;
+        if (primary && pLoaded) {
+            SwitchTo(*this, primary);
+            return true;
+        }
         if (sAmmo) return reloadOrSwitch(secondary);
         if (primary && pAmmo) {
             SwitchTo(*this, primary);
@@ -622,8 +625,7 @@ bool AICombatant::UseBreachingRound(GameEntity* door, uint8_t check) {
         LoadInfo info;
         GetLoadInfo(gun, load, info);
         bool first, breaching, third;
-        if (combat::AmmoFlags(info.type, first, breaching, third) && breaching &&
-            (info.reserve > 0 || info.loaded > 0))
+        if (combat::AmmoFlags(info.type, first, breaching, third) && breaching && info.reserve > 0)
             usable = true;
     }
     if (!usable) return false;

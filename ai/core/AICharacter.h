@@ -615,6 +615,8 @@ public:
     bool HasWayOut() const;
     // The last turn on which a move was under way.
     float lastMoveTime = 0.0f;
+    // The state name last written to the debug log.
+    char loggedName[kStateNameSize] = {};
 };
 
 class AICivilian : public AICharacter {
@@ -668,4 +670,5 @@ public:
     bool IsSeenLately(float now) const;
     bool HasWayOut() const;
     float lastMoveTime = 0.0f;
+    char loggedName[kStateNameSize] = {};
 };

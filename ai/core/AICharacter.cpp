@@ -179,11 +179,9 @@ void AISuspect::Reset() {
     focusPoint.Clear();
     lastThreatPoint.Clear();
     hostage = nullptr;
+    lastMoveTime = 0.0f;
 }
 
-void AISuspect::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainSuspect, i);
-}
 
 AICivilian::AICivilian() {
     AICivilian::Reset();
@@ -199,6 +197,7 @@ void AICivilian::Reset() {
     lastChoiceTime = 0.0f;
     encounterSaid = 0;
     captor = nullptr;
+    lastMoveTime = 0.0f;
 }
 
 void AICivilian::SetLink(AICharacter* other) {
@@ -214,6 +213,3 @@ bool AICivilian::IsMovingState() {
     return behaviourState == 5 && mover.HasReadyPath();
 }
 
-void AICivilian::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainCivilian, i);
-}

@@ -50,4 +50,7 @@ public:
     // The order as given (the path keeps the points it snapped), to tell a repeated one.
     GridPoint orderFrom;
     GridPoint orderTo;
+
+    // Suspects and civilians: stop exactly on the end point (cleared when they give in).
+    uint8_t preciseStop = 0;
 };

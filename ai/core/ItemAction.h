@@ -55,6 +55,11 @@ public:
     // Kind 9: the primary in hand, breaching ammunition loaded, then with fire set the shot at the door.
     void FireBreachingRound(AICombatant& brain, const GridPoint& atPoint, const EntityHandle& door, uint8_t fire);
 
+private:
+    void Adopt(AICombatant& brain, const GridPoint& usePoint, const EntityHandle& useTarget, uint32_t useKind);
+    void UpdateStrength(AICombatant& brain);
+
+public:
     uint32_t kind = ItemKind::None;
     uint32_t fireTimer = 0;
     int16_t useStrength = 0;

@@ -124,6 +124,9 @@ void ItemAction::UseItem(AICombatant& brain, const GridPoint& usePoint, const En
     const int32_t held = c->GetHeldItemIndex();
     const int32_t wanted = itemName ? inventory.IndexOfItem(itemName) : -1;
     strengthBonus = bonus;
+    // A new kind takes its point and target before anything is used, also when
+    // the item is in hand already: a use must never go to the last action's point.
+    if (useKind != kind) Adopt(brain, usePoint, useTarget, useKind);
 
     if (wanted >= 0 && held == wanted && useKind != ItemKind::None) {
         if (state == kInvReady) {
@@ -157,12 +160,19 @@ void ItemAction::UseItem(AICombatant& brain, const GridPoint& usePoint, const En
     }
     // A missing item is refused by the character; the machine keeps asking until it is cancelled.
     if (held != wanted && itemName) c->PostItemTransEvent(itemName, nullptr);
-    if (useKind != kind) {
-        kind = useKind;
-        CopyPoint(point, usePoint);
-        target.CopyFrom(useTarget);
-        used = 0;
-    }
+    if (useKind != kind) Adopt(brain, usePoint, useTarget, useKind);
+    UpdateStrength(brain);
+}
+
+void ItemAction::Adopt(AICombatant& brain, const GridPoint& usePoint, const EntityHandle& useTarget, uint32_t useKind) {
+    kind = useKind;
+    CopyPoint(point, usePoint);
+    if (&useTarget != &target) target.CopyFrom(useTarget);
+    used = 0;
+    UpdateStrength(brain);
+}
+
+void ItemAction::UpdateStrength(AICombatant& brain) {
     if (target.slot == 0 && target.magic == 0)
         SetUseStrength(brain.position, strengthBonus);
     else
@@ -272,8 +282,9 @@ bool AICombatant::UseCSGas(const GridPoint& point, uint8_t check, int32_t streng
 }
 
 bool AICombatant::UseSemtex(GameEntity* door, uint8_t check) {
+    if (!door) return false;
     GridPoint at;
-    if (door) WorldToGrid(door->GetPos(), at);
+    WorldToGrid(door->GetPos(), at);
     if (!RoomCheckAt(*this, at, check)) return false;
     engagedThisTurn = 1;
     if (!character || ItemCount(*character, "Semtex") < 1) return false;

@@ -558,6 +558,42 @@ public:
     float leaderDecisionTime = 5.0f;
     EntityHandle leaderDisableTarget;
     EntityHandle leaderDoor;
+
+    // ---- Door tasks, thrown devices and room clearing ----
+    // State 8 toward the door; a door within reach is opened at once.
+    void StartOpenDoor(const EntityHandle& door, float now, uint8_t newTeam);
+    // Says the "MIRROR_" line for what the wand shows from the point; true when anybody was seen.
+    bool ReportMirrorView(float now, const GridPoint& wandPoint);
+    // The walk to a spot from which the point can be hit; true when the move was accepted.
+    bool MoveToThrowPosition(const GridPoint& point, float now, uint8_t m1, uint8_t m2, uint8_t m3, uint8_t m4,
+                             uint8_t strict);
+    // Whether this officer can serve an order needing the item kind (4 C2, 5 gas, 6 flashbang,
+    // 7 breaching round; 0-3 and 8 need nothing).
+    bool HasItemKind(uint32_t itemKind);
+    // State 4 toward the room point; side below 0 searches left, above 0 right.
+    void StartClear(const GridPoint& room, float now, uint8_t newTeam, int8_t side);
+    // Toward the current clearing point, else the team's next one, else hold and cover.
+    void NextClearPoint(float now, uint8_t newTeam);
+    // holdPoint := where to stand to see the clearing point; side of the approach line.
+    void ChooseClearStandPoint(const PathPoint& clearing, uint8_t limit, int8_t& side);
+    // A point far out at right angles to the approach from a to b, beyond c.
+    void ChooseClearLookPoint(const GridPoint& a, const GridPoint& b, const GridPoint& c, GridPoint& out);
+    // The shared worker of states 11, 17, 18 and 20 (the state names the throw).
+    void RunThrow(int32_t throwState, const GridPoint& point, float now, uint8_t newTeam);
+    // The mover follows a path (its states 1 to 3).
+    bool IsFollowingPath() const;
+    // The side's dynamic flag in team games, 1 outside them.
+    uint8_t TaskHurry() const;
+    bool IsAimSettledWithin(float radians) const;
+    // The line of the code comes 1.0 s later through the speech timer's wait.
+    void PostDelayedReport(uint32_t code, float now);
+    bool IsTeamEntryOutdoors() const;
+    // A door inside the room on the way to the clearing point: walk to it, open it, challenge
+    // the one hiding behind it. True when that took the turn.
+    bool ClearCupboardDoor(float now);
+    GVector WorldPosition() const;
+    // The compliance shout at the target, stronger each time; the hostage-release demand.
+    void Challenge(AICharacter* target, float now);
 };
 
 class AISuspect : public AICombatant {
@@ -615,6 +651,8 @@ public:
     bool HasWayOut() const;
     // The last turn on which a move was under way.
     float lastMoveTime = 0.0f;
+    // The state name last written to the debug log.
+    char loggedName[kStateNameSize] = {};
 };
 
 class AICivilian : public AICharacter {
@@ -668,4 +706,5 @@ public:
     bool IsSeenLately(float now) const;
     bool HasWayOut() const;
     float lastMoveTime = 0.0f;
+    char loggedName[kStateNameSize] = {};
 };

@@ -651,6 +651,8 @@ public:
     bool HasWayOut() const;
     // The last turn on which a move was under way.
     float lastMoveTime = 0.0f;
+    // The state name last written to the debug log.
+    char loggedName[kStateNameSize] = {};
 };
 
 class AICivilian : public AICharacter {
@@ -704,4 +706,5 @@ public:
     bool IsSeenLately(float now) const;
     bool HasWayOut() const;
     float lastMoveTime = 0.0f;
+    char loggedName[kStateNameSize] = {};
 };

@@ -2,11 +2,15 @@
 
 #include "ai/core/AICharacter.h"
 #include "ai/core/AI_Entity.h"
+#include <cstdio>
+#include <cstring>
+
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridDistance64.h"
 #include "ai/nav/NodeList.h"
 #include "ai/nav/PathPoint.h"
+#include "engine/DebugPrint.h"
 #include "game/characters/Char.h"
 #include "game/data/Random.h"
 
@@ -98,4 +102,11 @@ int64_t PlainDistanceOrNone(const GridPoint& a, const GridPoint& b) {
 
 bool PointsDiffer(const GridPoint& a, const GridPoint& b) {
     return !GridPointsMatch(a, b);
+}
+
+void NoteStateName(AICharacter& brain, char (&logged)[kStateNameSize]) {
+    if (std::strncmp(brain.stateName, logged, kStateNameSize) == 0) return;
+    std::snprintf(logged, sizeof logged, "%s", brain.stateName);
+    const char* kind = brain.kind == kBrainSuspect ? "suspect" : "civilian";
+    DebugPrint("AI %s '%s' is %s", kind, brain.character ? brain.character->GetName() : "", logged);
 }

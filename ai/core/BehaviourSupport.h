@@ -4,6 +4,7 @@
 // small moves both make (stand facing a threat, find a hiding point).
 #include <cstdint>
 
+#include "ai/core/AICharacter.h"
 #include "ai/nav/GridPoint.h"
 
 class AICharacter;
@@ -37,3 +38,5 @@ bool StandsOrComplies(const AICharacter* brain);
 int64_t PlainDistanceOrNone(const GridPoint& a, const GridPoint& b);
 // The points differ: x or z unequal, or heights more than 18 apart.
 bool PointsDiffer(const GridPoint& a, const GridPoint& b);
+// Writes "AI <kind> '<name>' is <state name>" to the debug log when the name changed since the last note.
+void NoteStateName(AICharacter& brain, char (&logged)[kStateNameSize]);

@@ -130,6 +130,7 @@ void AICivilian::Update(float now) {
             }
         } else if (CheckOfficerContact()) {
             ChooseState(now);
+            NoteStateName(*this, loggedName);
             UpdateMovement(now, 0);
         }
         if (shooterKnown && (now > shooterTime + gAITuning.StressDelay || !StandsOrComplies(shooter))) {

@@ -90,6 +90,7 @@ void AISuspect::Think(float now) {
     if (!IsMoverIdle(*this)) lastMoveTime = now;
     if (CheckOfficerContact() || behaviourState == 8) {
         ChooseState(now);
+        NoteStateName(*this, loggedName);
         ActionStep(now, 0);
         GridPoint* target = GetTargetPoint();
         UpdateMovement(now, target && target->IsSet() ? 1 : 0);

@@ -2,7 +2,7 @@
 // Brains in the test building that the world's events reach: the dialog
 // player and the game event sender keep what they were given, the teams
 // record the rooms they were sent into, and a door stands between lobby and
-// office (world x 108, z 16..40).
+// office (world x 108, z 25..47).
 #include <string>
 #include <vector>
 
@@ -82,14 +82,17 @@ protected:
     }
     // The shut, unlocked door of the lobby's east wall.
     door& Door() {
-        if (!door_)
+        if (!door_) {
+            // Without a solid the door's hinge is its origin: the leaf runs 22 along +z.
             door_ = AsDoor(SpawnServer("door", {{"TargetName", "eastdoor"},
-                                                {"Origin", "108 0 16"},
-                                                {"Origin2", "108 64 16"},
+                                                {"Origin", "108 0 25"},
+                                                {"Origin2", "0 0 22"},
                                                 {"Thickness", "4"},
                                                 {"MaxAngle", "90"},
                                                 {"CloseSpeed", "90"}}));
-        EXPECT_NE(door_, nullptr);
+            EXPECT_NE(door_, nullptr);
+            if (door_) door_->mOrigin.value = door_->mPos.value;
+        }
         return *door_;
     }
     // What a brain heard last: the strength it was made with, 0 for nothing.

@@ -2,6 +2,7 @@
 // cycle from the hand to the timer that ends it, and restraining.
 #include "CombatTestSupport.h"
 #include "ai/core/ItemAction.h"
+#include "game/entity/EntityMessage.h"
 
 namespace {
 
@@ -67,13 +68,14 @@ protected:
     // An officer in the lobby, the flashbang and gas in his pockets.
     void SetUp() override {
         CombatWorldTest::SetUp();
-        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(40, 24, 36)), nullptr);
+        ASSERT_NE(Bind(officer, "VSK", 1, kBrainOfficer, G(20, 24, 24)), nullptr);
         for (const char* item : {"Flashbang", "CSGas", "Semtex"}) Inv(officer).GetItem(Index(officer, item))->SetCount(2);
         Hold(officer, 0, kInvReady);
     }
     AIOfficer officer;
-    const GridPoint lobby = G(80, 24, 36);
-    const GridPoint office = G(150, 24, 36);
+    // Grid x 0..71 is the lobby, 73..120 the office.
+    const GridPoint lobby = G(50, 24, 30);
+    const GridPoint office = G(95, 24, 24);
 };
 
 TEST_F(ItemActionTest, AFlashbangKeepsItsPointWhileGasTakesTheNewOne) {
@@ -162,7 +164,7 @@ TEST_F(ItemActionTest, AUseRunsFromTheHandThroughItsTimerToTheEnd) {
 
 TEST_F(ItemActionTest, AMissingItemKeepsTheMachineAskingUntilCancelled) {
     AISuspect suspect;
-    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(60, 24, 50)), nullptr);
+    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(30, 24, 40)), nullptr);
     ASSERT_LT(Index(suspect, "Chemlite"), 0) << "suspects carry no chemical lights";
     Hold(suspect, 0, kInvReady);
     ASSERT_TRUE(suspect.UseChemlight(lobby, 1));
@@ -191,7 +193,7 @@ TEST_F(ItemActionTest, AStepDoesNothingInTheTurnAStarterRanOrForAnUnfreeCharacte
 
 TEST_F(ItemActionTest, RestrainingTooCloseApproachesWithoutCuffing) {
     AISuspect suspect;
-    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(40, 24, 46)), nullptr);
+    ASSERT_NE(Bind(suspect, "BG1", 3, kBrainSuspect, G(20, 24, 34)), nullptr);
     suspect.position = G(officer.position.x, officer.position.y, officer.position.z + 10);
     suspect.character->mState.value = kCharComplying;
     EXPECT_TRUE(officer.RestrainTarget(&suspect, now));
@@ -208,6 +210,30 @@ TEST_F(ItemActionTest, RestrainingTooCloseApproachesWithoutCuffing) {
     EXPECT_EQ(officer.itemUse.kind, ItemKind::Handcuffs);
     EXPECT_EQ(officer.itemUse.useStrength, 5) << "an entity target";
     EXPECT_EQ(officer.GetTargetPoint()->z, suspect.position.z);
+}
+
+TEST_F(ItemActionTest, TimerMessagesDriveTheActionOrAreTaken) {
+    EntityMessage message;
+    officer.itemUse.kind = ItemKind::FireBurst;
+    officer.itemUse.roundsLeft = 0;
+    officer.itemUse.fireTimer = message.serial = 55;
+    officer.nextThinkTime = now + 1.0f;
+    EXPECT_TRUE(officer.OnTimerMessage(message, now)) << "the fire timer is taken";
+    EXPECT_EQ(officer.itemUse.kind, ItemKind::FireBurst) << "but too early to act on";
+    officer.nextThinkTime = now;
+    EXPECT_TRUE(officer.OnTimerMessage(message, now));
+    EXPECT_EQ(officer.itemUse.fireTimer, 0u);
+    EXPECT_EQ(officer.itemUse.kind, 0u) << "the burst was spent: the step ends it";
+
+    // The item timer drives the step too, and is not counted as taken.
+    officer.itemActionState = AICombatant::kActionGas;
+    officer.itemUse.itemTimer = message.serial = 66;
+    EXPECT_FALSE(officer.OnTimerMessage(message, now));
+    EXPECT_EQ(officer.itemActionState, 0) << "a timed step ends a finished use";
+
+    officer.position.Clear();
+    officer.itemUse.fireTimer = message.serial = 77;
+    EXPECT_FALSE(officer.OnTimerMessage(message, now)) << "an unplaced brain takes nothing";
 }
 
 } // namespace

@@ -317,6 +317,7 @@ TEST_F(SuspectBehaviourTest, AHostageHeldByAnotherAbleSuspectIsNotTaken) {
     EXPECT_EQ(hostage.captor, &holder);
     EXPECT_EQ(taker.behaviourState, 5) << "it fights instead";
     holder.character->mState.value = kCharDowned;
+    taker.hasWeapon = 1; // the fight looked for a gun it does not carry
     taker.RunTakeHostage(4.0f);
     EXPECT_EQ(taker.hostage, &hostage) << "a fallen holder lets go";
     EXPECT_EQ(hostage.captor, &taker);

@@ -5,8 +5,9 @@
 #include "game/characters/Char.h"
 
 void AI_Entity::OnShotFired(GameEntity* shooter, const void* shotData, int32_t valueA, int32_t valueB, int32_t flag) {
-    // The shot data is the character hit; the flag its health before the hit.
-    Char* victim = AsChar(static_cast<GameEntity*>(const_cast<void*>(shotData)));
+    // The shot data is the character hit (the shot path and the grenades pass their Char);
+    // the flag its health before the hit.
+    Char* victim = static_cast<Char*>(const_cast<void*>(shotData));
     OnShotFired(AsChar(shooter), victim, valueA, valueB, static_cast<int16_t>(flag));
 }
 

@@ -337,7 +337,8 @@ bool AICombatant::RestrainTarget(AICharacter* target, float now) {
         gCubeCellMap->FindStandPoint(position, target->position, stand, clearance, false, false, false, GridPoint{}) &&
         stand.IsSet() && PlainDistanceSq64(stand, target->position) < Squared64(2 * clearance))
         goal = stand;
-    const uint8_t hurry = !IsTeamGameType() || combat::SideDynamic(kind == kBrainOfficer ? 0 : 1) ? 1 : 0;
+    const int side = kind == kBrainOfficer ? static_cast<AIOfficer*>(this)->Side() : 0;
+    const uint8_t hurry = !IsTeamGameType() || combat::SideDynamic(side) ? 1 : 0;
     PathPointArray avoid(20);
     MoveTo(goal, now, target->position, GridPoint{}, GridPoint{}, 0, hurry, avoid);
     return true;

@@ -15,6 +15,9 @@
 #include "ai/nav/Compass.h"
 #include "ai/nav/GridDistance64.h"
 #include "ai/nav/NavWorld.h"
+#include "engine/EngineGlobals.h"
+#include "engine/GEngine.h"
+#include "engine/math/ScreenVertex.h"
 #include "game/app/GameQueries.h"
 #include "game/characters/Char.h"
 #include "game/characters/DoorView.h"
@@ -421,7 +424,10 @@ bool AICombatant::SelectWeapon(uint8_t forced) {
     };
     if (working == secondary && secondary != 0 && working != primary) {
         if (sLoaded) return reloadOrSwitch(secondary);
-        if (primary && pLoaded) return reloadOrSwitch(primary), true;
+        if (primary && pLoaded) {
+            SwitchTo(*this, primary);
+            return true;
+        }
         if (sAmmo) return reloadOrSwitch(secondary);
         if (primary && pAmmo) {
             SwitchTo(*this, primary);
@@ -619,8 +625,7 @@ bool AICombatant::UseBreachingRound(GameEntity* door, uint8_t check) {
         LoadInfo info;
         GetLoadInfo(gun, load, info);
         bool first, breaching, third;
-        if (combat::AmmoFlags(info.type, first, breaching, third) && breaching &&
-            (info.reserve > 0 || info.loaded > 0))
+        if (combat::AmmoFlags(info.type, first, breaching, third) && breaching && info.reserve > 0)
             usable = true;
     }
     if (!usable) return false;
@@ -636,4 +641,39 @@ bool AICombatant::UseBreachingRound(GameEntity* door, uint8_t check) {
     return true;
 }
 
-void AICombatant::ShowAimLines(int32_t) {}
+// The shot from the firing point to the target, the aim along the character's
+// heading as far as the target, and the line to its eyes, for the debug view.
+void AICombatant::ShowAimLines(int32_t) {
+    if (!character || character->mIsClientControlled.value) return;
+    if (!gEngineGlobals || !gEngineGlobals->game) return;
+    GVector firing, aim;
+    GridPoint eye;
+    EyePointAt(position, cell, mover.crouch != 0, eye);
+    GridToWorld(eye, firing);
+    GridToWorld(itemUse.point, aim);
+    const float h = character->mAimHeading.value, p = character->mAimPitch.value;
+    const float reach =
+        static_cast<float>(TruncatedRoot64(itemUse.point.IsSet() ? PlainDistanceSq64(position, itemUse.point) : 0)) *
+            1.5f +
+        0.2f;
+    const GVector along{firing.x + std::sin(h) * std::cos(p) * reach, firing.y - std::sin(p) * reach,
+                        firing.z + std::cos(h) * std::cos(p) * reach};
+    const GVector view = character->GetViewPoint();
+    const struct {
+        GVector a, b;
+        uint32_t colour;
+    } lines[] = {{firing, aim, 0xFF0000u}, {firing, along, 0x00FF00u}, {firing, view, 0x0000FFu}};
+    std::vector<GScreenVertex> points;
+    for (const auto& l : lines) {
+        if (!itemUse.point.IsSet() && &l == &lines[0]) continue;
+        for (const GVector& v : {l.a, l.b}) {
+            GScreenVertex out{};
+            out.x = v.x;
+            out.y = v.y;
+            out.z = v.z;
+            out.diffuse = l.colour;
+            points.push_back(out);
+        }
+    }
+    gEngineGlobals->game->SetDebugLines(points.data(), static_cast<int>(points.size()), 0);
+}

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "EventsTestSupport.h"
+#include "ai/core/AISender.h"
 #include "ai/nav/GridDistance64.h"
 #include "ai/nav/NavWorld.h"
 #include "game/app/MissionRecord.h"
@@ -49,6 +50,10 @@ TEST_F(EventsTest, LoudGunfireGivesTheSideAway) {
         }
         EXPECT_EQ(manager->sideDynamic[0] != 0, c.first);
         EXPECT_EQ(manager->sideDynamic[1] != 0, c.second);
+        ASSERT_NE(manager->status, nullptr);
+        EXPECT_EQ(manager->status->GetAIDynamicMode(0) != 0, c.first) << "the clients are told";
+        EXPECT_EQ(manager->status->GetAIDynamicMode(1) != 0, c.second);
+        manager->status->InitDynamicModes();
     }
 }
 

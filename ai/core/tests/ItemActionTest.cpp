@@ -2,6 +2,7 @@
 // cycle from the hand to the timer that ends it, and restraining.
 #include "CombatTestSupport.h"
 #include "ai/core/ItemAction.h"
+#include "game/entity/EntityMessage.h"
 
 namespace {
 
@@ -209,6 +210,30 @@ TEST_F(ItemActionTest, RestrainingTooCloseApproachesWithoutCuffing) {
     EXPECT_EQ(officer.itemUse.kind, ItemKind::Handcuffs);
     EXPECT_EQ(officer.itemUse.useStrength, 5) << "an entity target";
     EXPECT_EQ(officer.GetTargetPoint()->z, suspect.position.z);
+}
+
+TEST_F(ItemActionTest, TimerMessagesDriveTheActionOrAreTaken) {
+    EntityMessage message;
+    officer.itemUse.kind = ItemKind::FireBurst;
+    officer.itemUse.roundsLeft = 0;
+    officer.itemUse.fireTimer = message.serial = 55;
+    officer.nextThinkTime = now + 1.0f;
+    EXPECT_TRUE(officer.OnTimerMessage(message, now)) << "the fire timer is taken";
+    EXPECT_EQ(officer.itemUse.kind, ItemKind::FireBurst) << "but too early to act on";
+    officer.nextThinkTime = now;
+    EXPECT_TRUE(officer.OnTimerMessage(message, now));
+    EXPECT_EQ(officer.itemUse.fireTimer, 0u);
+    EXPECT_EQ(officer.itemUse.kind, 0u) << "the burst was spent: the step ends it";
+
+    // The item timer drives the step too, and is not counted as taken.
+    officer.itemActionState = AICombatant::kActionGas;
+    officer.itemUse.itemTimer = message.serial = 66;
+    EXPECT_FALSE(officer.OnTimerMessage(message, now));
+    EXPECT_EQ(officer.itemActionState, 0) << "a timed step ends a finished use";
+
+    officer.position.Clear();
+    officer.itemUse.fireTimer = message.serial = 77;
+    EXPECT_FALSE(officer.OnTimerMessage(message, now)) << "an unplaced brain takes nothing";
 }
 
 } // namespace

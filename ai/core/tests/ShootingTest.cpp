@@ -255,6 +255,23 @@ TEST_F(ShootingTest, ChoosingAWeaponSwitchesReloadsOrGivesUp) {
     EXPECT_EQ(suspect.hasWeapon, 0);
 }
 
+TEST_F(ShootingTest, ABreachingRoundNeedsBreachingRoundsInThePrimary) {
+    GameEntity* door = SpawnServer("actor", {{"TargetName", "door"}});
+    ASSERT_NE(door, nullptr);
+    officer.character->mPrimaryItem.value = static_cast<uint8_t>(Index(officer, "mp5"));
+    EXPECT_FALSE(officer.UseBreachingRound(door, 0)) << "no such rounds for this gun";
+    EXPECT_EQ(officer.engagedThisTurn, 1);
+    const int32_t shotgun = Index(officer, "benelli");
+    officer.character->mPrimaryItem.value = static_cast<uint8_t>(shotgun);
+    Gun(officer, shotgun)->SetMagazines(8, 0);
+    EXPECT_FALSE(officer.UseBreachingRound(door, 0)) << "the shotgun without a bean bag left";
+    Gun(officer, shotgun)->SetMagazines(8, 8);
+    EXPECT_TRUE(officer.UseBreachingRound(door, 0));
+    EXPECT_EQ(officer.itemActionState, AICombatant::kActionBreach);
+    EXPECT_EQ(officer.itemUse.kind, ItemKind::BreachingRound);
+    EXPECT_EQ(officer.useNow, 0);
+}
+
 TEST_F(ShootingTest, ABreachingRoundLoadsItsAmmunitionAndWaitsForTheWord) {
     const int32_t shotgun = Index(officer, "benelli");
     ASSERT_GT(shotgun, 0);

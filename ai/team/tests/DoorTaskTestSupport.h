@@ -19,6 +19,25 @@ public:
     door* entity = nullptr;
 };
 
+// The office door, shut, spanning the doorway from its hinge at z 25; the
+// navigation's door (the fixture's only one) then stands for it.
+template <class Spawn> door* SpawnOfficeDoor(bool locked, FakeNavWorld& nav, Spawn&& spawn) {
+    auto* d = AsDoor(spawn("door", {{"TargetName", "office_door"},
+                                    {"Origin", "108.5 36 25"},
+                                    {"Origin2", "108.5 36 47"},
+                                    {"Thickness", "2"},
+                                    {"MaxAngle", "90"},
+                                    {"CloseSpeed", "360"},
+                                    {"spawnflags", locked ? "2" : "0"}}));
+    EXPECT_NE(d, nullptr);
+    auto replacement = std::make_unique<EntityNavDoor>();
+    replacement->entity = d;
+    for (FakeBox& box : nav.boxes)
+        if (box.door == nav.doors[0].get()) box.door = replacement.get();
+    nav.doors[0] = std::move(replacement);
+    return d;
+}
+
 class DoorTaskTest : public TeamWorldTest {
 protected:
     void SetUp() override {
@@ -30,24 +49,7 @@ protected:
         WorldToGrid({108.5f, 36, 36}, doorPoint);
     }
 
-    // The office door, shut, spanning the doorway from its hinge at z 25.
-    door* OfficeDoor(bool locked) {
-        auto* d = AsDoor(SpawnServer("door", {{"TargetName", "office_door"},
-                                              {"Origin", "108.5 36 25"},
-                                              {"Origin2", "108.5 36 47"},
-                                              {"Thickness", "2"},
-                                              {"MaxAngle", "90"},
-                                              {"CloseSpeed", "360"},
-                                              {"spawnflags", locked ? "2" : "0"}}));
-        EXPECT_NE(d, nullptr);
-        // The navigation's door (the fixture's only one) now stands for it.
-        auto replacement = std::make_unique<EntityNavDoor>();
-        replacement->entity = d;
-        for (FakeBox& box : nav->boxes)
-            if (box.door == nav->doors[0].get()) box.door = replacement.get();
-        nav->doors[0] = std::move(replacement);
-        return d;
-    }
+    door* OfficeDoor(bool locked) { return SpawnOfficeDoor(locked, *nav, [this](const char* c, Keys k) { return SpawnServer(c, k); }); }
     // The handle names the entity, or nothing.
     static void Point(EntityHandle& h, GameEntity* e) {
         h.Clear();

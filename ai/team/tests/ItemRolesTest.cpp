@@ -256,25 +256,32 @@ TEST_F(ItemRolesTest, TheOpeningGoesOnOnceTheDoorIsOpenOrGone) {
         uint8_t bang, gas;
         int32_t action;
     } cases[] = {
-        {"stealth pies", false, 0, 0, kActMovingToPie},
-        {"stealth with a flashbang pies", false, 1, 0, kActMovingToPie},
-        {"gas throws first even in stealth", false, 0, 1, kActMovingToBang},
+        {"stealth pies", false, 0, 0, kActPieing},
+        {"stealth with a flashbang pies", false, 1, 0, kActPieing},
+        {"gas throws first even in stealth", false, 0, 1, kActBanging},
         {"dynamic clears at once", true, 0, 0, kActClearing},
-        {"dynamic with a flashbang throws", true, 1, 0, kActMovingToBang},
+        {"dynamic with a flashbang throws", true, 1, 0, kActBanging},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         manager->sideDynamic[0] = c.dynamic ? 1 : 0;
+        Stacked();
         e.targetEntity.Clear();
         e.bang = c.bang, e.gas = c.gas;
         e.action = kActOpeningToClear;
+        e.UpdateOpening(app.gameTime);
+        EXPECT_EQ(e.action, c.action);
         // Members still on their way keep the next step at its moving stage.
+        Stacked();
+        e.settled = 0;
         for (AIOfficer* m : members)
             m->commandState = CmdState::MovingToPosition;
-        e.settled = 0;
+        e.action = kActOpeningToClear;
         e.UpdateOpening(app.gameTime);
-        const int32_t expected = c.action == kActClearing ? kActOpeningToClear : c.action;
-        EXPECT_EQ(e.action, expected) << "the clearing waits for the members to stand";
+        const int32_t moving = c.action == kActPieing     ? kActMovingToPie
+                               : c.action == kActBanging ? kActMovingToBang
+                                                         : kActOpeningToClear;
+        EXPECT_EQ(e.action, moving);
     }
 }
 

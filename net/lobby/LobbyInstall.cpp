@@ -148,6 +148,6 @@ void InstallLobby() {
         return new LANJoinStatus(background, size, fill);
     });
     RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
-        return new OpsPrompt(background, size, fill);
+        return OpsPrompt::Create(background, size, fill);
     });
 }

@@ -231,7 +231,7 @@ TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
         services.setup.Reset();
         services.setup.host = 0;
         services.lines.clear();
-        PlayerInfo* me = Seat("me", 3, 3, true);
+        Seat("me", 3, 3, true);
         auto* ops = Ops(0);
         ops->name.Assign("LanOpsOps");
         services.setup.gameType = type;
@@ -246,7 +246,9 @@ TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
         uint8_t update[kGameInfoUpdateSize];
         hostSide.FillGameInfoUpdate(kChangeEverything, update);
         ops->OnGameInfoUpdate(update, sizeof update, kSessionHostId);
-        ASSERT_EQ(me->slot, 7);
+        // The update rebuilds the records: the local one is found again.
+        ASSERT_NE(services.setup.GetLocalPlayer(), nullptr);
+        ASSERT_EQ(services.setup.GetLocalPlayer()->slot, 7);
         EXPECT_EQ(services.lines, type == kGameTeamDeathmatch ? std::vector<std::string>{"run LanOpsOps.con"}
                                                               : std::vector<std::string>{});
         session.reset();

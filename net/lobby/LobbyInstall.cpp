@@ -64,17 +64,7 @@ private:
 class LobbySession : public SessionService {
 public:
     void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
-    void RunOpsScreenScript() override {
-        std::unique_ptr<SessionStartParams> params = TakeSessionStartParams();
-        if (!params) return;
-        // Until the set-up screens exist a single-player record starts its map at once.
-        if (params->singlePlayer) {
-            if (GameApp* app = TheGameApp()) app->StartMap(FieldTextOf(params->mapName).c_str());
-            return;
-        }
-        ::SetSessionStartParams(params.get());
-        TheSessionServices().ExecuteCommand("prompt OpsPrompt opsprompt Okay_prompt 0 0 640 480 0");
-    }
+    void RunOpsScreenScript() override { ::RunOpsScreenScript(); }
     void ReleasePendingSessionParams() override {
         ::ReleasePendingSessionParams();
         join_.reset();
@@ -116,9 +106,6 @@ public:
     }
 
 private:
-    static std::string FieldTextOf(const char (&text)[kSessionMapNameSize]) {
-        return FieldText(reinterpret_cast<const uint8_t*>(text), sizeof text);
-    }
     std::unique_ptr<JoinCommand> join_;
 };
 
@@ -148,6 +135,6 @@ void InstallLobby() {
         return new LANJoinStatus(background, size, fill);
     });
     RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
-        return new OpsPrompt(background, size, fill);
+        return OpsPrompt::Create(background, size, fill);
     });
 }

@@ -193,9 +193,11 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
               "")
         << pair.hostLog;
     EXPECT_EQ(pair.hostLog.find("Server: Client 0 left the game"), std::string::npos) << pair.hostLog;
-    ASSERT_FALSE(pair.advertSizes.empty());
-    for (int size : pair.advertSizes)
-        EXPECT_EQ(size, 252) << "the 242-byte record behind its header";
+    // The adverts, then the one closing notice (its header alone) at the start of the game.
+    ASSERT_GE(pair.advertSizes.size(), 2u);
+    EXPECT_EQ(pair.advertSizes.back(), 10) << "the game closed to the LAN lobbies";
+    for (size_t i = 0; i + 1 < pair.advertSizes.size(); ++i)
+        EXPECT_EQ(pair.advertSizes[i], 252) << "the 242-byte record behind its header";
 }
 
 // The joining machine quits in the set-up screen, never ready: the host's session sees the link close

@@ -448,8 +448,16 @@ int GunItem::IsMuzzleOnTarget() const {
     toAim.Normalize();
     const int32_t grip = owner->mSkins[1].FindGrip("muzzle");
     GVector position{0, 0, 0}, muzzle{0, 0, 0};
-    owner->mSkins[1].GetGripTransform(grip, &position, &muzzle);
-    muzzle.Normalize();
+    if (owner->IsServerSide() || grip < 0) {
+        // The server poses no skeletons (the grip would point along the gun's own axis whatever
+        // the body does): the muzzle points along the character's aim.
+        float heading = 0, pitch = 0;
+        owner->GetAim(heading, pitch);
+        muzzle = {std::sin(heading) * std::cos(pitch), -std::sin(pitch), std::cos(heading) * std::cos(pitch)};
+    } else {
+        owner->mSkins[1].GetGripTransform(grip, &position, &muzzle);
+        muzzle.Normalize();
+    }
     return toAim.Dot(muzzle) > 0.9f ? 1 : 0;
 }
 

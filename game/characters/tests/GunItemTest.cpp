@@ -307,6 +307,24 @@ TEST_F(GunItemTest, NinePelletsLeaveFromAroundTheMuzzle) {
     EXPECT_EQ(gun->GetCount(), 7) << "one shell for nine pellets";
 }
 
+// The server poses no skeletons: its muzzle test follows the character's aim, within about 25 degrees.
+TEST_F(GunItemTest, OnTheServerTheMuzzleIsOnTargetWhenTheAimPointsThere) {
+    GunItem* gun = Armed("rifle");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->IsMuzzleOnTarget(), 0) << "a gun not in hand points nowhere";
+    gun->mLinked.value = 1; // in hand
+    const GVector p = shooter->GetPos();
+    shooter->mAimPoint.value = {p.x, p.y, p.z + 100.0f};
+    const struct {
+        float heading;
+        int onTarget;
+    } cases[] = {{0.0f, 1}, {0.3f, 1}, {-0.3f, 1}, {0.6f, 0}, {3.1f, 0}};
+    for (const auto& c : cases) {
+        shooter->mAimHeading.value = c.heading;
+        EXPECT_EQ(gun->IsMuzzleOnTarget(), c.onTarget) << c.heading;
+    }
+}
+
 TEST_F(GunItemTest, ReloadingSwitchesLoadsOnlyForGunsWithASecondLoad) {
     GunItem* gun = Armed("rifle");
     ASSERT_NE(gun, nullptr);

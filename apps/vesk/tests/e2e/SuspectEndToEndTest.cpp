@@ -1,8 +1,9 @@
 // The demo with its real AI, headless with scripted keys: the player walks to
 // the office door and opens it, and the gunman guarding the office readies
-// his attack and attacks within ten seconds of game time.
+// his attack, attacks and hits near the player within ten seconds of game time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,30 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
         << "nobody attacks behind the shut door";
     const size_t readying = log.find("AI suspect 'gunman_a' is Readying To Attack\n", opened);
     ASSERT_NE(readying, std::string::npos) << log.substr(opened);
-    EXPECT_NE(log.find("AI suspect 'gunman_a' is Attacking\n", readying), std::string::npos) << log.substr(readying);
+    const size_t attacking = log.find("AI suspect 'gunman_a' is Attacking\n", readying);
+    ASSERT_NE(attacking, std::string::npos) << log.substr(readying);
+
+    // His shots reach the player: a shot from the office ends within 48 units of where the
+    // team's log last put its leader (the player).
+    bool near = false;
+    size_t at = attacking;
+    while (!near && (at = log.find("Shot trace ", at)) != std::string::npos) {
+        const size_t end = log.find('\n', at);
+        float sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
+        unsigned id = 0;
+        const std::string line = log.substr(at, end - at);
+        const size_t leader = log.rfind("leader at ", at);
+        float px = 0, py = 0, pz = 0;
+        if (std::sscanf(line.c_str(), "Shot trace %u from %f %f %f to %f %f %f", &id, &sx, &sy, &sz, &ex, &ey, &ez) ==
+                7 &&
+            leader != std::string::npos && std::sscanf(log.c_str() + leader, "leader at %f,%f,%f", &px, &py, &pz) == 3 &&
+            sx > 450.0f) {
+            const float dx = ex - px, dy = ey - py, dz = ez - pz;
+            near = dx * dx + dy * dy + dz * dz <= 48.0f * 48.0f;
+        }
+        at = end;
+    }
+    EXPECT_TRUE(near) << log.substr(attacking);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
@@ -77,6 +78,7 @@ public:
     }
     void ReleasePendingSessionParams() override {
         ::ReleasePendingSessionParams();
+        ReleasePendingTransports();
         join_.reset();
     }
     void StartHostCommand(const char* mapName) override {
@@ -150,4 +152,6 @@ void InstallLobby() {
     RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return new OpsPrompt(background, size, fill);
     });
+    // The LAN lobby and the game browsers.
+    RegisterLanLobby();
 }

@@ -499,7 +499,13 @@ void GameListScreen::OnShortGameInfo(const uint8_t* record, uint32_t size, uint3
 }
 
 void GameListScreen::OnModInfoResponse(const uint8_t* datagram, uint32_t size, uint32_t address) {
-    if (ListedGame* game = FindByAddress(address)) game->setup->ReadModList(datagram, size);
+    ListedGame* game = FindByAddress(address);
+    if (!game) return;
+    const bool complete = game->setup->modListComplete != 0;
+    game->setup->ReadModList(datagram, size);
+    if (!complete && game->setup->modListComplete)
+        DebugPrint("Listed game '%.63s'%s", game->setup->gameName.Text(),
+                   game->setup->contentMismatch ? " (not matching)" : "");
 }
 
 void GameListScreen::OnServerPingResponse(uint32_t stamp, uint32_t address) {

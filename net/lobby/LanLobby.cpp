@@ -162,14 +162,20 @@ void LanLobby::ReleaseTransports() {
 
 void LanLobby::ReopenListening() {
     hostLink_.Reset();
+    // The old one lets its port go before the new one binds it.
+    listening_.Reset();
     listening_ = TransportRef<NetTransport>::Adopt(gMaker(TheSessionServices().GamePort(), false));
 }
 
 void LanLobby::OnPushed() {
     EPrompt::OnPushed();
+    // The sockets are the LAN's: they are opened as a LAN game's.
+    GameSetup& setup = TheSessionServices().Setup();
+    setup.lan = 1;
+    setup.multiplayer = 1;
     OpenTransports();
-    TheSessionServices().Setup().multiplayer = 1;
     lastPresence_ = plat::timeGetTime();
+    DebugPrint("LAN lobby open on port %d", TheSessionServices().GamePort());
 }
 
 void LanLobby::OnClose() {
@@ -333,7 +339,10 @@ void LanLobby::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argume
     case kJoinSucceeded:
         return Joined();
     case kJoinFailed:
-        if (gameList_) gameList_->RemoveSelected();
+        if (ListedGame* game = gameList_ ? gameList_->Selected() : nullptr) {
+            DebugPrint("Join failed: '%.63s' leaves the list", game->setup->gameName.Text());
+            gameList_->RemoveSelected();
+        }
         [[fallthrough]];
     case kJoinCancelled:
         ReopenListening();
@@ -446,6 +455,7 @@ void LanLobby::Host(const uint8_t* settings, uint32_t size) {
         careers.HideMenuScreen();
         map = careers.FirstMissionMap();
     }
+    DebugPrint("Hosting '%.63s' on port %d", FieldText(settings, 64).c_str(), services.GamePort());
     services.PostAppEvent(kEventPopPrompt);
     auto params = std::make_unique<SessionStartParams>();
     params->host = 1;

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3:
             if (n >= 4)
                 list.OnServerPingResponse(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24, from);
-            list.OnPingResult(static_cast<int8_t>(data[1]), n, reinterpret_cast<const char*>(p));
+            list.OnPingResult(static_cast<int8_t>(data[1]), static_cast<int32_t>(n),
+                              std::string(reinterpret_cast<const char*>(p), n).c_str());
             break;
         default:
             break;

@@ -291,7 +291,7 @@ std::string GameListScreen::CellText(const Column& column, const ListedGame& lis
     case Cell::kPing:
         if (listed.ping == 0) return "";
         if (listed.ping >= 10000) return LookupString("PingNotAvailable");
-        std::snprintf(text, sizeof text, "%d", listed.ping * 3 / 4);
+        std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(int64_t{listed.ping} * 3 / 4));
         return text;
     case Cell::kPlayers:
         std::snprintf(text, sizeof text, "%d / %d", Humans(game), game.maxPlayers);
@@ -512,7 +512,9 @@ void GameListScreen::OnServerPingResponse(uint32_t stamp, uint32_t address) {
     DropPendingPings(address);
     for (auto& game : games_)
         if (game->setup->hostAddress == address || game->setup->hostPort == address) {
-            game->ping = static_cast<int32_t>(plat::timeGetTime() - stamp);
+            // The stamp is the host's echo of ours: one from the future is no round trip.
+            const auto ping = static_cast<int32_t>(plat::timeGetTime() - stamp);
+            game->ping = std::clamp(ping, 0, kPingUnreachable);
             return;
         }
 }
@@ -521,7 +523,7 @@ void GameListScreen::OnPingResult(int32_t status, int32_t roundTrip, const char*
     for (auto& game : games_) {
         const GameSetup& setup = *game->setup;
         if (std::strcmp(setup.hostAddressText.Text(), addressText ? addressText : "") != 0) continue;
-        int32_t ping = status != 0 ? 0 : roundTrip;
+        int32_t ping = status != 0 ? 0 : std::clamp(roundTrip, 0, kPingUnreachable);
         if (setup.inProgress || setup.contentMismatch)
             ping = 0;
         else if (ping > 10)

@@ -18,7 +18,7 @@ TEST_F(GameList, PingCellsShowThreeQuartersBelowTenThousandAndNothingForNone) {
     const struct {
         int32_t ping;
         std::string shown;
-    } cases[] = {{800, "600"}, {9999, "7499"}, {10000, LookupString("PingNotAvailable")}, {0, ""}};
+    } cases[] = {{800, "600"}, {9999, "7499"}, {10000, "n/a"}, {0, ""}};
     for (const auto& c : cases) {
         game->ping = c.ping;
         EXPECT_EQ(list.CellText(list.ColumnAt(1), *game), c.shown) << c.ping;
@@ -111,7 +111,7 @@ TEST_F(GameList, TheFirewallTagMarksOnlyOnlineHosts) {
     game->setup->AddPlayer(host);
     EXPECT_EQ(list.CellText(list.ColumnAt(0), *game), "walled");
     services.setup.lan = 0;
-    EXPECT_EQ(list.CellText(list.ColumnAt(0), *game), "{" + std::string(LookupString("FirewallTag")) + "}walled");
+    EXPECT_EQ(list.CellText(list.ColumnAt(0), *game), "{FW}walled");
 }
 
 TEST_F(GameList, RowsShowOnceTheModListIsCompleteAndAClickBelowClears) {
@@ -247,6 +247,10 @@ TEST_F(GameList, TheLanListPingsItsHostsEveryThreeSeconds) {
     Advance(80);
     list.OnServerPingResponse(stamp, Loopback(2));
     EXPECT_EQ(game->ping, 80);
+    // A stamp from the future (found by fuzzing: its difference overflowed the cell's arithmetic).
+    list.OnServerPingResponse(plat::timeGetTime() + 0x40000000u, Loopback(2));
+    EXPECT_EQ(game->ping, 0);
+    EXPECT_EQ(list.CellText(list.ColumnAt(1), *game), "");
 }
 
 TEST_F(GameList, AHostThatRefusesTheConnectionPingShowsPingNotAvailable) {
@@ -255,7 +259,7 @@ TEST_F(GameList, AHostThatRefusesTheConnectionPingShowsPingNotAvailable) {
     services.refused[Loopback(2)] = true;
     list.PingHostByConnection(Loopback(2));
     EXPECT_GE(game->ping, kPingUnreachable);
-    EXPECT_EQ(list.CellText(list.ColumnAt(1), *game), LookupString("PingNotAvailable"));
+    EXPECT_EQ(list.CellText(list.ColumnAt(1), *game), "n/a");
     services.refused.clear();
     list.PingHostByConnection(Loopback(2));
     ASSERT_NE(services.LinkTo(Loopback(2)), nullptr);

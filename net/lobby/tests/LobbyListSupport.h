@@ -2,10 +2,12 @@
 // The game browser and the LAN lobby under test: hosts' adverts made from
 // setup records, the mod list answered, the messages a listed game sends to
 // its host recorded.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SessionTestSupport.h"
+#include "game/data/GameTables.h"
 #include "game/data/StringLookup.h"
 #include "net/lobby/GameListScreen.h"
 
@@ -42,8 +44,19 @@ protected:
         SetSetupLinks(&links);
         services.setup.lan = 1;
         UseGeneratedFont(kListFont);
+        files["strings.dat"] = "Strings\n{\n    first x\n    PingNotAvailable n/a\n    FirewallTag FW\n"
+                               "    GameInProgress Running\n    GAMETYPE_COOP Co-op\n    GAMETYPE_LMS Last\n"
+                               "    prompt_LoadCareerError No career\n}\n";
+        // The tables a listed game's players and maps read.
+        for (const auto& entry : std::filesystem::directory_iterator(VESK_DATA_DIR))
+            if (entry.path().extension() == ".dat" && entry.path().filename() != "strings.dat")
+                UseBuilt(entry.path().filename().string());
+        tables = std::make_unique<GameTables>();
+        SetGameTables(tables.get());
     }
     void TearDown() override {
+        SetGameTables(nullptr);
+        tables.reset();
         SetSetupLinks(nullptr);
         SessionTest::TearDown();
     }
@@ -56,6 +69,8 @@ protected:
         game.gameType = type;
         game.passwordRequired = password ? 1 : 0;
         game.inProgress = inProgress ? 1 : 0;
+        game.playerCount = 2;
+        game.maxPlayers = 5;
         std::vector<uint8_t> record(kShortGameInfoSize);
         game.BuildGameInfo(record.data());
         return record;
@@ -90,6 +105,7 @@ protected:
     }
 
     RecordingSetupLinks links;
+    std::unique_ptr<GameTables> tables;
 };
 
 } // namespace lobby_test

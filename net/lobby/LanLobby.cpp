@@ -358,12 +358,16 @@ void LanLobby::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t argume
         return;
     case kLanCareersClicked:
         mode_ = CareerMode::kCareers;
+        if (saves_) saves_->ClearSelection();
         return;
     case kLanSavesClicked:
         mode_ = CareerMode::kSaves;
+        if (careers_) careers_->ClearSelection();
         return;
     case kLanNoneClicked:
         mode_ = CareerMode::kNone;
+        for (ItemList* list : {careers_, saves_})
+            if (list) list->ClearSelection();
         return;
     default:
         EPrompt::HandleNotify(code, argument1, argument2);

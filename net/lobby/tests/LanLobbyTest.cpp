@@ -348,6 +348,9 @@ TEST_F(LanLobbyTest, ACareerThatCannotBeLoadedStopsTheHosting) {
     ASSERT_EQ(lobbyServices.events.size(), 2u);
     EXPECT_STREQ(Record<SessionStartParams>(0)->mapName, "careermap") << "the career's first mission";
     EXPECT_TRUE(careers.custom);
+    lobby->HandleMessage(kLanCareersClicked, 0, 0);
+    EXPECT_EQ(list->SelectedRow(), -1) << "choosing the other list clears this one";
+    EXPECT_EQ(lobby->Mode(), LanLobby::CareerMode::kCareers);
 }
 
 TEST_F(LanLobbyTest, ThrowSocketsParksTheListeningTransportAndTheLink) {

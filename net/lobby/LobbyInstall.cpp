@@ -72,7 +72,7 @@ void InstallLobby() {
         return new LANJoinStatus(background, size, fill);
     });
     RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
-        return new OpsPrompt(background, size, fill);
+        return OpsPrompt::Create(background, size, fill);
     });
     // The LAN lobby and the game browsers.
     RegisterLanLobby();

@@ -93,6 +93,7 @@ TEST_F(GameList, TheDefinitionKeepsTenColumnsAndPacksTheColours) {
         columns += std::string(i ? ";" : "") + "name," + std::to_string(10 + i);
     const plat::Rect area{0, 0, 300, 100};
     GameListScreen list(Definition(columns).c_str(), &area);
+    EXPECT_EQ(GameListScreen::Current(), &list) << "the newest list is the application's";
     EXPECT_EQ(list.ColumnCount(), 10);
     EXPECT_EQ(list.TotalWidth(), 10 * 10 + 45 + 9 * 2) << "the widths and the spacings between them";
     EXPECT_EQ(list.SelectedColour(), 10u + 256u * 20 + 65536u * 30);

@@ -240,6 +240,9 @@ TEST_F(LanLobbyTest, TheLansMessagesReachTheGameList) {
 TEST_F(LanLobbyTest, AFullInfoAnswerOpensTheInfoScreenOnlyWhenItReads) {
     AddGameList();
     SelectedGame(2);
+    lobby->HandleMessage(kLanGameInfo, 0, 0);
+    ASSERT_EQ(links.Count(kMsgServerPingRequest), 1u) << "the information button asks the selected game's host";
+    EXPECT_EQ(links.sent.back().address, Loopback(2));
     std::vector<uint8_t> answer(kFullInfoResponseHead, 0);
     PutU32(answer.data() + kFullInfoResponseHead - 4, 5); // five players, none sent
     Net(kSessionFullGameInfoResponse, answer, Loopback(2));

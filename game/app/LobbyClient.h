@@ -31,6 +31,15 @@ public:
     virtual uint32_t HostRoutingId() { return 0; }
     // A relay link to the member, with a reference for the caller; null when it cannot open.
     virtual NetTransport* OpenRelayLink(uint32_t /*routingId*/) { return nullptr; }
+
+    // The mission set-up screen's link to the rooms; without a lobby nothing happens.
+    // The room is registered with its routing server.
+    virtual bool IsRegistered() const { return false; }
+    // The local member is in a game.
+    virtual void MarkInGame() {}
+    // A chat line to the room; a whisper's text begins with the addressee's name.
+    virtual void SendChat(const char* /*text*/) {}
+    virtual void SendWhisper(const char* /*text*/) {}
 };
 
 class LobbyClient {

@@ -92,6 +92,9 @@ ChatWindow* ChatWindow::GetSessionChat(ChatOwner* owner, const char* definition)
 ChatWindow* ChatWindow::GetLobbyChat(ChatOwner* owner, const char* definition) {
     return Shared(gLobby, owner, definition, true);
 }
+ChatWindow* ChatWindow::FindShared(bool lobby) {
+    return lobby ? gLobby : gSession;
+}
 void ChatWindow::DeleteShared() {
     delete gSession;
     delete gLobby;

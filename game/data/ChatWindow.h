@@ -29,11 +29,15 @@ public:
     static ChatWindow* GetLobbyChat(ChatOwner* owner, const char* definition);
     // Deletes both shared windows.
     static void DeleteShared();
+    // The shared window as it stands; null when there is none (none is made).
+    static ChatWindow* FindShared(bool lobby);
 
     ChatWindow(ChatOwner* owner, const char* definition, bool lobby);
     ~ChatWindow() override;
 
     void Attach(ChatOwner* owner, const char* definition);
+    // The owner goes away; the window waits for the next one.
+    void Detach() { owner_ = nullptr; }
     void AddLine(const char* name, const char* text, int32_t whisper, int32_t echo);
     void AddEnterRoomLine(const char* room);
     void ScrollBy(int32_t delta);

@@ -4,6 +4,8 @@
 #include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
+#include "engine/GameMessage.h"
+#include "engine/MessageDispatcher.h"
 #include "engine/IniFilePath.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
@@ -11,11 +13,13 @@
 #include "game/app/GameSetup.h"
 #include "game/app/ModManager.h"
 #include "game/app/OfficerProfile.h"
+#include "game/app/PromptMusic.h"
 #include "game/app/PromptStack.h"
 #include "game/app/Prompts.h"
 #include "game/app/SessionStart.h"
 #include "game/data/ChatWindow.h"
 #include "game/data/ConsoleWindow.h"
+#include "game/data/MapDataTable.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/SessionServices.h"
 #include "platform/ini.h"
@@ -102,12 +106,35 @@ public:
         return nullptr;
     }
     uint16_t GamePort() override { return App().GamePort(); }
+
+    bool CampaignPastFirstMission() override {
+        CampaignRecord* campaign = App().campaigns ? App().campaigns->Current() : nullptr;
+        return !campaign || campaign->HasAdvanced();
+    }
+    void SavePreferences() override { App().prefs.Save(); }
 };
 
 AppSessionServices gAppServices;
 SessionServices* gServices = nullptr;
 
 } // namespace
+
+void SessionServices::SetPromptMusic(const char* track, const void* key) {
+    ::SetPromptMusic(track, key ? key : static_cast<const void*>(TheGameApp()));
+}
+
+int32_t SessionServices::MapTimeframe(const char* mapName) {
+    const MapData* map = mapName && *mapName ? GetMapData(mapName) : nullptr;
+    return map ? map->timeframe : -1;
+}
+
+void SessionServices::PostAppPointer(uint32_t code, const void* pointer) {
+    GameApp* app = TheGameApp();
+    MessageDispatcher* dispatcher = gEngineGlobals ? gEngineGlobals->dispatcher : nullptr;
+    if (!app || !dispatcher) return;
+    dispatcher->PostObjectMessage(
+        new GameMessage(app->RegistryIndex(), app->Serial(), code, reinterpret_cast<uintptr_t>(pointer), 0, 0));
+}
 
 SessionServices& TheSessionServices() {
     return gServices ? *gServices : gAppServices;

@@ -21,17 +21,7 @@ namespace {
 class LobbySession : public SessionService {
 public:
     void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
-    void RunOpsScreenScript() override {
-        std::unique_ptr<SessionStartParams> params = TakeSessionStartParams();
-        if (!params) return;
-        // Until the set-up screens exist a single-player record starts its map at once.
-        if (params->singlePlayer) {
-            if (GameApp* app = TheGameApp()) app->StartMap(FieldTextOf(params->mapName).c_str());
-            return;
-        }
-        ::SetSessionStartParams(params.get());
-        TheSessionServices().ExecuteCommand("prompt OpsPrompt opsprompt Okay_prompt 0 0 640 480 0");
-    }
+    void RunOpsScreenScript() override { ::RunOpsScreenScript(); }
     void ReleasePendingSessionParams() override {
         ::ReleasePendingSessionParams();
         ReleasePendingTransports();
@@ -39,11 +29,6 @@ public:
     // Games are hosted and joined through the LAN lobby; the command line's options open no screen.
     void StartHostCommand(const char*) override {}
     void StartJoinCommand(const char*) override {}
-
-private:
-    static std::string FieldTextOf(const char (&text)[kSessionMapNameSize]) {
-        return FieldText(reinterpret_cast<const uint8_t*>(text), sizeof text);
-    }
 };
 
 LobbySession gSession;

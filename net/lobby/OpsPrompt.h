@@ -152,3 +152,4 @@ private:
 void RunOpsScreenScript();
 // The highlighted gun of the shown gear page; -1 none.
 int32_t OpsHighlightedGun();
+void SetOpsHighlightedGun(int32_t gun);

@@ -53,6 +53,19 @@ public:
     // caller, or null when it cannot open.
     virtual NetTransport* OpenClientLink(uint32_t address, uint16_t port, uint32_t waitSeconds) = 0;
     virtual uint16_t GamePort() = 0;
+
+    // What the mission set-up screen asks besides.
+    virtual bool IsCustomCareer() { return CustomCampaignFlag(); }
+    // No campaign is loaded, or the loaded one has moved past its first mission.
+    virtual bool CampaignPastFirstMission() { return true; }
+    // Writes the preferences with the local player's loadout.
+    virtual void SavePreferences() {}
+    // The prompt music of the key; a null key is the application's own entry.
+    virtual void SetPromptMusic(const char* track, const void* key);
+    // The map's timeframe from the map table; -1 when the map has no entry.
+    virtual int32_t MapTimeframe(const char* mapName);
+    // An application event whose argument is the pointer itself (never read through).
+    virtual void PostAppPointer(uint32_t code, const void* pointer);
 };
 
 // The application's until a test installs its own; null gives the application's back.

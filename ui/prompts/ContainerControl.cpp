@@ -199,11 +199,44 @@ bool ContainerControl::OtherControlHoldsMouse() const {
 }
 
 void ContainerControl::PostChatLine(std::unique_ptr<ChatSendRecord> record) {
-    // The line travels as its own copy of the text; the record goes with this call.
+    // The line travels as its own copy of the text, its NUL, then the kind and the session-chat flag; the
+    // record goes with this call.
     MessageDispatcher* dispatcher = gEngineGlobals ? gEngineGlobals->dispatcher : nullptr;
     EPrompt* owner = OwningPrompt();
     if (!record || !owner || !dispatcher) return;
     const char* text = record->text.Text();
+    const size_t length = std::strlen(text) + 1;
+    std::vector<uint8_t> block(length + 8);
+    std::memcpy(block.data(), text, length);
+    const int32_t words[2] = {record->mode, record->channel != 0 ? 1 : 0};
+    for (int32_t w = 0; w < 2; ++w)
+        for (int32_t b = 0; b < 4; ++b)
+            block[length + 4 * w + b] = static_cast<uint8_t>(static_cast<uint32_t>(words[w]) >> (8 * b));
     dispatcher->PostObjectMessage(new GameMessage(owner->RegistryIndex(), owner->Serial(), kChatLineMessage,
-                                                  reinterpret_cast<uintptr_t>(text), std::strlen(text) + 1, 1));
+                                                  reinterpret_cast<uintptr_t>(block.data()), block.size(), 1));
+}
+
+void ContainerControl::DetachSharedChats() {
+    for (auto& [window, viewers] : SharedViewers()) {
+        if (auto* chat = dynamic_cast<ChatWindow*>(window)) chat->Detach();
+        for (ContainerControl* viewer : viewers) {
+            viewer->element_ = nullptr;
+            viewer->shared_ = false;
+        }
+    }
+    SharedViewers().clear();
+}
+
+void ContainerControl::DestroySharedChat(bool lobby) {
+    ChatWindow* window = ChatWindow::FindShared(lobby);
+    if (!window) return;
+    auto it = SharedViewers().find(window);
+    if (it != SharedViewers().end()) {
+        for (ContainerControl* viewer : it->second) {
+            viewer->element_ = nullptr;
+            viewer->shared_ = false;
+        }
+        SharedViewers().erase(it);
+    }
+    delete window;
 }

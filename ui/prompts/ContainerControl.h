@@ -45,6 +45,11 @@ public:
     bool OtherControlHoldsMouse() const override;
     void PostChatLine(std::unique_ptr<ChatSendRecord> record) override;
 
+    // The shared chat windows across screen changes: detached, a window outlives the containers that show
+    // it (they let go of it) until a container shows it again; destroyed, it goes with its containers' hold.
+    static void DetachSharedChats();
+    static void DestroySharedChat(bool lobby);
+
     Str type;
     Str parameter;
 

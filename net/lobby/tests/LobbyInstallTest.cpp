@@ -55,7 +55,7 @@ TEST_F(LobbyInstallTest, TheCommandLinesHostAndJoinOpenNoScreen) {
     SetSessionService(nullptr);
 }
 
-TEST_F(LobbyInstallTest, ASinglePlayerRecordWaitsForNoSession) {
+TEST_F(LobbyInstallTest, TheRecordIsKeptForTheScreenItsScriptBuilds) {
     InstallLobby();
     SessionStartParams params;
     params.host = 1;
@@ -63,7 +63,7 @@ TEST_F(LobbyInstallTest, ASinglePlayerRecordWaitsForNoSession) {
     TheSessionService()->SetSessionStartParams(&params);
     EXPECT_TRUE(HasPendingSessionParams());
     TheSessionService()->RunOpsScreenScript();
-    EXPECT_EQ(services.lines, std::vector<std::string>{"prompt OpsPrompt opsprompt Okay_prompt 0 0 640 480 0"});
+    EXPECT_EQ(services.lines, std::vector<std::string>{"run LanOpsOps.con"});
     EXPECT_TRUE(HasPendingSessionParams()) << "kept for the screen the line builds";
     TheSessionService()->ReleasePendingSessionParams();
     EXPECT_FALSE(HasPendingSessionParams());

@@ -1,56 +1,451 @@
-// The set-up screen's stand-in: readiness both ways and the start of the game.
+// The mission set-up screen: its tags and backgrounds, readiness and sync, leaving, the loadout pages and the
+// team checks and start, over a session without the game.
 #include "net/lobby/OpsPrompt.h"
 #include "SessionTestSupport.h"
 #include "game/app/GameApp.h"
+#include "ui/prompts/PromptFactory.h"
+#include "ui/prompts/TextControl.h"
+
+#include <algorithm>
 
 namespace session_test {
 namespace {
 
-class OpsPromptTest : public SessionTest {};
+class OpsPromptTest : public SessionTest {
+protected:
+    OpsPrompt* Ops(uint32_t host) { return Start<OpsPrompt>(host); }
+    // A player on the slot; the local one (the host's own record has client id 0).
+    PlayerInfo* Seat(const char* name, int32_t clientId, int32_t slot, bool local = false, bool computer = false) {
+        auto* player = new PlayerInfo;
+        player->Set(name, clientId, slot, 0, 0, 0, 0, 0, local ? 1 : 0);
+        player->computer = computer ? 1 : 0;
+        services.setup.AddPlayer(player);
+        services.setup.roster[slot] = services.setup.GetPlayerListSize() - 1;
+        services.setup.playerCount = services.setup.GetPlayerListSize();
+        services.setup.computerPlayerCount += computer ? 1 : 0;
+        return player;
+    }
+    SpriteControl* Control(OpsPrompt* ops, const char* name, const char* kind = "button") {
+        std::string line = std::string(kind) + " 6 0 0 ((" + name + " 0 0 10 10 255 0 255 0 1 1 0 1)";
+        line += std::string(kind) == "pulldownmenu" ? "3 (x) none 1 0 a b c 0 0)"
+                : std::string(kind) == "text"       ? "default_font (x) 0 0 0)"
+                                                    : "0 0 0 (0) (0) (0) (Click) (Rollover))";
+        return Add(ops, line.c_str());
+    }
+    int32_t Index(const PlayerInfo* player) const {
+        for (int32_t i = 0; i < services.setup.GetPlayerListSize(); ++i)
+            if (services.setup.PlayerAt(i) == player) return i;
+        return -1;
+    }
+};
 
-TEST_F(OpsPromptTest, TheHostStartsOnceEveryHumanIsReady) {
-    auto* ops = Start<OpsPrompt>(1);
+// Tags -----------------------------------------------------------------------
+
+TEST(OpsTags, TheFirstTagWhoseConditionHoldsDecides) {
+    OpsTagContext joined;
+    joined.host = 0;
+    OpsTagContext host = joined;
+    host.host = 1;
+    const struct {
+        const char* name;
+        const OpsTagContext& context;
+        bool decides;
+    } cases[] = {
+        {"btn_hostonly_Start", joined, true},
+        {"btn_hostonly_Start", host, false},
+        {"btn_clientonly", host, true},
+        // "cooponly" holds not in co-op, so the search goes on to "hostonly".
+        {"cooponly_hostonly", joined, true},
+        {"cooponly_hostonly", host, false},
+        {"btnPlain", joined, false},
+        {"HOSTONLY", joined, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpsTagDecides(c.name, c.context), c.decides) << c.name << " host " << c.context.host;
+}
+
+TEST(OpsTags, ScenarioKindsAndBackgrounds) {
+    EXPECT_EQ(OpsScenarioKind(-2), 0);
+    EXPECT_EQ(OpsScenarioKind(-1), 1);
+    EXPECT_EQ(OpsScenarioKind(5), 2);
+    const struct {
+        const char* prompt;
+        int32_t type;
+        const char* background;
+    } cases[] = {
+        {"LanOpsOps", 2, "V2_Ops-TDM_background"}, {"MCOpsGear2", 3, "MC_Weap_DM_background"},
+        {"MCOpsGear", 1, "MC_Gear_DM_background"}, {"LanOpsGear", -1, "Gear-COOP_background"},
+        {"LanOpsMap", 7, "Map-COOP_background"},   {"mcOpsOps", 7, "MC_Element_DM_back"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(OpsPageBackground(c.prompt, c.type), c.background) << c.prompt;
+    EXPECT_EQ(OpsPageBackground("LanOpschat", 0), nullptr) << "any other name keeps its own";
+}
+
+TEST_F(OpsPromptTest, OnAJoinedMachineHostOnlyControlsHideOrOnlyDisable) {
+    Seat("me", 1, 1, true);
+    auto* ops = Ops(0);
+    SpriteControl* hidden = Control(ops, "btn_hostonly_Go");
+    SpriteControl* disabled = Control(ops, "btn_hostonly_disable_Go");
+    SpriteControl* clientDisabled = Control(ops, "btn_clientdisable");
+    SpriteControl* inactive = Add(ops, "button 6 0 0 ((btn_hostonly_x 0 0 10 10 255 0 255 0 1 1 0 0)0 0 0 (0) (0) "
+                                       "(0) (Click) (Rollover))");
+    EXPECT_FALSE(hidden->IsVisible());
+    EXPECT_FALSE(hidden->IsEnabled());
+    EXPECT_TRUE(disabled->IsVisible());
+    EXPECT_FALSE(disabled->IsEnabled());
+    EXPECT_TRUE(clientDisabled->IsVisible());
+    EXPECT_FALSE(clientDisabled->IsEnabled());
+    EXPECT_TRUE(inactive->IsVisible()) << "a control with its active flag clear is untouched";
+    EXPECT_EQ(ops->TagContext().localElement, 1);
+}
+
+TEST_F(OpsPromptTest, TheSaveButtonFollowsTheCustomCareer) {
+    auto* ops = Ops(1);
+    SpriteControl* save = Control(ops, "SaveCareerButton");
+    EXPECT_FALSE(save->IsVisible()) << "outside a custom career";
+    services.customCampaign = true;
+    services.campaignPastFirst = false;
+    SpriteControl* subtype = Control(ops, "pull_Subtype");
+    ops->RefreshControls(nullptr);
+    EXPECT_FALSE(save->IsEnabled());
+    EXPECT_FALSE(subtype->IsEnabled());
+    services.campaignPastFirst = true;
+    ops->RefreshControls(nullptr);
+    EXPECT_TRUE(save->IsEnabled()) << "left as it is past the first mission";
+}
+
+// Create and the screen script ---------------------------------------------------
+
+TEST_F(OpsPromptTest, ASecondCreateKeepsTheSessionAndClearsTheControls) {
+    auto* ops = Ops(1);
+    Control(ops, "btnOld");
+    EXPECT_EQ(OpsPrompt::Create("Gear-COOP_background", GameSize{64, 64}, 0), ops);
+    EXPECT_EQ(ops->ControlCount(), 0);
+    EXPECT_TRUE(ops->Started());
+    EXPECT_EQ(ops->FirstLink(), firstLink) << "the session is intact";
+    EXPECT_STREQ(ops->backgroundName.Text(), "Gear-COOP_background");
+}
+
+TEST_F(OpsPromptTest, TheStartingSessionPlaysDayOrNightMusic) {
+    services.timeframes["demo"] = 2;
+    auto* ops = Ops(1);
+    ASSERT_FALSE(services.music.empty());
+    EXPECT_EQ(services.music.back().track, "BriefingNight");
+    EXPECT_EQ(services.music.back().key, ops);
+}
+
+TEST_F(OpsPromptTest, TheScriptFollowsTheKindOfGameAndASinglePlayerHostFillsItsElement) {
+    SessionStartParams params;
+    params.host = 1;
+    params.lan = 1;
+    SetSessionStartParams(&params);
+    RunOpsScreenScript();
+    EXPECT_EQ(services.lines.back(), "run LanOpsOps.con");
+    params.lan = 0;
+    SetSessionStartParams(&params);
+    RunOpsScreenScript();
+    EXPECT_EQ(services.lines.back(), "run LanOpsOps.con") << "online without registered rooms";
+
+    GameSetup& setup = services.setup;
+    setup.singlePlayerMode = 1;
+    setup.gameType = kGameTeamDeathmatch;
+    Seat("me", 0, 0, true);
+    for (int32_t slot = 1; slot < kRosterSlots; ++slot) setup.roster[slot] = kSlotOpen;
+    setup.roster[3] = kSlotClosed;
+    setup.roster[5] = kSlotClosed;
+    SetSessionStartParams(&params);
+    RunOpsScreenScript();
+    EXPECT_EQ(services.lines.back(), "run MCOpsOps.con");
+    auto computerOn = [&](int32_t slot) {
+        const PlayerInfo* player = setup.FindPlayerBySlot(slot);
+        return player && player->computer;
+    };
+    EXPECT_TRUE(computerOn(1));
+    EXPECT_EQ(setup.roster[3], kSlotClosed) << "only open slots outside a custom career";
+    EXPECT_TRUE(computerOn(5)) << "the closed slot 5 in team deathmatch";
+}
+
+// Readiness and sync --------------------------------------------------------------
+
+TEST_F(OpsPromptTest, AJoinedMachineSendsItsLoadoutBeforeItsReadiness) {
+    services.setup.hostAddress = Loopback(20);
+    Seat("me", 2, 0, true);
+    auto* ops = Ops(0);
+    SpriteControl* ready = Control(ops, "txtReady", "text");
+    ops->HandleMessage(kOpsToggleReady, 0, 0);
+    ASSERT_EQ(hostLink->Types(), (std::vector<int32_t>{kSessionGameInfoUpdate, kSessionClientReady}));
+    const NetMessage* update = hostLink->Last(kSessionGameInfoUpdate);
+    EXPECT_EQ(GetU16(update->payload.Data() + 4 + kFullGameInfoSize), kChangeLoadouts | kChangeSide0)
+        << "the leader of element 1 sends its element's settings";
+    EXPECT_EQ(GetU32(hostLink->Last(kSessionClientReady)->payload.Data() + 4), 1u);
+    EXPECT_STREQ(static_cast<TextControl*>(ready)->fontName.Text(), "Baz_15pt_gold_lbuttons");
+}
+
+TEST_F(OpsPromptTest, ADropClearsTheReadyHostOnlyWhenItWasTheLastOneWaiting) {
+    for (int32_t waiting : {1, 2}) {
+        auto* ops = Ops(1);
+        PlayerInfo* me = services.setup.GetLocalPlayer();
+        me->ready = 1;
+        PlayerInfo* dropped = Seat("a", 1, 1);
+        if (waiting == 2) Seat("b", 2, 2);
+        ops->OnPlayerDropped(dropped);
+        EXPECT_EQ(me->ready, waiting == 1 ? 0 : 1) << waiting << " not ready";
+        session.reset();
+    }
+}
+
+TEST_F(OpsPromptTest, AChangeWaitsTwoSecondsAfterTheLastUpdate) {
+    services.setup.hostAddress = Loopback(20);
+    Seat("me", 2, 1, true);
+    auto* ops = Ops(0);
+    ops->SendGameInfoUpdate(false);
+    const size_t sent = hostLink->Count(kSessionGameInfoUpdate);
+    Advance(500);
+    ops->MarkChanged();
+    ops->Update();
+    EXPECT_EQ(hostLink->Count(kSessionGameInfoUpdate), sent);
+    Advance(1499);
+    ops->Update();
+    EXPECT_EQ(hostLink->Count(kSessionGameInfoUpdate), sent);
+    Advance(1);
+    ops->Update();
+    EXPECT_EQ(hostLink->Count(kSessionGameInfoUpdate), sent + 1);
+    Advance(5000);
+    ops->MarkChanged();
+    ops->Update();
+    EXPECT_EQ(hostLink->Count(kSessionGameInfoUpdate), sent + 2) << "after a quiet spell at the next frame";
+}
+
+TEST_F(OpsPromptTest, TheHostIgnoresAnUpdateWithoutAPlayerRecord) {
+    auto* ops = Ops(1);
+    uint8_t update[kGameInfoUpdateSize];
+    services.setup.FillGameInfoUpdate(kChangeSide1, update);
+    update[4 + kFullGameInfoSize] = kChangeSide1;
+    update[5 + kFullGameInfoSize] = 0;
+    ops->OnGameInfoUpdate(update, sizeof update, 1);
+    EXPECT_TRUE(Logged("Ignoring invalid GameInfoUpdateMsg received by host"));
+}
+
+TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
+    for (int32_t type : {kGameTeamDeathmatch, kGameFreeForAll}) {
+        services.setup.Reset();
+        services.setup.host = 0;
+        services.lines.clear();
+        PlayerInfo* me = Seat("me", 3, 3, true);
+        auto* ops = Ops(0);
+        ops->name.Assign("LanOpsOps");
+        services.setup.gameType = type;
+        GameSetup hostSide;
+        hostSide.gameType = type;
+        auto* moved = new PlayerInfo;
+        moved->Set("me", 3, 7, 0, 0, 0, 0, 0, 0);
+        hostSide.AddPlayer(moved);
+        hostSide.roster[7] = 0;
+        for (int32_t s = 0; s < kRosterSlots; ++s)
+            if (s != 7) hostSide.roster[s] = kSlotOpen;
+        uint8_t update[kGameInfoUpdateSize];
+        hostSide.FillGameInfoUpdate(kChangeEverything, update);
+        ops->OnGameInfoUpdate(update, sizeof update, kSessionHostId);
+        ASSERT_EQ(me->slot, 7);
+        EXPECT_EQ(services.lines, type == kGameTeamDeathmatch ? std::vector<std::string>{"run LanOpsOps.con"}
+                                                              : std::vector<std::string>{});
+        session.reset();
+    }
+}
+
+// Leaving and chat --------------------------------------------------------------
+
+TEST_F(OpsPromptTest, EscapeIsBackToTheLanLobbyAndTheHostClosesItsGame) {
+    auto* ops = Ops(1);
+    ops->OnKeyDown(plat::VK_ESCAPE, 0);
+    Deliver();
+    EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventLanLobby}));
+    ASSERT_EQ(firstLink->broadcasts.size(), 1u);
+    EXPECT_EQ(firstLink->broadcasts[0]->type, kSessionLanGameClosed);
+}
+
+TEST_F(OpsPromptTest, TheDestructorPostsTheMusicDrop) {
+    auto* ops = Ops(1);
+    session.reset();
+    ASSERT_FALSE(services.pointers.empty());
+    EXPECT_EQ(services.pointers.back(), ops);
+    EXPECT_EQ(services.events.back(), 34u);
+}
+
+TEST_F(OpsPromptTest, SessionChatGoesOutWithTheSpeakersIdAndShowsOnTheHost) {
+    auto* ops = Ops(1);
     Join(11, "a");
-    RecordingLink& link = *services.LinkTo(Loopback(11));
+    ops->SendChat("hi", 0, true);
+    EXPECT_EQ(services.chat.back(), "Host|hi");
+    const NetMessage* chat = services.LinkTo(Loopback(11))->Last(kSessionChat);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(GetU32(chat->payload.Data()), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(chat->payload.Data() + 4), "hi");
+}
+
+// Loadouts ----------------------------------------------------------------------
+
+TEST_F(OpsPromptTest, AmmunitionCommandsFollowThePageAndTheAid) {
+    auto* ops = Ops(1);
+    PlayerInfo* me = services.setup.GetLocalPlayer();
+    ops->SelectPlayer(Index(me));
+    me->SetC2Count(3);
+    ops->RunControlCommand("selecttacaids()");
+    EXPECT_EQ(ops->GearPage(), kGearTacAids);
+    ops->SelectTacticalAid(kTacAidC2);
+    ops->RunControlCommand("incammo1()");
+    EXPECT_EQ(me->loadout[kC2Charges], 4);
+    EXPECT_EQ(services.preferenceSaves, 1) << "the local player's change is saved";
+    me->SetC2Count(10);
+    ops->RunControlCommand("incammo1()");
+    EXPECT_EQ(me->loadout[kC2Charges], 10);
+    const std::vector<uint16_t> before(me->loadout, me->loadout + kLoadoutWords);
+    ops->SendGameInfoUpdate(false);
+    ops->RunControlCommand(" incammo2 ()");
+    EXPECT_EQ(std::vector<uint16_t>(me->loadout, me->loadout + kLoadoutWords), before);
+    EXPECT_TRUE(ops->Changed());
+}
+
+TEST_F(OpsPromptTest, OnlyTheFirstKnownItemRunsAndUnknownTextGoesToThePrompt) {
+    auto* ops = Ops(1);
+    PlayerInfo* me = services.setup.GetLocalPlayer();
+    ops->SelectPlayer(Index(me));
+    me->SetFlashbangs(5);
+    ops->RunControlCommand("selecttacaids() incammo1()");
+    EXPECT_EQ(ops->GearPage(), kGearTacAids);
+    EXPECT_EQ(me->loadout[kFlashbangs], 5);
+    ops->RunControlCommand("nothing() else()");
+    EXPECT_EQ(ops->GearPage(), kGearTacAids);
+}
+
+TEST_F(OpsPromptTest, InCoopOnlyTheLeaderMayUseTheCamouflageList) {
+    auto* ops = Ops(1);
+    PlayerInfo* leader = services.setup.GetLocalPlayer();
+    PlayerInfo* ai = Seat("ai", -1, 1, false, true);
+    SpriteControl* camos = Control(ops, "listCamos", "pulldownmenu");
+    ops->SelectPlayer(Index(ai));
+    EXPECT_TRUE(camos->IsEnabled()) << "the leader edits its element's";
+    services.setup.SetSlot(2, Index(leader));
+    Seat("other", 1, 0);
+    ops->SelectPlayer(Index(leader));
+    ops->UpdateGearControls(nullptr, true);
+    EXPECT_FALSE(camos->IsEnabled()) << "a non-leader, even for its own record";
+}
+
+TEST_F(OpsPromptTest, OnTheWeaponsPageOfTeamDeathmatchAPlayerKeepsItsSide) {
+    services.setup.gameType = kGameTeamDeathmatch;
+    Seat("host", 0, 0);
+    PlayerInfo* me = Seat("me", 1, 5, true);
+    PlayerInfo* mate = Seat("mate", 2, 6);
+    auto* ops = Ops(0);
+    ops->name.Assign("LanOpsGear2");
+    ops->SelectPlayer(Index(mate));
+    ops->SelectPlayer(0);
+    EXPECT_EQ(ops->SelectedPlayer(), Index(mate)) << "element 1 is not its to choose";
+    (void)me;
+}
+
+TEST_F(OpsPromptTest, TheModelCopyStaysInTheSourcesElement) {
+    auto* ops = Ops(1);
+    services.setup.gameType = kGameTeamDeathmatch;
+    PlayerInfo* me = services.setup.GetLocalPlayer();
+    PlayerInfo* own = Seat("own", -1, 1, false, true);
+    PlayerInfo* other = Seat("other", -1, 6, false, true);
+    ops->SelectPlayer(Index(me));
+    const uint16_t otherModel = other->loadout[kModel];
+    me->SetModel(own->loadout[kModel] + 1);
+    ops->RunControlCommand("applyskintoall()");
+    EXPECT_EQ(own->loadout[kModel], me->loadout[kModel]);
+    EXPECT_EQ(other->loadout[kModel], otherModel) << "led because its element has no human, still untouched";
+}
+
+// Team checks and start ----------------------------------------------------------
+
+TEST(OpsTeamChecks, EveryEdgeGivesItsKey) {
+    const struct {
+        int32_t type;
+        std::vector<int32_t> slots;
+        int32_t suspects;
+        int32_t scenario;
+        int32_t open;
+        const char* key;
+    } cases[] = {
+        {kGameCoop, {0}, -1, kScenarioRandom, 0, nullptr},
+        {kGameCoop, {0}, 0, kScenarioRandom, 0, "NO_NME_COOP"},
+        {kGameCoop, {1, 2}, 3, kScenarioStandard, 0, "COOP_MISSING_LEADER"},
+        {kGameCoop, {0, 6}, 3, kScenarioStandard, 0, "COOP_MISSING_LEADERS"},
+        {kGameCoop, {5}, 3, kScenarioStandard, 0, "COOP_NEED_EL1"},
+        {kGameFreeForAll, {0}, 0, kScenarioStandard, 0, "NO_NME_DM"},
+        {kGameFreeForAll, {0}, -3, kScenarioStandard, 0, nullptr},
+        {kGameLastManStanding, {3}, -3, kScenarioStandard, 0, "DM_NEED_EL1"},
+        {kGameTeamDeathmatch, {6}, 0, kScenarioStandard, 0, "NO_NME_TEAMDM_TANGO_ALONE"},
+        {kGameTeamDeathmatch, {6, 7}, 0, kScenarioStandard, 0, "NO_NME_TEAMDM_TANGO_ALL"},
+        {kGameTeamDeathmatch, {6, 7}, 0, kScenarioStandard, 1, "NO_NME_TEAMDM_TANGO_MULTI"},
+        {kGameTeamDeathmatch, {0, 6}, 0, kScenarioStandard, 0, "TDM_MISSING_LEADERS"},
+        {kGameTeamDeathmatch, {0}, 0, kScenarioStandard, 0, "NO_NME_DM"},
+        {kGameTeamDeathmatch, {0, 5}, 0, kScenarioStandard, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        GameSetup setup;
+        setup.gameType = c.type;
+        setup.suspects = c.suspects;
+        setup.scenarioIndex = c.scenario;
+        for (int32_t s = 0; s < kRosterSlots; ++s) setup.roster[s] = s < c.open ? kSlotOpen : kSlotClosed;
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            auto* player = new PlayerInfo;
+            player->Set("p", static_cast<int32_t>(i), c.slots[i], 0, 0, 0, 0, 0, 0);
+            setup.AddPlayer(player);
+            setup.roster[c.slots[i]] = static_cast<int32_t>(i);
+        }
+        setup.playerCount = setup.GetPlayerListSize();
+        const char* key = CheckOpsTeams(setup);
+        EXPECT_STREQ(key ? key : "pass", c.key ? c.key : "pass") << c.type << " with " << c.slots.size();
+    }
+}
+
+TEST_F(OpsPromptTest, ARefusalUnreadiesTheHostUntilItIsReadyAgain) {
+    auto* ops = Ops(1);
+    services.setup.gameType = kGameFreeForAll;
+    services.setup.suspects = 0;
+    PlayerInfo* me = services.setup.GetLocalPlayer();
     ops->HandleMessage(kOpsToggleReady, 0, 0);
     ops->Update();
-    EXPECT_EQ(link.Count(kSessionClientReady), 1u) << "the host's readiness goes to the clients";
-    EXPECT_EQ(link.Count(kSessionStartGame), 0u);
-    Receive(kSessionClientReady, Words({1, 1}), Loopback(11), 1);
+    EXPECT_EQ(me->ready, 0);
+    const size_t events = services.events.size();
     ops->Update();
-    EXPECT_EQ(link.Count(kSessionStartGame), 1u);
+    EXPECT_EQ(services.events.size(), events) << "no new check runs";
+    EXPECT_EQ(std::count(services.events.begin(), services.events.end(), kEventHostStart), 0);
+}
+
+TEST_F(OpsPromptTest, TheHostStartsWithIdsForItsComputerPlayersAndHandsOverItsLinks) {
+    auto* ops = Ops(1);
+    PlayerInfo* me = services.setup.GetLocalPlayer();
+    PlayerInfo* first = Seat("ai1", -1, 2, false, true);
+    PlayerInfo* second = Seat("ai2", -1, 1, false, true);
+    ops->HandleMessage(kOpsToggleReady, 0, 0);
+    ops->Update();
+    EXPECT_EQ(second->clientId, 1) << "slot order";
+    EXPECT_EQ(first->clientId, 2);
+    EXPECT_EQ(me->ready, 0);
+    ASSERT_FALSE(firstLink->broadcasts.empty());
+    EXPECT_EQ(firstLink->broadcasts.back()->type, kSessionLanGameClosed);
     EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventHostStart}));
     const auto* record = dynamic_cast<GameStartRecord*>(services.records.back().get());
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->lan, 1);
     EXPECT_EQ(record->transports[0].get(), firstLink);
     EXPECT_EQ(ops->FirstLink(), nullptr) << "the references went with the event";
+    EXPECT_EQ(services.music.back().track, "");
+    EXPECT_EQ(services.music.back().key, nullptr) << "the application's own entry";
 }
 
-TEST_F(OpsPromptTest, AJoinedMachineSendsItsReadinessAndStartsOnTheHostsWord) {
+TEST_F(OpsPromptTest, AJoinedMachineStartsOnTheHostsWord) {
     services.setup.hostAddress = Loopback(20);
-    auto* local = new PlayerInfo;
-    local->Set("me", 2, 2, 0, 0, 0, 0, 0, 1);
-    services.setup.AddPlayer(local);
-    auto* ops = Start<OpsPrompt>(0);
-    ops->OnKeyDown(plat::VK_RETURN, 0);
-    const NetMessage* ready = hostLink->Last(kSessionClientReady);
-    ASSERT_NE(ready, nullptr);
-    EXPECT_EQ(ready->sender, 2);
-    EXPECT_EQ(GetU32(ready->payload.Data()), 2u);
-    EXPECT_EQ(GetU32(ready->payload.Data() + 4), 1u);
+    PlayerInfo* local = Seat("me", 2, 2, true);
+    Start<OpsPrompt>(0);
     Receive(kSessionStartGame, {}, Loopback(20), kSessionHostId, 2);
     EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventJoin}));
     EXPECT_EQ(local->transports[2].get(), firstLink);
     EXPECT_EQ(local->transports[0].get(), hostLink);
-}
-
-TEST_F(OpsPromptTest, EscapeLeavesTheSession) {
-    auto* ops = Start<OpsPrompt>(1);
-    Join(11, "a");
-    ops->OnKeyDown(plat::VK_ESCAPE, 0);
-    EXPECT_EQ(services.LinkTo(Loopback(11))->Count(kSessionHostCancelled), 1u);
-    EXPECT_EQ(services.events, std::vector<uint32_t>{kEventPopPrompt});
 }
 
 } // namespace

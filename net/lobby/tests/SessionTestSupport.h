@@ -108,6 +108,18 @@ public:
         return link;
     }
     uint16_t GamePort() override { return 16638; }
+    // The mission set-up screen's.
+    bool IsCustomCareer() override { return customCampaign; }
+    bool CampaignPastFirstMission() override { return campaignPastFirst; }
+    void SavePreferences() override { ++preferenceSaves; }
+    void SetPromptMusic(const char* track, const void* key) override {
+        music.push_back({track ? track : "", key});
+    }
+    int32_t MapTimeframe(const char* map) override { return timeframes.count(map) ? timeframes[map] : -1; }
+    void PostAppPointer(uint32_t code, const void* pointer) override {
+        events.push_back(code);
+        pointers.push_back(pointer);
+    }
 
     // The last link opened towards the address.
     RecordingLink* LinkTo(uint32_t address) {
@@ -129,6 +141,15 @@ public:
     std::map<uint32_t, std::vector<TransportRef<RecordingLink>>> links;
     std::map<uint32_t, bool> refused;
     int linkAttempts = 0;
+    bool campaignPastFirst = true;
+    int preferenceSaves = 0;
+    struct Music {
+        std::string track;
+        const void* key;
+    };
+    std::vector<Music> music;
+    std::map<std::string, int32_t> timeframes;
+    std::vector<const void*> pointers;
 };
 
 // 127.0.0.N in network order.

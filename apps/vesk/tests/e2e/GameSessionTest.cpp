@@ -220,14 +220,15 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
               "")
         << pair.hostLog;
     EXPECT_EQ(pair.hostLog.find("Server: Client 0 left the game"), std::string::npos) << pair.hostLog;
-    ASSERT_FALSE(pair.advertSizes.empty());
-    // The lobby's presence (36 bytes) goes out beside the adverts.
-    int gameAdverts = 0;
-    for (int size : pair.advertSizes) {
-        EXPECT_TRUE(size == 252 || size == 46) << size;
-        gameAdverts += size == 252; // the 242-byte record behind its header
-    }
-    EXPECT_GT(gameAdverts, 0);
+    // The adverts, the lobby's presence (36 bytes) beside them, then the one closing notice (its header
+    // alone) at the start of the game.
+    std::vector<int> games;
+    for (int size : pair.advertSizes)
+        if (size != 46) games.push_back(size);
+    ASSERT_GE(games.size(), 2u);
+    EXPECT_EQ(games.back(), 10) << "the game closed to the LAN lobbies";
+    for (size_t i = 0; i + 1 < games.size(); ++i)
+        EXPECT_EQ(games[i], 252) << "the 242-byte record behind its header";
 }
 
 // The joining machine quits in the set-up screen, never ready: the host's session sees the link close

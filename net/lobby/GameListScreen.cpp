@@ -257,6 +257,12 @@ void GameListScreen::RemoveAt(int32_t index) {
     ScrollBy(0);
 }
 
+int32_t GameListScreen::IndexOf(const ListedGame* game) const {
+    for (int32_t i = 0; i < GameCount(); ++i)
+        if (games_[static_cast<size_t>(i)].get() == game) return i;
+    return -1;
+}
+
 void GameListScreen::RemoveByAddress(uint32_t address) {
     for (int32_t i = 0; i < GameCount(); ++i)
         if (games_[static_cast<size_t>(i)]->setup->hostAddress == address) return RemoveAt(i);
@@ -423,7 +429,7 @@ void GameListScreen::Draw() {
         if (!IsShown(game)) continue;
         Font* font = RowFont(game);
         int32_t left = x_;
-        for (auto& column : const_cast<std::vector<Column>&>(columns_)) {
+        for (const Column& column : columns_) {
             if (column.width <= 0) continue;
             const plat::Rect cell{left, y_ + row * lineHeight_, left + column.width, y_ + (row + 1) * lineHeight_};
             left += column.width + spacing_;
@@ -475,19 +481,14 @@ void GameListScreen::OnShortGameInfo(const uint8_t* record, uint32_t size, uint3
         if (strcasecmp(same->setup->gameName.Text(), name) == 0 && std::strcmp(same->setup->mapName.Text(), map) == 0)
             game = same;
         else
-            RemoveAt(static_cast<int32_t>(
-                std::find_if(games_.begin(), games_.end(), [same](const auto& g) { return g.get() == same; }) -
-                games_.begin()));
+            RemoveAt(IndexOf(same));
     }
     const bool added = !game;
     if (added) game = &AddGame();
     GameSetup& setup = *game->setup;
     const bool extended = size > kShortGameInfoSize;
     if (!setup.LoadFromGameInfo(record, size, address, secondAddress, lanFlag, extended)) {
-        if (added)
-            RemoveAt(static_cast<int32_t>(
-                std::find_if(games_.begin(), games_.end(), [game](const auto& g) { return g.get() == game; }) -
-                games_.begin()));
+        if (added) RemoveAt(IndexOf(game));
         return;
     }
     // A LAN advert never carries the mod list: it is asked for until it has all come.

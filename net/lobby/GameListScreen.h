@@ -45,8 +45,8 @@ public:
         int32_t width = 0; // 0: hidden
         Cell cell = Cell::kNone;
         std::string extra;
-        std::vector<ResourceHandle> sprites; // the status column's, loaded on first use
-        bool spritesLoaded = false;
+        mutable std::vector<ResourceHandle> sprites; // the status column's, loaded on first drawing
+        mutable bool spritesLoaded = false;
     };
     using Filter = bool (*)(const GameSetup& game, uintptr_t argument);
 
@@ -113,6 +113,7 @@ protected:
     // Appends a new empty game, sorts (the selection kept) and answers it.
     ListedGame& AddGame();
     void RemoveAt(int32_t index);
+    int32_t IndexOf(const ListedGame* game) const;
     NetInbox inbox_;
 
 private:

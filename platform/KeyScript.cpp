@@ -47,6 +47,11 @@ uint32_t ParseKey(const std::string& name) {
         if (lower == k.name) return k.key;
     if (lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0])))
         return static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(lower[0])));
+    // Function keys f1 to f12.
+    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f') {
+        const int n = ParseFrame(lower.substr(1));
+        if (n >= 1 && n <= 12 && lower[1] != '0') return plat::VK_F1 + static_cast<uint32_t>(n - 1);
+    }
     return 0;
 }
 

@@ -204,8 +204,8 @@ bool AISender::HasLastCell(int8_t team) const {
     return lastCell_[Read(team)]->magic != 0;
 }
 
-GVector AISender::GetCommandPoint(int8_t team) const {
-    return commandPoint_[Read(team)]->value;
+GVector AISender::GetCommandPoint(int32_t team) const {
+    return commandPoint_[Read(Team8(team))]->value;
 }
 
 GVector AISender::GetRoleCommandPoint(int32_t role) const {

@@ -44,7 +44,7 @@ public:
     EntityHandle& GetLastCellVar(int8_t team);
     EntityHandle& GetLastDoorVar(int8_t team);
     bool HasLastCell(int8_t team) const;
-    GVector GetCommandPoint(int8_t team) const;
+    GVector GetCommandPoint(int32_t team) const override;
     GVector GetRoleCommandPoint(int32_t role) const;
     void SetLastLocation(const EntityHandle& cell, const EntityHandle& door, const GVector& point, int8_t team);
     void SetTeamCommand(const GVector& point, int32_t command, const EntityHandle& target, int8_t team,
@@ -71,6 +71,7 @@ public:
     GVector GetLastPoint(int32_t team) override;
     bool IsTeamValid(int32_t team) override;
     GameEntity* GetLeaderTarget(int32_t side, int32_t kind) override;
+    GVector GetCommandPointForSquadPosition(int32_t role) const override { return GetRoleCommandPoint(role); }
 
     EntityHandle mRedLastCell, mBlueLastCell, mElementLastCell, mOrangeLastCell, mGreenLastCell, mElement2LastCell;
     EntityHandle mRedLastDoor, mBlueLastDoor, mElementLastDoor, mOrangeLastDoor, mGreenLastDoor, mElement2LastDoor;

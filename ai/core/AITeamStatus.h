@@ -22,6 +22,15 @@ public:
     virtual bool IsTeamValid(int32_t team) = 0;
     // The side leader's suspect, hostage or civilian (kind 3, 4 or 2); null for none.
     virtual GameEntity* GetLeaderTarget(int32_t side, int32_t kind) = 0;
+    // The point of the team's order, and of the order that concerns a roster role; 1e8 in all three for none.
+    virtual GVector GetCommandPoint(int32_t team) const {
+        (void)team;
+        return {1e8f, 1e8f, 1e8f};
+    }
+    virtual GVector GetCommandPointForSquadPosition(int32_t role) const {
+        (void)role;
+        return {1e8f, 1e8f, 1e8f};
+    }
 };
 
 // Null uninstalls; null while nothing is installed.

@@ -11,6 +11,7 @@
 
 class NavRoom;
 class GStream;
+class SpawnUsage;
 
 inline constexpr int kMaxCellEntities = 5;
 inline constexpr int kMaxCellNodes = 100;
@@ -68,6 +69,11 @@ public:
     void ResetCleared(uint8_t side);
     bool IsCleared(uint8_t side) const;
     bool LinksToCell(uint16_t index) const;
+    // A start place: a free usable cube weighted by its cover toward the nearest passage, moved to the
+    // nearest usable point and tried against the world (after five stuck tries the last stands), facing
+    // the nearest waypoint in sight; the mode has no effect.
+    void PickSpawnPoint(int32_t mode, const SpawnUsage& usage, GridPoint& outPoint, float& outFacing,
+                        uint32_t& outCube) const;
     bool FindEscapeNode(GridPoint& point) const;
 
     // Walk tests.

@@ -220,21 +220,3 @@ void CubeCellMap::LocatePoint(const GridPoint& g, uint16_t& cell, uint32_t& cube
     cube = static_cast<uint32_t>(index);
 }
 
-void CubeCellMap::PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) {
-    outCellA = outCellB = 65535;
-}
-
-void CubeCellMap::PickSpawnCell(int32_t, int32_t, const SpawnUsage&, GridPoint& outPoint, float& outYaw,
-                                uint16_t& inOutCell, uint32_t& outCube, int32_t*) {
-    outPoint.Clear();
-    outYaw = 0.0f;
-    inOutCell = 65535;
-    outCube = 0xFFFFFFFFu;
-}
-
-void CubeCellMap::PickSpawnPoint(uint16_t, int32_t, const SpawnUsage&, GridPoint& outPoint, float& outYaw,
-                                 uint32_t& outCube) {
-    outPoint.Clear();
-    outYaw = 0.0f;
-    outCube = 0xFFFFFFFFu;
-}

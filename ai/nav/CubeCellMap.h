@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/nav/CubeCell.h"
 #include "ai/nav/WaypointNodeRecord.h"
@@ -40,8 +42,17 @@ public:
     // The number of cubes a character may stand on.
     int32_t CellSize(uint16_t cell) override { return GetCubeCell(cell).usableCubeCount; }
     void LocatePoint(const GridPoint& g, uint16_t& cell, uint32_t& cube) override;
-    // The start-place choice is not made here yet: no bases and no points.
-    void PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) override;
+    // The start-place choice: the two team start cells, kept.
+    void PickBaseCells(uint16_t& outCellA, uint16_t& outCellB) override { PickTeamStartCells(outCellA, outCellB); }
+    void PickTeamStartCells(uint16_t& first, uint16_t& second);
+    // A cell drawn by size (over 15 usable cubes, outdoors four times), away from the excluded one and its
+    // neighbours (-1: none); 0 when none qualifies, 65535 without cells.
+    uint16_t PickWeightedCell(int32_t excluded);
+    // The first start cell for slots 0-4, the second for 5-9, 65535 from 10 on.
+    uint16_t GetTeamStartCell(int32_t slot) const;
+    // Names of the large cells, not named and (with the flag) not next to a named one; a pass that
+    // avoided neighbours and found nothing runs again without.
+    void ListStartCells(const std::vector<std::string>& names, std::vector<std::string>& out, bool avoidNeighbours);
     uint16_t GetBaseCell(int32_t team) override { return team == 0 || team == 1 ? teamStartCells[team] : 65535; }
     void SetBaseCell(int32_t team, uint16_t cell) override {
         if (team == 0 || team == 1) teamStartCells[team] = cell;

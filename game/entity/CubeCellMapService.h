@@ -22,6 +22,8 @@ public:
     static constexpr int kCapacity = 99;
     // Nothing once full.
     void Add(uint8_t side, uint8_t kind, uint16_t cell, uint32_t cube);
+    // An entry holds both.
+    bool Contains(uint16_t cell, uint32_t cube) const;
     int Count() const { return count_; }
     const SpawnUsageEntry& At(int i) const { return entries_[i]; }
 

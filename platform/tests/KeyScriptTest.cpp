@@ -26,6 +26,7 @@ TEST(KeyScript, ReadsFramesAndKeyNames) {
         // Letters and digits are their own codes; one frame keeps the script's order.
         {"5:a,5:Z,5:7,1:q", {{1, 'Q'}, {5, 'A'}, {5, 'Z'}, {5, '7'}}},
         {"1000000:left", {{1000000, plat::VK_LEFT}}},
+        {"2:f1,3:F7,4:f12", {{2, plat::VK_F1}, {3, plat::VK_F1 + 6}, {4, plat::VK_F1 + 11}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -54,6 +55,9 @@ TEST(KeyScript, RefusesWhatIsNotFrameColonKey) {
         {":right", "key script item ':right' has no frame from 1 to 1000000"},
         {"3:", "key script item '3:' names no known key"},
         {"3:leftish", "key script item '3:leftish' names no known key"},
+        {"3:f13", "key script item '3:f13' names no known key"},
+        {"3:f0", "key script item '3:f0' names no known key"},
+        {"3:f01", "key script item '3:f01' names no known key"},
         {"3:%s", "key script item '3:%s' names no known key"},
         {"3:hold", "key script item '3:hold' names no known key"},
         {"3:release nothing", "key script item '3:release nothing' names no known key"},

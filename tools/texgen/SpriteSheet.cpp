@@ -157,8 +157,13 @@ bool ParseSpriteSheet(const std::string& text, const std::string& fileName, std:
             s.up = w[3] == "up";
             b = a;
             f = 3;
+        } else if (w[0] == "noise" && w.size() == 5 && Whole(w[2], 1, 4096, a) && Whole(w[3], 1, 4096, b) &&
+                   Whole(w[4], 1, 2147483647, f)) {
+            s.kind = SpriteKind::Noise;
+            s.seed = static_cast<uint32_t>(f);
+            f = 1;
         } else {
-            error = where + "expected panel, strip or arrow with its sizes and colours";
+            error = where + "expected panel, strip, arrow or noise with its sizes and colours";
             return false;
         }
         s.width = static_cast<int>(a);
@@ -199,6 +204,18 @@ std::vector<uint8_t> SpritePixels(const SpriteSpec& s, const std::string& fontFi
         case SpriteKind::Arrow:
             ArrowFrame(c, x0, s.width, frame, s);
             break;
+        case SpriteKind::Noise: {
+            // A fixed generator per seed: the same file on every build.
+            uint32_t state = s.seed;
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x) {
+                    state = state * 1103515245u + 12345u;
+                    const uint8_t v = static_cast<uint8_t>(40 + (state >> 16) % 200);
+                    const uint8_t grey[3] = {v, v, v};
+                    c.Put(x0 + x, y, (state >> 8) & 1 ? grey : kKey);
+                }
+            break;
+        }
         }
         DrawLabel(c, x0, s.width, s.height, s.label, s.labelSize, fontFile);
     }

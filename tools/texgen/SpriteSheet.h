@@ -1,7 +1,7 @@
 #pragma once
 // Menu pictures of any size from a few words each: plain or shaded panels with
 // an optional label, strips of equal frames on the colour key (248, 0, 248)
-// whose frames show a button's states, and arrow strips. Labels are drawn
+// whose frames show a button's states, arrow strips and a screen of static. Labels are drawn
 // with a TrueType font.
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace texgen {
 
-enum class SpriteKind { Panel, Strip, Arrow };
+enum class SpriteKind { Panel, Strip, Arrow, Noise };
 
 struct SpriteSpec {
     std::string name;
@@ -21,10 +21,12 @@ struct SpriteSpec {
     bool up = true;     // arrows
     std::string label;  // may be empty
     int labelSize = 20; // pixels
+    uint32_t seed = 1;  // noise
 };
 
 // Lines: "panel NAME W H r g b r g b [SIZE LABEL...]", "strip NAME FRAMEW H FRAMES r g b r g b [SIZE LABEL...]",
-// "arrow NAME SIZE up|down r g b"; '#' starts a comment. Sizes 1 to 4096, frames 1 to 64.
+// "arrow NAME SIZE up|down r g b", "noise NAME W H SEED" (grey speckles, every other one see-through);
+// '#' starts a comment. Sizes 1 to 4096, frames 1 to 64.
 bool ParseSpriteSheet(const std::string& text, const std::string& fileName, std::vector<SpriteSpec>& out,
                       std::string& error);
 

@@ -1,11 +1,15 @@
 #include "ui/hud/HudGame.h"
 
+#include <cmath>
 #include <cstring>
 
 
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
+#include "engine/GCamera.h"
+#include "engine/GEngine.h"
 #include "engine/GMemStream.h"
+#include "engine/render/GRasterizer.h"
 #include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServer.h"
@@ -406,6 +410,43 @@ public:
     bool IsPromptOpen() override {
         GameApp* app = TheGameApp();
         return app && app->GetPromptStack() && app->GetPromptStack()->Top();
+    }
+    bool ToCameraSpace(const GVector& world, GVector& out) override {
+        GEngine* engine = Engine();
+        if (!engine || !engine->camera || engine->camera->view.IsUnset()) {
+            out = {0, 0, 0};
+            return false;
+        }
+        engine->camera->view.TransformPoint(out, world);
+        return true;
+    }
+    ScreenProjection CameraProjection() override {
+        ScreenProjection p;
+        if (const GRasterizer* r = CurrentRasterizer())
+            p = {r->centreX, r->centreY, r->halfWidthF, r->halfHeightF, r->zScale, r->zOffset};
+        return p;
+    }
+    void SetDebugLines(const void* points, int32_t count) override {
+        if (GEngine* engine = Engine()) engine->SetDebugLines(points, count, 0);
+    }
+    bool AimRayThrough(float x, float y, GVector& direction) override {
+        GEngine* engine = Engine();
+        const GRasterizer* r = CurrentRasterizer();
+        if (!engine || !engine->camera || engine->camera->inverseView.IsUnset() || !r || r->halfWidthF == 0.0f ||
+            r->halfHeightF == 0.0f)
+            return false;
+        const GVector view{(x - r->centreX) / r->halfWidthF, -(y - r->centreY) / r->halfHeightF, 1.0f};
+        GVector world;
+        engine->camera->inverseView.TransformPoint(world, view);
+        const GVector& eye = engine->camera->eye;
+        GVector d{world.x - eye.x, world.y - eye.y, world.z - eye.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length <= 0.0f) return false;
+        direction = {d.x / length, d.y / length, d.z / length};
+        return true;
+    }
+    void RestoreViewport() override {
+        if (GameApp* app = TheGameApp()) app->UpdateViewport();
     }
 
     bool FindSoundEntry(int32_t index, SoundEntry& out) override {

@@ -210,6 +210,26 @@ public:
     // A prompt is on the application's stack.
     virtual bool IsPromptOpen() { return false; }
 
+    // The current camera, for marks drawn over the world: a world point in its view space (false
+    // before there is a camera) and the projection of view space onto the screen.
+    struct ScreenProjection {
+        float centreX = 0, centreY = 0, scaleX = 1, scaleY = 1, depthScale = 1, depthOffset = 0;
+    };
+    virtual bool ToCameraSpace(const GVector& /*world*/, GVector& out) {
+        out = {0, 0, 0};
+        return false;
+    }
+    virtual ScreenProjection CameraProjection() { return {}; }
+    // Replaces the engine's debug lines: count points of 32 bytes, drawn as separate segments.
+    virtual void SetDebugLines(const void* /*points*/, int32_t /*count*/) {}
+    // The normalised world direction from the camera through a screen point; false without a camera.
+    virtual bool AimRayThrough(float /*x*/, float /*y*/, GVector& direction) {
+        direction = {0, 0, 1};
+        return false;
+    }
+    // The application's own 3-D viewport again, after a picture in a smaller one.
+    virtual void RestoreViewport() {}
+
     // Room music: the sound table's entries and the engine's sound instances.
     struct SoundEntry {
         std::string name;

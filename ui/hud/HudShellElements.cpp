@@ -9,17 +9,6 @@ const plat::Point kNoOffset{0, 0};
 
 } // namespace
 
-UICompass::UICompass(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile, int32_t team)
-    : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset), team_(team) {}
-
-UITargetIndicator::UITargetIndicator(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile, int32_t team)
-    : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset), team_(team) {}
-
-UIOfficerCamera::UIOfficerCamera(HudRoot& root, int32_t id, GameEntity& officer, int32_t gameButton, int32_t other)
-    : HudElement(root, id), officer_(officer), gameButton_(gameButton), other_(other) {
-    Hide();
-}
-
 UINetGraph::UINetGraph(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
     : UIIndicator(root, id, kind, layoutFile, kTextBox, 2, kNoOffset) {
     Show();

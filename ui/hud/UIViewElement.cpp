@@ -226,5 +226,22 @@ void UIViewElement::RenderView(const GVector& eye, const GVector& target, float 
     count = std::clamp(count, 0, kRenderObjectRoom);
     if (const ResourceHandle scene = game.Scene()) engine->RenderScene(scene, objects.data(), count, nullptr, 0);
     // The HUD's quads lie over the main picture.
-    if (mainView_) Root().RenderQuads();
+    if (mainView_) {
+        Root().RenderQuads();
+        return;
+    }
+    // Orders aimed through the picture's reticle take its direction.
+    if (IsAiming()) {
+        int32_t x = 0, y = 0;
+        GetAimPoint(x, y);
+        GVector ray;
+        if (game.AimRayThrough(static_cast<float>(x), static_cast<float>(y), ray)) {
+            float heading = 0, pitch = 0;
+            DirectionToAngles(ray, heading, pitch);
+            SetAimHeading(heading);
+            SetAimPitch(pitch);
+        }
+    }
+    // The next drawer gets the application's whole 3-D viewport back.
+    game.RestoreViewport();
 }

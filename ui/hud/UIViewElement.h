@@ -65,6 +65,11 @@ public:
     virtual void SetAimHeading(float) {}
     virtual void SetAimPitch(float) {}
 
+protected:
+    // A camera viewport's rectangle (the main view ignores it).
+    void SetViewportRect(const plat::Rect& rect) { viewport_ = rect; }
+    const plat::Rect& ViewportRect() const { return viewport_; }
+
 private:
     GVector eye_{0, 0, 0};
     GVector target_{0, 0, 1};

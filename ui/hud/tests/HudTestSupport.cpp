@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/2d/tests/BmpBuilder.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/Memory.h"
@@ -84,6 +85,15 @@ void HudTest::SetUp() {
     SetHudGame(&game);
     plat::headless::SetTime(1000);
     Put("Items.dat", "Items\n{\n}\n");
+    // The camera views' frame, static, reticle and wand icon, so a layout with the wand's button builds.
+    for (const char* name : {"UI_VPORT_TOP640", "UI_VPORT_BOTT640", "UI_VPORT_LEFT640", "UI_VPORT_RIGHT640",
+                             "UI_VPORT_TOP1024", "UI_VPORT_BOTT1024", "UI_VPORT_LEFT1024", "UI_VPORT_RIGHT1024",
+                             "UI_STATIC_SMALL_01", "UI_STATIC_SMALL_02", "UI_STATIC_SMALL_03", "UI_STATIC_LARGE_01",
+                             "UI_STATIC_LARGE_02", "UI_STATIC_LARGE_03", "UI_CAMERA_RETICLE", "UI_OPTIWAND_ICON"}) {
+        bmptest::Spec spec;
+        spec.width = spec.height = 8;
+        Put(std::string(name) + ".bmp", bmptest::Make(spec, [](int, int) { return 0x00808080u; }));
+    }
     for (const char* name : {"UIOfficerLead.dat", "UIOfficer.dat", "UIDMLead.dat", "UIDMOfficer.dat",
                              "UIDeathmatch.dat"})
         Put(name, LayoutText());

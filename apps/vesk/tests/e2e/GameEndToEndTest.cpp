@@ -245,6 +245,28 @@ TEST_F(GameEndToEnd, TheLeadersHudAt800x600) {
     EXPECT_TRUE(run.shot == ReadAll(golden)) << "the HUD frame differs from " << golden;
 }
 
+// F7 opens the first officer's helmet camera: his view framed at the top right
+// with his name, the small frame set at 800x600 and the large one at 1024x768.
+TEST_F(GameEndToEnd, AnOfficersHelmetCameraOpensFramedAtTheTopRight) {
+    const struct {
+        const char* res;
+        const char* golden;
+        unsigned width;
+    } screens[] = {{"800 600", "vesk_demo_helmet_camera_800x600.png", 800},
+                   {"1024 768", "vesk_demo_helmet_camera_1024x768.png", 1024}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.res);
+        std::ofstream(folder / "VESK.cfg") << "res=" << screen.res << "\n";
+        const GameRun run =
+            Program("camera", "VESK_HEADLESS_FRAMES=120 VESK_HEADLESS_KEYS=5:space,100:f7", "-nointro -map demo");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_EQ(run.Width(), screen.width);
+        const fs::path golden = fs::path(VESK_TEST_FIXTURES) / screen.golden;
+        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.shot;
+        EXPECT_TRUE(run.shot == ReadAll(golden)) << "the camera frame differs from " << golden;
+    }
+}
+
 TEST_F(GameEndToEnd, WithoutTheIniFileTheGameEndsWithItsText) {
     fs::remove(folder / "vesk.ini");
     const GameRun run = Program("noini", "VESK_HEADLESS_FRAMES=5");

@@ -63,8 +63,8 @@ inline uint32_t Peer(uint8_t n) {
     return plat::htonl(0x7F000000u | (n % 4 + 1));
 }
 
-// A session of the side, with two joined machines (127.0.0.2 and .3) on a host.
-inline std::unique_ptr<SessionPrompt> Start(Services& services, bool host) {
+// A session screen of the class and side, with two joined machines (127.0.0.2 and .3) on a host.
+template <class T = SessionPrompt> std::unique_ptr<T> Start(Services& services, bool host) {
     SetSessionServices(&services);
     services.setup.Reset();
     services.setup.hostAddress = Peer(0);
@@ -80,7 +80,7 @@ inline std::unique_ptr<SessionPrompt> Start(Services& services, bool host) {
     params.firstLink = TransportRef<NetTransport>::Adopt(new SinkLink);
     params.hostLink = TransportRef<NetTransport>::Adopt(new SinkLink);
     SetSessionStartParams(&params);
-    auto session = std::make_unique<SessionPrompt>(nullptr, GameSize{8, 8}, 0);
+    auto session = std::make_unique<T>(nullptr, GameSize{8, 8}, 0);
     session->StartSession();
     session->Show();
     if (host)

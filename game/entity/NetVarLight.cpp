@@ -37,6 +37,10 @@ void NetVarLight::SetOrigin(const GVector& position) {
     if (light_) light_->SetOrigin(position);
 }
 
+void NetVarLight::AimAt(const GVector& point) {
+    if (light_) light_->AimAt(point);
+}
+
 void NetVarLight::SetEnabled(int on) {
     if (light_) light_->SetEnabled(on);
 }

@@ -28,6 +28,8 @@ public:
         if (!light_) light_ = light;
     }
     void SetOrigin(const GVector& position);
+    // Turns a light so that it points from its position at the point (nothing within 0.001 of its aim).
+    void AimAt(const GVector& point);
     void SetEnabled(int on);
     void SetFlagBit2();
     void GetOrigin(GVector& out) const;

@@ -9,6 +9,7 @@
 //   -register   open registration: an unknown user is created at the first login
 //   -certlifetime S  seconds from a login certificate's issue to its expiry (default 3600)
 //   -challenges N    challenges before each login reply, 0 to 2 (default 0)
+//   -firewalled the routing servers' firewall test reports every client as unreachable
 //   -verbose    the service's log on stderr (connections and message types only)
 //
 // Its first line of output names every instance and its port, for scripts and tests.
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "online/testservice/Auth.h"
+#include "online/testservice/Routing.h"
 #include "online/testservice/Service.h"
 #include "online/testservice/Standard.h"
 #include "platform/files.h"
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     long port = 15104;
     uint32_t bind = plat::INADDR_LOOPBACK, publicAddress = 0;
     std::string data = VESK_TESTSERVICE_DATA, web;
-    bool openRegistration = false, verbose = false;
+    bool openRegistration = false, verbose = false, firewalled = false;
     long certLifetime = 3600, challenges = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
             if (*end || challenges < 0 || challenges > 2) return Fail("bad challenge count " + std::string(argv[i]));
         } else if (arg == "-register") {
             openRegistration = true;
+        } else if (arg == "-firewalled") {
+            firewalled = true;
         } else if (arg == "-verbose") {
             verbose = true;
         } else {
@@ -108,6 +112,8 @@ int main(int argc, char** argv) {
         auto lock = service.Lock();
         Auth(service).login.certLifetime = static_cast<uint32_t>(certLifetime);
         Auth(service).login.challenges = static_cast<int>(challenges);
+        for (int i = 0; i < service.InstanceCount(); ++i)
+            if (service.Config(i).role == Role::Routing) RoutingSettingsOf(service, i).firewalled = firewalled;
     }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);

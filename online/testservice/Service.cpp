@@ -306,6 +306,32 @@ bool TestService::Push(uint32_t connection, const Bytes& plain) {
     return true;
 }
 
+bool TestService::PeerAddress(uint32_t connection, uint32_t& address, uint16_t& port) const {
+    auto lock = Lock();
+    Connection* c = FindConnection(connection);
+    if (!c || c->closed) return false;
+    address = plat::INADDR_LOOPBACK;
+    port = 0;
+    if (c->isVirtual) return true;
+    plat::sockaddr_in peer{};
+    int size = sizeof peer;
+    if (plat::getpeername(c->socket, reinterpret_cast<plat::sockaddr*>(&peer), &size) != 0) return false;
+    address = plat::ntohl(peer.sin_addr.s_addr);
+    port = plat::ntohs(peer.sin_port);
+    return true;
+}
+
+void TestService::CloseConnections(int instance) {
+    auto lock = Lock();
+    for (auto& [id, c] : connections_) {
+        if (c->instance != instance || c->closed) continue;
+        c->closing = true;
+        // What is queued is written first.
+        if (!c->isVirtual && !c->out.empty()) WriteTo(*c);
+        if (!c->closed) CloseConnection(*c, "closed on demand");
+    }
+}
+
 void TestService::AddCloseObserver(CloseObserver observer) {
     auto lock = Lock();
     closeObservers_.push_back(std::move(observer));
@@ -315,7 +341,10 @@ void TestService::CloseConnection(Connection& c, const char* why) {
     if (c.closed) return;
     Log("connection " + std::to_string(c.id) + ": " + why);
     if (c.socket != plat::INVALID_SOCKET) {
-        if (!c.out.empty()) WriteTo(c); // what was queued before the close still goes
+        // What was queued before the close still goes, as far as the socket takes it; a
+        // failed send here must not close again.
+        if (!c.out.empty())
+            plat::send(c.socket, reinterpret_cast<const char*>(c.out.data()), static_cast<int>(c.out.size()), 0);
         plat::closesocket(c.socket);
         c.socket = plat::INVALID_SOCKET;
     }
@@ -479,13 +508,14 @@ void TestService::ClearSwitches(int instance) {
 void TestService::Record(Instance& inst, TranscriptEntry entry) {
     // Bounded, so that a long run of the program does not grow without end.
     constexpr size_t kMaxEntries = 100000;
-    if (inst.transcript.size() >= kMaxEntries) inst.transcript.erase(inst.transcript.begin());
+    if (inst.transcript.size() >= kMaxEntries) inst.transcript.pop_front();
     inst.transcript.push_back(std::move(entry));
 }
 
 std::vector<TranscriptEntry> TestService::Transcript(int instance) const {
     auto lock = Lock();
-    return instances_.at(static_cast<size_t>(instance))->transcript;
+    const auto& transcript = instances_.at(static_cast<size_t>(instance))->transcript;
+    return std::vector<TranscriptEntry>(transcript.begin(), transcript.end());
 }
 
 void TestService::ClearTranscript(int instance) {

@@ -152,6 +152,11 @@ public:
     // False when the connection is gone or closing.
     bool Push(uint32_t connection, const Bytes& plain);
     void AddCloseObserver(CloseObserver observer);
+    // The connection's peer as the service sees it (host order); loopback
+    // and port 0 for a virtual connection. False when the connection is gone.
+    bool PeerAddress(uint32_t connection, uint32_t& address, uint16_t& port) const;
+    // Closes every connection of the instance now, after writing what is queued.
+    void CloseConnections(int instance);
 
     // Names connections and message types; never keys, passwords or secrets.
     void SetLog(LogSink sink);

@@ -1,5 +1,6 @@
 #pragma once
 // The records behind TestService, shared by its source files only.
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ struct TestService::Instance {
     uint16_t port = 0;
     std::map<MessageKey, Handler> handlers;
     std::vector<Switch> switches;
-    std::vector<TranscriptEntry> transcript;
+    std::deque<TranscriptEntry> transcript; // bounded: the oldest go first
     std::map<uint16_t, std::shared_ptr<Session>> sessions;
     uint32_t keepAlives = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "online/testservice/Auth.h"
 #include "online/testservice/Directory.h"
+#include "online/testservice/Routing.h"
 #include "online/testservice/State.h"
 #include "online/testservice/TextFile.h"
 
@@ -58,6 +59,7 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         if (config.name == std::string("profile")) RegisterProfile(service, instance);
         if (config.role == Role::Request || config.role == Role::Routing) RegisterPeerAuth(service, instance);
         if (config.role != Role::Routing) continue;
+        RegisterRouting(service, instance);
         // Game servers are pinged by datagram at the address the directory gives for them.
         InstanceConfig udp = config;
         udp.name += "-ping";

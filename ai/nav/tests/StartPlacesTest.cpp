@@ -167,7 +167,9 @@ TEST_F(StartPlacesTest, TheFacingPointsAtTheLastWaypointTakenInRangeElseZero) {
     float want = 0;
     DirToAngle(dir, want);
     GridPoint from = point;
-    if (UpdateDistanceSqPlain(from, s1) > 0) EXPECT_FLOAT_EQ(facing, want);
+    if (UpdateDistanceSqPlain(from, s1) > 0) {
+        EXPECT_FLOAT_EQ(facing, want);
+    }
     // Out of range: no node is taken.
     gAITuning.MaxWaypointUseRange = 0;
     map.cells[2].PickSpawnPoint(2, usage, point, facing, cube);

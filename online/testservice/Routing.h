@@ -1,0 +1,52 @@
+#pragma once
+// The routing server: registered clients, groups with members, client flags,
+// chat and relayed data to groups or clients, data objects with
+// subscriptions (and each client's "_IP" object), and the firewall test that
+// connects back to the client. Every request is answered in the order it came;
+// a closed connection takes its client, memberships, objects and
+// subscriptions with it.
+//
+// Client ids count from 1, group ids from 0x4000, so a recipient id names
+// either a client or a group.
+#include <cstdint>
+
+#include "online/testservice/Service.h"
+
+namespace testservice {
+
+constexpr uint16_t kFirstGroupId = 0x4000;
+
+// Statuses the server answers with.
+constexpr int16_t kRoutingAlreadyExists = -2503;
+constexpr int16_t kRoutingAlreadyInGroup = -2504;
+constexpr int16_t kRoutingAlreadyRegistered = -2506;
+constexpr int16_t kRoutingNotInGroup = -2510;
+constexpr int16_t kRoutingConnectFailure = -2514;
+constexpr int16_t kRoutingDuplicateObject = -2515;
+constexpr int16_t kRoutingGroupExists = -2517;
+constexpr int16_t kRoutingNoGroup = -2520;
+constexpr int16_t kRoutingGroupFull = -2521;
+constexpr int16_t kRoutingInvalidPassword = -2524;
+constexpr int16_t kRoutingMustBeClient = -2531;
+constexpr int16_t kRoutingNoObject = -2538;
+constexpr int16_t kRoutingPending = -2541;
+constexpr int16_t kRoutingSubscribed = -2545;
+constexpr int16_t kRoutingNotSubscribed = -2546;
+
+// What a test or the program sets on one routing instance.
+struct RoutingSettings {
+    // The firewall test answers "cannot connect" without trying.
+    bool firewalled = false;
+    // The next N joins are answered "pending" first, then with their outcome.
+    int pendingJoins = 0;
+    // Longest wait of the connect back, whatever the client asks.
+    uint32_t maxConnectBackMs = 3000;
+};
+
+void RegisterRouting(TestService& service, int instance);
+// Under the service's lock.
+RoutingSettings& RoutingSettingsOf(TestService& service, int instance);
+// Clients registered on the instance now.
+size_t RoutingClientCount(TestService& service, int instance);
+
+} // namespace testservice

@@ -2,7 +2,7 @@
 // The three-room building of the navigation tests as the AI fuzz targets use
 // it: a server's lists, an application answering as a plain game, the body
 // data of the characters in memory (their armour the shipped table, from
-// VESK_DATA_DIR) and the golden cell map loaded.
+// VESK_DATA_DIR, and so is the ammunition) and the golden cell map loaded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FakeNavWorld.h"
 #include "ThreeRoomFixture.h"
 #include "ai/nav/CubeCellMap.h"
+#include "engine/GKeyValue.h"
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityGames.h"
@@ -68,6 +71,13 @@ public:
     GameEntity* FindCellEntity(int32_t) override { return nullptr; }
     GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
 
+    // An entity of the keys' "classname".
+    EntityRecord* Spawn(const std::vector<std::pair<const char*, std::string>>& keys) {
+        KeyValueList pairs;
+        for (const auto& [key, value] : keys) pairs.Append(key, value.c_str());
+        return SpawnEntity(0, 0, EntityParams(&pairs));
+    }
+
     EntityList main{true};
     EntityList actors{false};
     uint16_t serial = 1;
@@ -91,10 +101,13 @@ struct World {
         files.files->files["config.dat"] = "Strings\n{\n placeholder 0\n}\n";
         files.files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n}\n";
         for (const char* body : {"VSK", "BG1"}) files.files->files[std::string(body) + "_data.dat"] = kBody;
-        // Every character takes its armour from the shipped default table.
-        std::ifstream armor(VESK_DATA_DIR "/default_armor.dat", std::ios::binary);
-        files.files->files["default_armor.dat"] = {std::istreambuf_iterator<char>(armor), {}};
-        if (files.files->files["default_armor.dat"].empty()) std::abort();
+        // Every character takes its armour from the shipped default table, a shot its
+        // ammunition from the shipped one.
+        for (const char* name : {"default_armor.dat", "ammodefs.dat"}) {
+            std::ifstream in(std::string(VESK_DATA_DIR "/") + name, std::ios::binary);
+            files.files->files[name] = {std::istreambuf_iterator<char>(in), {}};
+            if (files.files->files[name].empty()) std::abort();
+        }
         navFiles = new NavMemoryFiles;
         files.list.Add(navFiles);
         SetGameTables(&tables);

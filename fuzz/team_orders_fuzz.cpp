@@ -31,12 +31,6 @@ namespace {
 
 using namespace fuzzai;
 
-EntityRecord* Spawn(FuzzServer& server, std::vector<std::pair<const char*, std::string>> keys) {
-    KeyValueList pairs;
-    for (const auto& [key, value] : keys) pairs.Append(key, value.c_str());
-    return server.SpawnEntity(0, 0, EntityParams(&pairs));
-}
-
 // A handle to one of the world's entities, or any slot and serial at all.
 void PickHandle(const uint8_t*& data, size_t& size, const std::vector<EntityRecord*>& records, EntityHandle& out) {
     const uint8_t choice = Take<uint8_t>(data, size);
@@ -69,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TheAISlices() = AISliceState{};
     std::vector<EntityRecord*> records;
     for (const char* room : {"lobby", "office", "store"})
-        if (EntityRecord* r = Spawn(server, {{"classname", "cell"}, {"TargetName", room}})) records.push_back(r);
+        if (EntityRecord* r = server.Spawn({{"classname", "cell"}, {"TargetName", room}})) records.push_back(r);
     // The player leads; four officers in the lobby, a suspect in the office, a civilian in the store.
     Char* player = nullptr;
     for (int id = 0; id <= 4; ++id) {
-        EntityRecord* r = Spawn(server, {{"classname", "VSK"},
+        EntityRecord* r = server.Spawn({{"classname", "VSK"},
                                          {"TargetName", "officer" + std::to_string(id)},
                                          {"Origin", std::to_string(15 + 18 * id) + " 36 30"},
                                          {"Type", "1"},
@@ -86,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const char* who : {"3 150 36", "2 220 30"}) {
         const std::string text = who;
-        if (EntityRecord* r = Spawn(server, {{"classname", "BG1"},
+        if (EntityRecord* r = server.Spawn({{"classname", "BG1"},
                                              {"TargetName", "someone"},
                                              {"Origin", text.substr(2, text.find(' ', 2) - 2) + " 36 " +
                                                             text.substr(text.rfind(' ') + 1)},
@@ -96,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!player) std::abort();
     player->mIsClientControlled.value = 1;
     try {
-        EntityRecord* record = Spawn(server, {{"classname", "AI_Entity"}, {"TargetName", "AI"}});
+        EntityRecord* record = server.Spawn({{"classname", "AI_Entity"}, {"TargetName", "AI"}});
         auto* manager = record ? static_cast<AI_Entity*>(record->entity) : nullptr;
         if (manager) records.push_back(record);
         int updates = 0;

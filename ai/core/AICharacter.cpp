@@ -55,15 +55,6 @@ bool AICharacter::IsActive() const {
     return IsPresent() && (c == kCharStanding || c == kCharComplying || c == kCharHiding);
 }
 
-bool AICharacter::OpenDoor(const EntityHandle&, float) {
-    return false;
-}
-
-void AICharacter::PropagateNoise(int16_t strength, float now) {
-    lastNoiseStrength = strength;
-    lastNoiseTime = now;
-}
-
 bool AICharacter::ResumeSearch() {
     if (!character || character->mIsClientControlled.value || !mover.IsSearching() || !IsPlaced()) return false;
     const int32_t c = Condition();
@@ -89,7 +80,7 @@ AICombatant::AICombatant() {
 
 void AICombatant::Reset() {
     AICharacter::Reset();
-    itemUse.Reset();
+    itemUse.Clear();
     itemActionState = 0;
     actionTarget = nullptr;
     actionPoint.Clear();
@@ -125,15 +116,11 @@ void AICombatant::ResetItemAction() {
 }
 
 void AICombatant::SetTargetPoint(const GridPoint& p) {
-    CopyPoint(itemUse.targetPoint, p);
+    CopyPoint(itemUse.point, p);
 }
 
 bool AICombatant::IsMovingState() {
     return itemActionState == 3 && mover.HasReadyPath();
-}
-
-bool AICombatant::OnTimerMessage(const EntityMessage&, float) {
-    return false;
 }
 
 AIOfficer::AIOfficer() {
@@ -168,14 +155,12 @@ void AIOfficer::Reset() {
     huntRequested = 0;
     downAnnounced = 0;
     itemRoleRefused = 0;
-}
-
-void AIOfficer::Think(float now) {
-    ChooseBehaviour(now);
-}
-
-void AIOfficer::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainOfficer, i);
+    behaviourActive = 0;
+    leaderTargetCell = leaderFallInCell = leaderReferenceCell = kNoCell;
+    leaderCivilian = leaderSuspect = nullptr;
+    leaderDecisionTime = 5.0f;
+    leaderDisableTarget.Clear();
+    leaderDoor.Clear();
 }
 
 AISuspect::AISuspect() {
@@ -194,16 +179,9 @@ void AISuspect::Reset() {
     focusPoint.Clear();
     lastThreatPoint.Clear();
     hostage = nullptr;
+    lastMoveTime = 0.0f;
 }
 
-// Until the suspect decisions exist a suspect only keeps its body going.
-void AISuspect::Think(float now) {
-    KeepMoving(now);
-}
-
-void AISuspect::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainSuspect, i);
-}
 
 AICivilian::AICivilian() {
     AICivilian::Reset();
@@ -219,6 +197,7 @@ void AICivilian::Reset() {
     lastChoiceTime = 0.0f;
     encounterSaid = 0;
     captor = nullptr;
+    lastMoveTime = 0.0f;
 }
 
 void AICivilian::SetLink(AICharacter* other) {
@@ -234,11 +213,3 @@ bool AICivilian::IsMovingState() {
     return behaviourState == 5 && mover.HasReadyPath();
 }
 
-void AICivilian::BindToChar(int8_t i, Char* c) {
-    Init(c, kBrainCivilian, i);
-}
-
-// Until the hostage and civilian behaviour exists it only keeps the body going.
-void AICivilian::Behave(float now) {
-    KeepMoving(now);
-}

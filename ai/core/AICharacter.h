@@ -102,9 +102,7 @@ public:
     void CheckEvacuation(float now);
     // Deathmatch: an officer nearer than the captor takes a secured character over.
     void CheckDeathmatchCapture();
-    // Least behaviour until the reactions exist: a closed door stays an
-    // obstacle, and noise is only recorded.
-    bool OpenDoor(const EntityHandle& door, float now);
+    // The character's own noise (speech, steps, shouts) from where it stands.
     void PropagateNoise(int16_t strength, float now);
     // The first step of every behaviour: an AI-driven, placed character whose
     // path search is under way resumes it (standing, complying or hiding) and
@@ -150,8 +148,6 @@ public:
     bool MoveAround(const GridPoint& blockerStep, int32_t radius, float time);
     // An answer of the Char to a message the brain awaits; false when it is none of them.
     bool OnMessageDone(uint32_t serial, uint32_t code, float time);
-    // Least behaviour until the door reactions exist: nothing.
-    void CloseDoorBehind(float time);
 
     // Sight, lines of fire and queries.
     // Range, field of view and darkness, then the trace to the target's body.
@@ -177,6 +173,24 @@ public:
     int32_t SoundLevel(float t) const;
     // Set by the officer behaviours: officers keep this one out of their tables.
     uint8_t hiddenFromSight = 0;
+
+    // Doors and reactions.
+    // Opens a shut door in the way (its state 1, 5 or 6): true when it opens;
+    // an officer only rattles a locked one. The move waits for the swing.
+    bool OpenDoor(const EntityHandle& door, float now);
+    // Posts the Char's use of the door and waits for its answer.
+    void UseDoor(const EntityHandle& door, float now);
+    // Shuts the door in use behind the character while it is within reach.
+    void CloseDoorBehind(float time);
+    // Stress from the distance of the cause (squared grid units) and courage.
+    static int32_t ReactionFactor(uint32_t distSq);
+    void OnFlashbang(float time);
+    void OnShotBy(uint32_t distSq, float time);
+    // A near miss.
+    void OnShotAt(uint32_t distSq, float time);
+    // Acts at most once every 2 s.
+    void OnAimedAt(uint32_t distSq, float time);
+    void OnYelledAt(uint32_t distSq, float time);
 
     // ---- Record ----
     Char* character = nullptr;
@@ -236,9 +250,18 @@ public:
     uint8_t unusedFlag = 0;
     char stateName[kStateNameSize] = {};
     char moveStatus[kStateNameSize] = {};
-    // The last noise the stand-in recorded.
+    // The last noise the character made.
     int16_t lastNoiseStrength = 0;
     float lastNoiseTime = 0.0f;
+
+    // ---- Item actions and engagement ----
+    // The bound character is present and free or complying / hiding.
+    bool IsFreeOrComplying() const;
+    bool IsHiding() const;
+    // In a room whose mAtmosphere is 1 only a reckless, green character acts.
+    bool PassesRoomCheck(const GVector& worldPoint) const;
+    // The first thing on the line to the point is a door in state 1, 5 or 6.
+    bool FindClosedDoorToward(EntityHandle& outDoor, const GridPoint& point);
 };
 
 class AICombatant : public AICharacter {
@@ -253,18 +276,23 @@ public:
     bool Aim() override { return CancelItemAction(); }
     bool CancelItemAction();
     void ResetItemAction() override;
-    bool IsFiring() override { return false; }
-    GridPoint* GetTargetPoint() override { return &itemUse.targetPoint; }
+    bool IsFiring() override { return itemUse.kind == ItemKind::FireBurst; }
+    GridPoint* GetTargetPoint() override { return &itemUse.point; }
     void SetTargetPoint(const GridPoint& p) override;
     bool IsReadying() override { return readying != 0; }
     bool IsBlocked() override { return blocked != 0; }
-    bool UsesLeaderAmmo() override { return false; }
+    bool IsWeaponReady() override;
+    void GetShotPoints(GVector& firingPoint, GVector& aimPoint) override;
+    bool UsesLeaderAmmo() override;
     void CountItemAction() override { ++itemActionTally; }
+    bool Shoot(uint8_t blind) override;
     bool IsEngaged() override { return engaged != 0; }
     bool IsMovingState() override;
     bool IsThrowing() override { return itemActionState >= 8 && itemActionState <= 10; }
+    void ShowAimLines(int32_t arg) override;
 
-    // A due timer message meant for this brain; none are posted yet.
+    // A due timer message: true when it was this brain's fire timer (taken); the item
+    // timer drives the action step and answers false; others go to the move handling.
     bool OnTimerMessage(const class EntityMessage& message, float now);
 
     ItemAction itemUse;
@@ -282,7 +310,82 @@ public:
     uint8_t engagedThisTurn = 0;
     uint8_t readying = 0;
     uint8_t blocked = 0;
+
+    // ---- Item actions ----
+    // Action states of itemActionState.
+    enum : int32_t {
+        kActionNone = 0,
+        kActionEngage = 1,
+        kActionCoverFight = 2,
+        kActionTakeCover = 3,
+        kActionWatch = 4,
+        kActionApproach = 6,
+        kActionC2 = 7,
+        kActionChemlight = 8,
+        kActionFlashbang = 9,
+        kActionGas = 10,
+        kActionBreach = 11,
+        kActionOptiwand = 12,
+        kActionToolkit = 13,
+        kActionHandcuff = 14,
+    };
+    void SetActionState(int32_t state, AICharacter* target, const GridPoint& point, uint8_t useFlag);
+    // The starters: each returns at once; the caller watches itemActionState (0 again
+    // when done). Check set: the room check, and the item is used as soon as it is in hand.
+    bool UseChemlight(const GridPoint& point, uint8_t useFlag);
+    // False when refused by the room check or out of the item.
+    bool UseFlashbang(const GridPoint& point, uint8_t check, int32_t strengthBonus);
+    bool UseCSGas(const GridPoint& point, uint8_t check, int32_t strengthBonus);
+    bool UseSemtex(GameEntity* door, uint8_t check);
+    // Uses the C2 that UseSemtex brought to hand.
+    bool ResumeSemtex();
+    bool UseOptiwand(const GridPoint& point, uint8_t useFlag);
+    bool UseToolkit(const EntityHandle& target, const GridPoint& point, uint8_t useFlag);
+    // False when refused or without breaching ammunition.
+    bool UseBreachingRound(GameEntity* door, uint8_t check);
+    // Always true: approaches the target, then cuffs it.
+    bool RestrainTarget(AICharacter* target, float now);
+    // Drives the item action and the action state each think and each item timer.
+    void ActionStep(float now, uint8_t timerFlag);
+
+    // ---- Weapons and shooting ----
+    // True when a burst was started; the first calls only make the character aim.
+    bool AttackTarget(AICharacter* target, const GridPoint& point, float now);
+    // Blind fire at a point; true when a burst was started.
+    bool FireAtPoint(const GridPoint& point, float now);
+    // Keeps the weapon usable: reload, switch ammunition or gun, fetch a gun.
+    void CheckWeapon(uint8_t forced);
+    // True when a loaded or reloadable gun is (being) taken in hand.
+    bool SelectWeapon(uint8_t forced);
+    void GetWeaponState(int32_t inventoryIndex, uint8_t& loaded, uint8_t& hasAmmo);
+    // The reload that fits the reserve, then cover from the nearest threat.
+    void Reload();
+    bool IsLowOnAmmo();
+    // The nearest present gun lying in the level, by the height-weighted distance.
+    bool FindNearestGun(const GridPoint& from, GridPoint& outPoint, EntityHandle& outHandle, uint8_t primaryOnly,
+                        uint8_t sameCellMode);
+
+    // ---- Engagement, cover and approach ----
+    void EngageTarget(AICharacter* target, const GridPoint& point, float now, uint8_t fire, uint8_t closeInFlag);
+    // True when a burst was started.
+    bool TakeCoverAndFight(const GridPoint& point, float now, AICharacter* target, uint8_t keepDistance,
+                           uint8_t fire);
+    // False when no cover could be found.
+    bool SeekCover(const GridPoint& threat, float now, uint8_t force);
+    // False when refused or the point is unset.
+    bool WatchPoint(const GridPoint& point, float now, uint8_t aim);
+    // Goes to the entity to use it (state 6); the use itself is the action step's.
+    void ApproachTarget(const GridPoint& point, const EntityHandle& handle);
+    // True when a move to the candidate was ordered (it must open a line to the target).
+    bool MoveToFiringSpot(const GridPoint& candidate, float now);
+    // The character's cube gives cover towards the point.
+    bool IsCoveredFrom(const GridPoint& point);
+    bool RunToRandomDoorPoint(GridPoint& out, float now, uint8_t hurry);
 };
+
+// The first present gun lying within range of the point, in actor-list order.
+bool FindGunNear(const GridPoint& point, int32_t range, GridPoint& outPoint, EntityHandle& outHandle);
+bool IsGunInCell(uint16_t cell);
 
 // Command states, officer speech, moving and following.
 // What an officer does for its team right now; the numbers are what the code tests.
@@ -428,6 +531,69 @@ public:
     uint8_t huntRequested = 0;
     uint8_t downAnnounced = 0;
     uint8_t itemRoleRefused = 0;
+
+    // ---- Officer brain ----
+    bool IsIdleCommandState() const { return ::IsIdleCommandState(commandState); }
+    static bool IsIdleCommandState(int32_t state) { return ::IsIdleCommandState(state); }
+    // Shot at or hit by that brain; for now it only notes the shooter.
+    using AICharacter::OnShotBy;
+    void OnShotBy(AICharacter* shooterBrain, float now);
+    // 1 when the officer acted on the nearest hostile (or civilian) this turn.
+    uint8_t HandleSuspect(float now);
+    uint8_t HandleCivilian(float now);
+    // The officer outside team games, and a side leader's own team orders.
+    void RunFreeForAll(float now);
+    void RunElementLeader(float now);
+    // Goes after the rogue officer and turns the side against him.
+    void HuntRogue(AIOfficer& rogue, float now);
+    // On in dark rooms (and lit rooms that want it once the side is dynamic), for 5 s after.
+    void UpdateWeaponLight(float now);
+
+    uint8_t behaviourActive = 0;
+    uint16_t leaderTargetCell = kNoCell;
+    uint16_t leaderFallInCell = kNoCell;
+    uint16_t leaderReferenceCell = kNoCell;
+    AICharacter* leaderCivilian = nullptr;
+    AICharacter* leaderSuspect = nullptr;
+    float leaderDecisionTime = 5.0f;
+    EntityHandle leaderDisableTarget;
+    EntityHandle leaderDoor;
+
+    // ---- Door tasks, thrown devices and room clearing ----
+    // State 8 toward the door; a door within reach is opened at once.
+    void StartOpenDoor(const EntityHandle& door, float now, uint8_t newTeam);
+    // Says the "MIRROR_" line for what the wand shows from the point; true when anybody was seen.
+    bool ReportMirrorView(float now, const GridPoint& wandPoint);
+    // The walk to a spot from which the point can be hit; true when the move was accepted.
+    bool MoveToThrowPosition(const GridPoint& point, float now, uint8_t m1, uint8_t m2, uint8_t m3, uint8_t m4,
+                             uint8_t strict);
+    // Whether this officer can serve an order needing the item kind (4 C2, 5 gas, 6 flashbang,
+    // 7 breaching round; 0-3 and 8 need nothing).
+    bool HasItemKind(uint32_t itemKind);
+    // State 4 toward the room point; side below 0 searches left, above 0 right.
+    void StartClear(const GridPoint& room, float now, uint8_t newTeam, int8_t side);
+    // Toward the current clearing point, else the team's next one, else hold and cover.
+    void NextClearPoint(float now, uint8_t newTeam);
+    // holdPoint := where to stand to see the clearing point; side of the approach line.
+    void ChooseClearStandPoint(const PathPoint& clearing, uint8_t limit, int8_t& side);
+    // A point far out at right angles to the approach from a to b, beyond c.
+    void ChooseClearLookPoint(const GridPoint& a, const GridPoint& b, const GridPoint& c, GridPoint& out);
+    // The shared worker of states 11, 17, 18 and 20 (the state names the throw).
+    void RunThrow(int32_t throwState, const GridPoint& point, float now, uint8_t newTeam);
+    // The mover follows a path (its states 1 to 3).
+    bool IsFollowingPath() const;
+    // The side's dynamic flag in team games, 1 outside them.
+    uint8_t TaskHurry() const;
+    bool IsAimSettledWithin(float radians) const;
+    // The line of the code comes 1.0 s later through the speech timer's wait.
+    void PostDelayedReport(uint32_t code, float now);
+    bool IsTeamEntryOutdoors() const;
+    // A door inside the room on the way to the clearing point: walk to it, open it, challenge
+    // the one hiding behind it. True when that took the turn.
+    bool ClearCupboardDoor(float now);
+    GVector WorldPosition() const;
+    // The compliance shout at the target, stronger each time; the hostage-release demand.
+    void Challenge(AICharacter* target, float now);
 };
 
 class AISuspect : public AICombatant {
@@ -453,6 +619,40 @@ public:
     GridPoint focusPoint;
     GridPoint lastThreatPoint;
     AICharacter* hostage = nullptr;
+
+    // ---- Suspect decisions and behaviour states ----
+    // Suspect states: 0 comply, 1 flee, 2 hide, 3 idle, 4 wander, 5 attack,
+    // 6 hunt, 7 shoot a hostage, 8 bomb, 9 take a hostage.
+    static constexpr int kStateCount = 10;
+    // A shot near or at this suspect: stress, hostility toward officers, and an immediate turn.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s (at once when alerted) and the worker.
+    void ChooseState(float now);
+    // The ten weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    // The workers, one per state; each may switch behaviourState itself.
+    void RunComply(float now, bool force);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew);
+    void RunIdle(float now, bool isNew);
+    void RunAttack(float now, bool forced);
+    void RunHunt(float now, bool isNew);
+    void RunShootHostage(float now);
+    // Starts or goes on with blowing the bomb; null runs the attack worker.
+    void RunBomb(float now, GameEntity* bomb);
+    void RunTakeHostage(float now);
+    // Uncomplies the Char; in a deathmatch one without a primary item is also let die.
+    void Uncomply();
+    // Drops the held item and forgets being armed.
+    void DropWeapon();
+    // Some character saw this suspect within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    // The current cell links to another (no cell: none).
+    bool HasWayOut() const;
+    // The last turn on which a move was under way.
+    float lastMoveTime = 0.0f;
+    // The state name last written to the debug log.
+    char loggedName[kStateNameSize] = {};
 };
 
 class AICivilian : public AICharacter {
@@ -471,8 +671,8 @@ public:
     bool IsInState6() override { return behaviourState == 6; }
     void BindToChar(int8_t index, Char* character) override;
 
-    // The hostage and civilian behaviour entry; only moving on for now.
-    void Behave(float now);
+    // The hostage and civilian behaviour entry, run by the manager's decision pass.
+    void Behave(float now) { Update(now); }
 
     int32_t behaviourState = 3;
     GridPoint runPoint;
@@ -482,4 +682,29 @@ public:
     float lastChoiceTime = 0.0f;
     uint8_t encounterSaid = 0;
     AICharacter* captor = nullptr;
+
+    // ---- Hostage and civilian behaviour ----
+    // States: 0 comply, 1 flee, 2 hide, 3 wait, 4 wander, 5 take cover, 6 seek the officers, 7 held hostage.
+    static constexpr int kStateCount = 8;
+    // The turn.
+    void Update(float now);
+    // A shot near or at this character.
+    void OnShot(AICharacter* shooterBrain, float now);
+    // The hold count, the close call, the draw every 2 s, the worker and the encounter line.
+    void ChooseState(float now);
+    // The eight weights of the draw, hold bonus included; returns their sum.
+    int32_t ComputeStateWeights(float now, int32_t (&weights)[kStateCount]);
+    void RunComply(float now, bool forced);
+    void RunFlee(float now, bool isNew);
+    void RunHide(float now, bool isNew, bool forced);
+    void RunWait(float now, bool isNew);
+    void RunWander(float now);
+    void RunTakeCover(float now, bool isNew);
+    void RunSeekOfficers(float now, bool isNew);
+    void RunHeldHostage(float now);
+    // Some character saw this one within NotSeenDelay.
+    bool IsSeenLately(float now) const;
+    bool HasWayOut() const;
+    float lastMoveTime = 0.0f;
+    char loggedName[kStateNameSize] = {};
 };

@@ -26,6 +26,7 @@ public:
     // Unset while a search is under way.
     void GetWaypoint(GridPoint& out) const;
     bool HasReadyPath() const { return path.state >= 1 && path.state <= 3; }
+    bool HasPath() const { return HasReadyPath(); }
     bool IsSearching() const { return path.state >= 4 && path.state <= 6; }
     // Tells the character to walk to the waypoint facing the look point.
     void Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoint& look, float time, bool withMessage,
@@ -49,4 +50,7 @@ public:
     // The order as given (the path keeps the points it snapped), to tell a repeated one.
     GridPoint orderFrom;
     GridPoint orderTo;
+
+    // Suspects and civilians: stop exactly on the end point (cleared when they give in).
+    uint8_t preciseStop = 0;
 };

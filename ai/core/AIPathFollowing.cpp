@@ -481,4 +481,3 @@ bool AICharacter::OnMessageDone(uint32_t serial, uint32_t code, float time) {
     return false;
 }
 
-void AICharacter::CloseDoorBehind(float) {}

@@ -249,6 +249,14 @@ public:
     GridPoint leaderPoint;
     uint8_t regroup = 0;
 
+    // ---- Door opening and item roles ----
+    // True when the entry may go on: no bang or gas wanted, or the banger's item is ready.
+    // With mayThrow an AI banger not yet throwing is made to throw.
+    virtual bool PrepareThrow(uint8_t mayThrow) {
+        (void)mayThrow;
+        return true;
+    }
+
 private:
     int32_t number_;
     AIOfficer* members_[kTeamSeats] = {};

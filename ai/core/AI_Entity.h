@@ -14,6 +14,7 @@
 #include "game/entity/GameEntity.h"
 
 class AISender;
+class Char;
 class PathPointArray;
 class EntityMessage;
 class GameEntity;
@@ -164,6 +165,35 @@ public:
     uint8_t enabled = 1;
     uint8_t statistics = 0;
     uint8_t showShots = 0;
+
+    // ---- World events and noise ----
+    // The reports of the entity code, under their own names; the forwards of
+    // the service above call these.
+    void OnShotFired(Char* shooter, Char* victim, int32_t ammo, int32_t gun, int16_t healthBefore);
+    void OnShotImpact(Char* shooter, const GVector& impact, int32_t ammo, int32_t gun);
+    void OnShotImpact(GameEntity* shooter, const GVector& point, int32_t ammoType, int32_t gun) override;
+    // A door opened by force: shot open by the opener (blown 0) or blown by a charge (no opener, blown 1).
+    void OnDoorBreached(GameEntity& door, Char* opener, uint8_t blown);
+    void OnDoorBlown(GameEntity& door);
+    void OnGasBurst(const GVector& point);
+    void OnRestrained(Char& character);
+    // A searched hiding place: the hider near the point comes out.
+    void RevealHiderAt(const GVector& point);
+    // Everything the AI hears. Kind is the source's brain kind (1 civilian,
+    // 2 suspect, 3 officer); other kinds make no sound.
+    void PropagateNoise(const GridPoint& point, AICharacter* source, int8_t kind, int16_t strength, uint8_t byOfficer,
+                        uint8_t gunfire);
+    struct NoiseRecord {
+        GridPoint point; // its distSq holds the last listener's squared distance
+        uint8_t goodCamp = 1;
+    };
+    // How loud the noise is where the listener stands; 0 when not heard.
+    int16_t HearingLevel(NoiseRecord& noise, AICharacter* source, AICharacter* listener, int16_t strength);
+    // The player officer whose shooting of his own side made him the hunted one, or none.
+    void FindRogueOfficer();
+    // Noise of a shot from its ammunition and gun rows; 100 when either is missing.
+    static int16_t ShotNoise(int32_t ammo, int32_t gun);
+    float lastShotOfficerLine = 0.0f;
 
     static inline EntityClass<0> sClass{"AI_Entity", 10000, "GameEntity"};
 

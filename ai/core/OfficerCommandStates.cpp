@@ -123,14 +123,6 @@ void AIOfficer::LogCommandState() {
 
 // Until the officer's own behaviours exist: the body tick, then, in team
 // games, the command state. A search under way takes the whole turn.
-void AIOfficer::ChooseBehaviour(float now) {
-    actedThisTurn = 0;
-    if (ResumeSearch()) return;
-    UpdateMovement(now, 0);
-    if (!IsAIDriven() || !IsTeamGameType()) return;
-    UpdateCommandState(now);
-}
-
 void AIOfficer::UpdateCommandState(float now) {
     if (AITeam* t = FindAITeam(team); t && t->nextUpdateTime > now) return;
     const bool idle = IsMoveIdle();

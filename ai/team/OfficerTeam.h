@@ -3,6 +3,7 @@
 // watch, and planning a stack at a door. The workers of the door, room, item
 // and formation actions are split over files named after what they do.
 #include "ai/core/AITeam.h"
+#include "ai/core/OfficerClearing.h"
 
 class OfficerTeam : public AITeam {
 public:
@@ -55,6 +56,28 @@ public:
     void BeginRestrain(AICharacter* target, float time) override;
     void BeginDisable(GameEntity* target, const GridPoint& at, float time) override;
 
+    // ---- Door opening and item roles ----
+    bool ChooseItemUsers(const GridPoint& from, const GridPoint& to, int8_t sideHint, uint32_t itemKind) override;
+    // A one-member team holds both roles; else the nearest members from the entry point.
+    void ChooseDoorOpener(GameEntity* door, uint32_t itemKind);
+    bool PrepareThrow(uint8_t mayThrow) override;
+    void OnMemberItemEvent(AIOfficer* officer, uint8_t mode, uint8_t role) override;
+    // The current action from its start, so that other members are chosen.
+    void RestartAction(float now);
+    // 6 with a bang, 5 with gas, else 0.
+    uint32_t EntryItemKind() const;
+    // The channel of the members' acknowledgements: 3, 4, 5, 8, 9, 10 by team.
+    int32_t SpeechChannel() const;
+    void Acknowledge(int32_t slot, const char* key, float time);
+
+    // ---- Room entry and clearing ----
+    void UpdateClearing(float time) override;
+    bool IsPieDone() override;
+    bool ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, AIOfficer* officer, PathPoint& out) override;
+    void CheckRoomCleared(const GridPoint& at, AICharacter* officer) override;
+    // Members whose clearing point is done give it up.
+    void ReleaseFinishedClearPoints();
+
     // ---- Fall in, follow, move and cover ----
     void BeginMove(const GridPoint& at, float time) override;
     void BeginFallIn(float time, uint8_t keepHeading, uint8_t reply) override;
@@ -75,15 +98,20 @@ public:
     bool IsEntryOutdoors() override;
 
 private:
+    // The item user acknowledges and starts a breach, a charge or the toolkit afresh; false without
+    // one who is AI-driven.
+    bool StartDoorTask(int32_t task, GameEntity* door, float time, const char* line);
+    // The clear orders: a refusal when the item is missing, else the entry.
+    void BeginEntry(uint16_t cell, const GridPoint& at, float time, uint8_t withBang, uint8_t withGas, int8_t side,
+                    bool sided);
+    // The side the room's points mostly lie on, seen along the entry line.
+    int8_t RoomSide() const;
     // The per-update work of the waits.
     void UpdateBanging(float now);
     void HoldStack(float now);
     void PublishRestrain();
     void UpdateMirroring(float now);
 };
-
-// Points within CharacterClearance of another officer's destination (else position) are taken.
-void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points);
 
 // Installs the officer team's factory (done at start by a static object; tests call it again after resetting).
 void InstallOfficerTeams();

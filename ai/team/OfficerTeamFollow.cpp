@@ -330,13 +330,3 @@ void OfficerTeam::SwapMemberPlaces(AIOfficer* a, AIOfficer* b, float) {
     CopyCoords(pb, keep);
 }
 
-void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points) {
-    AI_Entity* manager = TheAIManager();
-    if (!manager) return;
-    for (int i = 0; i < manager->officerCount; ++i) {
-        const AIOfficer& o = manager->officers[i];
-        if (i == officer || !o.IsPlaced() || !o.IsActive()) continue;
-        const GridPoint& at = o.mover.path.goal.IsSet() ? o.mover.path.goal : o.position;
-        points.MarkVisitedWithin(at, gAITuning.CharacterClearance);
-    }
-}

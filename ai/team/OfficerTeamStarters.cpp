@@ -1,56 +1,8 @@
-// The door, room and item actions with their least behaviour until their
-// workers exist: each keeps what it was given and its action number, the
-// room orders plan their way in, and the members hold where they stand.
+// The deploy, restrain and disable actions with their least behaviour until
+// their workers exist: each keeps what it was given and its action number.
 #include "ai/core/AICharacter.h"
 #include "ai/team/OfficerTeam.h"
 #include "game/entity/GameEntity.h"
-
-void OfficerTeam::BeginClearRoom(uint16_t cell, const GridPoint& at, float time, uint8_t withBang, uint8_t withGas) {
-    BeginSidedClear(cell, at, time, withBang, withGas, 0);
-}
-
-void OfficerTeam::BeginSidedClear(uint16_t cell, const GridPoint& at, float time, uint8_t withBang, uint8_t withGas,
-                                  int8_t side) {
-    bang = withBang, gas = withGas, searchSide = side;
-    settled = 0;
-    PlanEntry(cell, at);
-    SetTeamAction(kActMoveToClear, time);
-}
-
-void OfficerTeam::StartClearing(float time) {
-    SetTeamAction(kActClearing, time);
-}
-
-void OfficerTeam::BeginBang(uint16_t cell, const GridPoint& at, float time) {
-    targetCell = cell, targetPoint = at;
-    SetTeamAction(kActMovingToBang, time);
-}
-
-void OfficerTeam::BeginPie(uint16_t cell, const GridPoint& at, float time) {
-    targetCell = cell, targetPoint = at;
-    SetTeamAction(kActMovingToPie, time);
-}
-
-void OfficerTeam::BeginMirror(uint16_t cell, const GridPoint& at, float time) {
-    settled = 0;
-    PlanEntry(cell, at);
-    SetTeamAction(kActMovingToMirror, time);
-}
-
-void OfficerTeam::BeginCleared(float time) {
-    SetTeamAction(kActCoverExits, time);
-}
-
-void OfficerTeam::SecureWeapons(uint16_t cell, float time) {
-    targetCell = cell;
-    SetTeamAction(kActSecureWeapons, time);
-}
-
-void OfficerTeam::OpenDoor(float time) {
-    SetTeamAction(action == kActOpenToClear ? kActOpeningToClear : kActOpening, time);
-}
-
-void OfficerTeam::UpdateOpening(float) {}
 
 void OfficerTeam::BeginDeployBang(const GridPoint& at, float time) {
     targetPoint = at;

@@ -101,4 +101,7 @@ void char_start::ParseSpawnKeys(int32_t, int32_t, const EntityParams& params) {
     }
     if (mAmmoPercent1.value == 0) mAmmoPercent1.value = 100;
     if (mAmmoPercent2.value == 0) mAmmoPercent2.value = 100;
+    int named = 0;
+    const int32_t aggression = params.GetInt("aggression", &named);
+    aggressionKey = named && aggression >= 0 ? aggression : -1;
 }

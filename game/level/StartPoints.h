@@ -66,5 +66,8 @@ public:
     NetVarU8 mStartMode;
     NetVarInt mFlags;
 
+    // A start's own "aggression" key, used as written in place of the character table's; -1 without one.
+    int32_t aggressionKey = -1;
+
     static inline EntityClass<15> sClass{"char_start", 1112, "GameEntity"};
 };

@@ -311,6 +311,8 @@ int SpawnCharacterAtStart(char_start& start, int32_t& nextNumber) {
         marks = Clamp(marks + marksMod);
         aggression = Clamp(aggression + aggressionMod);
     }
+    // A start that names its aggression keeps it, past the table's range.
+    if (start.aggressionKey >= 0) aggression = start.aggressionKey;
     const int collide = start.mHealth.value > 15 && !StrEqualNoCase(className.c_str(), "kid") ? 1 : 0;
     const std::vector<std::string> texts = {
         Text("TargetName=%s", start.GetName()),

@@ -44,7 +44,7 @@ TEST(FreshBrainTest, TargetPointsAndLinksBelongToTheirClasses) {
     const GridPoint p = MakeGridPoint(4, 5, 6);
     suspect.SetTargetPoint(p);
     civilian.SetTargetPoint(p);
-    EXPECT_EQ(suspect.GetTargetPoint(), &suspect.itemUse.targetPoint);
+    EXPECT_EQ(suspect.GetTargetPoint(), &suspect.itemUse.point);
     EXPECT_EQ(civilian.GetTargetPoint(), &civilian.targetPoint);
     EXPECT_EQ(suspect.GetTargetPoint()->y, 5);
     EXPECT_EQ(civilian.GetTargetPoint()->z, 6);

@@ -31,12 +31,15 @@ public:
     }
     uint8_t LightLevel() const override { return lightLevel; }
     uint8_t MustCrouch() const override { return mustCrouch; }
+    GameEntity* Entity() const override { return entity; }
     bool Contains(const GVector& p) const {
         return p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z && p.z <= max_.z;
     }
 
     uint8_t multiLevels = 0, outside = 0, good = 0, bad = 0, lightLevel = 0, mustCrouch = 0;
     int changes = 0;
+    // The room's cell entity, when a test gives it one.
+    GameEntity* entity = nullptr;
     std::string baseName, associated;
     std::string name_;
     GVector min_, max_;

@@ -212,6 +212,27 @@ TEST_F(TeamPlacementTest, HealthSkinAndTypeDecideCollisionAndWeapons) {
     }
 }
 
+// A start's own aggression key: used as written, beyond the character table's 0..10.
+TEST_F(TeamPlacementTest, AStartsAggressionKeyOverridesTheTableAsWritten) {
+    auto placedAggression = [this](const char* value) -> int32_t {
+        Keys keys = {{"Type", "3"}, {"StartMode", "0"}};
+        if (value) keys.push_back({"aggression", value});
+        CharacterStart("gunman_a", keys);
+        Collect();
+        EXPECT_EQ(Placed().size(), 1u);
+        if (Placed().size() != 1u) return -1;
+        Char* placed = Placed()[0];
+        const int32_t aggression = placed->mAIAggression.value;
+        placed->Remove();
+        server.EndTick();
+        return aggression;
+    };
+    const int32_t fromTable = placedAggression(nullptr);
+    EXPECT_EQ(placedAggression("11"), 11);
+    EXPECT_EQ(placedAggression("0"), 0);
+    EXPECT_EQ(placedAggression("-3"), fromTable) << "a negative key is no key";
+}
+
 TEST_F(TeamPlacementTest, AKilledCharacterAndAnUnknownClassPlaceNobody) {
     game.killed = {"ghost"};
     CharacterStart("ghost", {{"spawnflags", "1"}});

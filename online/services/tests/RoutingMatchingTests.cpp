@@ -143,6 +143,27 @@ TEST_F(Matching, CloseKillsEveryPendingOp) {
     EXPECT_EQ(connection->PendingCount(), 0u);
 }
 
+TEST_F(Matching, ConnectionClosedWithOpsPendingServesANewConnect) {
+    auto done = Recorder();
+    auto reconnected = Recorder();
+    connection->LeaveGroup(4, done);
+    ASSERT_TRUE(WaitPending(1));
+    connection->Close();
+    ASSERT_TRUE(done->WaitFor(1));
+    connection->SetConnectCompletion(reconnected);
+    connection->Connect(Loopback(pair.port()), 30000);
+    peer = pair.AcceptNext();
+    ASSERT_TRUE(reconnected->WaitFor(1));
+    ASSERT_EQ(reconnected->Status(0), WS_Success);
+    connection->LeaveGroup(5, done);
+    EXPECT_EQ(ToHex(NextRequest()), ToHex(Hex("03 07 2b 0500")));
+    ASSERT_TRUE(WaitPending(1));
+    Send(StatusReply(0));
+    ASSERT_TRUE(done->WaitFor(2));
+    EXPECT_EQ(done->Get<RoutingLeaveGroupOp>(1)->GroupId, 5);
+    EXPECT_EQ(done->Status(1), WS_Success);
+}
+
 TEST_F(Matching, TimedOutReadTakesItsLateReplyWithoutCompletingAgain) {
     auto first = Recorder();
     auto second = Recorder();

@@ -154,12 +154,20 @@ class RoutingPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         connection = new RoutingConnection;
+        // No keep-alive timer: the step after the connect completion then
+        // only starts the receive, which is waited for below, so that no close
+        // comes before it.
+        connection->SetKeepAliveInterval(0);
         SmartPtr<KeepingCompletion> connected(new KeepingCompletion);
         connection->SetConnectCompletion(connected);
         connection->Connect(Loopback(pair.port()), 30000);
         peer = pair.AcceptNext();
         ASSERT_TRUE(connected->WaitFor(1));
         ASSERT_EQ(connected->Status(0), WS_Success);
+        const uint32_t start = plat::GetTickCount();
+        while (!connection->GetRepeatRecvOp() && plat::GetTickCount() - start < kLongWaitMs)
+            plat::Sleep(1);
+        connected->Clear();
     }
     void TearDown() override {
         connection->CloseAndRelease();

@@ -8,7 +8,8 @@
 #include "game/entity/VarText.h"
 
 NetVarLight::~NetVarLight() {
-    if (light_ && (light_->flags & GLight::kDynamic)) delete light_;
+    // Only the light made here is ours: a scene's own may already be gone with its scene.
+    if (owned_) delete light_;
 }
 
 int NetVarLight::ToText(char* buffer, size_t size) {
@@ -22,6 +23,7 @@ void NetVarLight::Set(const GVector& origin, const GVector& colour, float range,
         if (!engine) return;
         light_ = engine->AddSceneLight(TheVarServices().CurrentScene(), origin, rgb, range, &direction);
         if (!light_) return;
+        owned_ = (light_->flags & GLight::kDynamic) != 0;
     }
     if (light_->flags & GLight::kDynamic) light_->Set(origin, rgb, range, &direction);
 }

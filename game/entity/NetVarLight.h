@@ -43,4 +43,5 @@ public:
 
 private:
     GLight* light_ = nullptr;
+    bool owned_ = false;
 };

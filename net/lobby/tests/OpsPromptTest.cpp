@@ -231,7 +231,7 @@ TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
         services.setup.Reset();
         services.setup.host = 0;
         services.lines.clear();
-        PlayerInfo* me = Seat("me", 3, 3, true);
+        Seat("me", 3, 3, true);
         auto* ops = Ops(0);
         ops->name.Assign("LanOpsOps");
         services.setup.gameType = type;
@@ -246,11 +246,47 @@ TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
         uint8_t update[kGameInfoUpdateSize];
         hostSide.FillGameInfoUpdate(kChangeEverything, update);
         ops->OnGameInfoUpdate(update, sizeof update, kSessionHostId);
-        ASSERT_EQ(me->slot, 7);
+        // The update rebuilds the records: the local one is found again.
+        ASSERT_NE(services.setup.GetLocalPlayer(), nullptr);
+        ASSERT_EQ(services.setup.GetLocalPlayer()->slot, 7);
         EXPECT_EQ(services.lines, type == kGameTeamDeathmatch ? std::vector<std::string>{"run LanOpsOps.con"}
                                                               : std::vector<std::string>{});
         session.reset();
     }
+}
+
+TEST_F(OpsPromptTest, OnlyTheHostOrTheElementsLeaderMarksItsSettingsChanged) {
+    services.setup.hostAddress = Loopback(20);
+    Seat("me", 2, 5, true);
+    auto* ops = Ops(0);
+    const struct {
+        uint32_t code;
+        bool marks;
+    } cases[] = {{kOpsSlotChanged, false}, {kOpsFirstSideChanged, false}, {kOpsSecondSideChanged, true}};
+    for (const auto& c : cases) {
+        ops->SendGameInfoUpdate(false);
+        ops->HandleMessage(c.code, 0, 0);
+        EXPECT_EQ(ops->Changed(), c.marks) << c.code;
+    }
+}
+
+TEST_F(OpsPromptTest, AChosenScenarioGoesOutAtOnceWithItsTexts) {
+    auto* ops = Ops(1);
+    Join(11, "a");
+    RecordingLink& link = *services.LinkTo(Loopback(11));
+    services.setup.scenarioIndex = 0;
+    services.setup.scenarioName = Str("Night raid");
+    const size_t before = link.Count(kSessionGameInfoUpdate);
+    const int32_t value = 1;
+    ops->HandleMessage(kOpsOptionChanged, reinterpret_cast<uintptr_t>(&value), sizeof value);
+    ASSERT_EQ(link.Count(kSessionGameInfoUpdate), before + 1);
+    const NetMessage* update = link.Last(kSessionGameInfoUpdate);
+    ASSERT_GT(update->payload.Size(), kGameInfoUpdateSize);
+    EXPECT_STREQ(reinterpret_cast<const char*>(update->payload.Data() + kGameInfoUpdateSize), "Night raid");
+    EXPECT_EQ(update->target, 1);
+    ops->HandleMessage(kOpsOptionChanged, 0, 0);
+    EXPECT_EQ(link.Count(kSessionGameInfoUpdate), before + 1) << "without a value only marked";
+    EXPECT_TRUE(ops->Changed());
 }
 
 // Leaving and chat --------------------------------------------------------------

@@ -31,6 +31,15 @@
 
 namespace {
 
+// The process's state letter in /proc is 'T' (stopped by a signal) or 't'.
+bool IsStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() &&
+           (text[close + 2] == 'T' || text[close + 2] == 't');
+}
+
 using namespace qenservice_test;
 using namespace lobby_test;
 using QenAPI::SmartPtr;
@@ -167,6 +176,10 @@ TEST_F(RoutingEndToEnd, RoomChatRelayListingsFirewallAndTheServiceClosing) {
     // The service stops answering, requests wait, then it goes: both hear of
     // the loss, and the waiting requests end killed, posting nothing.
     ASSERT_EQ(kill(child.pid, SIGSTOP), 0);
+    // The stop is delivered asynchronously: wait until the process really stands still.
+    for (int i = 0; i < 1000 && !IsStopped(child.pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(IsStopped(child.pid));
     SmartPtr<QenAPI::test::RecordingCompletion> ends(new QenAPI::test::RecordingCompletion);
     a.connection->GetMembersOfGroup(group, ends);
     b.connection->LeaveGroup(group, ends);

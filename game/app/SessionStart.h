@@ -46,8 +46,14 @@ struct SessionStartParams : AppEventRecord {
 };
 
 // The three network objects a previous network game left pending move into
-// the record (and are cleared where they were kept). None is kept yet.
+// the record (and are cleared where they were kept).
 void TakePendingTransports(SessionStartParams& record);
+// The LAN lobby parks its transports here for a screen that starts the session later.
+void ParkPendingTransports(TransportRef<NetTransport> first, TransportRef<NetTransport> second,
+                           TransportRef<NetTransport> third);
+bool HasPendingTransports();
+// The application's end: what nobody took goes.
+void ReleasePendingTransports();
 
 // Event 17: the host starts the game on the session's transports.
 struct GameStartRecord : AppEventRecord {

@@ -119,5 +119,7 @@ void LANJoinStatus::OnJoinReply(const uint8_t* p, uint32_t n, uint32_t address) 
                       : result == kJoinWrongVersion  ? "IncorrectVersion"
                       : result == kJoinWrongPassword ? "IncorrectPassword"
                                                      : nullptr;
-    if (key) services.OpenOkayPrompt(this, LookupString(key));
+    if (!key) return;
+    DebugPrint("Join refused: %s", key);
+    services.OpenOkayPrompt(this, LookupString(key));
 }

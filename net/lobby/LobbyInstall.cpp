@@ -10,6 +10,7 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
@@ -17,96 +18,17 @@
 
 namespace {
 
-// The owner of the command line's join: a lobby's part in it, without a lobby screen.
-class JoinCommand : public RegisteredObject {
-public:
-    void Begin(uint32_t address) {
-        SessionServices& services = TheSessionServices();
-        listening_ = TransportRef<ServerTransport>::Adopt(new ServerTransport);
-        listening_->Open(services.GamePort());
-        link_ = TransportRef<ClientTransport>::Adopt(new ClientTransport);
-        game_.Reset();
-        game_.lan = 1;
-        game_.hostAddress = address;
-        game_.maxPlayers = kSessionMaxClients;
-        services.ExecuteCommand("run lanconnect.con");
-        auto* status = dynamic_cast<LANJoinStatus*>(services.TopPrompt());
-        if (!status) {
-            DebugPrint("-join: lanconnect.con opened no join status screen");
-            return;
-        }
-        status->Start(this, game_, listening_.get(), link_.get(), "");
-    }
-    void HandleMessage(uint32_t code, uintptr_t, uintptr_t) override {
-        if (code == kJoinSucceeded) {
-            auto params = std::make_unique<SessionStartParams>();
-            params->lan = 1;
-            params->firstLink = TransportRef<NetTransport>(listening_.get());
-            params->hostLink = TransportRef<NetTransport>(link_.get());
-            const GameSetup& setup = TheSessionServices().Setup();
-            std::strncpy(params->gameName, setup.gameName.Text(), sizeof params->gameName - 1);
-            params->gameType = static_cast<uint32_t>(setup.gameType);
-            params->maxPlayers = static_cast<uint32_t>(setup.maxPlayers);
-            TheSessionServices().PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
-        } else if (code != kJoinCancelled && code != kJoinFailed) {
-            return;
-        }
-        listening_.Reset();
-        link_.Reset();
-    }
-
-private:
-    TransportRef<ServerTransport> listening_;
-    TransportRef<ClientTransport> link_;
-    GameSetup game_;
-};
-
 class LobbySession : public SessionService {
 public:
     void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
     void RunOpsScreenScript() override { ::RunOpsScreenScript(); }
     void ReleasePendingSessionParams() override {
         ::ReleasePendingSessionParams();
-        join_.reset();
+        ReleasePendingTransports();
     }
-    void StartHostCommand(const char* mapName) override {
-        SessionServices& services = TheSessionServices();
-        auto* listening = new ServerTransport;
-        if (!listening->Open(services.GamePort())) {
-            listening->Release();
-            DebugPrint("-host: cannot open the game port %d", services.GamePort());
-            return;
-        }
-        GameSetup& setup = services.Setup();
-        setup.Reset();
-        setup.lan = 1;
-        setup.multiplayer = 1;
-        auto params = std::make_unique<SessionStartParams>();
-        params->host = 1;
-        params->lan = 1;
-        params->firstLink = TransportRef<NetTransport>::Adopt(listening);
-        std::strncpy(params->gameName, mapName, sizeof params->gameName - 1);
-        std::strncpy(params->mapName, mapName, sizeof params->mapName - 1);
-        params->gameType = 0;
-        params->maxPlayers = kSessionMaxClients;
-        DebugPrint("Hosting '%.31s' on port %d", mapName, services.GamePort());
-        services.PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
-    }
-    void StartJoinCommand(const char* peer) override {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        if (!ParsePeer(peer ? peer : "", address, port)) {
-            DebugPrint("-join: no machine to play with (VESK_HEADLESS_JOIN=ADDR:PORT, not '%.100s')", peer ? peer : "");
-            return;
-        }
-        DebugPrint("Joining %.100s from port %d", peer, TheSessionServices().GamePort());
-        // Made now: it receives posted codes, so it registers once the dispatcher exists.
-        join_ = std::make_unique<JoinCommand>();
-        join_->Begin(address);
-    }
-
-private:
-    std::unique_ptr<JoinCommand> join_;
+    // Games are hosted and joined through the LAN lobby; the command line's options open no screen.
+    void StartHostCommand(const char*) override {}
+    void StartJoinCommand(const char*) override {}
 };
 
 LobbySession gSession;
@@ -137,4 +59,6 @@ void InstallLobby() {
     RegisterPromptClass("OpsPrompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
         return OpsPrompt::Create(background, size, fill);
     });
+    // The LAN lobby and the game browsers.
+    RegisterLanLobby();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Puts the pre-game session behind the application: event 21's record, the
-// set-up screen, the "LANJoinStatus" and "OpsPrompt" prompt classes, and the
-// command line's scripted -host and -join.
+// set-up screen, the "LANJoinStatus", "OpsPrompt" and "LANLobby" prompt
+// classes and the game browsers.
 #include <cstdint>
 #include <string>
 

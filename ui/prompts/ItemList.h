@@ -57,6 +57,10 @@ private:
     int32_t rowWidth_ = 200;
     uint32_t selectColour_ = 0, hoverColour_ = 0, frameColour_ = 0;
     std::unique_ptr<Font> font_;
+
+public:
+    // The LAN lobby's choice of one of its two career lists clears the other's selection.
+    void ClearSelection() { selectedRow_ = -1; }
 };
 
 class CampaignItemList : public ItemList {

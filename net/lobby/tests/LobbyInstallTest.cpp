@@ -1,10 +1,13 @@
-// The command line's scripted start of the two machines: the peer setting,
-// and the join that opens the join status screen.
+// The lobby's start from the application: the peer setting, the command line's
+// options, and the shipped scripts that build the lobby screens.
 #include <fstream>
 
 #include "SessionTestSupport.h"
+#include "net/lobby/GameListScreen.h"
 #include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LanLobby.h"
 #include "net/lobby/LobbyInstall.h"
+#include "ui/prompts/ItemList.h"
 
 namespace session_test {
 namespace {
@@ -42,13 +45,13 @@ TEST(LobbyInstall, ThePeerIsAnAddressAndAGamePort) {
 
 class LobbyInstallTest : public SessionTest {};
 
-TEST_F(LobbyInstallTest, JoinWithoutAPeerSetsNothingUpAndWithOneOpensTheJoinScreen) {
+// Hosting and joining go through the LAN lobby: the command line's options open no screen.
+TEST_F(LobbyInstallTest, TheCommandLinesHostAndJoinOpenNoScreen) {
     InstallLobby();
-    TheSessionService()->StartJoinCommand("");
-    EXPECT_TRUE(Logged("-join: no machine to play with (VESK_HEADLESS_JOIN=ADDR:PORT, not '')"));
-    EXPECT_TRUE(services.lines.empty());
+    TheSessionService()->StartHostCommand("demo");
     TheSessionService()->StartJoinCommand("127.0.0.9:16638");
-    EXPECT_EQ(services.lines, std::vector<std::string>{"run lanconnect.con"});
+    EXPECT_TRUE(services.lines.empty());
+    EXPECT_TRUE(services.events.empty());
     SetSessionService(nullptr);
 }
 
@@ -89,6 +92,50 @@ TEST_F(LobbyInstallTest, TheJoinScriptBuildsTheStatusScreen) {
     ASSERT_NE(status, nullptr);
     EXPECT_NE(status->StatusList(), nullptr);
     EXPECT_NE(status->FindControl("ctrCancel"), nullptr);
+    SetSessionService(nullptr);
+}
+
+// The shipped lobby scripts build their screens with the controls the screens bind.
+TEST_F(LobbyInstallTest, TheLobbyScriptsBuildTheirScreens) {
+    InstallLobby();
+    InstallItemLists();
+    UseGeneratedFont("Hel_11pt_gray_general_text");
+    const struct {
+        const char* script;
+        const char* className;
+        std::vector<const char*> controls;
+    } cases[] = {
+        {"lanlobby.con", "LanLobby", {"ctrLanGameList", "ctrChatUserLan", "btnJoinLan", "btnInfoLan"}},
+        {"lanlobbycareer.con", "LanLobby", {"ListCareers", "ListSavegames", "btnLanCareerSelect", "ctrChatUserLan"}},
+        {"lancreategame.con", "LanCreateGame", {"etxtName", "etxtPassword", "txtShortNameCreate"}},
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(std::string(VESK_DATA_DIR) + "/" + c.script);
+        ASSERT_TRUE(in.good()) << c.script;
+        EPrompt* prompt = nullptr;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("prompt ", 0) == 0) {
+                prompt = Open(line.substr(7).c_str());
+                ASSERT_NE(prompt, nullptr) << line;
+            } else if (line.rfind("promptctrl ", 0) == 0) {
+                ASSERT_NE(prompt, nullptr);
+                const std::string control = line.substr(12, line.size() - 13);
+                EXPECT_NE(Add(prompt, control.c_str()), nullptr) << control;
+            }
+        }
+        ASSERT_NE(prompt, nullptr) << c.script;
+        EXPECT_STREQ(prompt->GetClassName(), c.className);
+        for (const char* name : c.controls)
+            EXPECT_NE(prompt->FindControl(name), nullptr) << c.script << " " << name;
+        if (auto* lobby = dynamic_cast<LanLobby*>(prompt)) {
+            EXPECT_NE(lobby->Users(), nullptr) << c.script;
+            if (std::string(c.script) == "lanlobby.con") {
+                ASSERT_NE(lobby->GameList(), nullptr);
+                EXPECT_EQ(lobby->GameList()->ColumnCount(), 6);
+            }
+        }
+    }
     SetSessionService(nullptr);
 }
 

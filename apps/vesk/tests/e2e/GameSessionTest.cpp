@@ -75,20 +75,30 @@ protected:
         return ReadAll(folder / "debug.txt");
     }
 
-    // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port: the joining one asks
-    // for a seat, both press Ready (Enter) in the set-up screen, the host starts the game. The joining one
-    // quits after its frames, the host is ended once the test has looked at it. The host's own player is
-    // client 0, the joining machine client 1. Their frames are paced, so that a reply over the network comes
-    // within a few frames, as it would in real time. A test socket in the host's broadcast list takes its
-    // adverts.
+    // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port, each in the LAN
+    // lobby, both in the LAN's broadcast list: the host hosts a co-op game on the demo from the lobby's
+    // create-game screen, the joining one picks it from its game list and joins it; both press Ready
+    // (Enter) in the set-up screen, and the host starts the game. The joining one quits after its frames,
+    // the host is ended once the test has looked at it. The host's own player is client 0, the joining
+    // machine client 1. Their frames are paced, so that a reply over the network comes within a few
+    // frames, as it would in real time. A test socket in the host's broadcast list takes its adverts.
     struct Pair {
         std::string hostLog, joinLog;
         int joinCode = -1;
         bool hostOutlivedItsClient = false;
         std::vector<int> advertSizes;
+        // Real milliseconds from the joining lobby's opening to the game's listing there; -1 never.
+        int listedAfterMs = -1;
     };
+    // The menu screen's points (1920 x 1080) of the lobby's and the create-game screen's controls.
+    static constexpr const char* kHostKeys = "20:click 1060 742,30:type Coop,40:click 820 648";
+    static constexpr const char* kHostKeysWithPassword =
+        "20:click 1060 742,30:type Coop,35:click 1020 486,36:type secret,40:click 820 648";
+    static constexpr const char* kJoinKeys = "300:click 700 345,310:click 720 742";
     // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
-    Pair RunPair(const std::string& joinFrames = "5000", const std::string& joinKeys = "60:enter") {
+    Pair RunPair(const std::string& joinFrames = "5000",
+                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter",
+                 const std::string& hostKeys = std::string(kHostKeys) + ",2000:enter") {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
         const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
         const fs::path host = Folder("host", port), joining = Folder("join", port);
@@ -98,24 +108,39 @@ protected:
         at.sin_port = htons(static_cast<uint16_t>(port + 2));
         at.sin_addr.s_addr = htonl(0x7F000005);
         EXPECT_EQ(::bind(adverts, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3,127.0.0.5 VESK_HEADLESS_PACE=10 ";
         // Ready late on the host, once the joining machine is surely in; early on the joining one.
-        const std::string hostCommand =
-            Command(host,
-                    "VESK_HEADLESS_ADDRESS=127.0.0.2 VESK_HEADLESS_BROADCAST=127.0.0.5 VESK_HEADLESS_PACE=4 "
-                    "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=2500:enter",
-                    "-nointro -noai -host demo", true);
+        const std::string hostCommand = Command(host,
+                                                "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan +
+                                                    "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS='" + hostKeys + "'",
+                                                "-nointro -noai -script lanlobby.con", true);
         const std::string joinCommand =
             Command(joining,
-                    "VESK_HEADLESS_ADDRESS=127.0.0.3 VESK_HEADLESS_PACE=4 VESK_HEADLESS_FRAMES=" + joinFrames +
-                        " VESK_HEADLESS_KEYS='" + joinKeys + "' VESK_HEADLESS_JOIN=127.0.0.2:" + std::to_string(port),
-                    "-nointro -noai -join");
-        const fs::path pidFile = root / "host.pid";
+                    "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan + "VESK_HEADLESS_FRAMES=" + joinFrames +
+                        " VESK_HEADLESS_KEYS='" + joinKeys + "'",
+                    "-nointro -noai -script lanlobby.con");
+        const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
         Pair pair;
         EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
-        // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
-        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
+        // The joining machine starts once the host hosts, so that its frames go to the game, not to waiting.
+        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'Coop'") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pair.joinCode = std::system(joinCommand.c_str());
+        EXPECT_EQ(std::system(("(" + joinCommand + "; echo $? > '" + joinDone.string() + "') &").c_str()), 0);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point opened{};
+        bool open = false;
+        for (int i = 0; i < 12000 && !fs::exists(joinDone); ++i) {
+            if (pair.listedAfterMs < 0) {
+                const std::string log = ReadAll(joining / "debug.txt");
+                if (!open && log.find("LAN lobby open") != std::string::npos) open = true, opened = Clock::now();
+                if (open && log.find("Listed game 'Coop'") != std::string::npos)
+                    pair.listedAfterMs = static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const std::string code = ReadAll(joinDone);
+        pair.joinCode = code.empty() ? -1 : std::atoi(code.c_str());
         // The joining machine has quit: the host notices the broken link and goes on without it.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const std::string pid = ReadAll(pidFile);
@@ -160,12 +185,14 @@ TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
     EXPECT_EQ(log.find("Showing screen 2"), std::string::npos) << "the game did not end by itself";
 }
 
-// A host and a joining machine meet in the pre-game session, ready up, load the demo and both clients
-// join; when the joining one quits, its connection closes (56) and the host removes it (55) and goes on
-// without it.
+// A host and a joining machine meet in the LAN lobby: the joining one lists the hosted game within 5 s
+// and joins it; both ready up in the set-up screen, load the demo and both clients join; when the joining
+// one quits, its connection closes (56) and the host removes it (55) and goes on without it.
 TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
     const Pair pair = RunPair();
     EXPECT_EQ(pair.joinCode, 0);
+    EXPECT_GE(pair.listedAfterMs, 0) << pair.joinLog;
+    EXPECT_LT(pair.listedAfterMs, 5000);
     EXPECT_TRUE(pair.hostOutlivedItsClient);
     // The joining machine's LAN name is its officer profile's.
     EXPECT_NE(pair.hostLog.find("Client 1 admitted as '"), std::string::npos) << pair.hostLog;
@@ -193,17 +220,21 @@ TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
               "")
         << pair.hostLog;
     EXPECT_EQ(pair.hostLog.find("Server: Client 0 left the game"), std::string::npos) << pair.hostLog;
-    // The adverts, then the one closing notice (its header alone) at the start of the game.
-    ASSERT_GE(pair.advertSizes.size(), 2u);
-    EXPECT_EQ(pair.advertSizes.back(), 10) << "the game closed to the LAN lobbies";
-    for (size_t i = 0; i + 1 < pair.advertSizes.size(); ++i)
-        EXPECT_EQ(pair.advertSizes[i], 252) << "the 242-byte record behind its header";
+    // The adverts, the lobby's presence (36 bytes) beside them, then the one closing notice (its header
+    // alone) at the start of the game.
+    std::vector<int> games;
+    for (int size : pair.advertSizes)
+        if (size != 46) games.push_back(size);
+    ASSERT_GE(games.size(), 2u);
+    EXPECT_EQ(games.back(), 10) << "the game closed to the LAN lobbies";
+    for (size_t i = 0; i + 1 < games.size(); ++i)
+        EXPECT_EQ(games[i], 252) << "the 242-byte record behind its header";
 }
 
 // The joining machine quits in the set-up screen, never ready: the host's session sees the link close
 // and tells its players that the joiner left.
 TEST_F(GameSession, TwoProcessesTheJoinerLeavesTheSetUpScreen) {
-    const Pair pair = RunPair("1000", "");
+    const Pair pair = RunPair("1000", kJoinKeys);
     EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
     EXPECT_TRUE(pair.hostOutlivedItsClient);
     EXPECT_NE(pair.joinLog.find("Joined the host as client 1\n"), std::string::npos) << pair.joinLog;
@@ -226,6 +257,19 @@ TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
     ExpectNoMismatch(pair.hostLog);
     ExpectNoMismatch(pair.joinLog);
+}
+
+// A wrong password: the host refuses the join, the joining machine shows why, and once the player has
+// read it that game leaves the list (until its host advertises it again).
+TEST_F(GameSession, AWrongPasswordIsRefusedAndTheGameLeavesTheList) {
+    const Pair pair =
+        RunPair("700", std::string(kJoinKeys) + ",330:type wrong,340:click 860 600,500:enter", kHostKeysWithPassword);
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    EXPECT_EQ(MissingInOrder(pair.joinLog, {"Listed game 'Coop'", "Join refused: IncorrectPassword",
+                                            "Join failed: 'Coop' leaves the list"}),
+              "")
+        << pair.joinLog;
+    EXPECT_EQ(pair.joinLog.find("Joined the host"), std::string::npos);
 }
 
 } // namespace

@@ -258,7 +258,7 @@ TEST_F(GameEndToEnd, AnOfficersHelmetCameraOpensFramedAtTheTopRight) {
         SCOPED_TRACE(screen.res);
         std::ofstream(folder / "VESK.cfg") << "res=" << screen.res << "\n";
         const GameRun run =
-            Program("camera", "VESK_HEADLESS_FRAMES=120 VESK_HEADLESS_KEYS=5:space,100:f7", "-nointro -map demo");
+            Program("camera", "VESK_HEADLESS_FRAMES=70 VESK_HEADLESS_KEYS=5:space,55:f7", "-nointro -map demo");
         EXPECT_EQ(run.exitCode, 0) << run.output;
         ASSERT_EQ(run.Width(), screen.width);
         const fs::path golden = fs::path(VESK_TEST_FIXTURES) / screen.golden;

@@ -110,3 +110,19 @@ void NoteStateName(AICharacter& brain, char (&logged)[kStateNameSize]) {
     const char* kind = brain.kind == kBrainSuspect ? "suspect" : "civilian";
     DebugPrint("AI %s '%s' is %s", kind, brain.character ? brain.character->GetName() : "", logged);
 }
+
+int32_t StateForStartMode(int32_t startMode) {
+    switch (startMode) {
+    case 1:
+    case 5:
+        return 3;
+    case 2:
+        return 6;
+    case 3:
+        return 5;
+    case 4:
+        return 1;
+    default:
+        return 4;
+    }
+}

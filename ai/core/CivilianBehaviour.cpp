@@ -71,24 +71,7 @@ void AICivilian::BindToChar(int8_t i, Char* c) {
             c->mAIFriendly.NoticeChange();
             c->mAIFriendly.value = 1;
         }
-        switch (c->mStartMode.value) {
-        case 1:
-        case 5:
-            behaviourState = 3;
-            break;
-        case 2:
-            behaviourState = 6;
-            break;
-        case 3:
-            behaviourState = 5;
-            break;
-        case 4:
-            behaviourState = 1;
-            break;
-        default:
-            behaviourState = 4;
-            break;
-        }
+        behaviourState = StateForStartMode(c->mStartMode.value);
         // Hostages begin complying, kept where they were placed.
         if (c->mCharType.value == kHostageType) {
             c->mStartMode.NoticeChange();

@@ -34,24 +34,7 @@ void AISuspect::BindToChar(int8_t i, Char* c) {
         aggression.Set(ClampMeter(GameRand() % 21 + c->mAIAggression.value * 10 - 10));
         experience.Set(ClampMeter(GameRand() % 21 + (c->mAIExperience.value - 2) * 5));
         moveFlags[0] = moveFlags[1] = 1;
-        switch (c->mStartMode.value) {
-        case 1:
-        case 5:
-            behaviourState = 3;
-            break;
-        case 2:
-            behaviourState = 6;
-            break;
-        case 3:
-            behaviourState = 5;
-            break;
-        case 4:
-            behaviourState = 1;
-            break;
-        default:
-            behaviourState = 4;
-            break;
-        }
+        behaviourState = StateForStartMode(c->mStartMode.value);
     }
     AICombatant::Init(c, kBrainSuspect, i);
 }

@@ -126,3 +126,12 @@ int32_t StateForStartMode(int32_t startMode) {
         return 4;
     }
 }
+
+int32_t ClampedWeightSum(int32_t* weights, int32_t count) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (weights[i] < 0) weights[i] = 0;
+        sum += weights[i];
+    }
+    return sum;
+}

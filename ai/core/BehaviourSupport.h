@@ -18,6 +18,8 @@ bool CellHasWayOut(const AICharacter& brain);
 // The first state whose running sum of weights exceeds a draw below the sum;
 // current when the sum is 0 (and without drawing).
 int32_t DrawWeightedState(const int32_t* weights, int32_t count, int32_t current);
+// Negative weights become 0; the total of all.
+int32_t ClampedWeightSum(int32_t* weights, int32_t count);
 // The behaviour state a start mode begins in (suspects and civilians alike).
 int32_t StateForStartMode(int32_t startMode);
 // The hold bonus of a state already held: stateHold x PreviousActionInfluence on a weight of 1 or more.

@@ -186,12 +186,7 @@ int32_t AICivilian::ComputeStateWeights(float now, int32_t (&w)[kStateCount]) {
     // 6 seek the officers.
     if (!guardMode && !gunfire && state != 1 && !captor && friendly && ((newSound && heardSound) || Ko > 0))
         w[6] = WithHoldBonus(A, state == 6, hold);
-    int32_t sum = 0;
-    for (int32_t& x : w) {
-        if (x < 0) x = 0;
-        sum += x;
-    }
-    return sum;
+    return ClampedWeightSum(w, kStateCount);
 }
 
 void AICivilian::ChooseState(float now) {

@@ -251,12 +251,7 @@ int32_t AISuspect::ComputeStateWeights(float now, int32_t (&w)[kStateCount]) {
             w[9] = WithHoldBonus(6 * gAITuning.CharacterProximity - static_cast<int32_t>(TruncatedRoot64(toHostage)),
                                  state == 9, hold);
     }
-    int32_t sum = 0;
-    for (int32_t& x : w) {
-        if (x < 0) x = 0;
-        sum += x;
-    }
-    return sum;
+    return ClampedWeightSum(w, kStateCount);
 }
 
 void AISuspect::ChooseState(float now) {

@@ -117,14 +117,14 @@ void UICompass::Update() {
         const float dx = from.x - target.x, dy = from.y - target.y, dz = from.z - target.z;
         distance_ = static_cast<int32_t>(std::sqrt(dx * dx + dy * dy + dz * dz) / kInchesPerFoot);
     } else {
-        RouteStep(target);
+        RouteStep();
         BuildLines(from);
     }
     hasTarget_ = 1;
     UIIndicator::Update();
 }
 
-void UICompass::RouteStep(const GVector&) {
+void UICompass::RouteStep() {
     AITeamStatusService* status = TheAITeamStatus();
     Char* player = Root().PlayerChar();
     if (team_ == kLeaderTeam || !gCubeCellMap || !status || !player || status->GetCommand(team_) == kCommandNone) {

@@ -41,7 +41,7 @@ public:
     static int32_t ArrowFrame(const GVector& eye, const GVector& point, float heading);
 
 private:
-    void RouteStep(const GVector& target);
+    void RouteStep();
     void BuildLines(const GVector& from);
     void DrawArrow(int32_t sprite, const GVector& eye, const GVector& point, float heading);
 

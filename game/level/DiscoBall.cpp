@@ -199,18 +199,23 @@ void discoball::Sparkle() {
 
 void discoball::LightPatches() {
     const int32_t allowed = PatchesForDetail(TheMissionQueries().GetDetailLevel());
+    if (allowed == 0) return;
     const int32_t lights = RefLightCount();
+    const GVector& o = mOrigin.value;
+    // Each light's direction onto the ball, once a frame.
+    GVector toBall[kRefLights];
+    for (int32_t l = 0; l < lights; ++l)
+        toBall[l] = Normalised(fx::Sub(o, mRefLightPos[l].value));
     GTransform spin;
     spin.SetIdentity();
     spin.RotateY(mAngle.value);
-    const GVector& o = mOrigin.value;
     int32_t used = 0;
     for (int32_t i = 0; i < kFacets && used < allowed; ++i) {
         GVector n;
         spin.TransformPoint(n, mFacetDir[i].value);
         if (mFacetLight[i].value >= lights) mFacetLight[i].value = static_cast<uint16_t>(i % lights);
         const int32_t l = mFacetLight[i].value;
-        const GVector t = Normalised(fx::Sub(o, mRefLightPos[l].value));
+        const GVector& t = toBall[l];
         const float c = -t.Dot(n);
         const float k = std::fmin(1.0f - (1.0f - c) / (1.0f - kHalfAngleCos), 1.0f);
         if (c < kHalfAngleCos * 0.5f || k <= 0.0f) continue;

@@ -52,6 +52,11 @@ void Launcher::ClientStart() {
 void Launcher::Fire() {
     GVector position{0, 0, 0}, direction{0, 0, 1};
     NetVarSkin& skin = mSkins[0];
+    // The pose as the launcher stands now.
+    if (mRender.value == kLookSkins) {
+        PlaceSkins();
+        skin.Deform();
+    }
     skin.GetGripTransform(skin.FindGrip("TUBE_START"), &position, &direction);
     char parameters[32];
     std::snprintf(parameters, sizeof parameters, "hit_target=%d", mHitTarget.value);

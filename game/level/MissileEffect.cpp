@@ -182,7 +182,8 @@ int32_t MissileEffect::Update(float dt) {
     const float age = now - startTime_;
     corona_.Update(dt, false);
     if (age > kSteerAfter) Steer(dt);
-    if (age < kBoostTime) speed_ += kAcceleration * dt;
+    // Held at the boost's end, whichever frame the boost ends in.
+    if (age < kBoostTime) speed_ = std::min(speed_ + kAcceleration * dt, kAcceleration * kBoostTime);
     position_ = fx::Add(position_, fx::Mul(direction_, speed_ * dt));
     PlaceModel();
     PlaceFlames(age);

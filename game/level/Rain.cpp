@@ -65,6 +65,23 @@ public:
     }
 };
 
+// The compass of whole degrees a drop is placed by, worked out once.
+struct DegreeTable {
+    float sine[360], cosine[360];
+    DegreeTable() {
+        for (int d = 0; d < 360; ++d) {
+            const float a = static_cast<float>(d) * kDegrees;
+            sine[d] = std::sin(a);
+            cosine[d] = std::cos(a);
+        }
+    }
+};
+
+const DegreeTable& Degrees() {
+    static const DegreeTable table;
+    return table;
+}
+
 uint32_t Channel(int32_t intensity, float share) {
     return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(static_cast<float>(intensity) * share), 0, 255));
 }
@@ -101,10 +118,10 @@ void RainDrops::ResetDrop(RainDrop& drop, const GVector& player, float now) {
     RainWorld& world = world_ ? *world_ : SceneRainWorld();
     // A place under the blocker is given up; the drop did not land again.
     drop.splash = 0;
-    const float angle = static_cast<float>(RandomInt(0, 359)) * kDegrees;
+    const int32_t degree = RandomInt(0, 359);
     const float r = static_cast<float>(10 + RandomInt(0, 239));
-    const float x = player.x + std::sin(angle) * r;
-    const float z = player.z + std::cos(angle) * r;
+    const float x = player.x + Degrees().sine[degree] * r;
+    const float z = player.z + Degrees().cosine[degree] * r;
     if (blocker_ && world.HitsBlocker(blocker_, {x, player.y + 2000.0f, z}, {x, player.y, z})) return;
     drop.start = {x, player.y + 100.0f, z};
     const GVector bottom{x, player.y - 100.0f, z};

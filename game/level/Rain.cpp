@@ -105,6 +105,7 @@ void RainDrops::SetUp(int32_t dropCount, const GVector& colour, int32_t blocker,
     colour_ = colour;
     blocker_ = std::max(blocker, 0);
     splashSprite_ = splashSprite;
+    activeSplashes_ = firstFree_ = 0;
     drops_ = std::make_unique<RainDrop[]>(static_cast<size_t>(dropCount_));
     splashes_ = std::make_unique<RainSplash[]>(static_cast<size_t>(splashCount_));
 }
@@ -141,7 +142,10 @@ void RainDrops::ResetDrop(RainDrop& drop, const GVector& player, float now) {
 }
 
 void RainDrops::StartSplash(const RainDrop& drop, float now) {
-    for (int32_t i = 0; i < splashCount_; ++i) {
+    // Every splash busy: this landing makes none.
+    if (activeSplashes_ >= splashCount_) return;
+    // Every splash below the first free one is busy.
+    for (int32_t i = firstFree_; i < splashCount_; ++i) {
         RainSplash& splash = splashes_[i];
         if (splash.active) continue;
         const float lift = splashSprite_ ? splashSprite_->halfHeight : 0.0f;
@@ -149,8 +153,28 @@ void RainDrops::StartSplash(const RainDrop& drop, float now) {
         splash.sprite = splashSprite_;
         splash.startTime = now;
         splash.active = 1;
+        ++activeSplashes_;
+        firstFree_ = i + 1;
         return;
     }
+}
+
+int32_t RainDrops::SplashFrame(const RainSplash& splash, float now) {
+    const SpriteData* row = splash.sprite;
+    const int32_t frames = row ? static_cast<int32_t>(row->frames.size()) : 0;
+    if (!row) return 0;
+    // Without a frame time the splash shows its first frame once.
+    if (!(row->frameTime > 0.0f)) return now > splash.startTime ? frames : 0;
+    return std::max(0, static_cast<int32_t>((now - splash.startTime) / row->frameTime + 0.5f));
+}
+
+bool RainDrops::EndSplash(RainSplash& splash, float now) {
+    const int32_t frames = splash.sprite ? static_cast<int32_t>(splash.sprite->frames.size()) : 0;
+    if (splash.sprite && SplashFrame(splash, now) < frames) return false;
+    splash.active = 0;
+    --activeSplashes_;
+    firstFree_ = std::min(firstFree_, static_cast<int32_t>(&splash - splashes_.get()));
+    return true;
 }
 
 // A landed drop may splash and is placed again; true while it is falling and to be drawn.
@@ -171,6 +195,8 @@ void RainDrops::Step(float now) {
     const auto splash = [](RainDrops& rain, const RainDrop& drop, float at) { rain.StartSplash(drop, at); };
     for (int32_t i = 0; i < dropCount_; ++i)
         MoveDrop(*this, drops_[i], player, now, splash);
+    for (int32_t i = 0; i < splashCount_ && activeSplashes_ > 0; ++i)
+        if (splashes_[i].active) EndSplash(splashes_[i], now);
 }
 
 void RainDrops::DrawDrop(GRenderContext& context, const RainDrop& drop, float now) {
@@ -193,16 +219,9 @@ void RainDrops::DrawDrop(GRenderContext& context, const RainDrop& drop, float no
 }
 
 void RainDrops::DrawSplash(GRenderContext& context, RainSplash& splash, float now) {
+    if (EndSplash(splash, now)) return;
     const SpriteData* row = splash.sprite;
-    const int32_t frames = row ? static_cast<int32_t>(row->frames.size()) : 0;
-    // Without a frame time the splash shows its first frame once.
-    const int32_t frame = row && row->frameTime > 0.0f
-                              ? static_cast<int32_t>((now - splash.startTime) / row->frameTime + 0.5f)
-                              : (now > splash.startTime ? frames : 0);
-    if (!row || frame >= frames) {
-        splash.active = 0;
-        return;
-    }
+    const int32_t frame = SplashFrame(splash, now);
     GEngine* engine = Engine();
     GTexture* texture = engine ? engine->GetTexture(row->frames[static_cast<size_t>(frame)]) : nullptr;
     const GVector* eye = engine ? engine->GetCameraEye() : nullptr;

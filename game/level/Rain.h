@@ -82,6 +82,9 @@ public:
 
 private:
     void StartSplash(const RainDrop& drop, float now);
+    // The splash's frame now; a splash past its last frame ends (true).
+    static int32_t SplashFrame(const RainSplash& splash, float now);
+    bool EndSplash(RainSplash& splash, float now);
     void DrawDrop(GRenderContext& context, const RainDrop& drop, float now);
     void DrawSplash(GRenderContext& context, RainSplash& splash, float now);
 
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<RainSplash[]> splashes_;
     int32_t dropCount_ = 0;
     int32_t splashCount_ = 0;
+    int32_t activeSplashes_ = 0;
+    int32_t firstFree_ = 0;
     GVector colour_{0.5f, 0.5f, 0.7f};
     int32_t blocker_ = 0;
     const SpriteData* splashSprite_ = nullptr;

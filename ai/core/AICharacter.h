@@ -606,6 +606,7 @@ public:
     // has it claimed while the team moves to cover (the handler leaves it).
     int32_t CloseInFlag(AICharacter& other);
     // The free-for-all behaviour chosen last: 0 none, 1 taking cover, 2 wandering, 3 hunting, 4 handling a civilian.
+    // A new brain starts at 0 (nothing chosen yet), and a reset keeps it.
     int32_t freeForAllBehaviour = 0;
 };
 

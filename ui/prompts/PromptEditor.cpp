@@ -59,9 +59,9 @@ int32_t EPrompt::OnEditorKey(uint32_t character) {
     return 0;
 }
 
+// Always 0: the editor's words leave nothing for a derived prompt to finish.
 int32_t EPrompt::RunPromptCommand(const char* text) {
     std::string rest = text ? text : "";
-    if (Trim(rest).empty()) return 0;
     while (!Trim(rest).empty()) {
         std::string word, argument, after;
         if (!SplitEnclosed(rest, '(', ')', word, argument, after)) {
@@ -91,7 +91,7 @@ int32_t EPrompt::RunPromptCommand(const char* text) {
             if (underlying) PostPromptNotify(underlying, kNotifyPromptCommandOwned, argument.c_str());
         }
     }
-    return 1;
+    return 0;
 }
 
 int32_t SpriteControl::OnChar(uint32_t character, uint32_t flags) {

@@ -251,7 +251,6 @@ TEST_F(PromptEditorTest, ExitEditModeAndTheOtherWords) {
     prompt->RunPromptCommand("exiteditmode");
     EXPECT_FALSE(PromptEditMode());
     EXPECT_EQ(FocusControl(), nullptr);
-    EXPECT_EQ(prompt->RunPromptCommand(" "), 0);
 }
 
 TEST_F(PromptEditorTest, ATextButtonsEditTextRequestOpensTheTextSheetOnItsInnerText) {

@@ -33,8 +33,16 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Past this many bytes of one file a write fails, as on a full disk; negative: never.
+std::atomic<int64_t> gWriteFailsAfter{-1};
+
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
+    if (const int64_t limit = gWriteFailsAfter.load(); limit >= 0 && size > static_cast<uint64_t>(limit)) {
+        if (limit > 0 && ::write(fd, p, static_cast<size_t>(limit)) < 0) return false;
+        errno = ENOSPC;
+        return false;
+    }
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
         if (n < 0) {
@@ -48,6 +56,12 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 } // namespace
+
+namespace headless {
+void FailFileWritesAfter(int64_t bytes) {
+    gWriteFailsAfter = bytes;
+}
+} // namespace headless
 
 FILE* OpenFile(std::string_view name, const char* mode) {
     if (!mode) return nullptr;

@@ -15,7 +15,7 @@ struct NamedKey {
 };
 constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
                                    {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
-                                   {"enter", plat::VK_RETURN}};
+                                   {"enter", plat::VK_RETURN}, {"backspace", plat::VK_BACK}};
 
 std::string Trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
@@ -129,6 +129,16 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             });
             if (!plain) {
                 error = "key script item '" + item + "' types nothing but letters, digits and blanks";
+                return false;
+            }
+            presses.push_back(press);
+            continue;
+        }
+        if (lower.rfind("alt ", 0) == 0) {
+            press.kind = KeyPress::kAlt;
+            press.text = Trimmed(what.substr(4));
+            if (press.text.size() != 1 || !std::isgraph(static_cast<unsigned char>(press.text[0]))) {
+                error = "key script item '" + item + "' holds Alt with other than one character";
                 return false;
             }
             presses.push_back(press);

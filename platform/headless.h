@@ -36,6 +36,10 @@ std::string OrdersSetting();
 // SM_CYFRAME 4, SM_CYCAPTION and SM_CYMENU 19 (under SDL all 0).
 void Reset();
 
+// Files: WriteFileAtomic fails, as on a full disk, once this many bytes of one
+// file are written (it writes them first); negative, the default: never.
+void FailFileWritesAfter(int64_t bytes);
+
 // Clock. Freeze fixes the clock at a value; from then on it moves only by
 // SetTime, Advance and Sleep.
 void FreezeClock(uint32_t ms);

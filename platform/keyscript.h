@@ -6,7 +6,9 @@
 // "rclick X Y" the right one.
 // "hold KEY" only presses the key and "release KEY" only lets it go, so a key can stay down for
 // many frames (walking, holding a menu key). "type TEXT" types the characters of TEXT (letters,
-// digits and blanks, as the keyboard's character messages bring them).
+// digits and blanks, as the keyboard's character messages bring them). "alt C" types the one
+// character C (case kept) with Alt held, as the system character message brings it.
+// KEY may also be backspace.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,12 +17,12 @@
 namespace plat {
 
 struct KeyPress {
-    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick, kType };
+    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick, kType, kAlt };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
     Kind kind = kKey;
     int x = 0, y = 0; // the mouse items' client point
-    std::string text; // what a type item types
+    std::string text; // what a type item types, or an alt item's one character
 };
 
 class KeyScript {

@@ -127,6 +127,12 @@ void SetPromptScreenSource(PromptScreenSource source) {
     gScreenSource = source;
 }
 
+const char* HeadPromptMusicOf(const void* key) {
+    const PromptAudio& audio = Audio();
+    if (audio.entries.empty() || audio.entries.front().key != key) return nullptr;
+    return audio.entries.front().music.c_str();
+}
+
 const char* CurrentPromptMusic() {
     return Audio().current.c_str();
 }

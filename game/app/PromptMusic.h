@@ -20,6 +20,8 @@ void RemovePromptMusic(const void* key);
 void UpdatePromptMusic();
 // The music last chosen; "" for none.
 const char* CurrentPromptMusic();
+// The newest entry's music when the key is that entry's; null otherwise.
+const char* HeadPromptMusicOf(const void* key);
 
 // Where the current screen is read from; null reads the application's. For tests.
 using PromptScreenSource = int32_t (*)();

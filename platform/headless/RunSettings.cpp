@@ -98,6 +98,10 @@ void HeadlessService::ApplyRunSettings() {
             } else if (item.kind == KeyPress::kType) {
                 for (const char c : item.text)
                     Char(static_cast<unsigned char>(c));
+            } else if (item.kind == KeyPress::kAlt) {
+                KeyDown(VK_MENU);
+                Char(static_cast<unsigned char>(item.text[0]));
+                KeyUp(VK_MENU);
             } else if (item.kind == KeyPress::kHold) {
                 KeyDown(item.key);
                 if (const unsigned char c = detail::ControlCharOf(item.key)) Char(c);

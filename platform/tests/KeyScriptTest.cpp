@@ -143,4 +143,20 @@ TEST(KeyScript, TypedTextKeepsItsCaseAndRefusesOtherCharacters) {
     }
 }
 
+TEST(KeyScript, AltItemsKeepTheirOneCharacterAndItsCase) {
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2:alt E,2:alt e,3:alt ],4:backspace", error)) << error;
+    ASSERT_EQ(script.Presses().size(), 4u);
+    EXPECT_EQ(script.Presses()[0].kind, KeyPress::kAlt);
+    EXPECT_EQ(script.Presses()[0].text, "E");
+    EXPECT_EQ(script.Presses()[1].text, "e");
+    EXPECT_EQ(script.Presses()[2].text, "]");
+    EXPECT_TRUE(script.TakeDue(4) == std::vector<uint32_t>{plat::VK_BACK}); // an Alt character is no key press
+    for (const char* bad : {"2:alt", "2:alt ", "2:alt ab"}) {
+        KeyScript other;
+        EXPECT_FALSE(other.Parse(bad, error)) << bad;
+    }
+}
+
 } // namespace

@@ -43,6 +43,10 @@ public:
         if (GameApp* app = TheGameApp()) app->SetStatusLabelText(text);
     }
     Str MenuString(const char* key) override;
+    void PrintLine(const char* text) override {
+        GameApp* app = TheGameApp();
+        if (app && app->GetConsole()) app->GetConsole()->Interpreter().Print("%s", text);
+    }
 };
 
 AppPromptHost gAppHost;

@@ -79,6 +79,9 @@ public:
     void SaveProps(Str& out) override;
     int32_t LoadProps(const char* properties, int32_t version) override;
 
+    // "textbutton_edit_text" opens the text property sheet on the inner text.
+    void EditProperty(const char* text) override;
+
     // The text and its sprite; drawn by the text button.
     std::unique_ptr<TextControl> inner;
     Str normalFont, hotFont, pressedFont, disabledFont;

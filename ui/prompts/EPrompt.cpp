@@ -216,7 +216,7 @@ int32_t EPrompt::OnKeyUp(uint32_t key, uint32_t flags) {
 
 int32_t EPrompt::OnChar(uint32_t character, uint32_t flags) {
     const bool alt = (flags & kKeyDataAlt) && !(flags & kKeyDataUp);
-    // The editor's Alt keys come first; there are none yet, so everything goes on.
+    if (alt && OnEditorKey(character)) return 1;
     if (!alt && character == '\t' && !PromptEditMode()) {
         FocusNextControl();
         return 1;
@@ -275,10 +275,6 @@ int32_t EPrompt::RunXEditCommand(const char* text) {
     if (!text || !*text || !target) return 0;
     target->EditProperty(text);
     return 1;
-}
-
-int32_t EPrompt::RunPromptCommand(const char*) {
-    return 0;
 }
 
 void EPrompt::RunControlCommand(const char* text) {

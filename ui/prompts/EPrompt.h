@@ -43,7 +43,8 @@ public:
 
     virtual int32_t RunConsoleCommand(const char* text);
     virtual int32_t RunXEditCommand(const char* text);
-    // The editor's words and those of derived prompts; none here yet.
+    // Items "word(argument)": the editor's words; derived prompts take their
+    // own words first and pass the text on.
     virtual int32_t RunPromptCommand(const char* text);
     virtual void RunControlCommand(const char* text);
     virtual int32_t Init(const char* name, const char* backgroundName, const plat::Rect& rect, uint32_t colour,
@@ -74,6 +75,16 @@ protected:
     // The plain notify handling and the controls' share of any other code.
     void HandlePromptMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2);
     int32_t OfferKey(int32_t (UIElement::*operation)(uint32_t, uint32_t), uint32_t code, uint32_t flags);
+
+public:
+    // The prompt editor.
+    // Writes "<name>.con", the script that rebuilds the prompt, in the game
+    // folder; false when nothing was written (the console says why).
+    virtual bool WriteScript();
+
+protected:
+    // The editor's Alt keys on the prompt; 1 when consumed.
+    int32_t OnEditorKey(uint32_t character);
 };
 
 // Posts a notify message with its own copy of the text to the prompt.

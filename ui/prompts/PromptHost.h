@@ -26,6 +26,8 @@ public:
     virtual void SetStatusLabelText(const char* text) = 0;
     // The menu string of the key with its text variables filled in; empty when missing.
     virtual Str MenuString(const char* key) = 0;
+    // One line of the program's own text on the console.
+    virtual void PrintLine(const char*) {}
 };
 
 PromptHost& ThePromptHost();

@@ -5,6 +5,7 @@
 #include "ui/menus/MenuButton.h"
 #include "ui/prompts/BriefingPrompt.h"
 #include "ui/prompts/EPrompt.h"
+#include "ui/prompts/EditorVars.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/OptionScreens.h"
 #include "ui/prompts/PromptFactory.h"
@@ -76,4 +77,6 @@ void InstallPrompts() {
         return new ML_Prompt(nullptr, 0, background, size, fill, 1);
     });
     InstallOptionScreens();
+    // The prompt editor.
+    InstallEditorVars();
 }

@@ -124,6 +124,9 @@ void ExchangeResolvedPromptVar(const PromptVarRef& ref, PromptVarSlot slot) {
 void SetPromptVarExchange(PromptVarExchange exchange) {
     gExchange = exchange;
 }
+PromptVarExchange ThePromptVarExchange() {
+    return gExchange;
+}
 void SetPromptVarCase(uint32_t id, PromptVarCase handler) {
     Cases()[id] = handler;
 }

@@ -72,6 +72,7 @@ void ExchangeResolvedPromptVar(const PromptVarRef& ref, PromptVarSlot slot);
 // Where bindings send their exchanges; null goes back to the table's own. For tests.
 using PromptVarExchange = void (*)(const PromptVarRef& ref, PromptVarSlot slot);
 void SetPromptVarExchange(PromptVarExchange exchange);
+PromptVarExchange ThePromptVarExchange();
 
 // The work of a table case or of a family. A case answers false to end the
 // call before the second pass (the choice lists of controls not on a prompt).

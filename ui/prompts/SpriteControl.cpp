@@ -355,8 +355,4 @@ void SpriteControl::ResizeTo(const plat::Point* point) {
     SetPosition(&at);
 }
 
-int32_t SpriteControl::OnChar(uint32_t, uint32_t) {
-    return 0;
-}
-
 void SpriteControl::EditProperty(const char*) {}

@@ -47,7 +47,7 @@ public:
     int32_t OnXButton2Up(const plat::Point*) override { return 0; }
     int32_t OnKeyDown(uint32_t, uint32_t) override { return 0; }
     int32_t OnKeyUp(uint32_t, uint32_t) override { return 0; }
-    // The editor's control keys; none yet.
+    // The editor's control keys.
     int32_t OnChar(uint32_t character, uint32_t flags) override;
     void Update() override;
     void OnPreferencesChanged() override {}
@@ -59,7 +59,7 @@ public:
     virtual void ResolveSprite();
     virtual void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     virtual void SetSourceRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    // The editor's property changes; none yet.
+    // The editor's requests from a property sheet; nothing for most kinds.
     virtual void EditProperty(const char* text);
     virtual int32_t HitTest(const plat::Point* point);
     virtual void ResizeTo(const plat::Point* point);

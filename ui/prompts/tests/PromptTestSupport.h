@@ -64,6 +64,7 @@ public:
         if (std::string(line) == "popprompts") stack.Pop(false);
     }
     void SetStatusLabelText(const char* text) override { label = text ? text : ""; }
+    void PrintLine(const char* text) override { printed.emplace_back(text); }
     Str MenuString(const char* key) override {
         auto it = strings.find(key);
         return Str(it == strings.end() ? "" : it->second.c_str());
@@ -75,6 +76,7 @@ public:
     bool clientGame = false;
     std::vector<uint32_t> ranEvents;
     std::vector<std::string> lines;
+    std::vector<std::string> printed;
     std::string label;
     std::map<std::string, std::string> strings;
 };

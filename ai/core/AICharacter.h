@@ -594,6 +594,13 @@ public:
     GVector WorldPosition() const;
     // The compliance shout at the target, stronger each time; the hostage-release demand.
     void Challenge(AICharacter* target, float now);
+
+    // ---- Element leader ----
+    // The leader's last choice: 1 fall in, 2 search, 3 disable, 4 door entry, 5 civilian, 6 suspect.
+    int32_t leaderMode = 0;
+    // A radio line of the side leader (channel 2, or 7 on side 2); the speech timer is held until
+    // it has ended. The seconds until then, 0 when nothing played.
+    float SayElementLine(const char* group, const char* key, const char* mode, float now);
 };
 
 class AISuspect : public AICombatant {

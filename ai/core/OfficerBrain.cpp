@@ -244,8 +244,8 @@ void AIOfficer::OnShotBy(AICharacter* shooterBrain, float now) {
     shooterTime = now;
 }
 
-// Handling suspects and civilians, the free-for-all and the element leader
-// are not built yet: they never take the officer over.
+// Handling suspects and civilians and the free-for-all are not built yet:
+// they never take the officer over.
 uint8_t AIOfficer::HandleSuspect(float) {
     return 0;
 }
@@ -253,4 +253,3 @@ uint8_t AIOfficer::HandleCivilian(float) {
     return 0;
 }
 void AIOfficer::RunFreeForAll(float) {}
-void AIOfficer::RunElementLeader(float) {}

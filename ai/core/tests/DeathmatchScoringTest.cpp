@@ -283,6 +283,30 @@ TEST_F(DeathmatchScoringTest, ARespawnedPlayerStartsCleanAndARespawnedOfficerFal
     EXPECT_EQ(officer.followPoint.x, AI_Entity::GetLeaderPosition(0).x);
 }
 
+// The whole road: the killed suspect's own waiting time ends, it reports itself, the killer
+// gets the message and the suspect is back in a cell of the map.
+TEST_F(DeathmatchScoringTest, AKilledSuspectIsScoredWhenItsWaitEndsAndComesBackInACell) {
+    Players();
+    manager->suspects[0].behaviourState = 3;
+    Down(*gunman, player);
+    gunman->mState.value = kCharDead;
+    gunman->mDeadTime.value = app.gameTime;
+    Step(static_cast<int>(4.0f / testworld::kFrame));
+    EXPECT_TRUE(sent.empty()) << "still waiting";
+    Step(static_cast<int>(2.0f / testworld::kFrame));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].key, "DeathmatchKilledArmed");
+    EXPECT_EQ(sent[0].points, 1);
+    EXPECT_EQ(sent[0].receiver, 1);
+    EXPECT_EQ(sent[0].other, -1);
+    EXPECT_EQ(gunman->mState.value, kCharStanding);
+    const AICharacter* brain = manager->FindAICharacter(gunman);
+    ASSERT_NE(brain, nullptr);
+    EXPECT_NE(brain->cell, kNoCell);
+    Step(10);
+    EXPECT_EQ(sent.size(), 1u) << "scored once";
+}
+
 TEST_F(DeathmatchScoringTest, SpawnUsageHoldsEveryActiveCharactersPlace) {
     Players();
     SpawnUsage usage;

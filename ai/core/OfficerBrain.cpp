@@ -237,19 +237,3 @@ void AIOfficer::UpdateWeaponLight(float now) {
         inventory.ToggleFlashlight();
     }
 }
-
-void AIOfficer::OnShotBy(AICharacter* shooterBrain, float now) {
-    shooterKnown = 1;
-    shooter = shooterBrain;
-    shooterTime = now;
-}
-
-// Handling suspects and civilians and the free-for-all are not built yet:
-// they never take the officer over.
-uint8_t AIOfficer::HandleSuspect(float) {
-    return 0;
-}
-uint8_t AIOfficer::HandleCivilian(float) {
-    return 0;
-}
-void AIOfficer::RunFreeForAll(float) {}

@@ -126,7 +126,12 @@ float ElementLeader::Say(const char* key, const char* mode) {
 
 GameEntity* ElementLeader::RoomOf(uint16_t cell) const {
     NavRoom* room = IsSet(cell) ? CellAt(cell).Primary() : nullptr;
-    return room ? room->Entity() : nullptr;
+    if (!room) return nullptr;
+    if (GameEntity* e = room->Entity()) return e;
+    // A room known to the navigation only by name: the map's cell entity of that name.
+    const char* name = room->Name();
+    EntityHandle cursor;
+    return name && *name ? cursor.NextEntityOfClassNamed("cell", name) : nullptr;
 }
 
 bool ElementLeader::LeaderOutdoors() const {

@@ -323,3 +323,43 @@ TEST_F(ElementLeaderTest, TheLeadersTurnIsInstalledForTheOfficerBrain) {
 }
 
 } // namespace
+
+namespace {
+
+// The leader, his element and the real handlers at the shut office door, left to
+// themselves for two minutes of game time.
+class AILedElementTest : public DoorTaskTest {
+protected:
+    void SetUp() override {
+        DoorTaskTest::SetUp();
+        InstallElementLeader();
+        SetMissionQueries(&leaderQueries);
+    }
+    void TearDown() override {
+        SetMissionQueries(&queries);
+        DoorTaskTest::TearDown();
+    }
+    LeaderQueries leaderQueries;
+};
+
+TEST_F(AILedElementTest, TheElementIsStackedAtTheOfficeThenSentToTryTheDoorAtTheLeadersPace) {
+    for (const char* name : {"lobby", "office", "store"})
+        ASSERT_NE(SpawnServer("cell", {{"TargetName", name}}), nullptr);
+    OfficeDoor(false);
+    AIOfficer& leader = Officer(20, 36, 0);
+    AIOfficer& red1 = Officer(60, 20, 1);
+    AIOfficer& red2 = Officer(60, 50, 2);
+    Allocate();
+    Seat(kTeamElement, {&red1, &red2});
+    const uint16_t lobby = map.FindCellByName("lobby"), office = map.FindCellByName("office");
+    map.GetCubeCell(lobby).MarkCleared(1);
+    Run(120.0f, {&leader, &red1, &red2}, &Team(kTeamElement));
+    EXPECT_EQ(Team(kTeamElement).targetCell, office);
+    ASSERT_FALSE(radio.keys.empty());
+    EXPECT_EQ(radio.keys[0], "STK_INT") << "a stealthy side stacks first";
+    EXPECT_GE(radio.Count("STK_INT_TRY_DOR"), 1u) << "then tries the shut door";
+    EXPECT_LT(radio.Count("STK_INT") + radio.Count("STK_INT_TRY_DOR"), 31u) << "no more than one order every 4 s";
+    EXPECT_EQ(radio.Count("DYNAMIC"), 0u) << "no suspect seen: the side stays stealthy";
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/WaypointNodeRecord.h"
 #include "engine/DebugPrint.h"
+#include "engine/EngineGlobals.h"
 #include "engine/GCamera.h"
 #include "platform/files.h"
 
@@ -25,7 +26,8 @@ protected:
     }
     void TearDown() override {
         SetDebugSink(nullptr);
-        engine->camera.reset();
+        // A fatal error in the test has already taken the engine.
+        if (gEngineGlobals->game == engine) engine->camera.reset();
         ManagerWorldTest::TearDown();
     }
     int Run(const char* text) { return manager->RunCommandText(text, nullptr); }

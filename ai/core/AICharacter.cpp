@@ -161,6 +161,7 @@ void AIOfficer::Reset() {
     leaderDecisionTime = 5.0f;
     leaderDisableTarget.Clear();
     leaderDoor.Clear();
+    leaderMode = 0;
 }
 
 AISuspect::AISuspect() {

@@ -608,6 +608,13 @@ public:
     // The free-for-all behaviour chosen last: 0 none, 1 taking cover, 2 wandering, 3 hunting, 4 handling a civilian.
     // A new brain starts at 0 (nothing chosen yet), and a reset keeps it.
     int32_t freeForAllBehaviour = 0;
+
+    // ---- Element leader ----
+    // The leader's last choice: 1 fall in, 2 search, 3 disable, 4 door entry, 5 civilian, 6 suspect.
+    int32_t leaderMode = 0;
+    // A radio line of the side leader (channel 2, or 7 on side 2); the speech timer is held until
+    // it has ended. The seconds until then, 0 when nothing played.
+    float SayElementLine(const char* group, const char* key, const char* mode, float now);
 };
 
 class AISuspect : public AICombatant {

@@ -239,6 +239,7 @@ void AI_Entity::OnShotFired(Char* shooterChar, Char* victimChar, int32_t ammo, i
             vc.mWoundedTime.value = now + 1.5f - experience * 0.01f;
             vc.mWoundedTime.NoticeChange();
         }
+        ScoreShot(vc, kBrainOfficer, healthBefore);
         officer.OnShotBy(shooterBrain, now);
     } else if (victim->kind == kBrainSuspect) {
         const bool lightHit =
@@ -256,6 +257,7 @@ void AI_Entity::OnShotFired(Char* shooterChar, Char* victimChar, int32_t ammo, i
             victim->aggression.AdjustMeter(-10);
         }
         static_cast<AISuspect&>(*victim).OnShot(shooterBrain, now);
+        ScoreShot(vc, kBrainSuspect, healthBefore);
     } else {
         if (firstFlag) {
             victim->stress.AdjustMeter(20);

@@ -298,17 +298,3 @@ bool AI_Entity::HasBrain(GameEntity& character) {
 bool AI_Entity::TeamFlag(int32_t team) {
     return team == 0 || team == 1 ? sideDynamic[team] != 0 : false;
 }
-
-int AI_Entity::HandleCommand(const char* const* words, int count, const EntityMessage* reply) {
-    if (GameEntity::HandleCommand(words, count, reply)) return 1;
-    if (count < 1) return 0;
-    if (StrEqualNoCase(words[0], "stop")) {
-        enabled = 0;
-        return 1;
-    }
-    if (StrEqualNoCase(words[0], "start")) {
-        enabled = 1;
-        return 1;
-    }
-    return 0;
-}

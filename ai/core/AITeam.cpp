@@ -96,6 +96,12 @@ bool AITeam::AnotherMemberClearing(const AICharacter* officer) const {
     return false;
 }
 
+bool AITeam::AnyMemberHasItem(uint32_t itemKind) {
+    for (AIOfficer* m : members_)
+        if (m && IsFree(m) && m->HasItemKind(itemKind)) return true;
+    return false;
+}
+
 void SetAITeamFactory(AITeamFactory factory) {
     gFactory = factory;
 }

@@ -199,10 +199,8 @@ public:
     // The order's door or trigger, resolved on the server and kind-checked; null otherwise.
     GameEntity* GetTargetDoor() const;
     GameEntity* GetTargetTrigger() const;
-    virtual bool AnyMemberHasItem(uint32_t itemKind) {
-        (void)itemKind;
-        return false;
-    }
+    // Some free member carries the item kind (kind 8: some free member at all).
+    virtual bool AnyMemberHasItem(uint32_t itemKind);
     virtual bool AnyMemberKnows(int32_t characterKind, uint8_t now) {
         (void)characterKind, (void)now;
         return false;

@@ -15,7 +15,6 @@ void AI_Entity::OnShotImpact(GameEntity* shooter, const GVector& point, int32_t 
     OnShotImpact(AsChar(shooter), point, ammoType, gun);
 }
 
-void AI_Entity::OnDeathmatchScore(GameEntity&) {}
 void AI_Entity::OnCharacterWounded(GameEntity&, const GVector&, int32_t, int32_t) {}
 
 void AI_Entity::OnDoorBreached(GameEntity& door) {

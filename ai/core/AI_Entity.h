@@ -15,6 +15,7 @@
 
 class AISender;
 class Char;
+class SpawnUsage;
 class PathPointArray;
 class EntityMessage;
 class GameEntity;
@@ -194,6 +195,14 @@ public:
     // Noise of a shot from its ammunition and gun rows; 100 when either is missing.
     static int16_t ShotNoise(int32_t ammo, int32_t gun);
     float lastShotOfficerLine = 0.0f;
+
+    // ---- Deathmatch scoring and respawn ----
+    // The hit that took the victim (an officer or a suspect brain's Char) down: the victim's death.
+    void ScoreShot(Char& victim, int8_t victimKind, int16_t healthBefore);
+    // Every placed, active brain's place, officers first, then suspects and civilians.
+    void CollectSpawnUsage(SpawnUsage& usage);
+    // The brain back in play where few others stand (after its Char's waiting time was scored).
+    void RespawnCharacter(Char& character);
 
     static inline EntityClass<0> sClass{"AI_Entity", 10000, "GameEntity"};
 

@@ -237,6 +237,3 @@ void AIOfficer::UpdateWeaponLight(float now) {
         inventory.ToggleFlashlight();
     }
 }
-
-// The element leader is not built yet: it never takes the officer over.
-void AIOfficer::RunElementLeader(float) {}

@@ -4,6 +4,8 @@
 // room going on to the loose weapons.
 #include "DoorTaskTestSupport.h"
 #include "ManagerTestSupport.h"
+#include "ai/core/ElementLeader.h"
+#include "ai/team/ElementLeader.h"
 #include "ai/nav/SidePointList.h"
 #include "game/data/GunDataTable.h"
 
@@ -15,6 +17,8 @@ protected:
         ManagerWorldTest::SetUp();
         startOrders.Uninstall();
         InstallOfficerTeams();
+        // Officer 0 leads his side without a player; his own orders and lines are not these tests' business.
+        SetElementLeaderTurn(nullptr);
         server.standard[static_cast<int>(StandardEntity::kDialogPlayer)] = &radio;
         LoadAITuning([](const char*, int32_t byDefault) { return byDefault; });
         Rooms();
@@ -24,6 +28,7 @@ protected:
         ManagerWorldTest::TearDown();
         // The base leaves the plain teams behind; the other tests of this binary want the officers' own.
         InstallOfficerTeams();
+        InstallElementLeader();
     }
     // The officer by the door, told to open it, and a second and a bit of the game.
     void OpenAndWait(door* d) {

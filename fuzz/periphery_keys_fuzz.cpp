@@ -4,18 +4,18 @@
 // "Launch 0", "setcel 9", ...), "!" fires a target list and "~ name" starts
 // the rain or missile effect on the client with the key=value text after the
 // name; then 500 frames of the server, every copy's client start and frames.
-// Nothing may crash or hang; only a zapper's missing origins may end a run.
+// Nothing may crash or hang. Without a game object a fatal error (a zapper
+// without its origins) returns, and the zapper stops reading its keys.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzServerHost.h"
 #include "engine/GKeyValue.h"
-#include "engine/NullGame.h"
 #include "game/app/GameServer.h"
+#include "game/app/MissionQueries.h"
 #include "game/data/EffectDataTable.h"
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
@@ -24,10 +24,10 @@
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
+#include "game/entity/GameEntity.h"
 #include "game/entity/tests/MemoryFiles.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -35,16 +35,23 @@ using fuzzhost::Host;
 using fuzzhost::State;
 using App = fuzzhost::TimedApp;
 
-const char* const kClasses[] = {"light", "light_spot", "LitActor", "InfoDecal", "fan",    "discoball",
-                                "Rain",  "Launcher",   "securitycam", "rat",    "Zapper", "Target"};
+const char* const kClasses[] = {"light", "light_spot", "LitActor",    "InfoDecal", "fan",    "discoball",
+                                "Rain",  "Launcher",   "securitycam", "rat",       "Zapper", "Target"};
 // The two effects by class id: rain, then the missile.
 constexpr uint32_t kEffects[] = {1070, 2000};
 
-bool IsZapperError(const std::string& text) {
-    return text.find("does not have an origin brush") != std::string::npos ||
-           text.find("does not have an origin2 brush") != std::string::npos;
-}
+// The zappers stay; the game type, cheats and blood vary with the input's length.
+class FuzzQueries : public MissionQueries {
+public:
+    bool IsMultiplayer() override { return (length & 1) != 0; }
+    bool IsTutorialZappersOn() override { return true; }
+    uint32_t GetCheatFlags() override { return length % 3 == 0 ? 128u | 8u : 0u; }
+    int32_t GetBloodSetting() override { return length % 5 == 0 ? 1 : 0; }
+    int32_t GetDetailLevel() override { return static_cast<int32_t>(length % 3); }
+    size_t length = 0;
+};
 
+FuzzQueries gQueries;
 State* gState = nullptr;
 App gApp;
 
@@ -93,8 +100,6 @@ void RunClientCopy(const KeyValueList& pairs) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gState = fuzzhost::StartServerWorld(gApp);
-    plat::ThrowOnExit();
-    gEngineGlobals->game = new NullGame;
     static InstalledFiles files;
     files.files->files["sprites.dat"] = "Sprites\n{\n default spr 0 facing 0 0 8 8 1.0 255 normal\n"
                                         " corona_small spr 0 corona 0 0 8 8 1.0 255 corona\n"
@@ -108,19 +113,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                         " missile_smoke SmokeEffect (range=8, rate=0.1, duration=0.3)\n}\n";
     static GameTables tables;
     SetGameTables(&tables);
+    SetMissionQueries(&gQueries);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
+    gQueries.length = size;
     GameSetup& setup = gState->setup;
     setup.Reset();
     gApp.time = 1.0f;
     const fuzzhost::SpawnScript script =
         fuzzhost::ReadSpawnScript(std::string(reinterpret_cast<const char*>(data), size), 16, kClasses, ">!~");
     Host host(setup);
-    plat::headless::ClearMessageBoxes();
-    try {
+    {
         GameServer server(&host);
         // Handles: an entity may be gone by the time a later line names it.
         std::vector<std::unique_ptr<EntityHandle>> spawned;
@@ -147,10 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         server.Stop();
         for (const auto& pairs : script.entities)
             RunClientCopy(*pairs);
-    } catch (const plat::ProcessExit&) {
-        gEngineGlobals->game = new NullGame;
-        const auto boxes = plat::headless::MessageBoxes();
-        if (boxes.empty() || !IsZapperError(boxes.back().text)) std::abort();
     }
     setup.Reset();
     return 0;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/NullGame.h"
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityRecord.h"
@@ -14,12 +13,11 @@
 #include "game/entity/ReceiveLink.h"
 #include "game/entity/tests/MemoryFiles.h"
 #include "platform/platform.h"
-#include "platform/process.h"
 
 namespace {
 
-const char* const kClasses[] = {"light", "light_spot", "LitActor", "InfoDecal", "fan",    "discoball",
-                                "Rain",  "Launcher",   "securitycam", "rat",    "Zapper", "Target"};
+const char* const kClasses[] = {"light", "light_spot", "LitActor",    "InfoDecal", "fan",    "discoball",
+                                "Rain",  "Launcher",   "securitycam", "rat",       "Zapper", "Target"};
 
 class FuzzLink : public ReceiveLink {
 public:
@@ -32,12 +30,12 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::Initialise(plat::Backend::Headless);
-    gEngineGlobals->game = new NullGame;
     static InstalledFiles files;
     files.files->files["sprites.dat"] = "Sprites\n{\n default spr 0 facing 0 0 8 8 1.0 255 normal\n"
                                         " corona_med spr 0 corona 0 0 16 16 1.0 255 corona\n"
                                         " poster spr 2 facing 0.1 0 32 32 1.0 255 normal\n}\n";
     files.files->files["sounds.dat"] = "Sounds\n{\n silence silence.wav\n SecCamServo hum.wav 40 32 600 1\n}\n";
+    files.files->files["effects.dat"] = "Effects\n{\n default MultiEffects ()\n decal DecalEffect ()\n}\n";
     static GameTables tables;
     SetGameTables(&tables);
     return 0;

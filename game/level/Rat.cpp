@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "game/app/MissionQueries.h"
-#include "game/characters/ActorMath.h"
 #include "game/characters/EffectsView.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
@@ -14,6 +13,8 @@
 #include "game/entity/EntityParams.h"
 #include "game/entity/GameError.h"
 #include "game/entity/Trace.h"
+#include "game/level/DeviceMath.h"
+#include "game/level/Throwable.h"
 
 namespace {
 
@@ -40,21 +41,8 @@ constexpr uint32_t kCheatMadRats = 128;
 constexpr uintptr_t kShotTrace = 1;
 constexpr int32_t kEventShotNonThreat = 2;
 
-float Dist2(const GVector& a, const GVector& b) {
-    GVector d;
-    return a.Subtract(b, d).LengthSquared();
-}
-
 bool NearZeroValue(float v) {
     return std::fabs(v) < 0.001f;
-}
-
-// Into (-pi, pi].
-float WrapHalf(float a) {
-    a = WrapAngle(a);
-    if (a > kHalfTurn) a -= kFullTurn;
-    if (a < -kHalfTurn) a += kFullTurn;
-    return a;
 }
 
 TraceResult WorldTrace(const GVector& from, const GVector& to, GameEntity* self) {
@@ -237,20 +225,20 @@ void rat::Sense() {
         if (!CanSee(*a, kSeeFlags)) continue;
         const GVector at = a->GetPos();
         if (isChar && a->GetHealth() > kDownedHealth) {
-            const float d2 = Dist2(at, mPos.value);
+            const float d2 = DistanceSquared(at, mPos.value);
             mAlertness.value += d2 <= kNearSquared ? 4.0f : 2.0f;
             GameEntity* current = mFleeChar.GetServerEntity();
-            if (!current || (current->IsKindOf("Char") && Dist2(current->GetPos(), mPos.value) > d2))
+            if (!current || (current->IsKindOf("Char") && DistanceSquared(current->GetPos(), mPos.value) > d2))
                 mFleeChar.SetFromEntity(a);
         } else if (mMad.value == 0 && other && mState.value != kRatLeave && other->mState.value != kRatLeave) {
             mAlertness.value += 0.5f;
-            if (Dist2(mFleePos.value, mPos.value) > Dist2(at, mPos.value)) mFleePos.value = at;
+            if (DistanceSquared(mFleePos.value, mPos.value) > DistanceSquared(at, mPos.value)) mFleePos.value = at;
         }
     }
 }
 
 void rat::TurnToward(float dt, float heading) {
-    const float diff = WrapHalf(heading - mAngle.value);
+    const float diff = WrapHalfTurn(heading - mAngle.value);
     const float step = std::min(std::fabs(diff), kTurnRate * dt);
     if (diff > 0.0f)
         mAngle.value += step;
@@ -270,7 +258,7 @@ void rat::RunToNavPoint(float dt, float speed) {
 
 void rat::Wander(float dt) {
     const GVector& p = mPos.value;
-    if (Dist2(p, {mNavPoint.value.x, p.y, mNavPoint.value.z}) <= kArrivedSquared) {
+    if (DistanceSquared(p, {mNavPoint.value.x, p.y, mNavPoint.value.z}) <= kArrivedSquared) {
         const float a = RandomFloat(0.0f, kFullTurn);
         const float e = RandomFloat(-kHalfTurn / 3.0f, kHalfTurn / 3.0f);
         const GVector offset{360.0f * std::sin(a), -360.0f * std::cos(a) * std::sin(e),
@@ -289,7 +277,7 @@ void rat::LookAround(float dt) {
     const GVector look{p.x + 600.0f * std::sin(h), p.y, p.z + 600.0f * std::cos(h)};
     const TraceResult hit = WorldTrace(p, look, this);
     // The farthest open place the rat has faced.
-    if (Dist2(p, mNavPoint.value) < hit.distance && !StartsInside(hit))
+    if (DistanceSquared(p, mNavPoint.value) < hit.distance && !StartsInside(hit))
         mNavPoint.value = hit.IsHit() ? hit.point : look;
     TurnToward(dt, h);
 }
@@ -354,7 +342,7 @@ bool rat::Attack(float dt, GameEntity& victim) {
     const bool seen = CanSee(victim, kAttackSeeFlags);
     const GVector at = victim.GetPos();
     if (NearZeroValue(mMadDir.value)) {
-        if (seen && Dist2(at, mPos.value) <= 9216.0f && mFalling.value == 0) {
+        if (seen && DistanceSquared(at, mPos.value) <= 9216.0f && mFalling.value == 0) {
             mSoundTime.value = 5.0f;
             PlaySound(RandomInt(0, 1) == 0 ? "mr_atk1" : "mr_atk2", mPos.value);
             mMadDir.value = kLeapSpeed;
@@ -365,7 +353,7 @@ bool rat::Attack(float dt, GameEntity& victim) {
     mMadDir.value -= 300.0f * dt;
     if (NearZeroValue(mMadDir.value)) mMadDir.value = -0.1f;
     const GVector& p = mPos.value;
-    if (rising && mMadDir.value < 0.0f && Dist2(p, {at.x, p.y, at.z}) <= 900.0f) {
+    if (rising && mMadDir.value < 0.0f && DistanceSquared(p, {at.x, p.y, at.z}) <= 900.0f) {
         victim.SetHealth(static_cast<int16_t>(victim.GetHealth() - 10));
         TheEffectsView().SendGameEvent(kEventShotNonThreat, victim, nullptr);
         if (victim.GetHealth() <= kDownedHealth) {
@@ -379,7 +367,7 @@ bool rat::Attack(float dt, GameEntity& victim) {
 void rat::FleeOrAttack(float dt) {
     GameEntity* f = mFleeChar.GetServerEntity();
     const GVector& p = mPos.value;
-    if (Dist2(p, {mNavPoint.value.x, p.y, mNavPoint.value.z}) <= kArrivedSquared) {
+    if (DistanceSquared(p, {mNavPoint.value.x, p.y, mNavPoint.value.z}) <= kArrivedSquared) {
         if (f && CanSee(*f, kSeeFlags)) {
             const float a = RandomFloat(0.0f, kFullTurn);
             const GVector at = f->GetPos();

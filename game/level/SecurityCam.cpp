@@ -5,7 +5,6 @@
 
 #include "engine/EngineUtils.h"
 #include "game/app/MissionQueries.h"
-#include "game/characters/ActorMath.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
 #include "game/data/SpriteDataTable.h"
@@ -14,6 +13,8 @@
 #include "game/entity/EntityParams.h"
 #include "game/entity/GameError.h"
 #include "game/entity/Trace.h"
+#include "game/level/DeviceMath.h"
+#include "game/level/Throwable.h"
 #include "game/level/Timer.h"
 
 namespace {
@@ -37,14 +38,6 @@ float Now() {
     return TheEntityApp().GameTime();
 }
 
-// Into (-pi, pi].
-float WrapHalf(float a) {
-    a = WrapAngle(a);
-    if (a > kHalfTurn) a -= kFullTurn;
-    if (a < -kHalfTurn) a += kFullTurn;
-    return a;
-}
-
 GVector Direction(float yaw, float pitch) {
     GVector d{0, 0, 1};
     RotateVectorX(d, pitch);
@@ -58,11 +51,6 @@ void AnglesTo(const GVector& from, const GVector& point, float& yaw, float& pitc
     point.Subtract(from, d);
     d.Normalize();
     DirectionToAngles(d, yaw, pitch);
-}
-
-float Dist2(const GVector& a, const GVector& b) {
-    GVector d;
-    return a.Subtract(b, d).LengthSquared();
 }
 
 bool IsChar(const GameEntity* e) {
@@ -251,7 +239,7 @@ GameEntity* securitycam::TrackedChar() const {
 int securitycam::TestPoint(const GVector& point, bool trace) {
     float yaw = 0.0f, pitch = 0.0f;
     AnglesTo(mOrigin.value, point, yaw, pitch);
-    const float dy = WrapHalf(yaw - mBaseYaw.value);
+    const float dy = WrapHalfTurn(yaw - mBaseYaw.value);
     const float dp = pitch - mBasePitch.value;
     if (std::fabs(dy) > mYawRange.value + kReachMargin || std::fabs(dp) > mPitchRange.value + kReachMargin) return 0;
     int bits = 0;
@@ -270,12 +258,12 @@ int securitycam::TestPoint(const GVector& point, bool trace) {
 }
 
 GameEntity* securitycam::FirstNoticed(bool ableOnly, const GameEntity* nearerThan) {
-    const float limit = nearerThan ? Dist2(nearerThan->GetPos(), mOrigin.value) : 0.0f;
+    const float limit = nearerThan ? DistanceSquared(nearerThan->GetPos(), mOrigin.value) : 0.0f;
     ActorVisibleIterator seen(mOrigin.value, this, kVisibleFlags);
     while (GameEntity* e = seen.Next()) {
         if (!IsChar(e)) continue;
         if (ableOnly && e->GetHealth() <= kDownedHealth) continue;
-        if (nearerThan && Dist2(e->GetPos(), mOrigin.value) >= limit) continue;
+        if (nearerThan && DistanceSquared(e->GetPos(), mOrigin.value) >= limit) continue;
         if (TestPoint(e->GetPos(), false) != 0) return e;
     }
     return nullptr;
@@ -398,11 +386,11 @@ void securitycam::NextLookPoint() {
 
 void securitycam::TurnToward(const GVector& point, float dt) {
     // The eye itself (the look point a camera starts with) gives no direction to turn to.
-    if (Dist2(point, mOrigin.value) == 0.0f) return;
+    if (DistanceSquared(point, mOrigin.value) == 0.0f) return;
     if (TestPoint(point, false) & kCamOnTarget) return;
     float yaw = 0.0f, pitch = 0.0f;
     AnglesTo(mOrigin.value, point, yaw, pitch);
-    const float dy = WrapHalf(yaw - mYaw.value);
+    const float dy = WrapHalfTurn(yaw - mYaw.value);
     const float dp = pitch - mPitch.value;
     auto step = [dt](float diff, float speed) {
         if (speed * dt >= std::fabs(diff)) return diff;
@@ -428,7 +416,7 @@ void securitycam::ClampLookPoint(GVector& point) const {
     const float length = d.Normalize();
     float yaw = 0.0f, pitch = 0.0f;
     DirectionToAngles(d, yaw, pitch);
-    float dy = WrapHalf(yaw - mBaseYaw.value);
+    float dy = WrapHalfTurn(yaw - mBaseYaw.value);
     float dp = pitch - mBasePitch.value;
     if (std::fabs(dy) <= mYawRange.value && std::fabs(dp) <= mPitchRange.value) return;
     const float yawRange = std::max(mYawRange.value, 0.0f), pitchRange = std::max(mPitchRange.value, 0.0f);

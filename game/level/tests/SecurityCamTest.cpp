@@ -247,3 +247,32 @@ TEST_F(SecurityCamTest, TheLightSpotShowsOnlyAtHighDetailWithHardwareRendering) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SecurityCamTest, TheCoronaShowsAboveTheLowestDetailWhileTheCameraRunsAndNeverPastTheTable) {
+    securitycam* cam = Camera({{"corona", "2"}});
+    ASSERT_GT(cam->mCoronaIndex.value, 0);
+    EXPECT_EQ(Camera({{"corona", "4"}})->mCoronaIndex.value, 0) << "no such size";
+    cam->ClientStart();
+    cam->UpdateRenderObject(0.04f);
+    GRenderable* out[8];
+    const struct {
+        int32_t detail;
+        uint8_t state;
+        uint16_t index;
+        int32_t want;
+    } cases[] = {{2, kCamSweeping, cam->mCoronaIndex.value, 1},
+                 {0, kCamSweeping, cam->mCoronaIndex.value, 0},
+                 {2, kCamOff, cam->mCoronaIndex.value, 0},
+                 {2, kCamSweeping, 60000, 0}};
+    for (const auto& c : cases) {
+        device.detail = c.detail;
+        cam->mState.value = c.state;
+        cam->mCoronaIndex.value = c.index;
+        cam->UpdateRenderObject(0.04f);
+        EXPECT_EQ(cam->GetRenderObjects(out, 8), c.want) << c.detail << " " << int(c.state) << " " << c.index;
+    }
+}
+
+} // namespace

@@ -24,6 +24,8 @@ constexpr int32_t kSuspect = 3;
 // Characters and entities the bullet has passed are not met again; the cap
 // also ends a path whose surfaces never let it on.
 constexpr int kMaxSegments = 32;
+// What the flight tells the actors' own tests: a shot (shot triggers, downed characters and rats take it).
+constexpr uintptr_t kShotTracePurpose = 1;
 
 int16_t TruncatedTenths(float v) {
     const float scaled = v * 10.0f;
@@ -87,7 +89,8 @@ void ShotPath::Run() {
         out.Clear();
         out.SetFromWorldHit(TheWorldCollision().RayCast(position, end, kTraceNoHit, kShotFlightTraceFlags & 0xFF));
         if (EntityServerGame* server = TheServerGame())
-            TraceEntities(server->ActorList(), position, end, skip, skipCount, kShotFlightTraceFlags, out, 0);
+            TraceEntities(server->ActorList(), position, end, skip, skipCount, kShotFlightTraceFlags, out,
+                          kShotTracePurpose);
         if (!out.IsHit()) out.Clear();
     };
 

@@ -116,6 +116,8 @@ const std::vector<DebrisModel>& DebrisModels() {
         {"mag_smg", {0.5f, 4.0f, 0.9f}, {0.18f, 0.18f, 0.19f}},
         {"mag_shotgun", {0.7f, 0.7f, 2.6f}, {0.70f, 0.12f, 0.10f}},
         {"mag_pistol", {0.4f, 2.2f, 0.7f}, {0.20f, 0.20f, 0.21f}},
+        // A rat: a long grey-brown body, nose along +z.
+        {"rat", {2.0f, 1.8f, 5.0f}, {0.36f, 0.30f, 0.26f}},
     };
     return models;
 }

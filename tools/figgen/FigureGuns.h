@@ -20,7 +20,7 @@ struct GunModel {
 const std::vector<GunModel>& GunModels();
 MeshDesc GunMesh(const GunModel& gun);
 
-// Shell casings and dropped magazines: one box on one bone, in one colour.
+// Shell casings, dropped magazines and the rat: one box on one bone, in one colour.
 struct DebrisModel {
     std::string name; // also the mesh's file name
     Vec3 size;        // half extents

@@ -6,23 +6,12 @@
 #include "GrenadeTestSupport.h"
 #include "game/data/PluginRegistry.h"
 #include "game/level/Grenade.h"
+#include "game/level/Rat.h"
 #include "game/level/Trigger.h"
 
 using namespace grenadetest;
 
 namespace {
-
-// A stand-in with the rat's class name and its state.
-class TestRat : public actor {
-public:
-    TestRat() {
-        sClass.SetUp(*this, [this](FieldFiller& f) { f.Add<&TestRat::mState>(*this, "mState", kModeListed, 0); });
-    }
-    ENTITY_CLASS_OPERATIONS(sClass)
-    NetVarU8 mState;
-    static inline EntityClass<1> sClass{"Rat", 9402, "actor"};
-};
-PluginRegistration<GameEntity, TestRat> gRatPlugin(kPluginEntity, "Rat", 9402);
 
 class GasFragTest : public GrenadeWorld {
 protected:
@@ -213,12 +202,12 @@ TEST_F(GasFragTest, TheBlastSetsOffShotTriggersThroughWallsAndChasesRats) {
     trigger* shotTrigger = Make<trigger>("trigger", {400, 20, 128}, {{"spawnflags", "8"}});
     trigger* other = Make<trigger>("trigger", {400, 20, 160}, {{"spawnflags", "1"}});
     ASSERT_NE(shotTrigger, nullptr);
-    auto* rat = Make<TestRat>("Rat", {200, 2, 128});
-    ASSERT_NE(rat, nullptr);
+    auto* r = Make<rat>("rat", {200, 2, 128});
+    ASSERT_NE(r, nullptr);
     BlastAt({200, 20, 128});
     EXPECT_NE(shotTrigger->mState.value, kTriggerReady) << "behind the wall, set off";
     EXPECT_EQ(other->mState.value, kTriggerReady);
-    EXPECT_EQ(rat->mState.value, 3);
+    EXPECT_EQ(r->mState.value, kRatLeave);
 }
 
 TEST_F(GasFragTest, WithoutARadiusItDamagesOnlyWhatItHits) {

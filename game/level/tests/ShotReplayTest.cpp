@@ -180,7 +180,8 @@ TEST_F(ShotReplayTest, CharacterHitsShowExitWoundsAndSplatterOnlyWhenTheyMay) {
             if (w.extra.find("target=") != std::string::npos) ++onBody;
         EXPECT_EQ(onBody, c.exitShown ? 2 : 1) << c.why;
         EXPECT_EQ(Decals("splatter_sm").size(), c.exitShown ? 1u : 0u) << c.why;
-        victim->mPos.value.y = -5000; // out of the way of the next case
+        // Out of the way of the next case: a body on the floor still stops a shot.
+        victim->Remove();
         Step();
     }
 }

@@ -6,7 +6,7 @@
 #include "game/data/StringLookup.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
-#include "net/lobby/RoomParent.h"
+#include "net/lobby/LobbyClient.h"
 #include "net/lobby/SessionServices.h"
 #include "online/core/ByteBuffer.h"
 #include "online/core/StringConvert.h"
@@ -20,8 +20,8 @@ constexpr uint16_t kChatRoomPlayers = 256;
 constexpr uint32_t kChatRoomFlags2 = 0x603;
 constexpr uint8_t kRoomInfoFlags = 1;
 
-void LostConnection(RoomParent& parent) {
-    if (const RegisteredObject* owner = parent.PromptOwner())
+void LostConnection(const LobbyClient& client) {
+    if (const RegisteredObject* owner = client.Owner())
         TheSessionServices().OpenOkayPrompt(owner, LookupString("LostServerConn"));
 }
 
@@ -33,34 +33,29 @@ std::string RoomInfoText(int32_t roomNumber, const char* name, const char* descr
     return std::string("~") + number + "~" + (name ? name : "") + "~" + (description ? description : "") + "~";
 }
 
-RoomParent* TheRoomParent() {
-    return dynamic_cast<RoomParent*>(TheLobbyClient());
-}
-
-void RoomParent::CreateRoom(const char* name, const char* password, bool game,
+void LobbyClient::CreateRoom(const char* name, const char* password, bool game,
                             const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
     if (game) {
-        QenGameRoom* room = TheGameRoom();
+        QenGameRoom* room = GameRoomModule();
         if (!room) return;
         if (room->IsRegistered()) room->Disconnect();
-        QenAPI::IPAddr server;
-        if (!FirstGameServer(server)) {
+        if (GameServers().empty()) {
             if (queue) LobbyPayload().I32(kNoGameServers).Post(*queue, kLobbyConnected);
             return;
         }
-        room->Connect(server, true);
+        room->Connect(GameServers().front()->address, true);
         return;
     }
-    QenChatRoom* chat = TheChatRoom();
+    QenChatRoom* chat = ChatRoomModule();
     if (!chat || !chat->Connection()) return LostConnection(*this);
     chat->Connection()->CreateGroup(kNoGroup, QenAPI::StringToWString(name ? name : ""),
                                     QenAPI::StringToWString(password ? password : ""), kChatRoomPlayers, 0, 1,
                                     kChatRoomFlags2, queue ? MakeLobbyCompletion(PostGroupCreated, queue) : nullptr);
 }
 
-void RoomParent::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description,
+void LobbyClient::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description,
                                  uint16_t groupId, const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
-    QenChatRoom* chat = TheChatRoom();
+    QenChatRoom* chat = ChatRoomModule();
     auto* entry = new RoomEntry;
     entry->server = server;
     entry->memberCount = 0;
@@ -76,7 +71,7 @@ void RoomParent::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name,
     if (!chat || !chat->Connection()) return LostConnection(*this);
     // The text goes with its zero.
     chat->Connection()->CreateDataObject(
-        kRoomInfoFlags, groupId, "ROOMINFO", QenAPI::StringToWString(name ? name : ""),
+        kRoomInfoFlags, groupId, kRoomInfoName, QenAPI::StringToWString(name ? name : ""),
         new QenAPI::ByteBuffer(text.c_str(), static_cast<uint32_t>(text.size() + 1), false),
         queue ? MakeLobbyCompletion(PostRoomInfoPublished, queue) : nullptr);
 }

@@ -1,6 +1,5 @@
 // New rooms: a chat room's group and its listing, or the game room's
 // connection for a game being made.
-#include <cstdio>
 #include <string>
 
 #include "game/data/StringLookup.h"
@@ -26,12 +25,6 @@ void LostConnection(const LobbyClient& client) {
 }
 
 } // namespace
-
-std::string RoomInfoText(int32_t roomNumber, const char* name, const char* description) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", roomNumber);
-    return std::string("~") + number + "~" + (name ? name : "") + "~" + (description ? description : "") + "~";
-}
 
 void LobbyClient::CreateRoom(const char* name, const char* password, bool game,
                             const QenAPI::SmartPtr<LobbyEventQueue>& queue) {

@@ -66,6 +66,8 @@ public:
     bool SortByColumn(const char* column, int32_t selected, int32_t* newIndex);
 
 private:
+    void SortFollowing(const RoomEntry* remembered, int32_t* newIndex);
+
     ObjectPtrArray<RoomEntry> entries_{16};
     RoomCompare compare_ = CompareRoomName;
 };

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "game/app/LobbyClient.h"
 #include "game/data/Str.h"
 #include "net/lobby/LobbyModule.h"
+#include "net/lobby/RoomParent.h"
 #include "online/core/IPAddr.h"
 #include "online/core/SmartPtr.h"
+#include "platform/threads.h"
 
 class RegisteredObject;
 
@@ -26,15 +27,13 @@ class AuthContext;
 class ServerContext;
 class GetMultiDirOp;
 class GetDirOp;
+class GetCertOp;
 } // namespace QenAPI
 
 namespace lobby {
 
 class QenRoom;
-class QenChatRoom;
-class QenGameRoom;
 struct RoomEntry;
-class RoomList;
 
 // A chat or game routing server the directory named.
 struct ServerAddressEntry {
@@ -71,7 +70,6 @@ inline constexpr const char* kGameInfoPrefix = "GAME_";
 // The statuses the client makes itself.
 inline constexpr int32_t kServiceNotFound = -1201;
 inline constexpr int32_t kFirewallConnectFailure = -2514;
-inline constexpr int32_t kNoGameServers = 100053;
 
 // Lobby events the lobby's own code posts.
 inline constexpr int32_t kLobbyLoggedIn = 63;
@@ -79,14 +77,20 @@ inline constexpr int32_t kLobbyLoggedIn = 63;
 // Which version key of the edition.
 enum VersionKey : int { kValidVersionsKey, kPatchUrlKey, kPatchFileKey, kMotdKey, kVersionKeyCount };
 
-// What the client asks of the outside at start-up; tests put fakes in.
-struct StartupHooks {
+// What the client asks of the machine and the application; tests put fakes in
+// (a null member keeps the program's own).
+struct LobbyHooks {
     // Resolves host:port into the address (blocking); false when it cannot.
     bool (*resolve)(const std::string& host, uint16_t port, QenAPI::IPAddr& out) = nullptr;
     // The file is found in the game's resource search paths.
     bool (*inSearchPaths)(const char* fileName) = nullptr;
+    // A game is being played (the application's in-game state).
+    bool (*inGame)() = nullptr;
+    // The game's network port preference.
+    int32_t (*netPort)() = nullptr;
 };
-void SetStartupHooks(const StartupHooks& hooks);
+void SetLobbyHooks(const LobbyHooks& hooks);
+int32_t LobbyNetPort();
 
 // The status screens the client opens, as the client starts them; the
 // screens' classes implement these.
@@ -104,7 +108,7 @@ public:
                        uint32_t successCode, uint32_t cancelCode, uint32_t failureCode) = 0;
 };
 
-class LobbyClient : public ::LobbyClient, public LobbyModule {
+class LobbyClient : public RoomParent, public LobbyModule {
 public:
     LobbyClient();
     ~LobbyClient() override;
@@ -136,11 +140,13 @@ public:
     void PollQenRooms() override;
 
     // The room directory.
-    void QueryRooms(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    void QueryRooms(const QenAPI::SmartPtr<LobbyEventQueue>& queue) override;
     RoomEntry* FindRoom(const char* name);
 
     // Login and password change; both block the game thread.
     void Login(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // Any thread: stops the login under way, which then posts nothing.
+    void KillLogin();
     // The status cut to 16 bits; a failure whose low half is 0 gives 0xFFFF.
     uint16_t ChangePassword(const char* newPassword, const char* unused);
     // Keep the login's name and password, open the status screen and start it.
@@ -150,12 +156,19 @@ public:
                              const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode,
                              uint32_t failureCode);
 
-    // The service directory and the rooms (defined with the rooms).
-    void QueryServiceDirectory(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
-    void CreateRoom(const char* name, const char* password, bool gameFlag,
-                    const QenAPI::SmartPtr<LobbyEventQueue>& queue);
-    void PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description, uint16_t groupId,
-                         const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // What the rooms ask of their parent.
+    void OnRoomEvent(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* payload,
+                     uint32_t payloadLength, uintptr_t connection, uint32_t port) override {
+        OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
+    }
+    QenAPI::SmartPtr<QenAPI::AuthContext> RoomAuthContext() override { return auth_; }
+    QenChatRoom* TheChatRoom() override { return chatRoom_; }
+    QenGameRoom* TheGameRoom() override { return gameRoom_; }
+    void EndReachabilityTest() override { connectionTest_ = false; }
+    bool FirstGameServer(QenAPI::IPAddr& address) override;
+    QenAPI::SmartPtr<QenAPI::ServerContext> DirectoryServers() override { return directoryServers_; }
+    const char* VersionKeyName(int32_t index) override;
+    const RegisteredObject* PromptOwner() override;
 
     // The app's view.
     ::QenRoom* ChatRoom() override;
@@ -170,28 +183,20 @@ public:
     void SetChosenServer(int32_t index) override { chosenServer_ = index; }
     const char* DownloadAddress() override { return patchUrl_.Text(); }
 
-    // State the rooms and the screens read.
-    QenChatRoom* ChatRoomModule() { return chatRoom_; }
-    QenGameRoom* GameRoomModule() { return gameRoom_; }
+    // State the screens read.
     const QenAPI::SmartPtr<QenAPI::AuthContext>& Auth() const { return auth_; }
-    const QenAPI::SmartPtr<QenAPI::ServerContext>& DirectoryServers() const { return directoryServers_; }
     const QenAPI::SmartPtr<QenAPI::ServerContext>& AuthServers() const { return authServers_; }
     const QenAPI::SmartPtr<QenAPI::ServerContext>& ProfileServers() const { return profileServers_; }
     ServerAddressList& ChatServers() { return chatServers_; }
     ServerAddressList& GameServers() { return gameServers_; }
-    RoomList& Rooms() { return *rooms_; }
-    // "VESK3-1-ValidVersions" and the others, or with "UK" for that edition.
-    const char* VersionKeyName(VersionKey key) const { return versionKeys_[key]; }
+    // The room directory.
+    RoomList& Rooms() override { return *rooms_; }
     const Str& UserName() const { return userName_; }
     const Str& Password() const { return password_; }
     void SetLogin(const char* userName, const char* password);
     Str& PreferredRoomName() { return preferredRoom_; }
-    // The screen that waits for the client's results; the okay prompts of the rooms go to it.
-    MessageTarget* Owner() const { return next; }
-
     // The reachability test (started by a room's registration).
     bool ConnectionTestRunning() const { return connectionTest_; }
-    void SetConnectionTestRunning(bool running) { connectionTest_ = running; }
 
     // What the directory said.
     bool VersionRejected() const { return versionRejected_ != 0; }
@@ -203,8 +208,9 @@ public:
     const Str& PatchFileName() const { return patchFile_; }
 
 private:
-    void ReadDirectoryServers(uint32_t startTime);
-    void OnServiceDirectory(const QenAPI::SmartPtr<QenAPI::GetMultiDirOp>& op);
+    void ReadDirectoryServers(uint32_t startTime, const char* iniPath);
+    // True when the answer is unusable and comes back as a failure.
+    bool OnServiceDirectory(const QenAPI::SmartPtr<QenAPI::GetMultiDirOp>& op);
     void OnRoomDirectory(const QenAPI::SmartPtr<QenAPI::GetDirOp>& op);
     void OnRegistered();
     void OnFirewallTested(const uint8_t* payload, uint32_t length);
@@ -233,6 +239,8 @@ private:
     QenChatRoom* chatRoom_ = nullptr;
     QenGameRoom* gameRoom_ = nullptr;
     Str preferredRoom_;
+    plat::CriticalSection loginLock_;
+    QenAPI::SmartPtr<QenAPI::GetCertOp> login_;
 };
 
 } // namespace lobby

@@ -713,4 +713,29 @@ size_t RoutingClientCount(TestService& service, int instance) {
     return ServerOf(service, instance).clients.size();
 }
 
+// What the directory shows of the routing servers.
+Bytes GroupListData(TestService& service, int instance) {
+    const Server& server = ServerOf(service, instance);
+    constexpr uint16_t kContent = 0x01 | 0x02 | 0x08 | 0x20; // name, captain, flags, member count
+    ByteWriter w;
+    w.U16(kContent).U16(static_cast<uint16_t>(server.groups.size()));
+    for (const auto& [id, g] : server.groups) {
+        ByteWriter record;
+        record.U16(id).Wide16(g.name).U16(g.captain).U32(g.flags).U16(static_cast<uint16_t>(g.members.size()));
+        w.U16(static_cast<uint16_t>(record.Size())).Raw(record.Data());
+    }
+    return w.Take();
+}
+
+Bytes ObjectListData(const std::vector<ListedObject>& objects) {
+    ByteWriter w;
+    w.U16(static_cast<uint16_t>(objects.size()));
+    for (const auto& o : objects) {
+        w.U16(o.linkId).Narrow(o.type, 1);
+        PutWide8(w, o.name);
+        w.Blob16(o.data);
+    }
+    return w.Take();
+}
+
 } // namespace testservice

@@ -9,7 +9,7 @@
 #include "game/data/StringLookup.h"
 #include "game/entity/NetInbox.h"
 #include "net/lobby/LobbyCompletions.h"
-#include "net/lobby/LobbyClient.h"
+#include "net/lobby/RoomParent.h"
 #include "net/lobby/SessionServices.h"
 #include "online/core/ByteBuffer.h"
 #include "online/core/StringConvert.h"
@@ -63,7 +63,7 @@ void CopyName(char (&field)[kLobbyClientNameField], const std::string& name) {
 
 } // namespace
 
-QenRoom::QenRoom(LobbyClient& parent) : parent_(parent) {}
+QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {}
 
 QenRoom::~QenRoom() {
     // The connection's handlers hold the queue: both go now.
@@ -88,11 +88,11 @@ void QenRoom::Connect(const QenAPI::IPAddr& server, bool gameSession) {
         return;
     }
     if (connection_) {
-        parent_.SetConnectionTestRunning(false);
+        parent_.EndReachabilityTest();
         Disconnect();
     }
     connection_ = new QenAPI::RoutingConnection;
-    connection_->SetAuth(parent_.Auth(), kAuthSessionType);
+    connection_->SetAuth(parent_.RoomAuthContext(), kAuthSessionType);
     if (queue_) {
         InstallLobbyNotifications(*connection_, queue_);
         connection_->SetCloseCompletion(Completion(PostConnectionClosed));
@@ -104,7 +104,7 @@ void QenRoom::Connect(const QenAPI::IPAddr& server, bool gameSession) {
 
 void QenRoom::Register() {
     if (!connection_) return PromptOwnerKey("LostServerConn");
-    const QenAPI::SmartPtr<QenAPI::AuthContext> auth = parent_.Auth();
+    const QenAPI::SmartPtr<QenAPI::AuthContext> auth = parent_.RoomAuthContext();
     const std::u16string name = auth ? auth->GetUserName() : std::u16string();
     connection_->Register(name, u"", registrationValue_, gameSession_ ? kRegisterGameSession : 0,
                           kRegisterWantsClients, 0, Completion(PostRegistered));
@@ -217,14 +217,14 @@ void QenRoom::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, 
     if (eventCounter_ == eventLimit_ - 1) eventLimit_ = eventCounter_ + kGateSpan;
     if (eventLimit_ <= eventCounter_) return;
     if (!HandleEvent(type, payload, payloadLength)) return;
-    parent_.OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
+    parent_.OnRoomEvent(sequence, target, sender, type, payload, payloadLength, connection, port);
     LobbyModule::OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
 }
 
 bool QenRoom::HandleEvent(uint32_t type, const uint8_t* payload, uint32_t length) {
     bool passOn = true;
     switch (type) {
-    case kLobbyLoggedIn:
+    case 63: // the login's result
         lastStatus_ = StatusOf(payload, length);
         if (lastStatus_ == QenAPI::WS_Success && queue_) parent_.QueryRooms(queue_);
         break;
@@ -387,7 +387,7 @@ void QenRoom::PromptOwnerText(const char* text) {
     if (next) TheSessionServices().OpenOkayPrompt(next, text);
 }
 
-QenChatRoom::QenChatRoom(LobbyClient& parent) : QenRoom(parent) {
+QenChatRoom::QenChatRoom(RoomParent& parent) : QenRoom(parent) {
     ClearPendingRoom();
 }
 
@@ -446,11 +446,11 @@ void QenChatRoom::ClearPendingRoom() {
     switching_ = 0;
 }
 
-QenGameRoom::QenGameRoom(LobbyClient& parent) : QenRoom(parent) {}
+QenGameRoom::QenGameRoom(RoomParent& parent) : QenRoom(parent) {}
 
 bool QenGameRoom::JoinAfterRegistration() {
     if (groupId_ == kNoGroup) {
-        const QenChatRoom* chat = parent_.ChatRoomModule();
+        const QenChatRoom* chat = parent_.TheChatRoom();
         const uint16_t group = chat ? chat->FindGameGroup(lookupName_.Text()) : kNoGroup;
         if (group == kNoGroup) return true;
         groupId_ = group;
@@ -462,7 +462,7 @@ bool QenGameRoom::JoinAfterRegistration() {
 void QenGameRoom::Disconnect() {
     QenRoom::Disconnect();
     if (hosting_)
-        if (QenChatRoom* chat = parent_.ChatRoomModule()) chat->DeleteGameInfo(name_.Text());
+        if (QenChatRoom* chat = parent_.TheChatRoom()) chat->DeleteGameInfo(name_.Text());
 }
 
 } // namespace lobby

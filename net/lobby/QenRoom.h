@@ -29,12 +29,14 @@ class RoutingConnection;
 
 namespace lobby {
 
-class LobbyClient;
+class RoomParent;
 
 inline constexpr uint32_t kUnknownAddress = 0xFFFFFFFF;
 // Registration statuses the rooms tell apart.
 inline constexpr int32_t kAlreadyRegistered = -2506;
 inline constexpr int32_t kAlreadyInGroup = -2504;
+// Event 67's status when the directory named no game server.
+inline constexpr int32_t kNoGameServers = 100053;
 // The game messages a room appends for the game's transport; sender 10 is the game's server.
 inline constexpr uint32_t kRoutingClientLeftMessage = 57;
 inline constexpr uint32_t kConnectionLostMessage = 54;
@@ -64,7 +66,7 @@ public:
     static constexpr uint32_t kAddressTimeoutMs = 10000;
     static constexpr uint32_t kAddressPollMs = 100;
 
-    explicit QenRoom(LobbyClient& parent);
+    explicit QenRoom(RoomParent& parent);
     ~QenRoom() override;
 
     // The queue, then event counter 0 and limit 65535.
@@ -131,7 +133,7 @@ public:
     int32_t LastStatus() const { return lastStatus_; }
     const QenAPI::IPAddr& ServerAddress() const { return serverAddress_; }
     const QenAPI::SmartPtr<QenAPI::RoutingConnection>& Connection() const { return connection_; }
-    LobbyClient& Parent() const { return parent_; }
+    RoomParent& Parent() const { return parent_; }
 
     int32_t ClientCount() const { return clients_.Count(); }
     const RoomClient* ClientAt(int32_t index) const { return clients_.At(index); }
@@ -175,7 +177,7 @@ protected:
     void OnClientJoined(const uint8_t* payload, uint32_t length);
     void OnClientLeft(const uint8_t* payload, uint32_t length);
 
-    LobbyClient& parent_;
+    RoomParent& parent_;
     uint16_t ownClientId_ = 0;
     ObjectPtrArray<RoomClient> clients_{16};
     ObjectPtrArray<RoomGame> games_{8};
@@ -200,7 +202,7 @@ protected:
 // The room the player sits in: chat, members, the games hosted from it, and the room to return to after a game.
 class QenChatRoom : public QenRoom {
 public:
-    explicit QenChatRoom(LobbyClient& parent);
+    explicit QenChatRoom(RoomParent& parent);
 
     // Back to the saved room after a game, then the in-game mark comes off.
     void ReturnFromGame() override;
@@ -228,7 +230,7 @@ private:
 // The routing group of one online game, which carries that game's traffic.
 class QenGameRoom : public QenRoom {
 public:
-    explicit QenGameRoom(LobbyClient& parent);
+    explicit QenGameRoom(RoomParent& parent);
 
     // The base's, then a hosted game's listing leaves the chat room.
     void Disconnect() override;

@@ -5,7 +5,7 @@
 #include "game/data/StringLookup.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
-#include "net/lobby/LobbyClient.h"
+#include "net/lobby/RoomParent.h"
 #include "net/lobby/SessionServices.h"
 #include "online/core/ByteBuffer.h"
 #include "online/core/StringConvert.h"
@@ -19,36 +19,36 @@ constexpr uint16_t kChatRoomPlayers = 256;
 constexpr uint32_t kChatRoomFlags2 = 0x603;
 constexpr uint8_t kRoomInfoFlags = 1;
 
-void LostConnection(const LobbyClient& client) {
-    if (const RegisteredObject* owner = client.Owner())
+void LostConnection(RoomParent& parent) {
+    if (const RegisteredObject* owner = parent.PromptOwner())
         TheSessionServices().OpenOkayPrompt(owner, LookupString("LostServerConn"));
 }
 
 } // namespace
 
-void LobbyClient::CreateRoom(const char* name, const char* password, bool game,
+void RoomParent::CreateRoom(const char* name, const char* password, bool game,
                             const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
     if (game) {
-        QenGameRoom* room = GameRoomModule();
-        if (!room) return;
-        if (room->IsRegistered()) room->Disconnect();
-        if (GameServers().empty()) {
+        QenGameRoom* room = TheGameRoom();
+        if (room && room->IsRegistered()) room->Disconnect();
+        QenAPI::IPAddr server;
+        if (!FirstGameServer(server)) {
             if (queue) LobbyPayload().I32(kNoGameServers).Post(*queue, kLobbyConnected);
-            return;
+        } else if (room) {
+            room->Connect(server, true);
         }
-        room->Connect(GameServers().front()->address, true);
         return;
     }
-    QenChatRoom* chat = ChatRoomModule();
+    QenChatRoom* chat = TheChatRoom();
     if (!chat || !chat->Connection()) return LostConnection(*this);
     chat->Connection()->CreateGroup(kNoGroup, QenAPI::StringToWString(name ? name : ""),
                                     QenAPI::StringToWString(password ? password : ""), kChatRoomPlayers, 0, 1,
                                     kChatRoomFlags2, queue ? MakeLobbyCompletion(PostGroupCreated, queue) : nullptr);
 }
 
-void LobbyClient::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description,
+void RoomParent::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description,
                                  uint16_t groupId, const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
-    QenChatRoom* chat = ChatRoomModule();
+    QenChatRoom* chat = TheChatRoom();
     auto* entry = new RoomEntry;
     entry->server = server;
     entry->memberCount = 0;
@@ -64,7 +64,7 @@ void LobbyClient::PublishRoomInfo(const QenAPI::IPAddr& server, const char* name
     if (!chat || !chat->Connection()) return LostConnection(*this);
     // The text goes with its zero.
     chat->Connection()->CreateDataObject(
-        kRoomInfoFlags, groupId, kRoomInfoName, QenAPI::StringToWString(name ? name : ""),
+        kRoomInfoFlags, groupId, "ROOMINFO", QenAPI::StringToWString(name ? name : ""),
         new QenAPI::ByteBuffer(text.c_str(), static_cast<uint32_t>(text.size() + 1), false),
         queue ? MakeLobbyCompletion(PostRoomInfoPublished, queue) : nullptr);
 }

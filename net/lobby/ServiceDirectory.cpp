@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/lobby/LobbyCompletions.h"
-#include "net/lobby/LobbyClient.h"
+#include "net/lobby/RoomParent.h"
 #include "online/core/ServerContext.h"
 #include "online/services/GetDirOp.h"
 #include "platform/clock.h"
@@ -19,21 +19,21 @@ constexpr uint32_t kTimeoutMs = 10000;
 constexpr uint32_t kSleepMs = 250;
 } // namespace
 
-void LobbyClient::QueryServiceDirectory(const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
+void RoomParent::QueryServiceDirectory(const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
     QenAPI::SmartPtr<QenAPI::GetMultiDirOp> op(new QenAPI::GetMultiDirOp(DirectoryServers()));
     op->SetGetFlags(kServersFlags);
     op->SetDataTypes({});
-    op->AddPath(kAuthPath);
-    op->AddPath(kProfilePath);
-    std::set<std::string> types{kGroupsType, kFixedRoomsType};
-    for (int key = kValidVersionsKey; key < kVersionKeyCount; ++key)
-        if (const char* name = VersionKeyName(static_cast<VersionKey>(key)); *name) types.insert(name);
+    op->AddPath(u"/MorixServers/Auth");
+    op->AddPath(u"/MorixServers/DBProxy");
+    std::set<std::string> types{"_G", "_D"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (const char* key = VersionKeyName(i); key && *key) types.insert(key);
     op->SetGetFlags(kProductFlags);
     op->SetDataTypes(std::move(types));
-    op->AddPath(kChatPath);
+    op->AddPath(u"/Vesk3/Vesk3");
     op->SetGetFlags(kGameServersFlags);
     op->SetDataTypes({});
-    op->AddPath(kGamePath);
+    op->AddPath(u"/Vesk3/Game");
     if (queue) op->SetCompletion(MakeLobbyCompletion(PostDirectoryRead, queue));
     op->RunAsync(kTimeoutMs);
     plat::Sleep(kSleepMs);

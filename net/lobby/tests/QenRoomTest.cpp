@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/StringLookup.h"
 #include "game/entity/NetInbox.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LobbyCompletions.h"
@@ -17,11 +18,13 @@
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "net/lobby/tests/SessionTestSupport.h"
 #include "online/services/RoutingGroupOps.h"
+#include "platform/files.h"
 
 namespace {
 
 using QenAPI::SmartPtr;
 using namespace lobby_test;
+using namespace session_test;
 
 struct Member {
     uint16_t id;
@@ -34,20 +37,32 @@ class RoomHandler : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        client = std::make_unique<lobby::LobbyClient>();
-        client->next = &clientListener;
-        chat = new lobby::QenChatRoom(*client);
-        chat->Start();
-        chat->next = &chatOwner;
-        game = new lobby::QenGameRoom(*client);
-        game->Start();
-        game->next = &gameOwner;
+        folder_ = plat::GameFolder();
+        // The verifier key of the build's data folder; no name is looked up.
+        plat::SetGameFolder(std::string(VESK_DATA_DIR) + "/..");
+        lobby::LobbyHooks hooks;
+        hooks.resolve = [](const std::string&, uint16_t, QenAPI::IPAddr&) { return false; };
+        hooks.inSearchPaths = [](const char*) { return false; };
+        lobby::SetLobbyHooks(hooks);
+        Restart();
     }
     void TearDown() override {
-        chat->Release();
-        game->Release();
-        client.reset();
+        if (client) client->Release();
+        client = nullptr;
+        lobby::SetLobbyHooks({});
+        plat::SetGameFolder(folder_);
         SessionTest::TearDown();
+    }
+    // A new lobby client, started, with its rooms' owners.
+    void Restart() {
+        if (client) client->Release();
+        client = new lobby::LobbyClient;
+        client->Start();
+        client->next = &clientListener;
+        chat = client->TheChatRoom();
+        game = client->TheGameRoom();
+        chat->next = &chatOwner;
+        game->next = &gameOwner;
     }
 
     void Post(lobby::QenRoom& room, int32_t type, LobbyPayload payload = {},
@@ -91,10 +106,13 @@ protected:
         client->Rooms().Append(entry);
     }
 
-    std::unique_ptr<lobby::LobbyClient> client;
+    lobby::LobbyClient* client = nullptr;
     lobby::QenChatRoom* chat = nullptr;
     lobby::QenGameRoom* game = nullptr;
     RecordingTarget clientListener, chatOwner, gameOwner;
+
+private:
+    std::string folder_;
 };
 
 TEST_F(RoomHandler, ARegistrationStoresTheIdByRoomAndStatus) {
@@ -108,8 +126,7 @@ TEST_F(RoomHandler, ARegistrationStoresTheIdByRoomAndStatus) {
         {true, 0, 9, true},      {true, lobby::kAlreadyRegistered, 9, true},  {true, -2500, 4, false},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        Restart();
         lobby::QenRoom& room = c.gameRoom ? static_cast<lobby::QenRoom&>(*game) : *chat;
         Registered(room, 0, 4);
         Post(room, kLobbyConnectionClosed);
@@ -181,8 +198,7 @@ TEST_F(RoomHandler, AMemberListSavesTheRoomAndOpensTheGate) {
     AddRoom("Cellar", 0x4000);
     chat->SetLookupName("Cellar");
     chat->SetPassword("pw");
-    chat->CloseGate();
-    chat->SetEventLimit(chat->EventCounter() + 1);
+    chat->SetEventLimit(chat->EventCounter() + 5);
     MemberList(*chat, 0, {{1, u"A"}});
     EXPECT_STREQ(chat->SavedName(), "Cellar");
     EXPECT_STREQ(chat->SavedPassword(), "pw");

@@ -53,7 +53,8 @@ int32_t StatusOf(const uint8_t* payload, uint32_t length) {
 void LobbyChatLine(const char* key, const char* name) {
     char line[256];
     CheckedFormat(line, sizeof line, LookupString(key), {name});
-    if (ChatWindow* chat = ChatWindow::GetLobbyChat(nullptr, "")) chat->AddLine("", line, 0, 0);
+    // Only a lobby chat that is shown hears of it.
+    if (ChatWindow* chat = ChatWindow::FindShared(true)) chat->AddLine("", line, 0, 0);
 }
 
 void CopyName(char (&field)[kLobbyClientNameField], const std::string& name) {

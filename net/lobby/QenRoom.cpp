@@ -64,7 +64,10 @@ void CopyName(char (&field)[kLobbyClientNameField], const std::string& name) {
 
 } // namespace
 
-QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {}
+QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {
+    clients_.SetOwnsElements(true);
+    games_.SetOwnsElements(true);
+}
 
 QenRoom::~QenRoom() {
     // The connection's handlers hold the queue: both go now.

@@ -302,6 +302,28 @@ TEST_F(RoomHandler, AnAddressIsUnknownForAStrangerAndWithoutAConnection) {
     EXPECT_EQ(game->MemberAddress(4), 0u);
 }
 
+TEST(RoomAddress, OnlyAWholeIPv4SocketAddressGivesAnAddress) {
+    const struct {
+        Bytes bytes;
+        bool ok;
+        uint32_t address;
+    } cases[] = {
+        {{2, 0, 0x3B, 0x10, 192, 168, 1, 20}, true, 0xC0A80114},
+        {{2, 0, 0x3B, 0x10, 10, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, true, 0x0A000001},
+        {{2, 0, 0x3B, 0x10}, false, 0},
+        {{2, 0, 0x3B, 0x10, 10, 0, 0}, false, 0},
+        {{0, 2, 0x3B, 0x10, 10, 0, 0, 1}, false, 0},
+        {{23, 0, 0x3B, 0x10, 10, 0, 0, 1}, false, 0},
+        {{}, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t address = 0;
+        EXPECT_EQ(lobby::SocketAddressIPv4(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), address), c.ok)
+            << c.bytes.size();
+        if (c.ok) EXPECT_EQ(address, c.address);
+    }
+}
+
 TEST_F(RoomHandler, RoomCreationWithoutServersOrConnectionTellsWhy) {
     client->CreateRoom("Raid", "", true, chat->Queue());
     chat->Pump();

@@ -320,7 +320,9 @@ TEST(RoomAddress, OnlyAWholeIPv4SocketAddressGivesAnAddress) {
         uint32_t address = 0;
         EXPECT_EQ(lobby::SocketAddressIPv4(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), address), c.ok)
             << c.bytes.size();
-        if (c.ok) EXPECT_EQ(address, c.address);
+        if (c.ok) {
+            EXPECT_EQ(address, c.address);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 #include <thread>
@@ -186,6 +188,54 @@ TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
     room->Connect(client->ChatServers()[0]->address, false);
     ASSERT_GE(WaitFor(kLobbyRegistered), 0);
     EXPECT_FALSE(client->ConnectionTestRunning());
+}
+
+bool gInGame = false;
+
+TEST_F(OnlineClient, WhileAGameRunsEachRegisteredRoomKeepsItsServerEvery240Seconds) {
+    std::mutex lock;
+    std::vector<std::string> sent;
+    service.SetLog([&](const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (line.rfind("routing data", 0) == 0) sent.push_back(line);
+    });
+    lobby::SetLobbyHooks({nullptr, nullptr, [] { return gInGame; }, [] { return netPort; }});
+    ReadServiceDirectory("tester", "test");
+    ASSERT_EQ(LoginStatus(), 0);
+    client->TheChatRoom()->Connect(client->ChatServers()[0]->address, false);
+    ASSERT_GE(WaitFor(kLobbyRegistered), 0);
+    client->TheGameRoom()->Connect(client->GameServers()[0]->address, true);
+    ASSERT_GE(WaitFor(kLobbyRegistered), 0);
+    ASSERT_TRUE(client->TheChatRoom()->IsRegistered() && client->TheGameRoom()->IsRegistered());
+    auto sentCount = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::lock_guard<std::mutex> hold(lock);
+        return sent.size();
+    };
+
+    plat::headless::FreezeClock(5000);
+    gInGame = false;
+    client->PollQenRooms();
+    plat::headless::SetTime(5000 + 300000);
+    client->PollQenRooms();
+    gInGame = true;
+    // The first call in a game only starts the timer.
+    client->PollQenRooms();
+    plat::headless::AdvanceTime(240000);
+    client->PollQenRooms();
+    EXPECT_EQ(sentCount(), 0u);
+    plat::headless::AdvanceTime(1);
+    client->PollQenRooms();
+    gInGame = false;
+    const std::string game = "routing data from client " + std::to_string(client->TheGameRoom()->OwnClientId()) +
+                             " to " + std::to_string(client->TheGameRoom()->OwnClientId()) + ": 1 bytes (zero)";
+    const std::string chat = "routing data from client " + std::to_string(client->TheChatRoom()->OwnClientId()) +
+                             " to " + std::to_string(client->TheChatRoom()->OwnClientId()) + ": 1 bytes (zero)";
+    ASSERT_EQ(sentCount(), 2u);
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_TRUE((sent == std::vector<std::string>{game, chat}) || (sent == std::vector<std::string>{chat, game}))
+        << sent[0] << " / " << sent[1];
+    service.SetLog(nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
+#include "net/lobby/ChatRoomList.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
@@ -61,4 +62,6 @@ void InstallLobby() {
     });
     // The LAN lobby and the game browsers.
     RegisterLanLobby();
+    // The online rooms screen's list of chat rooms.
+    lobby::RegisterChatRoomList();
 }

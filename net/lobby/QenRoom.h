@@ -120,6 +120,7 @@ public:
     void SetFreshList(bool fresh) { freshList_ = fresh ? 1 : 0; }
     void SetGroupId(uint16_t groupId) { groupId_ = groupId; }
     void SetHostClientId(uint32_t id) { hostClientId_ = id; }
+    void SetGameSession(bool gameSession) { gameSession_ = gameSession ? 1 : 0; }
 
     const char* Name() const { return name_.Text(); }
     const char* Description() const { return description_.Text(); }

@@ -1,6 +1,5 @@
 // New rooms: a chat room's group and its listing, or the game room's
 // connection for a game being made.
-#include <cstdio>
 #include <string>
 
 #include "game/data/StringLookup.h"
@@ -27,28 +26,17 @@ void LostConnection(RoomParent& parent) {
 
 } // namespace
 
-std::string RoomInfoText(int32_t roomNumber, const char* name, const char* description) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", roomNumber);
-    return std::string("~") + number + "~" + (name ? name : "") + "~" + (description ? description : "") + "~";
-}
-
-RoomParent* TheRoomParent() {
-    return dynamic_cast<RoomParent*>(TheLobbyClient());
-}
-
 void RoomParent::CreateRoom(const char* name, const char* password, bool game,
                             const QenAPI::SmartPtr<LobbyEventQueue>& queue) {
     if (game) {
         QenGameRoom* room = TheGameRoom();
-        if (!room) return;
-        if (room->IsRegistered()) room->Disconnect();
+        if (room && room->IsRegistered()) room->Disconnect();
         QenAPI::IPAddr server;
         if (!FirstGameServer(server)) {
             if (queue) LobbyPayload().I32(kNoGameServers).Post(*queue, kLobbyConnected);
-            return;
+        } else if (room) {
+            room->Connect(server, true);
         }
-        room->Connect(server, true);
         return;
     }
     QenChatRoom* chat = TheChatRoom();

@@ -1,6 +1,7 @@
 #include "net/lobby/RoomList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "engine/SortedIndex.h"
@@ -52,7 +53,10 @@ RoomEntry* RoomList::Find(const char* name) const {
 }
 
 void RoomList::Sort(int32_t selected, int32_t* newIndex) {
-    const RoomEntry* remembered = selected >= 0 && selected < Count() ? At(selected) : nullptr;
+    SortFollowing(selected >= 0 && selected < Count() ? At(selected) : nullptr, newIndex);
+}
+
+void RoomList::SortFollowing(const RoomEntry* remembered, int32_t* newIndex) {
     std::vector<RoomEntry*> order;
     order.reserve(static_cast<size_t>(Count()));
     for (int32_t i = 0; i < Count(); ++i)
@@ -69,11 +73,19 @@ void RoomList::Sort(int32_t selected, int32_t* newIndex) {
 bool RoomList::SortByColumn(const char* column, int32_t selected, int32_t* newIndex) {
     const RoomCompare compare = RoomColumnCompare(column);
     if (!compare) return false;
+    // The selection is the room the player picked, wherever the name order puts it first.
+    const RoomEntry* remembered = selected >= 0 && selected < Count() ? At(selected) : nullptr;
     compare_ = CompareRoomName;
-    Sort(-1, nullptr);
+    SortFollowing(nullptr, nullptr);
     compare_ = compare;
-    Sort(selected, newIndex);
+    SortFollowing(remembered, newIndex);
     return true;
+}
+
+std::string RoomInfoText(int32_t roomNumber, const char* name, const char* description) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", roomNumber);
+    return std::string("~") + number + "~" + (name ? name : "") + "~" + (description ? description : "") + "~";
 }
 
 } // namespace lobby

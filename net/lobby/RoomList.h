@@ -3,6 +3,7 @@
 // them. The list owns its records and keeps the comparison it was last
 // sorted by; the sort is stable, so a tie keeps the order it had.
 #include <cstdint>
+#include <string>
 
 #include "engine/PtrArray.h"
 #include "game/data/Str.h"
@@ -65,8 +66,14 @@ public:
     bool SortByColumn(const char* column, int32_t selected, int32_t* newIndex);
 
 private:
+    void SortFollowing(const RoomEntry* remembered, int32_t* newIndex);
+
     ObjectPtrArray<RoomEntry> entries_{16};
     RoomCompare compare_ = CompareRoomName;
 };
+
+// "~%02d~%s~%s~": a chat room's listing text, as its "ROOMINFO" object and the
+// directory's fixed rooms carry it (sent with its zero).
+std::string RoomInfoText(int32_t roomNumber, const char* name, const char* description);
 
 } // namespace lobby

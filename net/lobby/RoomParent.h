@@ -8,14 +8,11 @@
 #include "game/app/LobbyClient.h"
 #include "net/lobby/LobbyEventQueue.h"
 #include "online/core/IPAddr.h"
+#include "online/core/ServerContext.h"
 #include "online/core/SmartPtr.h"
+#include "online/services/AuthContext.h"
 
 class RegisteredObject;
-
-namespace QenAPI {
-class AuthContext;
-class ServerContext;
-} // namespace QenAPI
 
 namespace lobby {
 
@@ -59,12 +56,5 @@ public:
     void PublishRoomInfo(const QenAPI::IPAddr& server, const char* name, const char* description, uint16_t groupId,
                          const QenAPI::SmartPtr<LobbyEventQueue>& queue);
 };
-
-// The lobby client of the application as the rooms' parent; null when there is none or it is another kind.
-RoomParent* TheRoomParent();
-
-// "~%02d~%s~%s~": a chat room's listing text, as its "ROOMINFO" object and the
-// directory's fixed rooms carry it (with its zero when sent).
-std::string RoomInfoText(int32_t roomNumber, const char* name, const char* description);
 
 } // namespace lobby

@@ -71,6 +71,10 @@ inline constexpr const char* kGameInfoPrefix = "GAME_";
 inline constexpr int32_t kServiceNotFound = -1201;
 inline constexpr int32_t kFirewallConnectFailure = -2514;
 
+// A password change's status as its 16-bit result: the low half, 0xFFFF for a
+// failure whose low half is 0.
+uint16_t PasswordChangeResult(int32_t status);
+
 // Lobby events the lobby's own code posts.
 inline constexpr int32_t kLobbyLoggedIn = 63;
 

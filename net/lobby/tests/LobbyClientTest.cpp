@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
+#include "game/app/PromptBase.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
+#include "net/lobby/tests/SessionTestSupport.h"
 #include "online/core/QenAPICore.h"
 #include "online/services/AuthContext.h"
 #include "online/services/GetDirOp.h"
@@ -413,6 +415,82 @@ TEST_F(HandlerTest, ARegistrationWithoutAChatConnectionStartsNoTest) {
     PumpUntil(1);
     EXPECT_FALSE(client->ConnectionTestRunning());
     ASSERT_EQ(listener.events.size(), 1u);
+}
+
+// The status screens as the script opens them: fakes that record how they were started.
+struct StartRecord {
+    const void* subject = nullptr;
+    std::string newPassword;
+    const RegisteredObject* owner = nullptr;
+    uint32_t codes[3] = {};
+};
+
+class FakeLoginStatus : public PromptBase, public lobby::LoginStatusScreen {
+public:
+    FakeLoginStatus() : PromptBase("QenLoginStatus", false) {}
+    void Start(lobby::QenRoom* room, const RegisteredObject* owner, uint32_t success, uint32_t cancel,
+               uint32_t failure) override {
+        record = {room, "", owner, {success, cancel, failure}};
+    }
+    StartRecord record;
+};
+
+class FakeChgPassStatus : public PromptBase, public lobby::ChangePasswordStatusScreen {
+public:
+    FakeChgPassStatus() : PromptBase("QenChgPassStatus", false) {}
+    void Start(const char* newPassword, LobbyClient* client, const RegisteredObject* owner, uint32_t success,
+               uint32_t cancel, uint32_t failure) override {
+        record = {client, newPassword, owner, {success, cancel, failure}};
+    }
+    StartRecord record;
+};
+
+// Running a status script puts its screen on top.
+class ScriptServices : public session_test::FakeServices {
+public:
+    void ExecuteCommand(const char* line) override {
+        session_test::FakeServices::ExecuteCommand(line);
+        if (std::strcmp(line, "run qenloginstatus.con") == 0) top.reset(login = new FakeLoginStatus);
+        if (std::strcmp(line, "run qenchgpassstatus.con") == 0) top.reset(change = new FakeChgPassStatus);
+    }
+    PromptBase* TopPrompt() override { return top.get(); }
+    std::unique_ptr<PromptBase> top;
+    FakeLoginStatus* login = nullptr;
+    FakeChgPassStatus* change = nullptr;
+};
+
+TEST_F(ClientTest, TheStatusScreensListenToTheChatRoomOrTheClientAndAreStartedWithTheCodes) {
+    ScriptServices services;
+    SetSessionServices(&services);
+    LobbyClient& client = Started();
+    RecordingTarget owner;
+    client.StartLogin("tester", "test", &owner, 14001, 14002, 14003);
+    ASSERT_NE(services.login, nullptr);
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"run qenloginstatus.con"}));
+    EXPECT_EQ(services.login->record.subject, client.TheChatRoom());
+    EXPECT_EQ(services.login->record.owner, &owner);
+    EXPECT_EQ(std::vector<uint32_t>(services.login->record.codes, services.login->record.codes + 3),
+              (std::vector<uint32_t>{14001, 14002, 14003}));
+    EXPECT_EQ(client.TheChatRoom()->next, services.login);
+    EXPECT_STREQ(client.UserName().Text(), "tester");
+
+    client.StartChangePassword("tester", "test", "fresh", &owner, 14011, 14012, 14013);
+    ASSERT_NE(services.change, nullptr);
+    EXPECT_EQ(services.change->record.subject, &client);
+    EXPECT_EQ(services.change->record.newPassword, "fresh");
+    EXPECT_EQ(client.next, services.change);
+    client.TheChatRoom()->next = nullptr;
+    client.next = nullptr;
+    SetSessionServices(nullptr);
+}
+
+TEST(PasswordChangeResult, IsTheLowHalfAndNeverZeroForAFailure) {
+    const struct {
+        int32_t status;
+        uint16_t result;
+    } cases[] = {{0, 0}, {-2605, 0xF5D3}, {100001, 0x86A1}, {0x10000, 0xFFFF}, {-65536, 0xFFFF}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lobby::PasswordChangeResult(c.status), c.result) << c.status;
 }
 
 } // namespace

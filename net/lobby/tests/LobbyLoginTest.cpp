@@ -146,6 +146,8 @@ TEST_F(OnlineClient, AKilledLoginPostsNothing) {
     std::thread killer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         client->KillLogin();
+        // The login's receive ends at once rather than at its own limit.
+        service.CloseConnections(service.FindInstance("auth"));
     });
     client->Login(client->Queue());
     killer.join();

@@ -5,6 +5,7 @@
 #include "DoorTaskTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "ai/nav/SidePointList.h"
+#include "game/data/GunDataTable.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ TEST_F(SpawnedManagerTest, ACoopSearchEndingInACleanRoomGoesOnToTheWeaponsWithou
     SidePointList& list = map.GetCubeCell(office).SidePoints(1);
     list.points.SetCount(0);
     list.Insert(last, 3.0, true);
+    // A gun lying in the room keeps the securing going (without one it would end at once).
+    ASSERT_NE(SpawnServer("Gun", {{"Origin", "170 1 50"}, {"weapon", std::to_string(GetGunIndex("mp5"))}}), nullptr);
     for (const int32_t command : {15, 12}) {
         SCOPED_TRACE(command);
         manager->status->SetTeamCommand({150, 36, 36}, command, EntityHandle{}, kTeamRed, 1);

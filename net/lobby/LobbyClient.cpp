@@ -144,16 +144,19 @@ void LobbyClient::Start() {
     chatRoom_->Start();
     gameRoom_ = new QenGameRoom(*this);
     gameRoom_->Start();
-    const char* edition = gHooks.inSearchPaths(kEditionFile) ? "UK" : "1";
-    static const char* const kFormats[kVersionKeyCount] = {"VESK3-%s-ValidVersions", "VESK3-%s-PatchUrl",
-                                                           "VESK3-%s-PatchFilename", "VESK3-%s-MOTD"};
-    for (int k = 0; k < kVersionKeyCount; ++k)
-        std::snprintf(versionKeys_[k], sizeof versionKeys_[k], kFormats[k], edition);
+    SetEditionKeys(gHooks.inSearchPaths(kEditionFile) ? "UK" : "1");
     if (directoryServers_->Count() == 0) ReadDirectoryServers(startTime, ini.Path());
     if (directoryServers_->Count() == 0) {
         for (int i = 2; i >= 0; --i)
             directoryServers_->AddAddress(QenAPI::IPAddr(kBuiltInDirectoryHosts[i], kDefaultDirectoryPort));
     }
+}
+
+void LobbyClient::SetEditionKeys(const char* edition) {
+    static const char* const kFormats[kVersionKeyCount] = {"VESK3-%s-ValidVersions", "VESK3-%s-PatchUrl",
+                                                           "VESK3-%s-PatchFilename", "VESK3-%s-MOTD"};
+    for (int k = 0; k < kVersionKeyCount; ++k)
+        std::snprintf(versionKeys_[k], sizeof versionKeys_[k], kFormats[k], edition);
 }
 
 void LobbyClient::ReadDirectoryServers(uint32_t startTime, const char* iniPath) {
@@ -202,6 +205,14 @@ void LobbyClient::SetLogin(const char* userName, const char* password) {
 void LobbyClient::Pump(NetInbox& session) {
     Pump();
     if (gameRoom_) gameRoom_->MoveReceivedTo(session);
+}
+
+QenAPI::SmartPtr<QenAPI::AuthContext> LobbyClient::RoomAuthContext() {
+    return auth_;
+}
+
+QenAPI::SmartPtr<QenAPI::ServerContext> LobbyClient::DirectoryServers() {
+    return directoryServers_;
 }
 
 bool LobbyClient::FirstGameServer(QenAPI::IPAddr& address) {

@@ -71,6 +71,10 @@ inline constexpr const char* kGameInfoPrefix = "GAME_";
 inline constexpr int32_t kServiceNotFound = -1201;
 inline constexpr int32_t kFirewallConnectFailure = -2514;
 
+// A password change's status as its 16-bit result: the low half, 0xFFFF for a
+// failure whose low half is 0.
+uint16_t PasswordChangeResult(int32_t status);
+
 // Lobby events the lobby's own code posts.
 inline constexpr int32_t kLobbyLoggedIn = 63;
 
@@ -161,12 +165,12 @@ public:
                      uint32_t payloadLength, uintptr_t connection, uint32_t port) override {
         OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
     }
-    QenAPI::SmartPtr<QenAPI::AuthContext> RoomAuthContext() override { return auth_; }
+    QenAPI::SmartPtr<QenAPI::AuthContext> RoomAuthContext() override;
     QenChatRoom* TheChatRoom() override { return chatRoom_; }
     QenGameRoom* TheGameRoom() override { return gameRoom_; }
     void EndReachabilityTest() override { connectionTest_ = false; }
     bool FirstGameServer(QenAPI::IPAddr& address) override;
-    QenAPI::SmartPtr<QenAPI::ServerContext> DirectoryServers() override { return directoryServers_; }
+    QenAPI::SmartPtr<QenAPI::ServerContext> DirectoryServers() override;
     const char* VersionKeyName(int32_t index) override;
     const RegisteredObject* PromptOwner() override;
 
@@ -191,6 +195,8 @@ public:
     ServerAddressList& GameServers() { return gameServers_; }
     // The room directory.
     RoomList& Rooms() override { return *rooms_; }
+    // The four version key names for the edition's text ("1", or "UK").
+    void SetEditionKeys(const char* edition);
     const Str& UserName() const { return userName_; }
     const Str& Password() const { return password_; }
     void SetLogin(const char* userName, const char* password);

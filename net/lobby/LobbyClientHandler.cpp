@@ -88,8 +88,8 @@ bool ParseFixedRoom(const std::string& text, int32_t& number, std::string& name,
     number = 0;
     for (size_t i = marks[0] + 1; i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 1000; ++i)
         number = number * 10 + (text[i] - '0');
-    name = text.substr(marks[0] + 1, marks[1] - marks[0] - 1);
-    description = text.substr(marks[1] + 1, marks[2] - marks[1] - 1);
+    name = text.substr(marks[1] + 1, marks[2] - marks[1] - 1);
+    description = text.substr(marks[2] + 1, marks[3] - marks[2] - 1);
     return true;
 }
 

@@ -53,8 +53,11 @@ uint16_t LobbyClient::ChangePassword(const char* newPassword, const char*) {
     QenAPI::SmartPtr<QenAPI::UpdateAccountOp> op(new QenAPI::UpdateAccountOp(profileServers_, auth_));
     op->SetNewPassword(Wide(newPassword));
     op->Run(QenAPI::AsyncOp::ModeBlock, kPasswordChangeTimeoutMs);
-    const auto status = static_cast<uint32_t>(op->GetStatus());
-    const auto low = static_cast<uint16_t>(status & 0xFFFF);
+    return PasswordChangeResult(op->GetStatus());
+}
+
+uint16_t PasswordChangeResult(int32_t status) {
+    const auto low = static_cast<uint16_t>(static_cast<uint32_t>(status) & 0xFFFF);
     // A failure never reads as success.
     return status != 0 && low == 0 ? 0xFFFF : low;
 }

@@ -529,6 +529,11 @@ void OnSendData(Exchange& ex) {
         return;
     }
     if (flags & 1) Status(ex, 0);
+    std::string to;
+    for (uint16_t id : ids)
+        to += (to.empty() ? "" : ",") + std::to_string(id);
+    ex.Service().Log("routing data from client " + std::to_string(c->id) + " to " + to + ": " +
+                     std::to_string(data.size()) + " bytes" + (data.size() == 1 && data[0] == 0 ? " (zero)" : ""));
     const Bytes notice = Header(kPeerData).U16(c->id).Blob16(data).Take();
     for (uint16_t id : Recipients(server, ids, c->id))
         PushTo(ex.Service(), server, id, notice);

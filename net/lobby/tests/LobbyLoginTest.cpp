@@ -172,6 +172,14 @@ TEST_F(OnlineClient, AChangedPasswordIsTheOneTheNextLoginNeeds) {
     EXPECT_EQ(client->ChangePassword("again", nullptr), static_cast<uint16_t>(-2605));
 }
 
+TEST_F(OnlineClient, APasswordChangeToASilentServerTimesOut) {
+    ReadServiceDirectory("tester", "test");
+    ASSERT_EQ(LoginStatus(), 0);
+    service.SetSwitch(service.FindInstance("profile"), {testservice::Action::AcceptMute, 0, -1, {}});
+    // The change's own limit ends it, not the library's longer step limits.
+    EXPECT_EQ(client->ChangePassword("again", nullptr), static_cast<uint16_t>(QenAPI::WS_TimedOut));
+}
+
 TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
     ReadServiceDirectory("tester", "test");
     ASSERT_EQ(LoginStatus(), 0);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
+#include "game/app/LobbyRelease.h"
 #include "game/app/PromptBase.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LobbyCompletions.h"
+#include "net/lobby/LobbyInstall.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
@@ -153,6 +155,18 @@ TEST_F(ClientTest, TheVerifierKeyComesFromTheDataFolderOrTheSettingNeverTheCurre
     game.Write("vesk.ini", "[VESK]\nPaths=data\nVerifierKey=keys\\service.pub\n");
     EXPECT_NO_THROW(LobbyClient::CreateInstance());
     EXPECT_NE(LobbyClient::Instance(), nullptr);
+}
+
+TEST_F(ClientTest, TheApplicationsEndReleasesTheClientThroughItsCount) {
+    InstallLobby();
+    LobbyClient& client = Started();
+    client.AddRef();
+    ReleaseLobbyClient();
+    EXPECT_EQ(TheLobbyClient(), nullptr);
+    EXPECT_EQ(LobbyClient::Instance(), nullptr);
+    EXPECT_EQ(client.RefCount(), 1);
+    client.Release();
+    SetLobbyClientReleaser(nullptr);
 }
 
 TEST_F(ClientTest, ASecondCreateKeepsTheStartedClient) {

@@ -13,6 +13,7 @@
 
 #include "engine/EngineGlobals.h"
 #include "net/lobby/LobbyClient.h"
+#include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "online/core/QenAPICore.h"
@@ -171,6 +172,14 @@ TEST_F(OnlineClient, AChangedPasswordIsTheOneTheNextLoginNeeds) {
     EXPECT_EQ(client->ChangePassword("again", nullptr), static_cast<uint16_t>(-2605));
 }
 
+TEST_F(OnlineClient, APasswordChangeToASilentServerTimesOut) {
+    ReadServiceDirectory("tester", "test");
+    ASSERT_EQ(LoginStatus(), 0);
+    service.SetSwitch(service.FindInstance("profile"), {testservice::Action::AcceptMute, 0, -1, {}});
+    // The change's own limit ends it, not the library's longer step limits.
+    EXPECT_EQ(client->ChangePassword("again", nullptr), static_cast<uint16_t>(QenAPI::WS_TimedOut));
+}
+
 TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
     ReadServiceDirectory("tester", "test");
     ASSERT_EQ(LoginStatus(), 0);
@@ -190,6 +199,43 @@ TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
     room->Connect(client->ChatServers()[0]->address, false);
     ASSERT_GE(WaitFor(kLobbyRegistered), 0);
     EXPECT_FALSE(client->ConnectionTestRunning());
+}
+
+TEST_F(OnlineClient, AnUnclearReachabilityAnswerIsTriedAgainAtTheNextRegistrationButNeverTwiceAtOnce) {
+    ReadServiceDirectory("tester", "test");
+    ASSERT_EQ(LoginStatus(), 0);
+    const int chat = service.FindInstance("chat");
+    const testservice::MessageKey detect{testservice::Form::Small, 7, 18};
+    auto detections = [&] {
+        size_t n = 0;
+        for (const auto& entry : service.Transcript(chat)) {
+            const testservice::Bytes& m = entry.plain.empty() && entry.bytes.size() > 2
+                                              ? testservice::Bytes(entry.bytes.begin() + 2, entry.bytes.end())
+                                              : entry.plain;
+            if (entry.incoming && m.size() >= 3 && m[0] == 3 && m[1] == 7 && m[2] == 18) ++n;
+        }
+        return n;
+    };
+    service.SetSwitch(chat, {testservice::Action::Status, -2500, 1, detect});
+    service.SetSwitch(chat, {testservice::Action::Delay, 400, 1, detect});
+    lobby::QenChatRoom* room = client->TheChatRoom();
+    room->Connect(client->ChatServers()[0]->address, false);
+    ASSERT_GE(WaitFor(kLobbyRegistered), 0);
+    ASSERT_TRUE(client->ConnectionTestRunning());
+    // A registration while the test runs starts no second one.
+    LobbyPayload().I32(0).U16(room->OwnClientId()).Post(*client->Queue(), kLobbyRegistered);
+    ASSERT_GE(WaitFor(kLobbyRegistered), 0);
+    ASSERT_GE(WaitFor(kLobbyFirewallTested), 0);
+    EXPECT_EQ(lobby::QenFirewallState(), lobby::kFirewallUntested);
+    EXPECT_EQ(detections(), 1u);
+    {
+        auto lock = service.Lock();
+        testservice::RoutingSettingsOf(service, chat).firewalled = true;
+    }
+    room->Connect(client->ChatServers()[0]->address, false);
+    ASSERT_GE(WaitFor(kLobbyFirewallTested), 0);
+    EXPECT_EQ(lobby::QenFirewallState(), lobby::kFirewallBlocked);
+    EXPECT_EQ(detections(), 2u);
 }
 
 bool gInGame = false;

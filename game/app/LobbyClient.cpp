@@ -1,8 +1,11 @@
 #include "game/app/LobbyClient.h"
 
+#include "game/app/LobbyRelease.h"
+
 namespace {
 LobbyClient* gLobby = nullptr;
-}
+LobbyClientReleaser gRelease = nullptr;
+} // namespace
 
 LobbyClient* TheLobbyClient() {
     return gLobby;
@@ -10,7 +13,15 @@ LobbyClient* TheLobbyClient() {
 void SetLobbyClient(LobbyClient* client) {
     gLobby = client;
 }
+void SetLobbyClientReleaser(LobbyClientReleaser release) {
+    gRelease = release;
+}
 void ReleaseLobbyClient() {
-    delete gLobby;
+    LobbyClient* client = gLobby;
     gLobby = nullptr;
+    if (!client) return;
+    if (gRelease)
+        gRelease(client);
+    else
+        delete client;
 }

@@ -7,9 +7,12 @@
 #include "engine/RegisteredObject.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameSetup.h"
+#include "game/app/LobbyRelease.h"
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
+#include "net/lobby/ChatRoomList.h"
 #include "net/lobby/LANJoinStatus.h"
+#include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
 #include "net/lobby/SessionMessages.h"
@@ -61,4 +64,13 @@ void InstallLobby() {
     });
     // The LAN lobby and the game browsers.
     RegisterLanLobby();
+    // The online rooms screen's list of chat rooms.
+    lobby::RegisterChatRoomList();
+    // The online lobby client: the application's end releases it through its count.
+    SetLobbyClientReleaser([](::LobbyClient* client) {
+        if (client == lobby::LobbyClient::Instance())
+            lobby::LobbyClient::ReleaseInstance();
+        else
+            delete client;
+    });
 }

@@ -116,6 +116,20 @@ std::vector<DirObject> DirectoryTree::ObjectsOf(std::u16string_view entityPath, 
     return out;
 }
 
+std::vector<std::pair<std::u16string, const DirNode*>> DirectoryTree::Services() const {
+    std::vector<std::pair<std::u16string, const DirNode*>> out;
+    std::function<void(const DirNode&, const std::u16string&)> walk = [&](const DirNode& node,
+                                                                        const std::u16string& path) {
+        for (const auto& child : node.children) {
+            const std::u16string childPath = Join(path, child->name);
+            if (child->kind == 'S') out.emplace_back(childPath, child.get());
+            else walk(*child, childPath);
+        }
+    };
+    walk(*root_, u"/");
+    return out;
+}
+
 bool DirectoryTree::Load(const std::string& text, std::string& error) {
     return ForEachLine(text, [&](int number, const std::string& line) {
         std::istringstream in(line);
@@ -143,8 +157,14 @@ bool DirectoryTree::Load(const std::string& text, std::string& error) {
             if (!(in >> type)) return bad("expected a data type");
             const std::string data = Rest(in);
             if (!SetObject(wpath, type, Bytes(data.begin(), data.end()))) return bad("no such entity");
+        } else if (word == "room") {
+            const DirNode* node = Find(wpath);
+            if (!node || node->kind != 'S') return bad("no such service");
+            const std::string text = Rest(in);
+            if (text.empty()) return bad("expected the room's text");
+            fixedRooms_.emplace_back(wpath, text);
         } else {
-            return bad("expected dir, service or object");
+            return bad("expected dir, service, object or room");
         }
         return true;
     });

@@ -6,6 +6,8 @@
 //   service PATH NAME INSTANCE [DISPLAY NAME...]   a server of the named instance, or of
 //                                                  "a.b.c.d:port" outside this service
 //   object PATH TYPE [TEXT...]                     a data object of the entity at PATH
+//   room PATH TEXT                                 a fixed chat room of the chat server at
+//                                                  PATH, as its listing text "~NN~name~description~"
 // An entity's path is its directory's path, "/", its name. A query of a
 // directory lists what it holds: its sub-directories and its services.
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "online/testservice/Bytes.h"
@@ -55,6 +58,10 @@ public:
     void SetProvider(std::u16string_view entityPath, const std::string& type, DirObjectProvider provider);
     // The objects of an entity as read now: stored ones, then computed ones.
     std::vector<DirObject> ObjectsOf(std::u16string_view entityPath, const DirNode& node) const;
+    // Every service with its path, in the tree's order.
+    std::vector<std::pair<std::u16string, const DirNode*>> Services() const;
+    // The fixed rooms of the "room" lines, by the chat server's path, in file order.
+    const std::vector<std::pair<std::u16string, std::string>>& FixedRooms() const { return fixedRooms_; }
 
 private:
     struct Provided {
@@ -64,6 +71,7 @@ private:
     };
     std::unique_ptr<DirNode> root_;
     std::vector<Provided> providers_;
+    std::vector<std::pair<std::u16string, std::string>> fixedRooms_;
 };
 
 // One entity as a reply carries it under the get flags; `address` is the

@@ -529,6 +529,11 @@ void OnSendData(Exchange& ex) {
         return;
     }
     if (flags & 1) Status(ex, 0);
+    std::string to;
+    for (uint16_t id : ids)
+        to += (to.empty() ? "" : ",") + std::to_string(id);
+    ex.Service().Log("routing data from client " + std::to_string(c->id) + " to " + to + ": " +
+                     std::to_string(data.size()) + " bytes" + (data.size() == 1 && data[0] == 0 ? " (zero)" : ""));
     const Bytes notice = Header(kPeerData).U16(c->id).Blob16(data).Take();
     for (uint16_t id : Recipients(server, ids, c->id))
         PushTo(ex.Service(), server, id, notice);
@@ -711,6 +716,31 @@ RoutingSettings& RoutingSettingsOf(TestService& service, int instance) {
 size_t RoutingClientCount(TestService& service, int instance) {
     auto lock = service.Lock();
     return ServerOf(service, instance).clients.size();
+}
+
+// What the directory shows of the routing servers.
+Bytes GroupListData(TestService& service, int instance) {
+    const Server& server = ServerOf(service, instance);
+    constexpr uint16_t kContent = 0x01 | 0x02 | 0x08 | 0x20; // name, captain, flags, member count
+    ByteWriter w;
+    w.U16(kContent).U16(static_cast<uint16_t>(server.groups.size()));
+    for (const auto& [id, g] : server.groups) {
+        ByteWriter record;
+        record.U16(id).Wide16(g.name).U16(g.captain).U32(g.flags).U16(static_cast<uint16_t>(g.members.size()));
+        w.U16(static_cast<uint16_t>(record.Size())).Raw(record.Data());
+    }
+    return w.Take();
+}
+
+Bytes ObjectListData(const std::vector<ListedObject>& objects) {
+    ByteWriter w;
+    w.U16(static_cast<uint16_t>(objects.size()));
+    for (const auto& o : objects) {
+        w.U16(o.linkId).Narrow(o.type, 1);
+        PutWide8(w, o.name);
+        w.Blob16(o.data);
+    }
+    return w.Take();
 }
 
 } // namespace testservice

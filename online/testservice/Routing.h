@@ -9,6 +9,8 @@
 // Client ids count from 1, group ids from 0x4000, so a recipient id names
 // either a client or a group.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "online/testservice/Service.h"
 
@@ -48,5 +50,18 @@ void RegisterRouting(TestService& service, int instance);
 RoutingSettings& RoutingSettingsOf(TestService& service, int instance);
 // Clients registered on the instance now.
 size_t RoutingClientCount(TestService& service, int instance);
+
+// The directory's view of the routing servers, in the layouts the routing
+// replies use: the instance's live groups as a group list (name, captain,
+// flags and member count), and data objects as an object list. Under the
+// service's lock.
+Bytes GroupListData(TestService& service, int instance);
+struct ListedObject {
+    uint16_t linkId = 0;
+    std::string type;
+    std::u16string name;
+    Bytes data;
+};
+Bytes ObjectListData(const std::vector<ListedObject>& objects);
 
 } // namespace testservice

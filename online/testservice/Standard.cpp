@@ -4,6 +4,7 @@
 
 #include "online/testservice/Auth.h"
 #include "online/testservice/Directory.h"
+#include "online/testservice/RoomDirectory.h"
 #include "online/testservice/Routing.h"
 #include "online/testservice/State.h"
 #include "online/testservice/TextFile.h"
@@ -70,6 +71,7 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
             return false;
         }
     }
+    RegisterRoomDirectory(service);
     return true;
 }
 

@@ -53,7 +53,8 @@ int32_t StatusOf(const uint8_t* payload, uint32_t length) {
 void LobbyChatLine(const char* key, const char* name) {
     char line[256];
     CheckedFormat(line, sizeof line, LookupString(key), {name});
-    if (ChatWindow* chat = ChatWindow::GetLobbyChat(nullptr, "")) chat->AddLine("", line, 0, 0);
+    // Only a lobby chat that is shown hears of it.
+    if (ChatWindow* chat = ChatWindow::FindShared(true)) chat->AddLine("", line, 0, 0);
 }
 
 void CopyName(char (&field)[kLobbyClientNameField], const std::string& name) {
@@ -63,7 +64,18 @@ void CopyName(char (&field)[kLobbyClientNameField], const std::string& name) {
 
 } // namespace
 
-QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {}
+bool SocketAddressIPv4(const uint8_t* bytes, uint32_t length, uint32_t& address) {
+    // u16 family (little-endian), then port and address in network order.
+    if (!bytes || length < 8 || U16At(bytes) != plat::AF_INET) return false;
+    address = static_cast<uint32_t>(bytes[4]) << 24 | static_cast<uint32_t>(bytes[5]) << 16 |
+              static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
+    return true;
+}
+
+QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {
+    clients_.SetOwnsElements(true);
+    games_.SetOwnsElements(true);
+}
 
 QenRoom::~QenRoom() {
     // The connection's handlers hold the queue: both go now.
@@ -162,12 +174,10 @@ uint32_t QenRoom::GetClientAddress(uint16_t clientId) {
         plat::Sleep(kAddressPollMs);
     if (op->GetStatus() != QenAPI::WS_Success || op->Objects.empty() || !op->Objects[0] || !op->Objects[0]->Data)
         return kUnknownAddress;
-    // A socket address: u16 family (little-endian), then port and address in network order.
     const QenAPI::ByteBuffer& data = *op->Objects[0]->Data;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data.GetData());
-    if (data.GetLength() < 8 || U16At(bytes) != plat::AF_INET) return kUnknownAddress;
-    const uint32_t address = static_cast<uint32_t>(bytes[4]) << 24 | static_cast<uint32_t>(bytes[5]) << 16 |
-                             static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
+    uint32_t address = 0;
+    if (!SocketAddressIPv4(static_cast<const uint8_t*>(data.GetData()), data.GetLength(), address))
+        return kUnknownAddress;
     client->address = address;
     return address;
 }
@@ -354,11 +364,16 @@ void QenRoom::OnClientLeft(const uint8_t* payload, uint32_t length) {
 }
 
 void QenRoom::InsertClient(RoomClient* client) {
-    int32_t at = 0;
-    const auto* name = reinterpret_cast<const unsigned char*>(client->name);
-    for (; at < clients_.Count(); ++at)
-        if (std::strcmp(reinterpret_cast<const char*>(name), clients_.At(at)->name) < 0) break;
-    clients_.InsertAt(client, at);
+    // The list is in order: the first greater name by binary search, so equal names keep arrival order.
+    int32_t low = 0, high = clients_.Count();
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (std::strcmp(client->name, clients_.At(mid)->name) < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    clients_.InsertAt(client, low);
 }
 
 void QenRoom::RemoveClient(uint16_t clientId) {

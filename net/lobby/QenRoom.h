@@ -58,6 +58,10 @@ struct RoomGame : TrackedObject {
     uint16_t groupId = kNoGroup;
 };
 
+// The IPv4 address (host order) of a socket address as an "_IP" object holds it; false
+// unless the family is AF_INET and the address is all there.
+bool SocketAddressIPv4(const uint8_t* bytes, uint32_t length, uint32_t& address);
+
 class QenRoom : public ::QenRoom, public LobbyModule {
 public:
     static constexpr uint32_t kGateSpan = 0xFFFF;

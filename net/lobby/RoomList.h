@@ -42,7 +42,7 @@ RoomCompare RoomColumnCompare(const char* column);
 
 class RoomList {
 public:
-    RoomList() = default;
+    RoomList() { entries_.SetOwnsElements(true); }
     RoomList(const RoomList&) = delete;
     RoomList& operator=(const RoomList&) = delete;
 

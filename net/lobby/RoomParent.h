@@ -28,8 +28,8 @@ public:
     // The login's context: the rooms register under its user name and authenticate with it.
     virtual QenAPI::SmartPtr<QenAPI::AuthContext> RoomAuthContext() = 0;
     virtual RoomList& Rooms() = 0;
-    QenRoom* ChatRoom() override = 0;
-    QenRoom* GameRoom() override = 0;
+    ::QenRoom* ChatRoom() override = 0;
+    ::QenRoom* GameRoom() override = 0;
     virtual QenChatRoom* TheChatRoom() = 0;
     virtual QenGameRoom* TheGameRoom() = 0;
     // The room directory query; its event 65 goes into the queue given.

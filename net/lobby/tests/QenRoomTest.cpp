@@ -11,6 +11,8 @@
 
 #include "game/data/StringLookup.h"
 #include "game/entity/NetInbox.h"
+#include "game/app/PromptBase.h"
+#include "net/lobby/ChatStatusRun.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
@@ -302,6 +304,30 @@ TEST_F(RoomHandler, AnAddressIsUnknownForAStrangerAndWithoutAConnection) {
     EXPECT_EQ(game->MemberAddress(4), 0u);
 }
 
+TEST(RoomAddress, OnlyAWholeIPv4SocketAddressGivesAnAddress) {
+    const struct {
+        Bytes bytes;
+        bool ok;
+        uint32_t address;
+    } cases[] = {
+        {{2, 0, 0x3B, 0x10, 192, 168, 1, 20}, true, 0xC0A80114},
+        {{2, 0, 0x3B, 0x10, 10, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, true, 0x0A000001},
+        {{2, 0, 0x3B, 0x10}, false, 0},
+        {{2, 0, 0x3B, 0x10, 10, 0, 0}, false, 0},
+        {{0, 2, 0x3B, 0x10, 10, 0, 0, 1}, false, 0},
+        {{23, 0, 0x3B, 0x10, 10, 0, 0, 1}, false, 0},
+        {{}, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t address = 0;
+        EXPECT_EQ(lobby::SocketAddressIPv4(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), address), c.ok)
+            << c.bytes.size();
+        if (c.ok) {
+            EXPECT_EQ(address, c.address);
+        }
+    }
+}
+
 TEST_F(RoomHandler, RoomCreationWithoutServersOrConnectionTellsWhy) {
     client->CreateRoom("Raid", "", true, chat->Queue());
     chat->Pump();
@@ -331,6 +357,58 @@ TEST_F(RoomHandler, APublishedRoomIsListedAndClosedExactlyWithAPassword) {
         EXPECT_EQ(entry->server.GetPort(), 15200);
     }
     EXPECT_EQ(services.prompts.size(), 2u) << "each without a connection";
+}
+
+// The chat status screen as the rooms start it: what it was asked.
+class FakeChatStatus : public PromptBase, public lobby::ChatStatusScreen {
+public:
+    FakeChatStatus() : PromptBase("qenchatstatus", false) {}
+    void Start(lobby::QenChatRoom* r, const RegisteredObject* o, uint32_t a, uint32_t b, uint32_t c) override {
+        room = r;
+        owner = o;
+        codes = {a, b, c};
+    }
+    void CreateRoom() override { asked += "create;"; }
+    void JoinRoom(const lobby::RoomEntry& entry) override { asked += std::string("join ") + entry.name.Text() + ";"; }
+    void QueryRooms() override { asked += "query;"; }
+    lobby::QenChatRoom* room = nullptr;
+    const RegisteredObject* owner = nullptr;
+    std::vector<uint32_t> codes;
+    std::string asked;
+};
+
+class TopServices : public FakeServices {
+public:
+    PromptBase* TopPrompt() override { return top; }
+    PromptBase* top = nullptr;
+};
+
+TEST_F(RoomHandler, TheChatStatusScreenOwnsTheRoomAndIsAskedForTheStep) {
+    TopServices top;
+    SetSessionServices(&top);
+    EXPECT_FALSE(lobby::RunQenChatStatusScript(*chat, &gameOwner, 1, 2, 3)) << "no such screen on top";
+    EXPECT_EQ(chat->next, &chatOwner);
+
+    FakeChatStatus screen;
+    top.top = &screen;
+    ASSERT_TRUE(lobby::RunQenChatStatusCreate(*chat, "Cellar", "Quiet", "pw", &gameOwner, 16101, 16102, 16103));
+    EXPECT_EQ(top.lines, (std::vector<std::string>{"run qenchatstatus.con", "run qenchatstatus.con"}));
+    EXPECT_EQ(chat->next, &screen);
+    EXPECT_EQ(screen.room, chat);
+    EXPECT_EQ(screen.owner, &gameOwner);
+    EXPECT_EQ(screen.codes, (std::vector<uint32_t>{16101, 16102, 16103}));
+    EXPECT_STREQ(chat->Name(), "Cellar");
+    EXPECT_STREQ(chat->Description(), "Quiet");
+    EXPECT_STREQ(chat->Password(), "pw");
+    EXPECT_TRUE(chat->FreshList());
+
+    lobby::RoomEntry entry;
+    entry.name = Str("Attic");
+    ASSERT_TRUE(lobby::RunQenChatStatusJoin(*chat, entry, &gameOwner, 1, 2, 3));
+    ASSERT_TRUE(lobby::RunQenChatStatusScript(*chat, &gameOwner, 1, 2, 3));
+    EXPECT_EQ(screen.asked, "create;join Attic;query;");
+    chat->next = &chatOwner;
+    SetSessionServices(&services);
 }
 
 } // namespace

@@ -15,14 +15,7 @@ public:
         cases.emplace_back(dialogCase ? dialogCase : "");
         return TeamRadio::QueueDialogLine(noun, verb, dialogCase, speaker, target, a, b, c, d);
     }
-    // A suspect's or civilian's own voice.
-    float PlayCharacterDialog(GameEntity&, const char* verb, const char*, GameEntity*, uint8_t, uint8_t,
-                              uint8_t) override {
-        voices.emplace_back(verb);
-        return 0.0f;
-    }
     std::vector<std::string> cases;
-    std::vector<std::string> voices;
 };
 
 class EncountersTest : public DoorTaskTest {

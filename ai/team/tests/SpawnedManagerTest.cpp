@@ -65,6 +65,31 @@ TEST_F(SpawnedManagerTest, ALockedDoorIsReportedASecondLater) {
     EXPECT_EQ(radio.Count("STK_INT_DOROPEN"), 0u);
 }
 
+TEST_F(SpawnedManagerTest, AHostageTakerHearsTheDemandAndOneOfTheTwoRefusesItOneAndAHalfSecondsLater) {
+    Officer(0, 0, 20, 60);
+    Officer(1, 1, 100, 36);
+    Suspect(60, 40);
+    Civilian(66, 40, 4);
+    ASSERT_NE(MakeManager(), nullptr);
+    ASSERT_TRUE(manager->IsLive());
+    app.gameTime = 3.0f;
+    manager->now = app.gameTime;
+    AISuspect& taker = manager->suspects[0];
+    taker.hostage = &manager->civilians[0];
+    AIOfficer& o = manager->officers[1];
+    // From the fourth shout on the demand comes in two draws of three.
+    for (int tries = 0; tries < 20 && radio.Count("HOST_RELEASE") == 0; ++tries) {
+        taker.disturbanceCount = 4;
+        o.speechTimer.Init();
+        o.Challenge(&taker, app.gameTime);
+    }
+    ASSERT_EQ(radio.Count("HOST_RELEASE"), 1u);
+    Frames(35);
+    EXPECT_EQ(radio.VoiceCount("HOST_RELEASE_NO"), 0u) << "not before 1.5 s";
+    Frames(5);
+    EXPECT_EQ(radio.VoiceCount("HOST_RELEASE_NO"), 1u);
+}
+
 TEST_F(SpawnedManagerTest, ACoopSearchEndingInACleanRoomGoesOnToTheWeaponsWithoutNone) {
     Officer(0, 0, 20, 60);
     Officer(1, 1, 140, 36);

@@ -95,6 +95,8 @@ LobbyClient::~LobbyClient() {
     if (gameRoom_) gameRoom_->Release();
     chatRoom_ = nullptr;
     gameRoom_ = nullptr;
+    // The entries go with the list's clearing.
+    if (rooms_) rooms_->Clear();
     rooms_.reset();
     gameServers_.clear();
     chatServers_.clear();

@@ -50,14 +50,17 @@ std::vector<Str> ReadCreditLines(GMemStream& stream) {
     std::vector<Str> lines;
     std::unique_ptr<char[]> buffer(new char[kCreditsLineCap + 1]);
     bool cutting = false;
+    uint32_t before = stream.Tell();
     while (stream.ReadLine(buffer.get(), kCreditsLineCap)) {
-        // ReadLine copies bytes as they are; a zero byte ends the text there.
-        const size_t length = std::strlen(buffer.get());
-        const bool ended = length > 0 && buffer[length - 1] == '\n';
-        if (ended) buffer[length - 1] = '\0';
+        // A piece that did not end at a line end is the first part of a longer line; the rest goes.
+        const uint32_t after = stream.Tell();
+        const uint8_t last = after > before ? stream.Data()[after - 1] : 0;
+        const bool ended = last == '\n' || last == '\r';
+        before = after;
+        // The text stops at a line end or a zero byte.
+        buffer[std::strcspn(buffer.get(), "\n")] = '\0';
         if (!cutting) lines.emplace_back(buffer.get());
-        // A piece without its line end is the first part of a longer line; the rest goes.
-        cutting = !ended && stream.Tell() < stream.Size();
+        cutting = !ended;
     }
     return lines;
 }

@@ -23,7 +23,7 @@ std::vector<Str> ReadCreditLines(GMemStream& stream);
 
 class CreditsPrompt : public PromptBase {
 public:
-    static constexpr const char* kSpecialLine = "And the night shift, who kept the coffee hot";
+    static constexpr const char* kSpecialLine = "And the night shift, for the coffee";
     static constexpr float kPixelsPerSecond = 30.0f;
     static constexpr float kSecondsPerSlide = 3.5f;
     // The text box and the slide's corner, from the panel's top-left corner.

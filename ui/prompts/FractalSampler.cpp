@@ -9,6 +9,8 @@ constexpr double kSmallestSpan = 5.960464477539063e-8; // 2^-24
 constexpr uint32_t kLeastIterations = 32;
 constexpr double kMostIterations = 2147483648.0;
 constexpr uint32_t kSliceCheckEvery = 10000;
+// Reading the clock costs more than a point: it is read at every 64th check.
+constexpr uint32_t kChecksPerRead = 64;
 
 } // namespace
 
@@ -40,6 +42,7 @@ void FractalSampler::StartView() {
     else
         maxIterations_ = static_cast<uint32_t>(std::min(limit, kMostIterations));
     level_ = 2;
+    levelShift_ = 1;
     column_ = 1;
     row_ = 1;
     resumeCount_ = 0;
@@ -64,11 +67,18 @@ std::vector<uint32_t> FractalSampler::TakeChanged() {
     return out;
 }
 
+bool FractalSampler::IsSliceOver(SliceOver sliceOver, void* context) {
+    if (!sliceOver || --checksLeft_ > 0) return false;
+    checksLeft_ = kChecksPerRead;
+    return sliceOver(context);
+}
+
 bool FractalSampler::Run(SliceOver sliceOver, void* context) {
     while (level_ != 0) {
-        if (!resumeCount_ && sliceOver && sliceOver(context)) return false;
-        const uint32_t px = static_cast<uint32_t>(column_) * kSize / level_;
-        const uint32_t py = static_cast<uint32_t>(row_) * kSize / level_;
+        if (!resumeCount_ && IsSliceOver(sliceOver, context)) return false;
+        // The level is a power of two: the division is a shift.
+        const uint32_t px = (static_cast<uint32_t>(column_) * kSize) >> levelShift_;
+        const uint32_t py = (static_cast<uint32_t>(row_) * kSize) >> levelShift_;
         // The finest level only fills in what the coarser ones left.
         const bool done = level_ >= kFinalLevel && pixels_[py * kSize + px] != kEmpty;
         if (!done && !SamplePoint(px, py, sliceOver, context)) return false;
@@ -92,6 +102,10 @@ bool FractalSampler::SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, 
         count = 0;
     }
     const uint32_t limit = maxIterations_;
+    // The counts where the slice is checked: 1, 10001, 20001, ... (the count is
+    // odd there, so these are the ones whose remainder is 0 or 1).
+    uint32_t checkAt = count <= 1 ? 1 : (count - 1) / kSliceCheckEvery * kSliceCheckEvery + 1;
+    if (checkAt < count) checkAt += kSliceCheckEvery;
     while (count <= limit) {
         zi = 2.0 * zr * zi + ci;
         zr = zr2 - zi2 + cr;
@@ -108,7 +122,7 @@ bool FractalSampler::SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, 
             break;
         }
         ++count;
-        if (count < limit && count % kSliceCheckEvery <= 1 && sliceOver && sliceOver(context)) {
+        if (count == checkAt && (checkAt += kSliceCheckEvery, count < limit) && IsSliceOver(sliceOver, context)) {
             cr_ = cr, ci_ = ci, zr_ = zr, zi_ = zi, zr2_ = zr2, zi2_ = zi2;
             resumeCount_ = count;
             return false;
@@ -129,5 +143,6 @@ void FractalSampler::Advance() {
     if (row_ <= level_) return;
     row_ = 1;
     level_ = static_cast<uint16_t>(level_ * 2);
+    ++levelShift_;
     if (level_ > kFinalLevel) level_ = 0;
 }

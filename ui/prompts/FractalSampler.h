@@ -25,8 +25,8 @@ public:
     void SetBounds(double left, double top, double right, double bottom);
 
     // Samples until the picture is complete or sliceOver(context) answers true;
-    // false when the slice ran out first. The clock is asked once a point and
-    // every 10000 iterations inside one.
+    // false when the slice ran out first. The slice is checked once a point and
+    // every 10000 iterations inside one, and asked at every 64th check.
     using SliceOver = bool (*)(void* context);
     bool Run(SliceOver sliceOver, void* context);
     // Without a slice: the whole picture now.
@@ -55,15 +55,18 @@ private:
     // The point of the current pixel; false when its slice ran out.
     bool SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, void* context);
     void Advance();
+    bool IsSliceOver(SliceOver sliceOver, void* context);
 
     double left_ = -2.0, right_ = 2.0, top_ = -2.0, bottom_ = 2.0;
     uint32_t maxIterations_ = 128;
     uint16_t level_ = 0;
+    uint32_t levelShift_ = 1;
     uint16_t column_ = 1, row_ = 1;
     // The point in progress.
     double cr_ = 0.0, ci_ = 0.0, zr_ = 0.0, zi_ = 0.0, zr2_ = 0.0, zi2_ = 0.0;
     uint32_t count_ = 0;
     uint32_t resumeCount_ = 0;
+    uint32_t checksLeft_ = 1;
     std::vector<uint32_t> pixels_;
     std::vector<uint32_t> changed_;
 };

@@ -61,7 +61,7 @@ void FractalPrompt::Show() {
     PromptBase::Show();
     sampler_.Reset();
     sampler_.StartView();
-    CopyAllPixels();
+    CopyChangedPixels();
 }
 
 bool FractalPrompt::InPicture(const plat::Point* point, int32_t& x, int32_t& y) const {
@@ -77,7 +77,7 @@ void FractalPrompt::Zoom(int32_t x, int32_t y, int32_t half) {
     sampler_.SetBounds((x - half) * w / 512 + left, (y - half) * h / 512 + top, (x + half) * w / 512 + left,
                        (y + half) * h / 512 + top);
     sampler_.StartView();
-    CopyAllPixels();
+    CopyChangedPixels();
 }
 
 int32_t FractalPrompt::OnMouseMove(const plat::Point* point) {
@@ -125,33 +125,26 @@ void FractalPrompt::Update() {
 }
 
 void FractalPrompt::CopyChangedPixels() {
+    int32_t first = 0, last = 0;
     GEngine* engine = PromptEngine();
-    const std::vector<uint32_t> changed = sampler_.TakeChanged();
-    if (!engine || !backdrop || changed.empty()) return;
+    if (!sampler_.TakeChangedRows(first, last) || !engine || !backdrop) return;
     int32_t pitch = 0;
     uint16_t* pixels = engine->LockSpritePixels(backdrop, &pitch);
     if (!pixels) return;
     GameSize size;
     engine->GetSpriteSize(backdrop, &size);
     const size_t stride = static_cast<size_t>(pitch) / 2;
-    for (uint32_t index : changed) {
-        const int32_t x = panel.left + static_cast<int32_t>(index % FractalSampler::kSize);
-        const int32_t y = panel.top + static_cast<int32_t>(index / FractalSampler::kSize);
-        if (x < 0 || y < 0 || x >= size.width || y >= size.height) continue;
-        pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] =
-            ColorToDisplayPixel(EngineColour(sampler_.Pixels()[index]));
+    // The picture's part that lies on the backdrop (all of it unless the screen is small).
+    const int32_t left = std::max(panel.left, 0), right = std::min(panel.left + FractalSampler::kSize, size.width);
+    for (int32_t row = first; row <= last; ++row) {
+        const int32_t y = panel.top + row;
+        if (y < 0 || y >= size.height) continue;
+        const uint32_t* from = sampler_.Pixels() + static_cast<size_t>(row) * FractalSampler::kSize;
+        uint16_t* to = pixels + static_cast<size_t>(y) * stride;
+        for (int32_t x = left; x < right; ++x)
+            to[x] = ColorToDisplayPixel(EngineColour(from[x - panel.left]));
     }
     engine->UnlockSpritePixels(backdrop);
-}
-
-void FractalPrompt::CopyAllPixels() {
-    GEngine* engine = PromptEngine();
-    sampler_.TakeChanged();
-    if (!engine || !backdrop) return;
-    // The whole picture is one colour at the start of a view.
-    const plat::Rect picture{panel.left, panel.top, panel.left + FractalSampler::kSize,
-                             panel.top + FractalSampler::kSize};
-    engine->FillSprite(backdrop, EngineColour(FractalSampler::kEmpty), &picture, 1.0f);
 }
 
 void FractalPrompt::Draw() {
@@ -208,7 +201,7 @@ void FractalPrompt::HandleMessage(uint32_t code, uintptr_t, uintptr_t) {
     case kReset:
         sampler_.Reset();
         sampler_.StartView();
-        CopyAllPixels();
+        CopyChangedPixels();
         break;
     case kBox:
         showBox_ = showBox_ ? 0 : 1;

@@ -42,9 +42,8 @@ private:
     bool InPicture(const plat::Point* point, int32_t& x, int32_t& y) const;
     // Zooms around the picture point: 128 in (x2), 512 out.
     void Zoom(int32_t x, int32_t y, int32_t half);
-    // The pixels sampled since the last copy, into the backdrop at the panel's corner.
+    // The rows sampled since the last copy, into the backdrop at the panel's corner.
     void CopyChangedPixels();
-    void CopyAllPixels();
     void DrawLabels();
 
     FractalSampler sampler_;

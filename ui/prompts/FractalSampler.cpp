@@ -9,8 +9,8 @@ constexpr double kSmallestSpan = 5.960464477539063e-8; // 2^-24
 constexpr uint32_t kLeastIterations = 32;
 constexpr double kMostIterations = 2147483648.0;
 constexpr uint32_t kSliceCheckEvery = 10000;
-// Reading the clock costs more than a point: it is read at every 64th check.
-constexpr uint32_t kChecksPerRead = 64;
+// Reading the clock costs more than a point: it is read at every 256th check.
+constexpr uint32_t kChecksPerRead = 256;
 
 } // namespace
 
@@ -47,8 +47,8 @@ void FractalSampler::StartView() {
     row_ = 1;
     resumeCount_ = 0;
     std::fill(pixels_.begin(), pixels_.end(), kEmpty);
-    changed_.clear();
-    changed_.reserve(pixels_.size() / 4);
+    changedFirst_ = 0;
+    changedLast_ = kSize - 1;
 }
 
 uint32_t FractalSampler::ColourOf(uint32_t count, uint32_t maxIterations) {
@@ -60,11 +60,12 @@ uint32_t FractalSampler::ColourOf(uint32_t count, uint32_t maxIterations) {
     return f * 256 + r * 65536;
 }
 
-std::vector<uint32_t> FractalSampler::TakeChanged() {
-    std::vector<uint32_t> out;
-    out.swap(changed_);
-    changed_.reserve(out.capacity());
-    return out;
+bool FractalSampler::TakeChangedRows(int32_t& first, int32_t& last) {
+    first = changedFirst_;
+    last = changedLast_;
+    changedFirst_ = kSize;
+    changedLast_ = -1;
+    return first <= last;
 }
 
 bool FractalSampler::IsSliceOver(SliceOver sliceOver, void* context) {
@@ -73,18 +74,169 @@ bool FractalSampler::IsSliceOver(SliceOver sliceOver, void* context) {
     return sliceOver(context);
 }
 
+namespace {
+
+// The walk's next place: the next odd column, then the next odd row, then the next level (0 past the last).
+void Step(uint32_t& column, uint32_t& row, uint32_t& level, uint32_t& shift) {
+    column += 2;
+    if (column <= level) return;
+    column = 1;
+    row += 2;
+    if (row <= level) return;
+    row = 1;
+    level *= 2;
+    ++shift;
+    if (level > FractalSampler::kFinalLevel) level = 0;
+}
+
+// One pass of two steps of z = z * z + c; true when the first step had already left the circle.
+inline bool Pass(double cr, double ci, double& zr, double& zi, double& zr2, double& zi2) {
+    zi = 2.0 * zr * zi + ci;
+    zr = zr2 - zi2 + cr;
+    zr2 = zr * zr;
+    zi2 = zi * zi;
+    const bool firstOut = zr2 + zi2 > 4.0;
+    zi = 2.0 * zr * zi + ci;
+    zr = zr2 - zi2 + cr;
+    zr2 = zr * zr;
+    zi2 = zi * zi;
+    return firstOut;
+}
+
+// After a pass: false once the point is done (escaped, with the count mended, or past the limit).
+// Far outside the parts overflow to a NaN, which has escaped too.
+inline bool Continues(bool firstOut, double zr2, double zi2, uint32_t& count, uint32_t limit, uint32_t* checksLeft) {
+    if (!(zr2 + zi2 <= 4.0)) {
+        if (firstOut && count > 0) --count;
+        return false;
+    }
+    ++count;
+    // The check inside the point, which cannot end the slice here.
+    if (count == 1 && count < limit && checksLeft) --*checksLeft;
+    ++count;
+    return count <= limit;
+}
+
+} // namespace
+
+uint32_t FractalSampler::SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit,
+                                    uint32_t* checksLeft) {
+    double zr0 = 0.0, zi0 = 0.0, zrr0 = 0.0, zii0 = 0.0;
+    double zr1 = 0.0, zi1 = 0.0, zrr1 = 0.0, zii1 = 0.0;
+    uint32_t count0 = 0, count1 = 0;
+    bool run0 = true, run1 = true;
+    // The two chains are independent, so the processor runs them side by side;
+    // a point that is done keeps iterating unseen until the other is.
+    while (run0 && run1) {
+        const bool out0 = Pass(cr0, ci0, zr0, zi0, zrr0, zii0);
+        const bool out1 = Pass(cr1, ci1, zr1, zi1, zrr1, zii1);
+        run0 = Continues(out0, zrr0, zii0, count0, limit, checksLeft);
+        run1 = Continues(out1, zrr1, zii1, count1, limit, checksLeft);
+    }
+    while (run0) {
+        const bool out0 = Pass(cr0, ci0, zr0, zi0, zrr0, zii0);
+        run0 = Continues(out0, zrr0, zii0, count0, limit, checksLeft);
+    }
+    while (run1) {
+        const bool out1 = Pass(cr1, ci1, zr1, zi1, zrr1, zii1);
+        run1 = Continues(out1, zrr1, zii1, count1, limit, checksLeft);
+    }
+    return count0 | count1 << 16;
+}
+
 bool FractalSampler::Run(SliceOver sliceOver, void* context) {
-    while (level_ != 0) {
-        if (!resumeCount_ && IsSliceOver(sliceOver, context)) return false;
-        // The level is a power of two: the division is a shift.
-        const uint32_t px = (static_cast<uint32_t>(column_) * kSize) >> levelShift_;
-        const uint32_t py = (static_cast<uint32_t>(row_) * kSize) >> levelShift_;
-        // The finest level only fills in what the coarser ones left.
-        const bool done = level_ >= kFinalLevel && pixels_[py * kSize + px] != kEmpty;
-        if (!done && !SamplePoint(px, py, sliceOver, context)) return false;
+    if (level_ == 0) return true;
+    if (resumeCount_) {
+        if (!SamplePoint(CurrentX(), CurrentY(), sliceOver, context)) return false;
         Advance();
     }
-    return true;
+    // The walk keeps its state in locals (the pixel stores could otherwise
+    // alias it) and writes it back when it stops.
+    uint32_t level = level_, shift = levelShift_, column = column_, row = row_, checksLeft = checksLeft_;
+    int32_t first = changedFirst_, last = changedLast_;
+    uint32_t* const pixels = pixels_.data();
+    const uint32_t limit = maxIterations_;
+    const double left = left_, top = top_, spanX = right_ - left_, spanY = bottom_ - top_;
+    const auto sliceEnds = [&]() {
+        if (!sliceOver || --checksLeft > 0) return false;
+        checksLeft = kChecksPerRead;
+        return sliceOver(context);
+    };
+    const auto changed = [&](uint32_t py) {
+        first = std::min(first, static_cast<int32_t>(py));
+        last = std::max(last, static_cast<int32_t>(py));
+    };
+    bool complete = true;
+    while (level != 0) {
+        if (sliceEnds()) {
+            complete = false;
+            break;
+        }
+        const uint32_t px = (column * kSize) >> shift, py = (row * kSize) >> shift;
+        uint32_t* const pixel = pixels + py * kSize + px;
+        // The finest level only fills in what the coarser ones left.
+        if (level >= kFinalLevel && *pixel != kEmpty) {
+            Step(column, row, level, shift);
+            continue;
+        }
+        const double cr = left + spanX * px * kPixelStep, ci = top + spanY * py * kPixelStep;
+        // Two points at once when no clock read can fall between them (the
+        // countdown stays above zero for both points' checks): the result is
+        // the one of taking them in turn.
+        uint32_t nextColumn = column, nextRow = row, nextLevel = level, nextShift = shift;
+        Step(nextColumn, nextRow, nextLevel, nextShift);
+        const uint32_t qx = (nextColumn * kSize) >> nextShift, qy = (nextRow * kSize) >> nextShift;
+        uint32_t* const other = pixels + qy * kSize + qx;
+        if (limit < kSliceCheckEvery && checksLeft > 4 && nextLevel != 0 &&
+            (nextLevel < kFinalLevel || *other == kEmpty)) {
+            if (sliceOver) --checksLeft;
+            const uint32_t counts = SamplePair(cr, ci, left + spanX * qx * kPixelStep, top + spanY * qy * kPixelStep,
+                                               limit, sliceOver ? &checksLeft : nullptr);
+            *pixel = ColourOf(counts & 0xFFFF, limit);
+            *other = ColourOf(counts >> 16, limit);
+            changed(py);
+            changed(qy);
+            column = nextColumn, row = nextRow, level = nextLevel, shift = nextShift;
+            Step(column, row, level, shift);
+            continue;
+        }
+        double zr = 0.0, zi = 0.0, zr2 = 0.0, zi2 = 0.0;
+        uint32_t count = 0, checkAt = 1;
+        bool stopped = false;
+        while (count <= limit) {
+            const bool firstOut = Pass(cr, ci, zr, zi, zr2, zi2);
+            if (!(zr2 + zi2 <= 4.0)) {
+                if (firstOut && count > 0) --count;
+                break;
+            }
+            ++count;
+            if (count == checkAt) {
+                checkAt += kSliceCheckEvery;
+                if (count < limit && sliceEnds()) {
+                    cr_ = cr, ci_ = ci, zr_ = zr, zi_ = zi, zr2_ = zr2, zi2_ = zi2;
+                    resumeCount_ = count;
+                    stopped = true;
+                    break;
+                }
+            }
+            ++count;
+        }
+        if (stopped) {
+            complete = false;
+            break;
+        }
+        *pixel = ColourOf(count, limit);
+        changed(py);
+        Step(column, row, level, shift);
+    }
+    level_ = static_cast<uint16_t>(level);
+    levelShift_ = shift;
+    column_ = static_cast<uint16_t>(column);
+    row_ = static_cast<uint16_t>(row);
+    checksLeft_ = checksLeft;
+    changedFirst_ = first;
+    changedLast_ = last;
+    return complete;
 }
 
 bool FractalSampler::SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, void* context) {
@@ -129,9 +281,10 @@ bool FractalSampler::SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, 
         }
         ++count;
     }
-    const uint32_t index = py * kSize + px;
-    pixels_[index] = ColourOf(count, limit);
-    changed_.push_back(index);
+    pixels_[py * kSize + px] = ColourOf(count, limit);
+    const int32_t row = static_cast<int32_t>(py);
+    changedFirst_ = std::min(changedFirst_, row);
+    changedLast_ = std::max(changedLast_, row);
     return true;
 }
 

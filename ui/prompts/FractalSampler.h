@@ -26,7 +26,7 @@ public:
 
     // Samples until the picture is complete or sliceOver(context) answers true;
     // false when the slice ran out first. The slice is checked once a point and
-    // every 10000 iterations inside one, and asked at every 64th check.
+    // every 10000 iterations inside one, and asked at every 256th check.
     using SliceOver = bool (*)(void* context);
     bool Run(SliceOver sliceOver, void* context);
     // Without a slice: the whole picture now.
@@ -45,17 +45,21 @@ public:
     // 0xRRGGBB pixels, row by row.
     const uint32_t* Pixels() const { return pixels_.data(); }
     uint32_t Pixel(int32_t x, int32_t y) const { return pixels_[static_cast<size_t>(y) * kSize + x]; }
-    // The pixels coloured since the last call, as indices into Pixels().
-    std::vector<uint32_t> TakeChanged();
+    // The rows coloured since the last call, first to last; false when none were.
+    bool TakeChangedRows(int32_t& first, int32_t& last);
 
     // The colour of an escape count: black at or above the limit, else a band of 32 steps.
     static uint32_t ColourOf(uint32_t count, uint32_t maxIterations);
 
 private:
-    // The point of the current pixel; false when its slice ran out.
+    uint32_t CurrentX() const { return (static_cast<uint32_t>(column_) * kSize) >> levelShift_; }
+    uint32_t CurrentY() const { return (static_cast<uint32_t>(row_) * kSize) >> levelShift_; }
+    // The point of the pixel, resumed or fresh; false when its slice ran out.
     bool SamplePoint(uint32_t px, uint32_t py, SliceOver sliceOver, void* context);
     void Advance();
     bool IsSliceOver(SliceOver sliceOver, void* context);
+    // Two fresh points side by side; their counts in the low and high 16 bits (the limit is below 10000).
+    static uint32_t SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit, uint32_t* checksLeft);
 
     double left_ = -2.0, right_ = 2.0, top_ = -2.0, bottom_ = 2.0;
     uint32_t maxIterations_ = 128;
@@ -68,5 +72,6 @@ private:
     uint32_t resumeCount_ = 0;
     uint32_t checksLeft_ = 1;
     std::vector<uint32_t> pixels_;
-    std::vector<uint32_t> changed_;
+    // The rows coloured since the last take; first above last when none were.
+    int32_t changedFirst_ = kSize, changedLast_ = -1;
 };

@@ -35,8 +35,8 @@ void FrameTick(GEngine* game);
 // that still exists and destroys its window. Never throws.
 void ShutdownApplication();
 
-// The command line as words: at most kMaxCommandWords, the list ending in a null entry.
-inline constexpr int kMaxCommandWords = 19;
+// The command line as words: at most kMaxCommandLineWords, the list ending in a null entry.
+inline constexpr int kMaxCommandLineWords = 19;
 inline constexpr int kCommandLineBufferSize = 1000;
 struct CommandWords {
     char** words;

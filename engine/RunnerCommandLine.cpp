@@ -5,7 +5,7 @@
 namespace {
 // Split in place and kept for the whole run: the factory holds on to the words.
 char sCommandLine[kCommandLineBufferSize];
-char* sWords[kMaxCommandWords + 1];
+char* sWords[kMaxCommandLineWords + 1];
 
 bool IsSeparator(char c) {
     return c == ' ' || c == '\t';
@@ -17,7 +17,7 @@ CommandWords SplitCommandLine(const char* commandLine) {
     if (commandLine) std::strncpy(sCommandLine, commandLine, sizeof sCommandLine - 1);
     int count = 0;
     char* p = sCommandLine;
-    while (count < kMaxCommandWords) {
+    while (count < kMaxCommandLineWords) {
         while (IsSeparator(*p))
             ++p;
         if (!*p) break;
@@ -26,7 +26,7 @@ CommandWords SplitCommandLine(const char* commandLine) {
             ++p;
         if (*p) *p++ = '\0';
     }
-    for (int i = count; i <= kMaxCommandWords; ++i)
+    for (int i = count; i <= kMaxCommandLineWords; ++i)
         sWords[i] = nullptr;
     return CommandWords{sWords, count};
 }

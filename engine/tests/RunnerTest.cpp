@@ -284,7 +284,7 @@ TEST(CommandLine, MoreThan19WordsAreCutToTheListsSize) {
     for (int i = 0; i < 30; ++i)
         line += "w" + std::to_string(i) + " ";
     CommandWords w = SplitCommandLine(line.c_str());
-    ASSERT_EQ(w.count, kMaxCommandWords);
+    ASSERT_EQ(w.count, kMaxCommandLineWords);
     EXPECT_STREQ(w.words[18], "w18");
     EXPECT_EQ(w.words[19], nullptr);
 }

@@ -104,6 +104,38 @@ TEST_F(GameEndToEnd, TheQuitButtonEndsTheGame) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+// The Multiplayer button opens the LAN entrance (800 by 600, centred on the 1920 by 1080 menus):
+// its LAN Games button takes the player into the lobby of hosted games, Co-op Career into the
+// career lobby, and Back returns to the main menu, whose Quit button then ends the run.
+TEST_F(GameEndToEnd, TheMultiplayerButtonLeadsIntoTheLanLobbies) {
+    const struct {
+        const char* name;
+        const char* clicks;
+        const char* golden;
+    } roads[] = {{"games", "3:click 960 612,8:click 960 434", "lan_login.png"},
+                 {"career", "3:click 960 612,8:click 960 504", "lan_career_lobby.png"}};
+    for (const auto& road : roads) {
+        const fs::path log = folder / (std::string(road.name) + ".log");
+        const GameRun run = Program(road.name,
+                                    std::string("VESK_HEADLESS_KEYS='") + road.clicks +
+                                        "' VESK_HEADLESS_FRAMES=30 VESK_HEADLESS_SHOTS=5,20 VESK_DEBUG_LOG='" +
+                                        log.string() + "'",
+                                    "-nointro");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(ReadAll(log).find("LAN lobby open"), std::string::npos) << road.name;
+        // The entrance screen on the first road, the career lobby on the second.
+        const std::string shot = ReadAll(folder / (std::string(road.name) + (road.name[0] == 'g' ? "-5" : "-20") + ".png"));
+        ASSERT_FALSE(shot.empty()) << road.name;
+        const fs::path golden = fs::path(VESK_TEST_FIXTURES) / road.golden;
+        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+        EXPECT_TRUE(shot == ReadAll(golden)) << road.name << " differs from " << golden;
+    }
+    // No frame limit: only Quit, reached through Back, ends this run.
+    const GameRun back = Program("back", "VESK_HEADLESS_KEYS='3:click 960 612,8:click 960 764,12:click 960 792'",
+                                 "-nointro");
+    EXPECT_EQ(back.exitCode, 0) << back.output;
+}
+
 // The player clicks from the main menu into the demo mission, at the buttons' places in
 // "m3nu.dat": Single Mission, a hover over the demo building (its short page stays while the
 // cursor is on the button), the demo building, Next, Red 2, Next, Leader (the M4 page), Tactical,

@@ -63,6 +63,21 @@ void QueueChar(unsigned char c, uint8_t scan, bool repeat) {
     Queue(InputWindow(), sys ? WM_SYSCHAR : WM_CHAR, c, static_cast<intptr_t>(data));
 }
 
+unsigned char ControlCharOf(uint32_t vk) {
+    switch (vk) {
+    case VK_RETURN:
+        return 13;
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return 9;
+    case VK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
 uint32_t MouseKeyFlags() {
     uint32_t f = 0;
     if (KeyIsDown(VK_LBUTTON)) f |= MK_LBUTTON;

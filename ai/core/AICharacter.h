@@ -535,7 +535,7 @@ public:
     // ---- Officer brain ----
     bool IsIdleCommandState() const { return ::IsIdleCommandState(commandState); }
     static bool IsIdleCommandState(int32_t state) { return ::IsIdleCommandState(state); }
-    // Shot at or hit by that brain; for now it only notes the shooter.
+    // Shot at or hit by that brain: the side goes dynamic, the shooter is noted and told, the team hears of it.
     using AICharacter::OnShotBy;
     void OnShotBy(AICharacter* shooterBrain, float now);
     // 1 when the officer acted on the nearest hostile (or civilian) this turn.
@@ -594,6 +594,20 @@ public:
     GVector WorldPosition() const;
     // The compliance shout at the target, stronger each time; the hostage-release demand.
     void Challenge(AICharacter* target, float now);
+
+    // ---- Restraining, securing, disabling and encounters ----
+    // State 27 toward the first waypoint node of the cell (-1: cell 0) unless already securing.
+    void StartSecureWeapons(int32_t cubeCell, float now, uint8_t newTeam);
+    // The partner of this officer's pair hunts the target, when he is free and sees no threat now.
+    void AskPartnerToHunt(AICharacter* target);
+    // 0..400; sets huntTarget to the nearest civilian or hostage in view.
+    int32_t CivilianHandlingWeight();
+    // Whether the handler may close in on the character (and restrain it); -1 when another officer
+    // has it claimed while the team moves to cover (the handler leaves it).
+    int32_t CloseInFlag(AICharacter& other);
+    // The free-for-all behaviour chosen last: 0 none, 1 taking cover, 2 wandering, 3 hunting, 4 handling a civilian.
+    // A new brain starts at 0 (nothing chosen yet), and a reset keeps it.
+    int32_t freeForAllBehaviour = 0;
 };
 
 class AISuspect : public AICombatant {

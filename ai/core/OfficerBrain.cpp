@@ -238,19 +238,5 @@ void AIOfficer::UpdateWeaponLight(float now) {
     }
 }
 
-void AIOfficer::OnShotBy(AICharacter* shooterBrain, float now) {
-    shooterKnown = 1;
-    shooter = shooterBrain;
-    shooterTime = now;
-}
-
-// Handling suspects and civilians, the free-for-all and the element leader
-// are not built yet: they never take the officer over.
-uint8_t AIOfficer::HandleSuspect(float) {
-    return 0;
-}
-uint8_t AIOfficer::HandleCivilian(float) {
-    return 0;
-}
-void AIOfficer::RunFreeForAll(float) {}
+// The element leader is not built yet: it never takes the officer over.
 void AIOfficer::RunElementLeader(float) {}

@@ -327,7 +327,7 @@ void OfficerTeam::SecureWeapons(uint16_t cell, float time) {
     }
     AIOfficer* m = Member(banger);
     if (m && m->IsAIDriven())
-        m->RunSecureWeapons(cell == kNoCell ? -1 : cell, time, static_cast<uint8_t>(Number()));
+        m->StartSecureWeapons(cell == kNoCell ? -1 : cell, time, static_cast<uint8_t>(Number()));
     else
         banger = -1;
 }

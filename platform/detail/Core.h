@@ -145,6 +145,9 @@ bool KeyIsDown(uint32_t vk);
 void SetKeyDown(uint32_t vk, bool down); // toggles bit 0 on a press
 void QueueKey(const KeyDef& key, bool down, bool repeat);
 void QueueChar(unsigned char c, uint8_t scan, bool repeat);
+// The character a key's press also gives, as the keyboard gives it (Return 13, Backspace 8,
+// Tab 9, Escape 27); 0 for the others, whose characters come as text.
+unsigned char ControlCharOf(uint32_t vk);
 uint32_t MouseKeyFlags();
 // message: one of WM_[LRM]BUTTON(DOWN|UP), WM_XBUTTON(DOWN|UP); xbutton: XBUTTON1/2 for the X messages.
 void QueueMouseButton(uint32_t message, int clientX, int clientY, uint32_t xbutton);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/constants.h"
+#include "platform/detail/Core.h"
 #include "platform/headless/HeadlessService.h"
 #include "platform/keyscript.h"
 #include "platform/window.h"
@@ -90,13 +91,16 @@ void HeadlessService::ApplyRunSettings() {
         Advance(kRunFrameMs);
         for (const KeyPress& item : script->TakeDueItems(frame)) {
             if (item.kind == KeyPress::kKey) {
+                // As a keyboard gives it: the press, its character for the keys that have one, the release.
                 KeyDown(item.key);
+                if (const unsigned char c = detail::ControlCharOf(item.key)) Char(c);
                 KeyUp(item.key);
             } else if (item.kind == KeyPress::kType) {
                 for (const char c : item.text)
                     Char(static_cast<unsigned char>(c));
             } else if (item.kind == KeyPress::kHold) {
                 KeyDown(item.key);
+                if (const unsigned char c = detail::ControlCharOf(item.key)) Char(c);
             } else if (item.kind == KeyPress::kRelease) {
                 KeyUp(item.key);
             } else {

@@ -92,23 +92,7 @@ void SdlService::OnKey(const SDL_KeyboardEvent& k) {
     if (!down) return;
     lastScan_ = def.scan;
     // Characters that text input does not give.
-    unsigned char ch = 0;
-    switch (def.vk) {
-    case VK_RETURN:
-        ch = 13;
-        break;
-    case VK_BACK:
-        ch = 8;
-        break;
-    case VK_TAB:
-        ch = 9;
-        break;
-    case VK_ESCAPE:
-        ch = 27;
-        break;
-    default:
-        break;
-    }
+    unsigned char ch = detail::ControlCharOf(def.vk);
     bool ctrl = detail::KeyIsDown(VK_CONTROL), alt = detail::KeyIsDown(VK_MENU);
     if (!ch && ctrl && !alt && def.vk >= 'A' && def.vk <= 'Z')
         ch = static_cast<unsigned char>(def.vk - 'A' + 1); // Ctrl+letter: the control code

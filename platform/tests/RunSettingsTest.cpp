@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/constants.h"
 #include "platform/headless.h"
 #include "platform/headless/HeadlessService.h"
 
@@ -19,6 +22,7 @@ protected:
     void TearDown() override {
         unsetenv("VESK_HEADLESS_FRAMES");
         unsetenv("VESK_HEADLESS_PACE");
+        unsetenv("VESK_HEADLESS_KEYS");
         Reset();
     }
 };
@@ -43,6 +47,26 @@ TEST_F(RunSettings, APaceThatIsNoNumberLeavesTheFramesAsTheyWere) {
     Current()->ApplyRunSettings();
     Current()->Idle();
     EXPECT_EQ(timeGetTime(), HeadlessService::kRunFrameMs);
+}
+
+// A scripted key arrives as a keyboard gives it: Return, Backspace, Tab and Escape bring their
+// characters between the press and the release (a chat box that swallows the opening key's
+// character must not eat the first letter typed); letters come only as typed text.
+TEST_F(RunSettings, ScriptedKeysBringTheCharactersAKeyboardGives) {
+    setenv("VESK_HEADLESS_FRAMES", "1000", 1);
+    setenv("VESK_HEADLESS_KEYS", "1:enter,1:a,1:escape,1:hold space", 1);
+    Current()->ApplyRunSettings();
+    Current()->Idle();
+    std::vector<std::pair<uint32_t, uintptr_t>> got;
+    Msg msg;
+    while (PeekMessage(&msg, true))
+        if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR)
+            got.emplace_back(msg.message, msg.wParam);
+    const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+        {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13},          {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, 'A'},
+        {WM_KEYUP, 'A'},         {WM_KEYDOWN, VK_ESCAPE}, {WM_CHAR, 27},         {WM_KEYUP, VK_ESCAPE},
+        {WM_KEYDOWN, VK_SPACE}};
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace

@@ -136,4 +136,37 @@ MeshDesc DebrisMesh(const DebrisModel& model) {
     return mesh;
 }
 
+MeshDesc LauncherMesh() {
+    enum : uint16_t { kBody, kMarker, kCount };
+    MeshDesc mesh;
+    mesh.skeleton.tracks = {{"launcher", 0}};
+    mesh.skeleton.bones = {{"Launcher", 0xFFFF, {0, 0, 0}, {}}};
+    AddBoxes(mesh,
+             {
+                 {{-6.0f, 0.0f, -6.0f}, {6.0f, 4.0f, 6.0f}, kBody},     // the foot
+                 {{-1.5f, 4.0f, -1.5f}, {1.5f, 26.0f, 1.5f}, kBody},    // the post
+                 {{-4.0f, 26.0f, -16.0f}, {4.0f, 34.0f, 24.0f}, kBody}, // the tube
+                 {{-3.0f, 27.0f, 24.0f}, {3.0f, 33.0f, 26.0f}, kMarker},
+             },
+             kCount);
+    mesh.textures = {std::string(kFigureTextureFolder) + "figure"};
+    const char* names[kCount] = {"metal", "tube_start"};
+    const float colours[kCount][3] = {{0.22f, 0.26f, 0.2f}, {0.9f, 0.1f, 0.1f}};
+    for (int m = 0; m < kCount; ++m) {
+        MaterialDesc material;
+        material.name = names[m];
+        material.textures = {{1, 0}};
+        for (int i = 0; i < 3; ++i)
+            material.colour[i] = colours[m][i];
+        mesh.materials.push_back(material);
+    }
+    // At the tube's mouth, pointing out along it.
+    mesh.grips = {GripDesc{"TUBE_START", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 30.0f, 26.0f}, 0}};
+    return mesh;
+}
+
+MeshDesc MissileMesh() {
+    return DebrisMesh({"missile", {1.0f, 1.0f, 6.0f}, {0.75f, 0.75f, 0.72f}});
+}
+
 } // namespace figgen

@@ -32,4 +32,10 @@ MeshDesc DebrisMesh(const DebrisModel& model);
 // The thrown things, made the same way: the grenades' canister and the light stick.
 const std::vector<GunModel>& ThrownModels();
 
+// The level's missile launcher: a tube on a stand whose mouth carries the grip
+// "TUBE_START" (along the tube) and a marker part "tube_start"; and the missile
+// it fires, a slim body along +z.
+MeshDesc LauncherMesh();
+MeshDesc MissileMesh();
+
 } // namespace figgen

@@ -51,6 +51,9 @@ std::vector<std::string> WriteFigureFiles(const std::string& folder, std::string
         files.emplace_back(debris.name + ".gsm", WriteGsm(DebrisMesh(debris)));
     for (const GunModel& thrown : ThrownModels())
         files.emplace_back(thrown.name + ".gsm", WriteGsm(GunMesh(thrown)));
+    // The level's launcher and its missile.
+    files.emplace_back("launcher.gsm", WriteGsm(LauncherMesh()));
+    files.emplace_back("missile.gsm", WriteGsm(MissileMesh()));
     std::vector<std::string> written;
     for (const auto& [name, bytes] : files) {
         if (!WriteFile(std::filesystem::path(folder) / name, bytes, error)) return {};

@@ -424,7 +424,9 @@ void HudRoot::AddChatLine(const char* text, int32_t sender, uint8_t force) {
     line += text;
     line.resize(std::min(line.size(), kChatLineMax));
     const int32_t type = TheHudGame().GameType();
-    lines->AddLine(line.c_str(), ChatFont(from->GetCurCharRole(), type == 0 || type == 2, from->IsAIFriendly()));
+    const int32_t font = ChatFont(from->GetCurCharRole(), type == 0 || type == 2, from->IsAIFriendly());
+    DebugPrint("Chat line '%s' in font %d", line.c_str(), static_cast<int>(font));
+    lines->AddLine(line.c_str(), font);
 }
 
 void HudRoot::PlayShotSpeech() {

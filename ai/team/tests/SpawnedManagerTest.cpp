@@ -5,6 +5,7 @@
 #include "DoorTaskTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "ai/nav/SidePointList.h"
+#include "game/data/GunDataTable.h"
 
 namespace {
 
@@ -64,6 +65,31 @@ TEST_F(SpawnedManagerTest, ALockedDoorIsReportedASecondLater) {
     EXPECT_EQ(radio.Count("STK_INT_DOROPEN"), 0u);
 }
 
+TEST_F(SpawnedManagerTest, AHostageTakerHearsTheDemandAndOneOfTheTwoRefusesItOneAndAHalfSecondsLater) {
+    Officer(0, 0, 20, 60);
+    Officer(1, 1, 100, 36);
+    Suspect(60, 40);
+    Civilian(66, 40, 4);
+    ASSERT_NE(MakeManager(), nullptr);
+    ASSERT_TRUE(manager->IsLive());
+    app.gameTime = 3.0f;
+    manager->now = app.gameTime;
+    AISuspect& taker = manager->suspects[0];
+    taker.hostage = &manager->civilians[0];
+    AIOfficer& o = manager->officers[1];
+    // From the fourth shout on the demand comes in two draws of three.
+    for (int tries = 0; tries < 20 && radio.Count("HOST_RELEASE") == 0; ++tries) {
+        taker.disturbanceCount = 4;
+        o.speechTimer.Init();
+        o.Challenge(&taker, app.gameTime);
+    }
+    ASSERT_EQ(radio.Count("HOST_RELEASE"), 1u);
+    Frames(35);
+    EXPECT_EQ(radio.VoiceCount("HOST_RELEASE_NO"), 0u) << "not before 1.5 s";
+    Frames(5);
+    EXPECT_EQ(radio.VoiceCount("HOST_RELEASE_NO"), 1u);
+}
+
 TEST_F(SpawnedManagerTest, ACoopSearchEndingInACleanRoomGoesOnToTheWeaponsWithoutNone) {
     Officer(0, 0, 20, 60);
     Officer(1, 1, 140, 36);
@@ -82,6 +108,8 @@ TEST_F(SpawnedManagerTest, ACoopSearchEndingInACleanRoomGoesOnToTheWeaponsWithou
     SidePointList& list = map.GetCubeCell(office).SidePoints(1);
     list.points.SetCount(0);
     list.Insert(last, 3.0, true);
+    // A gun lying in the room keeps the securing going (without one it would end at once).
+    ASSERT_NE(SpawnServer("Gun", {{"Origin", "170 1 50"}, {"weapon", std::to_string(GetGunIndex("mp5"))}}), nullptr);
     for (const int32_t command : {15, 12}) {
         SCOPED_TRACE(command);
         manager->status->SetTeamCommand({150, 36, 36}, command, EntityHandle{}, kTeamRed, 1);

@@ -21,6 +21,15 @@ public:
     }
     size_t Count(const char* key) const { return size_t(std::count(keys.begin(), keys.end(), key)); }
     std::vector<std::string> keys;
+
+    // A suspect's or civilian's own voice, apart from the radio.
+    float PlayCharacterDialog(GameEntity&, const char* verb, const char*, GameEntity*, uint8_t, uint8_t,
+                              uint8_t) override {
+        voices.emplace_back(verb);
+        return 0.0f;
+    }
+    size_t VoiceCount(const char* key) const { return size_t(std::count(voices.begin(), voices.end(), key)); }
+    std::vector<std::string> voices;
 };
 
 class TeamWorldTest : public SightWorldTest {

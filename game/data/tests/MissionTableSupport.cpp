@@ -28,6 +28,9 @@ PluginRegistration<TestEffect, TestEffect> gThrowSkin(kPluginEffect, "ThrowSkinE
 PluginRegistration<TestEffect, TestEffect> gMagazine(kPluginEffect, "MagazineEffect", 1015);
 PluginRegistration<TestEffect, TestEffect> gLaser(kPluginEffect, "LaserEffect", 3000);
 PluginRegistration<TestEffect, TestEffect> gTracer(kPluginEffect, "TracerEffect", 3001);
+// Rain and the launcher's missile.
+PluginRegistration<TestEffect, TestEffect> gRain(kPluginEffect, "RainEffect", 1070);
+PluginRegistration<TestEffect, TestEffect> gMissile(kPluginEffect, "MissileEffect", 2000);
 
 std::string Lower(std::string text) {
     for (char& c : text)

@@ -40,7 +40,8 @@ void GoldenWorld::TearDown() {
     plat::refdevice::Reset();
 }
 
-void GoldenWorld::DrawFrom(const GVector& eye, const GVector& target) {
+void GoldenWorld::DrawFrom(const GVector& eye, const GVector& target, GRenderable* const* extra,
+                           int32_t extraCount) {
     engine->camera->SetTarget(target, false);
     engine->camera->SetEye(eye);
     engine->camera->UpdateView();
@@ -48,6 +49,8 @@ void GoldenWorld::DrawFrom(const GVector& eye, const GVector& target) {
     int32_t n = 0;
     for (int32_t i = 0; i < client.main.Count(); ++i)
         if (EntityRecord* r = client.main.At(i); r && r->entity) n += r->entity->GetRenderObjects(placed + n, 64 - n);
+    for (int32_t i = 0; i < extraCount && n < 64; ++i)
+        placed[n++] = extra[i];
     engine->BeginFrame();
     engine->ClearViewport(0xFF000000, 1, 1);
     engine->RenderScene(scene, placed, n, nullptr, 0);

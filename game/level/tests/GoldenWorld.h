@@ -15,8 +15,9 @@ class GoldenWorld : public DoorWorld {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // One frame from the eye toward the target, presented.
-    void DrawFrom(const GVector& eye, const GVector& target);
+    // One frame from the eye toward the target, presented; the extra objects (effects') after the entities'.
+    void DrawFrom(const GVector& eye, const GVector& target, GRenderable* const* extra = nullptr,
+                  int32_t extraCount = 0);
 
     plat::HWND window = 0;
 };

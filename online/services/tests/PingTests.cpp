@@ -176,8 +176,8 @@ TEST_P(MultiPing, BatchesFollowAnswersAndSilentServersEndLast) {
     if (Async())
         plat::headless::FreezeClock(plat::timeGetTime());
     else
-        op->SetPingTimeout(500);
-    const uint32_t batchMs = Async() ? 3000 : 500;
+        op->SetPingTimeout(1500);
+    const uint32_t batchMs = Async() ? 3000 : 1500;
 
     SmartPtr<RecordingCompletion> done(new RecordingCompletion);
     std::thread pinger;

@@ -118,10 +118,11 @@ TEST_F(FigureTest, WritesEveryFileIntoTheFolder) {
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
               (std::vector<std::string>{"figure.gsm", "figure_idle.gsa", "figure_walk.gsa", "figure_wave.gsa",
                                         "figure.bmp"}));
-    // Each class body's mesh and texture, the classes' animations, the guns and their debris, then the thrown things.
+    // Each class body's mesh and texture, the classes' animations, the guns and their debris, the thrown things,
+    // then the launcher and its missile.
     EXPECT_EQ(names.size(), 5 + 2 * figgen::FigureBodies().size() +
                                 figgen::ClassAnimations(figgen::FigureBodies()).size() + figgen::GunModels().size() +
-                                figgen::DebrisModels().size() + figgen::ThrownModels().size());
+                                figgen::DebrisModels().size() + figgen::ThrownModels().size() + 2);
     for (const std::string& name : names)
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(folder / "figure.gsm"), figgen::WriteGsm(figgen::FigureMesh()).size());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -257,6 +258,19 @@ TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
     ExpectNoMismatch(pair.hostLog);
     ExpectNoMismatch(pair.joinLog);
+}
+
+// In the game, the joining player opens the chat box (Return), types a line and sends it (Enter): the
+// host's dialog lines show it behind the sender's name, in the sender's font rather than the system's.
+TEST_F(GameSession, TwoProcessesAChatLineTypedOnTheJoinerReachesTheHost) {
+    const Pair pair = RunPair("5000", std::string(kJoinKeys) + ",500:enter,3500:enter,3510:type hello,3520:enter");
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    const size_t started = pair.hostLog.find("Showing screen 6");
+    ASSERT_NE(started, std::string::npos) << pair.hostLog;
+    const size_t line = pair.hostLog.find(": hello' in font ", started);
+    ASSERT_NE(line, std::string::npos) << pair.hostLog << pair.joinLog;
+    const int font = std::atoi(pair.hostLog.c_str() + line + std::strlen(": hello' in font "));
+    EXPECT_NE(font, 16) << "a player's line, not a system line";
 }
 
 // A wrong password: the host refuses the join, the joining machine shows why, and once the player has

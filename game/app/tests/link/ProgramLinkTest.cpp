@@ -108,7 +108,9 @@ TEST(ProgramLink, TheEffectClassesOfTheEffectTableAreRegistered) {
                                    {"ShellCasing", 1011},
                                    {"MagazineEffect", 1015},
                                    {"LaserEffect", 3000},
-                                   {"TracerEffect", 3001}}) {
+                                   {"TracerEffect", 3001},
+                                   {"RainEffect", 1070},
+                                   {"MissileEffect", 2000}}) {
         EXPECT_EQ(FindPluginID(kPluginEffect, name, nullptr), id) << name;
         Effect* made = static_cast<Effect*>(CreatePlugin(kPluginEffect, nullptr, id));
         EXPECT_NE(made, nullptr) << name;

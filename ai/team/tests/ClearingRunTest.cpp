@@ -1,0 +1,113 @@
+// The whole road of a quiet room entry in the three-room building with the
+// real AI: the player's stack-up and clear orders for the office door go
+// through the order dispatch as the HUD sends them, and the element stacks,
+// tries the door, pies the doorway, clears the office point by point and
+// reports it cleared once.
+#include "DoorTaskTestSupport.h"
+#include "ManagerTestSupport.h"
+#include "ai/core/CommandTypes.h"
+#include "ai/core/OrderDispatch.h"
+
+namespace {
+
+class ClearingRunTest : public ManagerWorldTest {
+protected:
+    void SetUp() override {
+        ManagerWorldTest::SetUp();
+        startOrders.Uninstall();
+        InstallOfficerTeams();
+        InstallTeamOrderDispatch();
+        server.standard[static_cast<int>(StandardEntity::kDialogPlayer)] = &radio;
+        LoadAITuning([](const char*, int32_t byDefault) { return byDefault; });
+        Rooms();
+    }
+    void TearDown() override {
+        server.standard[static_cast<int>(StandardEntity::kDialogPlayer)] = nullptr;
+        ManagerWorldTest::TearDown();
+        InstallOfficerTeams();
+    }
+    // Frames of the game; the building's bodies have no walking rows, so walkers are carried.
+    void Frames(int n) {
+        for (int frame = 0; frame < n; ++frame) {
+            for (Char* c : officers) {
+                if (c->MoveToController().GetMode() != CharMoveTo::kWalking) continue;
+                const GVector& d = c->MoveToController().GetDirection();
+                const float step = kWalkSpeed * testworld::kFrame;
+                c->mPos.value = {c->mPos.value.x + d.x * step, c->mPos.value.y, c->mPos.value.z + d.z * step};
+            }
+            // Nor rows of using a door: an officer who uses the shut office door has it open, and his wait ends.
+            for (int i = 0; i < manager->officerCount; ++i) {
+                AIOfficer& o = manager->officers[i];
+                if (o.waitTimer.mode != AITimer::kWaiting || o.waitEntity.GetServerEntity() != officeDoor) continue;
+                if (officeDoor->mState.value == kDoorShut && !officeDoor->IsLocked()) officeDoor->Open(0);
+                o.waitTimer.SetFree(app.gameTime);
+            }
+            Step();
+            manager->now = app.gameTime;
+            if (officeDoor && (doorStates.empty() || doorStates.back() != officeDoor->mState.value))
+                doorStates.push_back(officeDoor->mState.value);
+        }
+    }
+    // The order as the HUD's dispatch receives it from the leader, for the element.
+    void Order(int32_t command, const GVector& point) {
+        EntityHandle room, doorHandle;
+        room.SetFromEntity(FindServer("cell", "office"));
+        doorHandle.SetFromEntity(officeDoor);
+        DispatchOrderFields(command, room, doorHandle, point, 0, 1, 1, officers[0]);
+    }
+
+    TeamRadio radio;
+    door* officeDoor = nullptr;
+    std::vector<Char*> officers;
+    std::vector<uint8_t> doorStates;
+};
+
+TEST_F(ClearingRunTest, AQuietStackAndClearOpensTheOfficeDoorPiesItAndClearsTheOffice) {
+    officeDoor = SpawnOfficeDoor(false, *nav, [this](const char* c, Keys k) { return SpawnServer(c, k); });
+    const float places[5][2] = {{20, 60}, {40, 20}, {40, 50}, {60, 20}, {60, 50}};
+    for (int id = 0; id < 5; ++id)
+        officers.push_back(Officer(id, id, places[id][0], places[id][1]));
+    ASSERT_NE(MakeManager(), nullptr);
+    ASSERT_TRUE(manager->IsLive());
+    officers[0]->mIsClientControlled.value = 1;
+    app.gameTime = 3.0f;
+    manager->now = app.gameTime;
+    AITeam& element = *manager->teams[kTeamElement];
+    const GVector doorAt{108.5f, 36.0f, 36.0f};
+
+    Order(Cmd::Stack, doorAt);
+    for (int i = 0; i < 30 && element.action != kActInPosition; ++i)
+        Frames(25);
+    ASSERT_EQ(element.action, kActInPosition) << "the element stands at the door";
+    ASSERT_EQ(manager->sideDynamic[0], 0) << "a quiet entry";
+
+    Order(Cmd::Clear, doorAt);
+    const uint16_t office = map.FindCellByName("office");
+    bool allClearing = false;
+    for (int i = 0; i < 60 && radio.Count("CLEARED") == 0; ++i) {
+        Frames(25);
+        int clearing = 0;
+        for (int s = 0; s < kTeamSeats; ++s)
+            if (const AIOfficer* m = element.Member(s); m && m->commandState == CmdState::Clear) ++clearing;
+        allClearing = allClearing || clearing == element.MemberCount();
+    }
+    std::string said;
+    for (const std::string& k : radio.keys)
+        said += k + " ";
+    EXPECT_EQ(radio.Count("I_TRY_DOOR"), 1u) << said;
+    EXPECT_GE(radio.Count("STK_INT_DOROPEN"), 1u) << said;
+    EXPECT_GE(radio.Count("PIE_CLEAR"), 1u) << said;
+    const std::vector<uint8_t> opening = {kDoorShut, kDoorOpening, kDoorOpen};
+    EXPECT_EQ(std::vector<uint8_t>(doorStates.begin(), doorStates.begin() + std::min<size_t>(3, doorStates.size())),
+              opening);
+    EXPECT_TRUE(allClearing) << "every member clears at some turn";
+    EXPECT_EQ(radio.Count("CLEARED"), 1u) << said;
+    EXPECT_TRUE(map.GetCubeCell(office).IsCleared(1));
+    EXPECT_TRUE(map.AreSidePointsDone(element.targetPoint, 1));
+    // With the player leading there is no stall watch: the action waits for his next order or report.
+    Frames(250);
+    EXPECT_EQ(element.action, kActClearing);
+    EXPECT_EQ(radio.Count("CLEARED"), 1u) << "once";
+}
+
+} // namespace

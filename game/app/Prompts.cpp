@@ -7,9 +7,7 @@
 
 #include "engine/2d/GSurface.h"
 #include "engine/EngineGlobals.h"
-#include "engine/FileManager.h"
 #include "engine/GEngine.h"
-#include "engine/GameMessage.h"
 #include "game/app/GameApp.h"
 #include "platform/constants.h"
 
@@ -123,53 +121,4 @@ PromptBase* MakeTutorialOptionsPrompt(const RegisteredObject* owner) {
 
 void RunDebriefScript() {
     if (gFixedMakers.runDebriefScript) gFixedMakers.runDebriefScript();
-}
-
-MoviePrompt::MoviePrompt(const char* movie, const RegisteredObject* owner, uint32_t endCode, uint32_t skipCode)
-    : PromptBase("MoviePrompt", false), movie_(movie), owner_(owner), endCode_(endCode), skipCode_(skipCode) {}
-
-MoviePrompt::~MoviePrompt() {
-    if (GEngine* engine = gEngineGlobals->game; engine && handle_) {
-        engine->StopMovie(handle_, 0);
-        engine->UnloadMovie(handle_);
-    }
-}
-
-void MoviePrompt::OnPushed() {
-    GEngine* engine = gEngineGlobals->game;
-    FileManagerList* files = gEngineGlobals->fileManager;
-    if (!engine || !files || !files->Find(movie_.Text(), nullptr, 0)) {
-        Finish(endCode_);
-        return;
-    }
-    handle_ = engine->FindOrCreateMovie(movie_.Text(), true, false);
-    auto* end = new GameMessage(RegistryIndex(), Serial(), kMovieEnded, 0, 0, 0);
-    engine->PlayMovie(handle_, 0, plat::Point{0, 0}, 0, end, 1, 0);
-    if (engine->IsMovieDone(handle_)) Finish(endCode_);
-}
-
-void MoviePrompt::HandleMessage(uint32_t code, uintptr_t, uintptr_t) {
-    if (code == kMovieEnded) Finish(endCode_);
-}
-
-int32_t MoviePrompt::OnKeyDown(uint32_t key, uint32_t) {
-    if (key == plat::VK_ESCAPE || key == plat::VK_SPACE) {
-        if (GEngine* engine = gEngineGlobals->game; engine && handle_) engine->StopMovie(handle_, 0);
-        Finish(skipCode_);
-    }
-    return 1;
-}
-
-void MoviePrompt::Draw() {
-    GEngine* engine = gEngineGlobals->game;
-    if (!engine) return;
-    engine->FillScreenRects(0, nullptr, 0);
-    if (handle_ && !finished_) engine->UpdateMovie(handle_);
-}
-
-void MoviePrompt::Finish(uint32_t code) {
-    if (finished_) return;
-    finished_ = true;
-    PostTo(owner_, kPopPromptEvent);
-    PostTo(owner_, code);
 }

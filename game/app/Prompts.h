@@ -72,33 +72,6 @@ private:
     int32_t variant_;
 };
 
-// Plays the movie over the screen; its end posts the end code, Escape or the
-// space bar the skip code. A movie whose file is missing ends at once.
-class MoviePrompt : public PromptBase {
-public:
-    static constexpr uint32_t kMovieEnded = 1;
-
-    MoviePrompt(const char* movie, const RegisteredObject* owner, uint32_t endCode, uint32_t skipCode);
-    ~MoviePrompt() override;
-    void OnPushed() override;
-    void HandleMessage(uint32_t code, uintptr_t argument1, uintptr_t argument2) override;
-    int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
-    void Draw() override;
-
-    const char* Movie() const { return movie_.Text(); }
-    uint32_t EndCode() const { return endCode_; }
-    uint32_t SkipCode() const { return skipCode_; }
-
-private:
-    void Finish(uint32_t code);
-
-    Str movie_;
-    const RegisteredObject* owner_;
-    uint32_t endCode_, skipCode_;
-    ResourceHandle handle_ = 0;
-    bool finished_ = false;
-};
-
 // The fixed prompts of the prompt screens and the debrief's script choice,
 // installed at start; without them the plain quit question stands in and the
 // others are not shown.
@@ -116,4 +89,5 @@ PromptBase* MakeTutorialOptionsPrompt(const RegisteredObject* owner);
 // Runs the debrief script that fits the finished game.
 void RunDebriefScript();
 
+#include "game/app/MoviePrompt.h"
 #include "game/app/PromptMusic.h"

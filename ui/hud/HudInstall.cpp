@@ -6,6 +6,7 @@
 #include "ui/hud/HudRoot.h"
 #include "ui/hud/Indicators.h"
 #include "ui/hud/UIMissionStatus.h"
+#include "ui/hud/UINetGraph.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ public:
     void AddChatLine(const char* text, int32_t senderSlot, int32_t flag) override {
         if (HudRoot* root = HudRoot::Current()) root->AddChatLine(text, senderSlot, static_cast<uint8_t>(flag != 0));
     }
+    // The client game's network measurements go to the registered network graph.
+    bool HasNetStatsGraph() const override { return UINetGraph::Registered() != nullptr; }
+    void SetNetGraphBar(uint32_t colour, uint16_t value) override { SetClientNetGraphSample(colour, value); }
 };
 
 HudRootService sService;

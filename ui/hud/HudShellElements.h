@@ -1,7 +1,5 @@
 #pragma once
-// Elements the root creates whose own behaviour comes later: each stands
-// under its id, reads its indicator line where it has one (so layout errors
-// show) and keeps the base behaviour.
+// The elements the root creates from the indicator lines, in one include.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "ui/hud/UIDialogText.h"
 #include "ui/hud/UIIndicator.h"
 #include "ui/hud/UIMeters.h"
+#include "ui/hud/UINetGraph.h"
 #include "ui/hud/UIRoomMusic.h"
 #include "ui/hud/UITargetIndicators.h"
 #include "ui/hud/UIThrowMeter.h"
@@ -21,7 +20,3 @@
 class Char;
 class GameEntity;
 
-class UINetGraph : public UIIndicator {
-public:
-    UINetGraph(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
-};

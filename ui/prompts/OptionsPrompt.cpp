@@ -9,7 +9,7 @@
 #include "game/data/GameFont.h"
 #include "game/data/StringLookup.h"
 #include "game/data/UIElementHost.h"
-#include "ui/prompts/FractalStandIn.h"
+#include "ui/prompts/CreditsPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PromptDraw.h"
 #include "ui/prompts/PromptGame.h"

@@ -11,7 +11,7 @@
 #include "game/app/KeyNameTable.h"
 #include "game/app/Preferences.h"
 #include "game/data/StringLookup.h"
-#include "ui/prompts/FractalStandIn.h"
+#include "ui/prompts/FractalPrompt.h"
 #include "ui/prompts/PromptGame.h"
 #include "ui/prompts/PromptHost.h"
 #include "ui/prompts/PromptVarGroups.h"

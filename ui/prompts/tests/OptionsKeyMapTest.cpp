@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "OptionScreensSupport.h"
-#include "ui/prompts/FractalStandIn.h"
+#include "ui/prompts/CreditsPrompt.h"
 #include "ui/prompts/KeyMapPrompt.h"
 #include "ui/prompts/OptionsPrompt.h"
 
@@ -83,13 +83,6 @@ TEST_F(OptionsTest, ClosingInAGameAppliesTheScreenSizeAndCreditsOpenOverIt) {
     EXPECT_EQ(fake->ranEvents, (std::vector<uint32_t>{23, 24})) << "23 when it opens in a game, 24 as it closes";
 }
 
-TEST_F(OptionsTest, StandInsCloseOnAnyKeyOnce) {
-    fake->PushPrompt(MakeFractalScreen());
-    fake->stack.OnKeyDown('Q', 0);
-    fake->stack.OnKeyDown('W', 0);
-    Deliver();
-    EXPECT_EQ(recorder->codes, (std::vector<uint32_t>{7}));
-}
 
 class KeyMapTest : public OptionScreensTest {
 protected:

@@ -7,7 +7,7 @@
 #include "ui/prompts/ContainerControl.h"
 #include "ui/prompts/CreateGamePrompt.h"
 #include "ui/prompts/DeathmatchPrompt.h"
-#include "ui/prompts/FractalStandIn.h"
+#include "ui/prompts/FractalPrompt.h"
 #include "ui/prompts/GameInfoPrompt.h"
 #include "ui/prompts/PasswordPrompt.h"
 #include "ui/prompts/PromptVarGroups.h"

@@ -18,6 +18,7 @@
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "online/core/QenAPICore.h"
 #include "online/services/AuthContext.h"
+#include "online/services/ServerOp.h"
 #include "online/testservice/Routing.h"
 #include "online/testservice/Standard.h"
 #include "platform/files.h"
@@ -158,6 +159,19 @@ TEST_F(OnlineClient, AKilledLoginPostsNothing) {
     }
     for (const auto& event : listener.events)
         EXPECT_NE(event.type, static_cast<uint32_t>(lobby::kLobbyLoggedIn));
+}
+
+// A service that takes the login's connection and never answers: the login ends by itself, at the
+// library's limit for one step (a minute of real time, since socket waits do not follow the test
+// clock), with the time-out status, and never hangs.
+TEST_F(OnlineClient, ALoginToAMuteServiceEndsWithTheTimeOut) {
+    ReadServiceDirectory("tester", "test");
+    service.SetSwitch(service.FindInstance("auth"), {testservice::Action::AcceptMute, 0, -1, {}});
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t status = LoginStatus();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, static_cast<int32_t>(QenAPI::WS_TimedOut));
+    EXPECT_LT(waited, std::chrono::seconds(2 * QenAPI::ServerOp::kDefaultStepTimeout / 1000));
 }
 
 TEST_F(OnlineClient, AChangedPasswordIsTheOneTheNextLoginNeeds) {

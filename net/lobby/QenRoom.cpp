@@ -33,6 +33,8 @@ constexpr uint32_t kInGameValue = 0x20000;
 constexpr int32_t kGameServerId = 10;
 // Game messages nobody collects (the chat room's) stop piling up here.
 constexpr size_t kMaxReceived = 256;
+// The game room's sockets collect every frame; the event queue's cap bounds what one pump brings.
+constexpr size_t kMaxGameReceived = 16384;
 // Event 71: u16 id, the name field, u32 address, two u32 flags.
 constexpr uint32_t kClientJoinedSize = 2 + kLobbyClientNameField + 12;
 
@@ -257,6 +259,9 @@ bool QenRoom::HandleEvent(uint32_t type, const uint8_t* payload, uint32_t length
     case kLobbyClientLeft:
         OnClientLeft(payload, length);
         break;
+    case kLobbyPeerData:
+        OnRelayedFrame(payload, length);
+        break;
     case kLobbyConnectionClosed:
         if (IsGameRoom()) AppendReceived(kRoutingClosedMessage, kGameServerId, kGameServerId, nullptr, 0);
         registered_ = 0;
@@ -390,7 +395,12 @@ void QenRoom::AppendReceived(uint32_t type, uint32_t target, uint32_t sender, co
     message->Set(kUnsequenced, static_cast<int32_t>(target), static_cast<int32_t>(sender), static_cast<int32_t>(type),
                  payload, length);
     received_.push_back(std::move(message));
-    while (received_.size() > kMaxReceived)
+    KeepReceivedBounded();
+}
+
+void QenRoom::KeepReceivedBounded() {
+    const size_t cap = IsGameRoom() ? kMaxGameReceived : kMaxReceived;
+    while (received_.size() > cap)
         received_.pop_front();
 }
 

@@ -150,6 +150,8 @@ public:
     // The game messages waiting for the game's transport, handed over in order.
     void MoveReceivedTo(NetInbox& inbox);
     int32_t ReceivedCount() const { return static_cast<int32_t>(received_.size()); }
+    // One game message as a relayed frame to a member, or to the whole group for id 0; 0 without a connection.
+    int SendGameMessage(uint16_t clientId, const NetMessage& message, int mode);
 
     // The event handler of both rooms: the gate, the room's own handling, then the passing on.
     void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* payload,
@@ -170,6 +172,9 @@ protected:
     void InsertClient(RoomClient* client);
     void RemoveClient(uint16_t clientId);
     void AppendReceived(uint32_t type, uint32_t target, uint32_t sender, const void* payload, uint32_t length);
+    // Event 77: the routing sender's id, then one relayed frame.
+    void OnRelayedFrame(const uint8_t* payload, uint32_t length);
+    void KeepReceivedBounded();
     // The okay prompt of a string-table key (or of a text) to the owner, when there is one.
     void PromptOwnerKey(const char* key);
     void PromptOwnerText(const char* text);

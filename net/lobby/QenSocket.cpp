@@ -1,0 +1,66 @@
+#include "net/lobby/QenSocket.h"
+
+#include <cstdio>
+
+#include "net/lobby/LobbyClient.h"
+#include "net/lobby/QenRoom.h"
+
+namespace lobby {
+
+namespace {
+bool unreliableSwitch = false;
+}
+
+void SetQenUnreliable(bool unreliable) {
+    unreliableSwitch = unreliable;
+}
+
+bool QenUnreliable() {
+    return unreliableSwitch;
+}
+
+QenSocket::QenSocket(QenGameRoom* room, LobbyClient* client)
+    : room_(room), client_(client), reliable_(!unreliableSwitch) {
+    if (room_) room_->AddRef();
+    if (client_) client_->AddRef();
+}
+
+QenSocket::~QenSocket() {
+    Close();
+}
+
+int QenSocket::Open(uint16_t clientId) {
+    char name[64];
+    std::snprintf(name, sizeof name, "QenSocket -- send-to client id==%d", static_cast<int>(clientId));
+    name_ = Str(name);
+    sendToId_ = clientId;
+    SetOpen(1);
+    return 1;
+}
+
+void QenSocket::Close() {
+    // The lobby client may hold the last reference to the room: the room goes first.
+    if (room_) room_->Release();
+    room_ = nullptr;
+    if (client_) client_->Release();
+    client_ = nullptr;
+}
+
+int QenSocket::Send(const NetMessage& message, int mode) {
+    if (!room_) return 0;
+    return room_->SendGameMessage(sendToId_, message, mode);
+}
+
+int QenSocket::Broadcast(const NetMessage& message) {
+    if (!room_) return 0;
+    return room_->SendGameMessage(0, message, 0);
+}
+
+int QenSocket::Poll(NetInbox& target) {
+    if (!room_) return 0;
+    room_->Pump();
+    room_->MoveReceivedTo(target);
+    return 1;
+}
+
+} // namespace lobby

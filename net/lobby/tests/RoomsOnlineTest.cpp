@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "net/lobby/LobbyClient.h"
+#include "game/entity/NetInbox.h"
 #include "net/lobby/QenRoom.h"
+#include "net/lobby/QenSocket.h"
+#include "online/core/ByteBuffer.h"
 #include "net/lobby/RoomList.h"
 #include "net/lobby/tests/LobbyPeer.h"
 #include "online/core/QenAPICore.h"
@@ -296,6 +299,69 @@ TEST_F(RoomsOnline, TheServiceDirectoryIsOneQueryOfFourRequests) {
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"VESK3-1-MOTD", "VESK3-1-PatchFilename", "VESK3-1-PatchUrl",
                                                "VESK3-1-ValidVersions", "_D", "_G"}));
+}
+
+// Game messages over the game room's relay, with a second member on the routing server.
+TEST_F(RoomsOnline, GameMessagesTravelThroughTheRelayBothWaysWithTheirRoutingSender) {
+    uint16_t group = 0;
+    const uint16_t peerId = PeerWithGroup(group);
+    ASSERT_NE(group, 0);
+    lobby::QenGameRoom* game = client->TheGameRoom();
+    RecordingTarget gameOwner, sessionTarget;
+    game->next = &gameOwner;
+    game->SetGroupId(group);
+    game->Connect(Addr("chat"), true);
+    ASSERT_TRUE(PumpUntil([&] { return game->ClientCount() == 2; }));
+    const uint16_t ownId = game->OwnClientId();
+
+    auto toPeer = TransportRef<lobby::QenSocket>::Adopt(new lobby::QenSocket(game, client));
+    auto toGroup = TransportRef<lobby::QenSocket>::Adopt(new lobby::QenSocket(game, client));
+    toPeer->Open(peerId);
+    toGroup->Open(0);
+    NetMessage empty, body, everyone;
+    empty.Set(3, 10, 2, 20, nullptr, 0);
+    const uint8_t data[3] = {7, 8, 9};
+    body.Set(4, 10, 2, 21, data, sizeof data);
+    everyone.Set(5, -1, 2, 22, nullptr, 0);
+    ASSERT_EQ(toPeer->Send(empty, kSendDatagram), 1);
+    ASSERT_EQ(toPeer->Send(body, kSendStream), 1);
+    ASSERT_EQ(toGroup->Send(everyone, kSendStream), 1);
+    ASSERT_EQ(toPeer->Broadcast(everyone), 1);
+    const struct {
+        uint32_t size;
+        uint8_t type;
+    } sent[] = {{12, 20}, {15, 21}, {12, 22}, {12, 22}};
+    for (const auto& s : sent) {
+        const Seen* relayed = peer_->Await(kLobbyPeerData);
+        ASSERT_NE(relayed, nullptr) << int(s.type);
+        ASSERT_EQ(relayed->payload.size(), s.size) << "the sender's id, then the frame alone";
+        EXPECT_EQ(relayed->payload[0] | relayed->payload[1] << 8, ownId) << "the service names the sender";
+        EXPECT_EQ(relayed->payload[2 + 9], s.type);
+    }
+
+    // The peer's frames: a forged connection loss is dropped, the rest arrive in order under the peer's id.
+    auto frame = [](uint16_t sequence, uint8_t type) {
+        NetMessage m;
+        m.Set(sequence, 1, 10, type, nullptr, 0);
+        auto* bytes = static_cast<uint8_t*>(TrackedNew(kFrameHeaderSize));
+        m.WriteFrame(bytes);
+        return new QenAPI::ByteBuffer(bytes, kFrameHeaderSize, true);
+    };
+    peer_->connection->SendDataTo(frame(1, 54), 0, ownId, nullptr);
+    for (uint16_t i = 0; i < 500; ++i)
+        peer_->connection->SendDataTo(frame(i, 30), 0, ownId, nullptr);
+    NetInbox inbox(sessionTarget);
+    ASSERT_TRUE(PumpUntil([&] {
+        toGroup->Poll(inbox);
+        return inbox.Count() >= 500;
+    }));
+    ASSERT_EQ(inbox.Count(), 500);
+    for (int32_t i = 0; i < 500; ++i) {
+        EXPECT_EQ(inbox.At(i)->type, 30);
+        EXPECT_EQ(inbox.At(i)->sequence, i);
+        EXPECT_EQ(inbox.At(i)->sender, 10);
+        EXPECT_EQ(inbox.At(i)->originAddress, peerId);
+    }
 }
 
 } // namespace

@@ -262,6 +262,9 @@ bool QenRoom::HandleEvent(uint32_t type, const uint8_t* payload, uint32_t length
     case kLobbyPeerData:
         OnRelayedFrame(payload, length);
         break;
+    case kLobbyChat:
+        OnChatLine(payload, length);
+        break;
     case kLobbyConnectionClosed:
         if (IsGameRoom()) AppendReceived(kRoutingClosedMessage, kGameServerId, kGameServerId, nullptr, 0);
         registered_ = 0;

@@ -150,6 +150,10 @@ public:
     // The game messages waiting for the game's transport, handed over in order.
     void MoveReceivedTo(NetInbox& inbox);
     int32_t ReceivedCount() const { return static_cast<int32_t>(received_.size()); }
+    // A line to the room's whole group; dropped while the room is not in the room list.
+    void SendChat(const char* text);
+    // "name message" to the member of exactly that name, echoed into the chat window first.
+    void SendWhisper(const char* line);
     // One game message as a relayed frame to a member, or to the whole group for id 0; 0 without a connection.
     int SendGameMessage(uint16_t clientId, const NetMessage& message, int mode);
 
@@ -175,6 +179,8 @@ protected:
     // Event 77: the routing sender's id, then one relayed frame.
     void OnRelayedFrame(const uint8_t* payload, uint32_t length);
     void KeepReceivedBounded();
+    // Event 78: a member's line to the lobby chat window.
+    void OnChatLine(const uint8_t* payload, uint32_t length);
     // The okay prompt of a string-table key (or of a text) to the owner, when there is one.
     void PromptOwnerKey(const char* key);
     void PromptOwnerText(const char* text);

@@ -364,4 +364,24 @@ TEST_F(RoomsOnline, GameMessagesTravelThroughTheRelayBothWaysWithTheirRoutingSen
     }
 }
 
+// A room line goes to the group, a whisper whole to the one member, as the member receives them.
+TEST_F(RoomsOnline, ARoomLineAndAWhisperReachTheMemberWithTheirFlags) {
+    uint16_t group = 0;
+    PeerWithGroup(group);
+    AddRoom("Cellar", group);
+    chat->SetLookupName("Cellar");
+    chat->Connect(Addr("chat"), false);
+    ASSERT_TRUE(PumpUntil([&] { return chat->ClientCount() == 2; }));
+    const Bytes from = U16Bytes(chat->OwnClientId());
+    chat->SendChat("hi all");
+    chat->SendWhisper("peer hello there");
+    const Bytes expected[] = {Cat(Cat(from, {0}), TextBytes("hi all")),
+                              Cat(Cat(from, {1}), TextBytes("peer hello there"))};
+    for (const Bytes& line : expected) {
+        const Seen* seen = peer_->Await(kLobbyChat);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->payload, line);
+    }
+}
+
 } // namespace

@@ -1,17 +1,26 @@
-// The game's link over the game room: relayed frames read from event 77 as
-// the room's queue would hand them over, the sockets' sharing of one room,
-// their names, limits and life, and what a member's frame may not carry.
+// The game room's traffic without a server: relayed frames read from event 77
+// as the room's queue hands them over, the sockets' sharing of one room, their
+// names, limits and life, and what a member's frame may not carry; then the
+// rooms' chat lines and whispers as the chat windows show them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "game/data/ChatOwner.h"
+#include "game/data/ChatWindow.h"
 #include "game/entity/NetInbox.h"
 #include "game/entity/NetMessage.h"
 #include "net/lobby/LobbyClient.h"
+#include "game/data/CheckedFormat.h"
+#include "game/data/StringLookup.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/QenSocket.h"
+#include "net/lobby/RoomList.h"
+#include "ui/prompts/ContainerControl.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "net/lobby/tests/SessionTestSupport.h"
 #include "platform/files.h"
@@ -185,6 +194,129 @@ TEST_F(RelaySocket, AfterCloseNothingGoesOrComesAndTheRoomIsLetGo) {
     EXPECT_EQ(socket->Send(message, kSendStream), 0);
     EXPECT_EQ(socket->Broadcast(message), 0);
     EXPECT_EQ(inbox.Count(), 0);
+}
+
+class RoomChat : public RelaySocket {
+protected:
+    void SetUp() override {
+        RelaySocket::SetUp();
+        chat = client->TheChatRoom();
+        chat->next = &chatOwner;
+        SetChatSystemMessages(true);
+        prompt = Open("EPrompt chat none 0 0 800 600 0");
+        lobbyWindow = Window("roomchatlog");
+        sessionWindow = Window("gamechatlog");
+        Joined(*chat, 4, "Delta7");
+        Joined(*chat, 5, "Echo");
+    }
+    ChatWindow* Window(const char* kind) {
+        const std::string line = std::string("container 6 0 0 ((ctrChat 0 0 400 200 0 0 0 0 1 1 0 1)") + kind + "(15 2 2))";
+        auto* log = dynamic_cast<ContainerControl*>(Add(prompt, line.c_str()));
+        return log ? dynamic_cast<ChatWindow*>(log->Element()) : nullptr;
+    }
+    void Joined(lobby::QenRoom& room, uint16_t id, const char* name) {
+        char field[kLobbyClientNameField] = {};
+        std::strncpy(field, name, sizeof field - 1);
+        LobbyPayload().U16(id).Raw(field, sizeof field).U32(0).U32(0).U32(0).Post(*room.Queue(), kLobbyClientJoined);
+        room.Pump();
+    }
+    struct Line {
+        std::string name, text;
+        int32_t kind;
+        bool operator==(const Line&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Line& l) {
+            return out << '{' << l.name << '|' << l.text << '|' << l.kind << '}';
+        }
+    };
+    static std::vector<Line> Lines(const ChatWindow* window, int32_t from) {
+        std::vector<Line> out;
+        for (int32_t i = from; window && i < window->LineCount(); ++i)
+            out.push_back({window->LineAt(i)->name.Text(), window->LineAt(i)->text.Text(), window->LineAt(i)->kind});
+        return out;
+    }
+
+    lobby::QenChatRoom* chat = nullptr;
+    RecordingTarget chatOwner;
+    EPrompt* prompt = nullptr;
+    ChatWindow* lobbyWindow = nullptr;
+    ChatWindow* sessionWindow = nullptr;
+};
+
+TEST_F(RoomChat, WhispersAreCheckedThenEchoedAndWithoutAConnectionTheLossIsTold) {
+    ASSERT_NE(lobbyWindow, nullptr);
+    ASSERT_NE(sessionWindow, nullptr);
+    // The lookup's text lives in one buffer: each is copied out.
+    const std::string usage = LookupString("WhisperUsage");
+    const std::string lost = LookupString("LostServerConn");
+    char notFound[128], notFoundEmpty[128];
+    CheckedFormat(notFound, sizeof notFound, LookupString("WhisperNotFound"), {"delta7"});
+    CheckedFormat(notFoundEmpty, sizeof notFoundEmpty, LookupString("WhisperNotFound"), {""});
+    const struct {
+        const char* line;
+        Line shown;
+        bool lost;
+    } cases[] = {
+        {"Delta7 hello there", {"Delta7", "hello there", 4}, true},
+        {"delta7 hi", {"", notFound, 3}, false},
+        {"hello", {"", usage, 3}, false},
+        {" x", {"", notFoundEmpty, 3}, false},
+        {"Echo %s%n", {"Echo", "%s%n", 4}, true},
+    };
+    const int32_t sessionBefore = sessionWindow->LineCount();
+    for (const auto& c : cases) {
+        const int32_t before = lobbyWindow->LineCount();
+        const size_t prompts = services.prompts.size();
+        chat->SendWhisper(c.line);
+        EXPECT_EQ(Lines(lobbyWindow, before), std::vector<Line>{c.shown}) << c.line;
+        ASSERT_EQ(services.prompts.size(), prompts + (c.lost ? 1 : 0)) << c.line;
+        if (c.lost) {
+            EXPECT_EQ(services.prompts.back(), lost) << c.line;
+        }
+    }
+    EXPECT_EQ(sessionWindow->LineCount(), sessionBefore);
+
+    // In a game session the echo goes to the session's window.
+    chat->SetGameSession(true);
+    chat->SendWhisper("Delta7 ready");
+    EXPECT_EQ(Lines(sessionWindow, sessionBefore), (std::vector<Line>{{"Delta7", "ready", 4}}));
+}
+
+TEST_F(RoomChat, ReceivedLinesShowOnlyFromListedMembersInTheLobbyWindow) {
+    chat->SetGameSession(true);
+    const int32_t before = lobbyWindow->LineCount();
+    const int32_t sessionBefore = sessionWindow->LineCount();
+    const struct {
+        uint16_t sender;
+        uint8_t whisper;
+        Bytes text;
+    } received[] = {
+        {4, 0, TextBytes("hello all")},
+        {5, 1, TextBytes("psst")},
+        {9, 0, TextBytes("from a member in a game")},
+        {4, 0, Bytes{'c', 'u', 't'}},
+    };
+    for (const auto& r : received) {
+        LobbyPayload p;
+        p.U16(r.sender).U8(r.whisper).Raw(r.text.data(), static_cast<uint32_t>(r.text.size()));
+        p.Post(*chat->Queue(), kLobbyChat);
+    }
+    LobbyPayload().U16(4).Post(*chat->Queue(), kLobbyChat);
+    chat->Pump();
+    EXPECT_EQ(Lines(lobbyWindow, before),
+              (std::vector<Line>{{"Delta7", "hello all", 0}, {"Echo", "psst", 1}, {"Delta7", "cut", 0}}));
+    EXPECT_EQ(sessionWindow->LineCount(), sessionBefore);
+}
+
+TEST_F(RoomChat, ARoomLineNeedsTheRoomListedThenAConnection) {
+    chat->SetLookupName("Cellar");
+    chat->SendChat("hi");
+    EXPECT_TRUE(services.prompts.empty()) << "an unlisted room drops the line";
+    auto* entry = new lobby::RoomEntry;
+    entry->name = Str("cellar");
+    client->Rooms().Append(entry);
+    chat->SendChat("hi");
+    ASSERT_EQ(services.prompts.size(), 1u);
+    EXPECT_STREQ(services.prompts[0].c_str(), LookupString("LostServerConn"));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/SortedIndex.h"
+#include "game/app/GameApp.h"
+
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/QenRoom.h"
 
@@ -16,11 +19,16 @@ void SetQenUnreliable(bool unreliable) {
 }
 
 bool QenUnreliable() {
-    return unreliableSwitch;
+    if (unreliableSwitch) return true;
+    const GameApp* app = TheGameApp();
+    if (!app || !app->words) return false;
+    for (int32_t i = 0; i < app->wordCount; ++i)
+        if (app->words[i] && CompareNoCase(app->words[i], "-qenunreliable") == 0) return true;
+    return false;
 }
 
 QenSocket::QenSocket(QenGameRoom* room, LobbyClient* client)
-    : room_(room), client_(client), reliable_(!unreliableSwitch) {
+    : room_(room), client_(client), reliable_(!QenUnreliable()) {
     if (room_) room_->AddRef();
     if (client_) client_->AddRef();
 }

@@ -15,7 +15,8 @@ namespace lobby {
 class LobbyClient;
 class QenGameRoom;
 
-// Set from the command line ("-qenunreliable"); sockets made afterwards report themselves unreliable.
+// "-qenunreliable" on the application's command line, or the switch set here: sockets made
+// afterwards report themselves unreliable.
 void SetQenUnreliable(bool unreliable);
 bool QenUnreliable();
 

@@ -112,6 +112,10 @@ public:
         return !campaign || campaign->HasAdvanced();
     }
     void SavePreferences() override { App().prefs.Save(); }
+    void RememberOnlinePassword(const char* password) override {
+        App().prefs.inetPassword.Assign(password);
+        App().prefs.Save();
+    }
 };
 
 AppSessionServices gAppServices;

@@ -15,6 +15,7 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
 #include "ui/prompts/PromptFactory.h"
@@ -73,4 +74,6 @@ void InstallLobby() {
         else
             delete client;
     });
+    // The online status screens: login, password change, chat rooms and the room password.
+    lobby::RegisterQenStatusScreens();
 }

@@ -66,6 +66,9 @@ public:
     virtual int32_t MapTimeframe(const char* mapName);
     // An application event whose argument is the pointer itself (never read through).
     virtual void PostAppPointer(uint32_t code, const void* pointer);
+    // The online password the service has just taken becomes the remembered one, and the
+    // preferences are saved (where it is kept sealed).
+    virtual void RememberOnlinePassword(const char*) {}
 };
 
 // The application's until a test installs its own; null gives the application's back.

@@ -8,6 +8,7 @@
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/LobbyInstall.h"
 #include "ui/prompts/ItemList.h"
+#include "ui/prompts/TextControl.h"
 
 namespace session_test {
 namespace {
@@ -108,6 +109,10 @@ TEST_F(LobbyInstallTest, TheLobbyScriptsBuildTheirScreens) {
         {"lanlobby.con", "LanLobby", {"ctrLanGameList", "ctrChatUserLan", "btnJoinLan", "btnInfoLan"}},
         {"lanlobbycareer.con", "LanLobby", {"ListCareers", "ListSavegames", "btnLanCareerSelect", "ctrChatUserLan"}},
         {"lancreategame.con", "LanCreateGame", {"etxtName", "etxtPassword", "txtShortNameCreate"}},
+        {"qenloginstatus.con", "QenLoginStatus", {"ctrStatus", "ctrCancel"}},
+        {"qenchgpassstatus.con", "QenChgPassStatus", {"ctrStatus", "ctrCancel"}},
+        {"qenchatstatus.con", "QenChatStatus", {"ctrStatus", "ctrCancel"}},
+        {"qenroompassword.con", "QenRoomPasswordPrompt", {"txtPassword", "ok", "cancel"}},
     };
     for (const auto& c : cases) {
         std::ifstream in(std::string(VESK_DATA_DIR) + "/" + c.script);
@@ -128,6 +133,10 @@ TEST_F(LobbyInstallTest, TheLobbyScriptsBuildTheirScreens) {
         EXPECT_STREQ(prompt->GetClassName(), c.className);
         for (const char* name : c.controls)
             EXPECT_NE(prompt->FindControl(name), nullptr) << c.script << " " << name;
+        // A typed password is shown as stars.
+        if (auto* field = dynamic_cast<EditTextControl*>(prompt->FindControl("txtPassword"))) {
+            EXPECT_EQ(field->masked, 1) << c.script;
+        }
         if (auto* lobby = dynamic_cast<LanLobby*>(prompt)) {
             EXPECT_NE(lobby->Users(), nullptr) << c.script;
             if (std::string(c.script) == "lanlobby.con") {

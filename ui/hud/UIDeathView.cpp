@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/GEngine.h"
 #include "game/characters/Char.h"
 #include "game/entity/GameEntity.h"
 #include "platform/constants.h"
@@ -82,6 +83,9 @@ void UIDeathView::Reduce() {
         if (HudElement* camera = root.FindHudElement(id)) camera->Hide();
     root.SetViewedOfficerConscious(0);
     root.SetZoomFactor(1.0f);
+    // A scope's zoom and the compass's route lines would otherwise stay in the camera's picture.
+    if (GEngine* engine = game.Engine()) engine->SetCameraZoom(1.0f);
+    game.SetDebugLines(nullptr, 0);
 }
 
 void UIDeathView::Update() {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "HudTestSupport.h"
+#include "engine/GCamera.h"
+#include "engine/GEngine.h"
 #include "platform/constants.h"
 #include "ui/hud/UIDeathView.h"
 #include "ui/hud/UIViewElement.h"
@@ -63,6 +65,24 @@ TEST_F(DeathViewTest, ItHidesWhileThePlayerIsUpAndLeavesOnlyTheKeptElementsOnceD
         EXPECT_EQ(EffectKinds(), std::vector<int32_t>{2});
         player->mState.value = 0;
     }
+}
+
+// A scope's zoom and the compass's route lines do not follow the player into the death view.
+TEST_F(DeathViewTest, GoingDownDropsTheZoomAndTheRouteLines) {
+    Build();
+    GEngine* engine = game.Engine();
+    ASSERT_NE(engine, nullptr);
+    std::unique_ptr<GCamera> kept = std::move(engine->camera);
+    engine->camera = std::make_unique<GCamera>();
+    engine->camera->SetZoom(4.0f);
+    root->SetZoomFactor(4.0f);
+    game.debugLineSets.clear();
+    Down();
+    View().Update();
+    EXPECT_FLOAT_EQ(engine->camera->fov, 3.14159265f / 3) << "the camera's own zoom is 1 again";
+    EXPECT_FLOAT_EQ(root->ZoomFactor(), 1.0f);
+    EXPECT_EQ(game.debugLineSets, std::vector<int32_t>{0});
+    engine->camera = std::move(kept);
 }
 
 TEST_F(DeathViewTest, ASeenAttackerPutsTheCameraAboveAndBehindTheBodyThenItOrbitsAndWidens) {

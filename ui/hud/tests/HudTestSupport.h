@@ -159,6 +159,8 @@ public:
         playing[sound] = volume;
         started.push_back(sound * 10 + static_cast<uint32_t>(category));
     }
+    void SetDebugLines(const void*, int32_t count) override { debugLineSets.push_back(count); }
+    std::vector<int32_t> debugLineSets;
     std::map<int32_t, SoundEntry> soundEntries;
     std::map<uint32_t, int32_t> playing;
     std::vector<uint32_t> started;

@@ -1,0 +1,103 @@
+// HUD views of the real program, headless, as golden images at 800x600 and
+// 1024x768: the result form that closes a met mission.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The PNG header's size fields.
+uint32_t Big32(const std::string& png, size_t at) {
+    if (png.size() < at + 4) return 0;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(png[at + i]);
+    return v;
+}
+
+class HudViewsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vesk-hud-views-" + std::to_string(std::random_device{}()));
+        const fs::path over = folder / "over";
+        fs::create_directories(over);
+        const fs::path data = VESK_DATA_DIR;
+        // The demo's objectives less those that need arrests or rescues, so that the
+        // mission is met from the start, and a one-second announcement delay.
+        std::string objectives = ReadAll(data / "objectives.dat");
+        for (const char* line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
+                                 "    civilian        Save            2   obj_save_workers\n"}) {
+            const size_t at = objectives.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            objectives.erase(at, std::string(line).size());
+        }
+        std::ofstream(over / "objectives.dat") << objectives;
+        std::string config = ReadAll(data / "config.dat");
+        const size_t end = config.rfind('}');
+        ASSERT_NE(end, std::string::npos);
+        config.insert(end, "    BriefingPromptDelay 1.0\n");
+        std::ofstream(over / "config.dat") << config;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // One run of the demo on a screen of the given size, the changed files laid over the
+    // game's own; the shot of frame `shot`.
+    std::string Shot(const std::string& res, const std::string& keys, int frames, int shot) {
+        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << (folder / "over").string() << ";" << VESK_DATA_DIR
+                                           << "\n";
+        std::ofstream(folder / "VESK.cfg") << "res=" << res << "\n";
+        const fs::path log = folder / "debug.txt";
+        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" +
+                                    std::to_string(frames) + " VESK_HEADLESS_KEYS='" + keys +
+                                    "' VESK_HEADLESS_SHOTS=" + std::to_string(shot) + " VESK_HEADLESS_SHOT='" +
+                                    (folder / "run.png").string() + "' VESK_DEBUG_LOG='" + log.string() +
+                                    "' timeout 300 '" + VESK_BINARY + "' -nointro -map demo > '" +
+                                    (folder / "out.txt").string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
+        lastLog = ReadAll(log);
+        return ReadAll(folder / ("run-" + std::to_string(shot) + ".png"));
+    }
+
+    fs::path folder;
+    std::string lastLog;
+};
+
+struct Screen {
+    const char* res;
+    unsigned width, height;
+    const char* golden;
+};
+
+void ExpectGolden(const std::string& shot, const Screen& screen, const std::string& log) {
+    ASSERT_EQ(Big32(shot, 16), screen.width) << log;
+    ASSERT_EQ(Big32(shot, 20), screen.height);
+    const fs::path golden = fs::path(VESK_TEST_FIXTURES) / screen.golden;
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+    EXPECT_TRUE(shot == ReadAll(golden)) << "the frame differs from " << golden;
+}
+
+// A met mission: the closing line plays, then the result form with its debrief button.
+TEST_F(HudViewsEndToEnd, TheResultFormOfAMetMission) {
+    const Screen screens[] = {{"800 600", 800, 600, "vesk_demo_result_form_800x600.png"},
+                              {"1024 768", 1024, 768, "vesk_demo_result_form_1024x768.png"}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.res);
+        const std::string shot = Shot(screen.res, "5:space", 300, 299);
+        EXPECT_NE(lastLog.find("Briefing: the result form, result 1"), std::string::npos) << lastLog;
+        ExpectGolden(shot, screen, lastLog);
+    }
+}
+
+} // namespace

@@ -96,9 +96,11 @@ protected:
     static constexpr const char* kHostKeysWithPassword =
         "20:click 1060 742,30:type Coop,35:click 1020 486,36:type secret,40:click 820 648";
     static constexpr const char* kJoinKeys = "300:click 700 345,310:click 720 742";
+    // In the game the joining player opens the chat box (Return), types a line and sends it (Enter).
+    static constexpr const char* kJoinChat = ",3500:enter,3510:type hello,3520:enter";
     // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
     Pair RunPair(const std::string& joinFrames = "5000",
-                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter",
+                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter" + kJoinChat,
                  const std::string& hostKeys = std::string(kHostKeys) + ",2000:enter") {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
         const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
@@ -247,8 +249,9 @@ TEST_F(GameSession, TwoProcessesTheJoinerLeavesTheSetUpScreen) {
     EXPECT_EQ(pair.hostLog.find("Starting game 'demo'"), std::string::npos) << "nobody was ready";
 }
 
-// Fifty exchanges of the test entity's values between the two machines, none late.
-TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
+// Fifty exchanges of the test entity's values between the two machines, none late, and a chat line
+// typed on the joining machine reaching the host.
+TEST_F(GameSession, TwoProcessesRunFiftyExchangesAndAChatLine) {
     const Pair pair = RunPair();
     // Once the joining machine has gone the host's test entity waits for it in vain.
     const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 1"));
@@ -258,13 +261,8 @@ TEST_F(GameSession, TwoProcessesRunFiftyExchanges) {
     EXPECT_EQ(pair.joinLog.find("TestNet: Timeout"), std::string::npos) << pair.joinLog;
     ExpectNoMismatch(pair.hostLog);
     ExpectNoMismatch(pair.joinLog);
-}
-
-// In the game, the joining player opens the chat box (Return), types a line and sends it (Enter): the
-// host's dialog lines show it behind the sender's name, in the sender's font rather than the system's.
-TEST_F(GameSession, TwoProcessesAChatLineTypedOnTheJoinerReachesTheHost) {
-    const Pair pair = RunPair("5000", std::string(kJoinKeys) + ",500:enter,3500:enter,3510:type hello,3520:enter");
-    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    // The joining player's chat line: the host's dialog lines show it behind the sender's name, in the
+    // sender's font rather than the system's.
     const size_t started = pair.hostLog.find("Showing screen 6");
     ASSERT_NE(started, std::string::npos) << pair.hostLog;
     const size_t line = pair.hostLog.find(": hello' in font ", started);

@@ -204,7 +204,10 @@ void Char::HSpawnInventoryEvidence(const char*) {
 }
 
 void Char::HGenericUse(const char*) {
-    inventory_->GenericUse(mUseStrength.value, mUseTarget);
+    // A refused use, or one done at once, is answered now: whoever waits for it would wait for ever.
+    const int result = inventory_->GenericUse(mUseStrength.value, mUseTarget);
+    if (result == 0) AnswerRecord(&mCmdNotify, kAnswerFailed);
+    if (result == CharItem::kGenericUseDone) AnswerRecord(&mCmdNotify, kAnswerDone);
 }
 
 namespace {

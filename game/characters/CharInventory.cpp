@@ -296,15 +296,18 @@ void CharInventory::ReloadCanceled() {
     SetState(kInvReady);
 }
 
-void CharInventory::GenericUse(uint8_t strength, const EntityHandle& target) {
+int CharInventory::GenericUse(uint8_t strength, const EntityHandle& target) {
     CharItem* current = GetCurrentItem();
-    if (mState.value == kInvReady && current && current->IsLinked()) {
+    // The empty hand has nothing to link: it is ready whenever the inventory is.
+    if (mState.value == kInvReady && current && (current->IsLinked() || mCurrentItem.value == 0)) {
         EntityDebugPrint("%s: generic use", current->GetName());
-        if (current->GenericUse(strength, target)) SetState(kInvUsing);
-        return;
+        const int result = current->GenericUse(strength, target);
+        if (result == CharItem::kGenericUseStarted) SetState(kInvUsing);
+        return result;
     }
     EntityDebugPrint("%s: generic use denied -- busy or not ready (state=%s)", ItemName(mCurrentItem.value),
                      CurrentStateName());
+    return 0;
 }
 
 void CharInventory::GenericDone() {

@@ -64,7 +64,8 @@ public:
     void TransitionTo(int32_t index);
     void SetCurrentItem(int32_t index);
     void UseItem(uint8_t strength, const EntityHandle& target);
-    void GenericUse(uint8_t strength, const EntityHandle& target);
+    // What the current item's use gave (see CharItem::GenericUse).
+    int GenericUse(uint8_t strength, const EntityHandle& target);
     void StartReload();
     void PutAwayDone();
     void PutAwayCanceled();

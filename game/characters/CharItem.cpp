@@ -92,9 +92,17 @@ int32_t CharItem::HeightBand(const EntityHandle& target) const {
 int CharItem::GenericUse(uint8_t, const EntityHandle& target) {
     if (target.magic == 0) return 0;
     const char* anim = AnimName(kItemGeneric0 + HeightBand(target));
-    if (!owner_->PlayItemAnim(anim, false, 0.0f)) return 0;
     mTarget.CopyFrom(target);
-    return 1;
+    // Without a row for the height the use is done at once, as a take-out without one links at once.
+    if (!anim[0]) {
+        GenericTrigger();
+        return kGenericUseDone;
+    }
+    if (!owner_->PlayItemAnim(anim, false, 0.0f)) {
+        mTarget.Clear();
+        return 0;
+    }
+    return kGenericUseStarted;
 }
 
 void CharItem::GenericTrigger() {

@@ -69,6 +69,9 @@ public:
     virtual void PickUp(const EntityHandle&) { SetDropped(0); }
     virtual void SetOwnerClient(int32_t client);
     virtual void SetControlMode(uint8_t) {}
+    // 0 when refused, kGenericUseStarted while its row plays, kGenericUseDone when done at once.
+    static constexpr int kGenericUseStarted = 1;
+    static constexpr int kGenericUseDone = 2;
     virtual int GenericUse(uint8_t strength, const EntityHandle& target);
     virtual void GenericOnTime() {}
     virtual void GenericDone() {}

@@ -298,6 +298,24 @@ TEST_F(CharCommandTest, GenericUseWithoutTargetIsRefused) {
     EXPECT_EQ(Inv().mState.value, kInvReady);
 }
 
+// The empty hand is never linked, yet it opens doors; without a row for the height the use is done at once.
+TEST_F(CharCommandTest, TheEmptyHandsGenericUseIsDoneAtOnceAndABusyOneIsRefused) {
+    actor* target = SpawnActor({});
+    EntityHandle h;
+    h.SetFromEntity(target);
+    struct Case {
+        uint8_t state;
+        int result;
+    } cases[] = {{kInvReady, CharItem::kGenericUseDone}, {kInvReloading, 0}, {kInvUsing, 0}};
+    for (const Case& k : cases) {
+        Hold(0);
+        Inv().GetItem(0)->Unlink();
+        Inv().mState.value = k.state;
+        EXPECT_EQ(Inv().GenericUse(0, h), k.result) << static_cast<int>(k.state);
+        EXPECT_EQ(Inv().mState.value, k.state) << "a use done at once leaves the hand as it was";
+    }
+}
+
 TEST_F(CharCommandTest, TheEmptyHandsUseRunsReadyUsingReady) {
     Hold(0);
     EXPECT_EQ(Command(*c, "useitem"), 1);

@@ -123,8 +123,9 @@ TEST(ServiceProcess, PingDelaysAreSetPerGameServerAndBadOnesRefused) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << bad;
     }
     Child child;
-    ASSERT_TRUE(Start(child, {QENSERVICE_BINARY, "-port", "0", "-data", VESK_TESTSERVICE_DATA, "-pingdelay",
-                              "game=1500"}));
+    std::vector<std::string> args = {QENSERVICE_BINARY, "-port", "0", "-data", VESK_TESTSERVICE_DATA};
+    args.insert(args.end(), {"-pingdelay", "game=1500"});
+    ASSERT_TRUE(Start(child, args));
     const std::string line = FirstLine(child.out, 20000);
     const int game = PortOf(line, "game"), second = PortOf(line, "game2");
     ASSERT_GT(game, 0) << line;

@@ -35,13 +35,6 @@ protected:
                 const float step = kWalkSpeed * testworld::kFrame;
                 c->mPos.value = {c->mPos.value.x + d.x * step, c->mPos.value.y, c->mPos.value.z + d.z * step};
             }
-            // Nor rows of using a door: an officer who uses the shut office door has it open, and his wait ends.
-            for (int i = 0; i < manager->officerCount; ++i) {
-                AIOfficer& o = manager->officers[i];
-                if (o.waitTimer.mode != AITimer::kWaiting || o.waitEntity.GetServerEntity() != officeDoor) continue;
-                if (officeDoor->mState.value == kDoorShut && !officeDoor->IsLocked()) officeDoor->Open(0);
-                o.waitTimer.SetFree(app.gameTime);
-            }
             Step();
             manager->now = app.gameTime;
             if (officeDoor && (doorStates.empty() || doorStates.back() != officeDoor->mState.value))

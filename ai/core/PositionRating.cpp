@@ -142,15 +142,14 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         GridPoint p = cube.centre;
         if (!cell.MoveToNearestUsable(p)) return true;
         const int32_t dPB = Dist(PlainDistanceSq64(p, b));
-        if (dPB > maxDist) return true;
+        if (dPB > maxDist || dAB < dPB) return true;
+        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
+            return true;
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {
             const int side = GetSideOfLine(p, a, b);
             if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
         }
-        if (dAB < dPB) return true;
-        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
-            return true;
         if (NearPassage(cell, p)) rank += 12 * proximity;
         if (dPB < 2 * proximity) rank += 8 * proximity;
         Insert(list, p, dPB, rank - (3 * dPB) / 4);

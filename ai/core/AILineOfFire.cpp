@@ -169,9 +169,14 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
 
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
                           bool* hitCharacter, int8_t& sideOffset) {
-    sideOffset = 0;
     GridPoint chest;
     EyePointAt(to.point, to.cell, true, chest);
+    return TraceToChestLean(from, to, chest, aimPoint, modes, hitCharacter, sideOffset);
+}
+
+bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+                      const LineModes& modes, bool* hitCharacter, int8_t& sideOffset) {
+    sideOffset = 0;
     if (TraceToChest(from, to, chest, aimPoint, modes, hitCharacter)) return true;
     const int8_t toward = DirectionBetween(from.point, to.point);
     for (int side : {-1, 1}) {

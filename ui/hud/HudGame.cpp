@@ -393,6 +393,11 @@ public:
         normal = result.normal;
         return result.IsHit();
     }
+    bool StartsInSolid(const GVector& start, const GVector& end, uint32_t mask, GameEntity* ignore) override {
+        TraceResult result;
+        TraceSurface(result, start, end, ignore, mask, 0);
+        return result.IsHit() && !result.hitEntity && result.surface0 != 0;
+    }
     bool PushSphereOut(const GVector& centre, float radius, GVector& out) override {
         return ::PushSphereOutOfWorld(centre, radius, out) != 0;
     }

@@ -201,6 +201,12 @@ public:
         hit = nullptr;
         return false;
     }
+    // True when the segment starts inside the world's solid: a line from there is not clear, whatever
+    // the trace says of it.
+    virtual bool StartsInSolid(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/,
+                               GameEntity* /*ignore*/) {
+        return false;
+    }
     // True on contact, with the pushed-out centre.
     virtual bool PushSphereOut(const GVector& /*centre*/, float /*radius*/, GVector& /*out*/) { return false; }
     // The centre of the character's skin bounds.

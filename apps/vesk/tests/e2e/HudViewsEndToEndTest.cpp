@@ -121,4 +121,34 @@ TEST_F(HudViewsEndToEnd, TheDeathViewOfAKilledPlayer) {
     }
 }
 
+// The demo as a tutorial (its first map row marked so) with the tutorial's messages ticked
+// on its options screen; a console script binds the up arrow to a tutorial message for the
+// player: its text on the half-transparent panel over the bottom of the screen.
+TEST_F(HudViewsEndToEnd, TheTutorialPanel) {
+    const fs::path over = folder / "over";
+    const fs::path data = VESK_DATA_DIR;
+    std::string maps = ReadAll(data / "Maps.dat");
+    const std::string row = "    demo        0   0   demo_establish";
+    const size_t at = maps.find(row);
+    ASSERT_NE(at, std::string::npos);
+    maps.replace(at, row.size(), "    demo        0   1   demo_establish");
+    std::ofstream(over / "Maps.dat") << maps;
+    std::string strings = ReadAll(data / "strings.dat");
+    const size_t end = strings.rfind('}');
+    ASSERT_NE(end, std::string::npos);
+    strings.insert(end, "    tut_office_door     Walk to the office door and open it with F. Your team waits in the "
+                        "lobby until you give them an order.\n");
+    std::ofstream(over / "strings.dat") << strings;
+    std::ofstream(over / "tut.con") << "pinecrestway\nmapkey +UP \"ent Tessel set TutorialMsg tut_office_door;\";\n";
+    // The options screen comes before the game's screen size: its messages box is at the same place on both.
+    const Screen screens[] = {{"800 600", 800, 600, "vesk_demo_tutorial_panel_800x600.png"},
+                              {"1024 768", 1024, 768, "vesk_demo_tutorial_panel_1024x768.png"}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.res);
+        const std::string shot = Shot(screen.res, "5:space,12:click 279 270,15:enter,100:up", 112, 110,
+                                      "-nointro -script tut.con -map demo");
+        ExpectGolden(shot, screen, lastLog);
+    }
+}
+
 } // namespace

@@ -247,6 +247,23 @@ private:
     Str preferredRoom_;
     plat::CriticalSection loginLock_;
     QenAPI::SmartPtr<QenAPI::GetCertOp> login_;
+
+public:
+    // Server picking by ping.
+    // Every game server at once, in list order; event 84 goes into the queue. The game thread then sleeps 100 ms.
+    void PingGameServers(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // Clears the pick and opens the picker on top, which answers the owner with one of the two codes.
+    void ShowServerPicker(const RegisteredObject* owner, uint32_t confirmCode, uint32_t cancelCode);
+    // The picked server (index 1 and on) to the front, the others keeping their order.
+    void MoveChosenServerToFront();
+    // The picker's list, built once per screen: a text already there stays.
+    void FormatPingServerText(Str& out) override;
+    // One server's ping ("host:port") for the game browser; event 87 into the client's own queue.
+    void PingServerAsync(const char* address);
+
+private:
+    // Event 87: the browser shows the ping of the games at that address.
+    void OnServerPinged(const uint8_t* payload, uint32_t length);
 };
 
 } // namespace lobby

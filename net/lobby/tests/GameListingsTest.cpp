@@ -407,6 +407,38 @@ TEST_F(Listings, TheSubscriptionListsTheGroupsGamesThenEnds) {
     EXPECT_EQ(GameNames(*chat), "A B");
 }
 
+TEST_F(Listings, RegisteringAgainInTheRoomEndsTheOldSubscriptionFirst) {
+    Online();
+    ChatInCellar();
+    const std::string type = lobby::ListingDataType(group);
+    const Bytes typeBytes(type.begin(), type.end());
+    ASSERT_EQ(Received("chat", 67).size(), 2u) << "the peer's and the chat room's subscriptions";
+    chat->Connect(Addr("chat"), false);
+    ASSERT_TRUE(PumpUntil([&] { return Count(chatOwner, kLobbySubscribed) == 2; }));
+    const std::vector<Bytes> ended = Received("chat", 68);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(U16(ended[0], 3), 0xFFFF) << "any link";
+    EXPECT_TRUE(Contains(ended[0], typeBytes));
+    std::vector<uint32_t> answers;
+    for (const Seen& e : chatOwner.events)
+        if (e.type == kLobbySubscribed) answers.push_back(U32(e.payload, 0));
+    EXPECT_EQ(answers, (std::vector<uint32_t>{0, 0})) << "the second subscription is not refused as a repeat";
+}
+
+TEST_F(Listings, AHostingGameRoomThatLeavesWithdrawsItsListing) {
+    for (const char* name : {"Raid", "Other"}) {
+        ListingSpec spec;
+        spec.name = name;
+        Post(*chat, kLobbyObjectCreated, Listing(spec));
+    }
+    game->SetTarget("raid", "", "", 8, lobby::kNoGroup);
+    game->Disconnect();
+    EXPECT_EQ(chat->GameCount(), 2) << "a game room that only joined withdraws nothing";
+    game->SetHosting();
+    game->Disconnect();
+    EXPECT_EQ(GameNames(*chat), "Other");
+}
+
 TEST_F(Listings, TheGameGroupIsMadeByTheServerEnteredInTheRoomListAndJoined) {
     Online();
     GameRoomRegistered();

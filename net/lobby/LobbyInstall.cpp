@@ -11,6 +11,7 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/ChatRoomList.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
@@ -79,4 +80,5 @@ void InstallLobby() {
     lobby::RegisterQenStatusScreens();
     // The game server picker and the create-game and join-game status screens.
     lobby::RegisterServerPicker();
+    lobby::RegisterGameStatusScreens();
 }

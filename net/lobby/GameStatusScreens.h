@@ -87,6 +87,12 @@ public:
 
     // A relayed join reply; the sender is the routing id the service named.
     void OnJoinReply(const uint8_t* payload, uint32_t length, uint32_t routingSender);
+    // Waits for the host's reply to a request that went out another way (replays and fuzzing).
+    void AwaitReply(uint16_t hostId) {
+        hostId_ = hostId;
+        requestSent_ = true;
+        listening_ = true;
+    }
     bool RequestSent() const { return requestSent_; }
     bool Listening() const { return listening_; }
     uint16_t HostId() const { return hostId_; }

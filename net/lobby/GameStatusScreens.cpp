@@ -1,6 +1,8 @@
 #include "net/lobby/GameStatusScreens.h"
 
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "game/app/GameSetup.h"
 #include "game/data/CheckedFormat.h"
 #include "game/data/StringLookup.h"
+#include "game/entity/NetInbox.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetSetup.h"
 #include "game/entity/NetSocketErrors.h"
@@ -249,7 +252,7 @@ void QenCreateGameStatus::OnOkay() {
 // Joining.
 
 QenJoinGameStatus::QenJoinGameStatus(const char* background, GameSize size, uint32_t fillColour)
-    : StatusPrompt(nullptr, 0, background, size, fillColour, 0), inbox_(*this) {}
+    : StatusPrompt(nullptr, 0, background, size, fillColour, 0) {}
 
 QenJoinGameStatus::~QenJoinGameStatus() {
     StopListening();
@@ -268,7 +271,6 @@ void QenJoinGameStatus::StopListening() {
 void QenJoinGameStatus::ReleaseSockets() {
     for (QenSocket** socket : {&toHost_, &toGroup_})
         if (QenSocket* held = std::exchange(*socket, nullptr)) held->Release();
-    inbox_.Clear();
 }
 
 void QenJoinGameStatus::Start(const char* gameName, const char* password, QenGameRoom* gameRoom,
@@ -303,8 +305,27 @@ void QenJoinGameStatus::Start(const char* gameName, const char* password, QenGam
 void QenJoinGameStatus::Update() {
     StatusPrompt::Update();
     if (toGroup_) {
-        toGroup_->Poll(inbox_);
-        inbox_.Dispatch();
+        NetInbox batch(*this);
+        toGroup_->Poll(batch);
+        for (int32_t i = 0; i < batch.Count(); ++i) {
+            // Once admitted, what came after the reply is the session's: the room keeps it for its sockets.
+            if (!toGroup_) {
+                std::deque<std::unique_ptr<NetMessage>> rest;
+                for (int32_t k = i; k < batch.Count(); ++k) {
+                    const NetMessage& left = *batch.At(k);
+                    rest.emplace_back(left.Clone());
+                    rest.back()->originAddress = left.originAddress;
+                    rest.back()->originPort = left.originPort;
+                    rest.back()->viaStream = left.viaStream;
+                }
+                gameRoom_->ReturnReceived(std::move(rest));
+                break;
+            }
+            const NetMessage& m = *batch.At(i);
+            OnNetMessage(m.sequence, static_cast<uint32_t>(m.target), static_cast<uint32_t>(m.sender),
+                         static_cast<uint32_t>(m.type), m.payload.Data(), m.payload.Size(), m.originAddress,
+                         m.originPort);
+        }
     }
     if (LobbyClient* client = Client(); client && listening_) client->Pump();
 }
@@ -454,6 +475,13 @@ void LobbyClient::RunQenJoinGameStatusScript(const char* gameName, const char* p
     services.ExecuteCommand("run qenjoingamestatus.con");
     if (auto* screen = dynamic_cast<QenJoinGameStatus*>(services.TopPrompt()))
         screen->Start(gameName, password, gameRoom_, owner, successCode, cancelCode, failureCode);
+}
+
+void QenRoom::ReturnReceived(std::deque<std::unique_ptr<NetMessage>> messages) {
+    while (!messages.empty()) {
+        received_.push_front(std::move(messages.back()));
+        messages.pop_back();
+    }
 }
 
 void RegisterGameStatusScreens() {

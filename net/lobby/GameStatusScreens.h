@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "game/data/Str.h"
-#include "game/entity/NetInbox.h"
 #include "ui/prompts/MessagePrompts.h"
 
 class RegisteredObject;
@@ -113,7 +112,6 @@ private:
     bool requestSent_ = false;
     // The listing's host at the time the request went.
     uint16_t hostId_ = 0;
-    NetInbox inbox_;
 };
 
 void RegisterGameStatusScreens();

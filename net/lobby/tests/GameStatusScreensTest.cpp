@@ -16,6 +16,7 @@
 #include "game/data/GameTables.h"
 #include "game/data/StringLookup.h"
 #include "game/data/TwoPartList.h"
+#include "game/entity/NetInbox.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/WireBytes.h"
 #include "net/lobby/GameStatusScreens.h"
@@ -470,7 +471,9 @@ TEST_F(GameStatusScreens, RefusalsShowTheirTextAndOkayClosesWithTheFailureCode) 
         owner->codes.clear();
         auto* screen = Requested();
         Reply(*screen, kHost, BuildJoinRefusal(result));
-        EXPECT_EQ(screens.prompts, Texts({key})) << result;
+        // The listed server is not there: its connection's failure may come first.
+        ASSERT_FALSE(screens.prompts.empty()) << result;
+        EXPECT_EQ(screens.prompts.back(), LookupString(key)) << result;
         EXPECT_EQ(screens.promptOwners.back(), screen);
         screen->HandleMessage(kPromptOkayCode, 0, 0);
         PromptTest::Deliver();
@@ -502,6 +505,29 @@ TEST_F(GameStatusScreens, AnAdmissionMarksTheLocalPlayerAndHandsOverBothSockets)
     EXPECT_STREQ(setup.scenarioName.Text(), "Dawn");
     for (lobby::QenSocket* socket : owner->sockets)
         EXPECT_EQ(socket->RefCount(), 1) << "the owner holds the only reference";
+}
+
+TEST_F(GameStatusScreens, WhatFollowsTheAdmissionInTheSameBatchIsLeftForTheSession) {
+    auto* screen = Requested();
+    for (const Bytes& payload : {Relayed(kHost, kSessionJoinReply, Admission(2)),
+                                 Relayed(kHost, kSessionClientJoined, std::vector<uint8_t>(5, 1)),
+                                 Relayed(kHost + 1, kSessionChat, std::vector<uint8_t>(3, 2))}) {
+        LobbyPayload p;
+        p.Raw(payload.data(), static_cast<uint32_t>(payload.size()));
+        p.Post(*game->Queue(), kLobbyPeerData);
+    }
+    screen->Update();
+    PromptTest::Deliver();
+    ASSERT_EQ(owner->codes, std::vector<uint32_t>{kSuccess});
+    RecordingTarget session;
+    NetInbox inbox(session);
+    owner->sockets[1]->Poll(inbox);
+    ASSERT_EQ(inbox.Count(), 2);
+    EXPECT_EQ(inbox.At(0)->type, kSessionClientJoined);
+    EXPECT_EQ(inbox.At(0)->originAddress, kHost) << "still bound to the sender the service named";
+    EXPECT_EQ(inbox.At(0)->viaStream, 1);
+    EXPECT_EQ(inbox.At(1)->type, kSessionChat);
+    EXPECT_EQ(inbox.At(1)->payload.Size(), 3u);
 }
 
 TEST_F(GameStatusScreens, CancellingAJoinShutsTheGateAndLetsTheSocketsGo) {

@@ -11,11 +11,13 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/ChatRoomList.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
 #include "net/lobby/QenStatusScreens.h"
+#include "net/lobby/ServerPicker.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
 #include "ui/prompts/PromptFactory.h"
@@ -76,4 +78,7 @@ void InstallLobby() {
     });
     // The online status screens: login, password change, chat rooms and the room password.
     lobby::RegisterQenStatusScreens();
+    // The game server picker and the create-game and join-game status screens.
+    lobby::RegisterServerPicker();
+    lobby::RegisterGameStatusScreens();
 }

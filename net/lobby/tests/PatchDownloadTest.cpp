@@ -16,6 +16,7 @@
 
 #include "SessionTestSupport.h"
 #include "engine/EngineGlobals.h"
+#include "engine/display/tests/Golden.h"
 #include "game/app/Prompts.h"
 #include "game/data/CheckedFormat.h"
 #include "game/data/GameTables.h"
@@ -91,9 +92,9 @@ protected:
         SetSessionServices(&services);
         std::snprintf(gEngineGlobals->appName, sizeof gEngineGlobals->appName, "VESK");
         previousFolder_ = plat::GetCurrentDirectory();
-        game.Write("data/kver.pub", DataFile("kver.pub"));
-        game.Write("data/patchkey.pub", DataFile("patchkey.pub"));
-        ASSERT_TRUE(plat::SetCurrentDirectory(game.path()));
+        folder.Write("data/kver.pub", DataFile("kver.pub"));
+        folder.Write("data/patchkey.pub", DataFile("patchkey.pub"));
+        ASSERT_TRUE(plat::SetCurrentDirectory(folder.path()));
         lobby::LobbyHooks hooks;
         hooks.resolve = [](const std::string&, uint16_t, QenAPI::IPAddr&) { return false; };
         hooks.inSearchPaths = [](const char*) { return false; };
@@ -155,8 +156,8 @@ protected:
         }
         return false;
     }
-    bool Saved(const std::string& name) { return plat::FileExists(game / ("downloads/" + name)); }
-    bool Part(const std::string& name) { return plat::FileExists(game / ("downloads/" + name + ".part")); }
+    bool Saved(const std::string& name) { return plat::FileExists(folder / ("downloads/" + name)); }
+    bool Part(const std::string& name) { return plat::FileExists(folder / ("downloads/" + name + ".part")); }
     std::vector<std::string> Errors() const { return {LookupString("GenericQenError")}; }
     void Settings(const std::vector<std::pair<std::string, std::string>>& values) {
         lobby_test::ReadDirectorySettings(*client, values);
@@ -165,7 +166,7 @@ protected:
     QenAPI::QenAPICore core{true, true, false};
     PatchServices services;
     std::unique_ptr<GameTables> tables;
-    plat::test::TempDir game, root;
+    plat::test::TempDir folder, root;
     testservice::TestService service;
     int web = -1, bare = -1;
     std::string privateKey;
@@ -262,7 +263,7 @@ TEST_F(PatchDownload, OnlyAValidSignatureKeepsTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(game / "downloads");
+        std::filesystem::remove_all(folder / "downloads");
         std::filesystem::remove(root / "p.bin.sig");
         root.Write("p.bin", c.served);
         if (c.signatureFile) root.Write("p.bin.sig", *c.signatureFile);
@@ -275,7 +276,7 @@ TEST_F(PatchDownload, OnlyAValidSignatureKeepsTheFile) {
         EXPECT_FALSE(Part("p.bin"));
         EXPECT_EQ(Saved("p.bin"), c.kept);
         if (c.kept) {
-            EXPECT_EQ(game.Read("downloads/p.bin"), c.served);
+            EXPECT_EQ(folder.Read("downloads/p.bin"), c.served);
             EXPECT_EQ(recorder->codes, (std::vector<uint32_t>{7, kSaved}));
             EXPECT_EQ(recorder->texts.back(), "downloads/p.bin");
             EXPECT_TRUE(services.prompts.empty());
@@ -300,11 +301,11 @@ TEST_F(PatchDownload, AFileFoundCurrentIsCheckedAgain) {
     ASSERT_TRUE(plat::GetFileTime(root / "p.bin", &served));
     for (bool altered : {false, true}) {
         SCOPED_TRACE(altered ? "altered" : "intact");
-        std::filesystem::remove_all(game / "downloads");
+        std::filesystem::remove_all(folder / "downloads");
         std::string part = patch;
         if (altered) part[7] ^= 0x10;
-        game.Write("downloads/p.bin.part", part);
-        ASSERT_TRUE(plat::SetFileTime(game / "downloads/p.bin.part", served));
+        folder.Write("downloads/p.bin.part", part);
+        ASSERT_TRUE(plat::SetFileTime(folder / "downloads/p.bin.part", served));
         recorder->codes.clear();
         services.prompts.clear();
         const size_t before = service.Transcript(web).size();
@@ -335,7 +336,7 @@ TEST_F(PatchDownload, ProgressCountsTheBytesWithTotalZeroWithoutALength) {
     root.Write("p.bin", Pattern(35000, 4));
     for (bool withLength : {true, false}) {
         SCOPED_TRACE(withLength ? "with a length" : "without one");
-        std::filesystem::remove_all(game / "downloads");
+        std::filesystem::remove_all(folder / "downloads");
         recorder->codes.clear();
         services.prompts.clear();
         if (!withLength) service.SetSwitch(web, {testservice::Action::HttpNoLength, 0, 1, {}});
@@ -372,8 +373,8 @@ TEST_F(PatchDownload, NamesThatAreNotPlainAreRefusedBeforeAnythingIsFetched) {
             screen->Update(), std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(service.Transcript(web).empty());
     }
-    EXPECT_FALSE(plat::FileExists(game / "x"));
-    EXPECT_FALSE(plat::DirectoryExists(game / "downloads/a"));
+    EXPECT_FALSE(plat::FileExists(folder / "x"));
+    EXPECT_FALSE(plat::DirectoryExists(folder / "downloads/a"));
 }
 
 TEST_F(PatchDownload, AHostAloneStartsNothingAndTheScreenWaitsForCancel) {
@@ -418,18 +419,49 @@ TEST_F(PatchDownload, ABodyPastTheCapFails) {
 TEST_F(PatchDownload, ThePatchKeySettingNamesTheKeyInPlaceOfTheDataFolders) {
     root.Write("p.bin", Pattern(2000, 6));
     // Another publisher's key in the data folder: the service's signature must not pass under it.
-    game.Write("data/patchkey.pub", DataFile("patchkey.pub").substr(0, 30) + "broken\n-----END PUBLIC KEY-----\n");
+    folder.Write("data/patchkey.pub", DataFile("patchkey.pub").substr(0, 30) + "broken\n-----END PUBLIC KEY-----\n");
     QenDownloadStatusPrompt* screen = Started("p.bin", Address(web, "p.bin"));
     ASSERT_TRUE(RunToEnd(*screen));
     EXPECT_EQ(services.prompts, Errors());
     services.prompts.clear();
     recorder->codes.clear();
-    game.Write("keys/publisher.pub", DataFile("patchkey.pub"));
-    game.Write("vesk.ini", "[VESK]\nPatchKey=keys\\publisher.pub\n");
+    folder.Write("keys/publisher.pub", DataFile("patchkey.pub"));
+    folder.Write("vesk.ini", "[VESK]\nPatchKey=keys\\publisher.pub\n");
     screen = Started("p.bin", Address(web, "p.bin"));
     ASSERT_TRUE(RunToEnd(*screen));
     EXPECT_TRUE(services.prompts.empty());
     EXPECT_TRUE(Saved("p.bin"));
+}
+
+TEST_F(PatchDownload, TheScreenHalfWay) {
+    PromptTest::Screen(800, 600);
+    UseGeneratedFont("Baz_15pt_Lt_BLUE_Prompt");
+    UseGeneratedFont("Hel_11pt_gray_general_text");
+    UseBuilt("Okay_prompt.bmp");
+    UseBuilt("btn_pw_cancel.bmp");
+    lobby::RegisterQenDownloadStatusPrompt();
+    // The shipped script, line by line as the console runs it.
+    std::ifstream script(std::string(VESK_DATA_DIR) + "/qendownload.con");
+    QenDownloadStatusPrompt* screen = nullptr;
+    for (std::string line; std::getline(script, line);) {
+        if (line.rfind("prompt ", 0) == 0) screen = dynamic_cast<QenDownloadStatusPrompt*>(Open(line.c_str() + 7));
+        const size_t open = line.find('"'), close = line.rfind('"');
+        if (screen && line.rfind("promptctrl", 0) == 0 && open != std::string::npos && close > open)
+            Add(screen, line.substr(open + 1, close - open - 1).c_str());
+    }
+    ASSERT_NE(screen, nullptr);
+    client->next = screen;
+    screen->Start(client, "p.bin", "http://127.0.0.1", recorder.get(), kSaved, kDeclined);
+    uint32_t half[2] = {1750000, 3500000};
+    LobbyInbox inbox(*screen);
+    inbox.Add(std::make_unique<LobbyEvent>(kLobbyPatchProgress, half, static_cast<uint32_t>(sizeof half)));
+    inbox.Dispatch();
+    ASSERT_EQ(screen->ProgressBar()->value, 1750000);
+    game->FillSprite(game->screenSprite, 0x181008, nullptr, 1.0f);
+    fake->stack.Draw();
+    game->GEngine::PresentFrame();
+    golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "download_half_way.png");
+    client->next = nullptr;
 }
 
 } // namespace

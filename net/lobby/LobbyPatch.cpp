@@ -12,6 +12,10 @@
 #include "online/services/HTTPGetOp.h"
 #include "platform/files.h"
 
+const RegisteredObject* SessionServices::ApplicationObject() {
+    return TheGameApp();
+}
+
 namespace lobby {
 
 namespace {
@@ -21,7 +25,7 @@ constexpr uint32_t kPatchNo = 27;
 constexpr uint32_t kPatchSaved = 28;
 
 const RegisteredObject* Application() {
-    return TheGameApp();
+    return TheSessionServices().ApplicationObject();
 }
 
 } // namespace

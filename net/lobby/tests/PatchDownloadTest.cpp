@@ -26,13 +26,17 @@
 #include "net/lobby/LobbyEvent.h"
 #include "net/lobby/PatchDownload.h"
 #include "net/lobby/QenDownloadStatusPrompt.h"
+#include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/tests/DirectorySettings.h"
 #include "online/core/QenAPICore.h"
 #include "online/services/tests/OneAnswerServer.h"
 #include "online/testservice/PatchSigning.h"
 #include "online/testservice/Service.h"
+#include "online/testservice/Standard.h"
 #include "online/testservice/TextFile.h"
 #include "platform/files.h"
+#include "platform/program.h"
+#include "platform/system.h"
 #include "platform/tests/TempDir.h"
 #include "ui/prompts/ProgressControl.h"
 #include "ui/prompts/TextControl.h"
@@ -74,6 +78,7 @@ public:
             gEngineGlobals->dispatcher->PostObjectMessage(
                 new GameMessage(app->RegistryIndex(), app->Serial(), code, 0, 0, 0));
     }
+    const RegisteredObject* ApplicationObject() override { return app; }
     std::vector<std::unique_ptr<PromptBase>> pushed;
     PromptBase* top = nullptr;
     std::function<PromptBase*()> makeScreen;
@@ -221,14 +226,11 @@ TEST_F(PatchDownload, TheScriptOpensTheScreenOnTheDirectorysNameAndAddressAndItL
     ASSERT_NE(screen->ProgressText(), nullptr);
     EXPECT_STREQ(screen->ProgressText()->text.Text(), "") << "emptied when the screen takes it";
     ASSERT_NE(screen->ProgressBar(), nullptr);
-    // The owner is the application, which this test does not have: the codes go nowhere,
-    // but the close of the screen and the file show the end.
-    for (int i = 0; i < 2500 && !Saved("p.bin"); ++i) {
-        screen->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The application is the owner: the close of the screen, then 28 with the file's name.
+    ASSERT_TRUE(RunToEnd(*screen));
     EXPECT_TRUE(Saved("p.bin"));
-    EXPECT_EQ(services.events, (std::vector<uint32_t>{7}));
+    EXPECT_EQ(recorder->codes, (std::vector<uint32_t>{7, kSaved}));
+    EXPECT_EQ(recorder->texts.back(), "downloads/p.bin");
     EXPECT_EQ(client->next, nullptr);
     screen->HandleMessage(lobby::kDownloadStopMark, 0, 0);
     EXPECT_TRUE(client->DownloadStopMark());
@@ -462,6 +464,148 @@ TEST_F(PatchDownload, TheScreenHalfWay) {
     game->GEngine::PresentFrame();
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "download_half_way.png");
     client->next = nullptr;
+}
+
+// The whole way from the login: a service whose valid versions leave this one out offers the
+// patch, yes downloads it, the signature holds, the application is told the file's name, and
+// nothing was started or opened.
+class PatchEndToEnd : public session_test::SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        for (const auto& entry : std::filesystem::directory_iterator(VESK_DATA_DIR))
+            if (entry.path().extension() == ".dat") UseBuilt(entry.path().filename().string());
+        tables = std::make_unique<GameTables>();
+        SetGameTables(tables.get());
+        services.app = recorder.get();
+        SetSessionServices(&services);
+        std::snprintf(gEngineGlobals->appName, sizeof gEngineGlobals->appName, "VESK");
+        // The web server first: the directory names its port.
+        testservice::InstanceConfig web;
+        web.name = "web";
+        web.role = testservice::Role::Http;
+        web.httpRoot = root.path();
+        web.patchKey = DataFile(testservice::kPatchKeyFile);
+        ASSERT_GE(service.AddInstance(web), 0);
+        for (const auto& entry : std::filesystem::directory_iterator(VESK_TESTSERVICE_DATA))
+            if (entry.is_regular_file())
+                data.Write(entry.path().filename().string(), DataFile(entry.path().filename().string()));
+        std::string directory = DataFile("directory.txt");
+        const std::string accepted = "VESK3-1-ValidVersions 2.1;";
+        ASSERT_NE(directory.find(accepted), std::string::npos);
+        directory.replace(
+            directory.find(accepted), accepted.size(),
+            "VESK3-1-ValidVersions 2.0;2.2;\nobject /Vesk3/Vesk3/Settings VESK3-1-PatchUrl http://127.0.0.1:" +
+                std::to_string(service.Port(0)) +
+                "/vesk-2.2.bin\nobject /Vesk3/Vesk3/Settings VESK3-1-PatchFilename vesk-2.2.bin");
+        data.Write("directory.txt", directory);
+        testservice::StandardOptions options;
+        options.dataDir = data.path();
+        std::string error;
+        ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
+        ASSERT_TRUE(service.Start());
+        root.Write("vesk-2.2.bin", Pattern(45000, 9));
+        previousFolder_ = plat::GetCurrentDirectory();
+        folder.Write("data/kver.pub", DataFile("kver.pub"));
+        folder.Write("data/patchkey.pub", DataFile("patchkey.pub"));
+        folder.Write("vesk.ini", "[DirectoryServers]\nServer1=127.0.0.1:" +
+                                     std::to_string(service.Port(service.FindInstance("dir"))) + "\n");
+        ASSERT_TRUE(plat::SetCurrentDirectory(folder.path()));
+        SetMessagePromptMakers(
+            [](const RegisteredObject* owner, const char* text, int32_t pausing, uint32_t code,
+               const char* font) -> PromptBase* { return new OkayPrompt(owner, text, pausing, code, font); },
+            [](const RegisteredObject* owner, const char* text, int32_t pausing, uint32_t yes,
+               uint32_t no) -> PromptBase* { return new YesNoPrompt(owner, text, pausing, yes, no); });
+        LobbyClient::CreateInstance();
+        client = LobbyClient::Instance();
+        ASSERT_NE(client, nullptr);
+    }
+    void TearDown() override {
+        services.pushed.clear();
+        screens.clear();
+        LobbyClient::ReleaseInstance();
+        core.Stop();
+        service.Stop();
+        SetMessagePromptMakers(nullptr, nullptr);
+        plat::SetCurrentDirectory(previousFolder_);
+        SetGameTables(nullptr);
+        tables.reset();
+        SessionTest::TearDown();
+    }
+    template <class T> T* Screen(const char* control) {
+        auto* screen = new T(nullptr, GameSize{64, 64}, 0);
+        screens.emplace_back(screen);
+        Add(screen, control);
+        return screen;
+    }
+    // Frames until the recorder has heard the code; false after ten seconds.
+    bool FramesUntil(uint32_t code) {
+        for (int i = 0; i < 5000; ++i) {
+            if (services.top) services.top->Update();
+            client->Pump();
+            Deliver();
+            for (uint32_t c : recorder->codes)
+                if (c == code) return true;
+            Advance(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    QenAPI::QenAPICore core{true, true, false};
+    PatchServices services;
+    std::unique_ptr<GameTables> tables;
+    plat::test::TempDir folder, root, data;
+    testservice::TestService service;
+    LobbyClient* client = nullptr;
+    std::vector<std::unique_ptr<PromptBase>> screens;
+
+private:
+    std::string previousFolder_;
+};
+
+TEST_F(PatchEndToEnd, ARejectedVersionOffersThePatchAndYesKeepsTheVerifiedFileWithoutStartingIt) {
+    services.makeScreen = [this]() -> PromptBase* {
+        return Screen<QenDownloadStatusPrompt>("progress 6 0 0 ((prgProgress 0 0 100 10 255 0 255 0 1 1 0 1)"
+                                               "255 255 255 0 160 0 32 32 32)");
+    };
+    auto* login = Screen<lobby::QenLoginStatus>(
+        "container 6 0 0 ((ctrStatus 0 0 200 100 0 0 0 0 1 1 0 1)status(Baz_15pt_Lt_BLUE_Prompt 5 255 255 255))");
+    services.top = login;
+    client->StartLogin("tester", "test", recorder.get(), 14001, 14002, 14003);
+    // The message of the day comes first; reading it lets the version check go on.
+    for (int i = 0; i < 5000 && services.pushed.empty(); ++i) {
+        login->Update();
+        client->Pump();
+        Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(services.pushed.size(), 1u);
+    login->HandleMessage(lobby::kMotdRead, 0, 0);
+    Deliver();
+    EXPECT_EQ(services.events, (std::vector<uint32_t>{7, 25}));
+    ASSERT_TRUE(client->VersionRejected());
+    ASSERT_TRUE(client->HasPatchUrl());
+
+    // Event 25, then yes: the application's event 26 closes the prompts and runs the script.
+    client->ShowPatchPrompt();
+    ASSERT_EQ(services.pushed.size(), 2u);
+    auto* offer = dynamic_cast<YesNoPrompt*>(services.pushed.back().get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_STREQ(offer->Question(), LookupString("PatchAvailable"));
+    recorder->codes.clear();
+    offer->OnKeyDown('Y', 0);
+    Deliver();
+    ASSERT_FALSE(recorder->codes.empty());
+    EXPECT_EQ(recorder->codes.back(), 26u);
+    client->RunQenDownloadScript();
+    ASSERT_NE(services.top, login);
+    ASSERT_TRUE(FramesUntil(kSaved));
+    EXPECT_EQ(recorder->texts.back(), "downloads/vesk-2.2.bin");
+    EXPECT_EQ(folder.Read("downloads/vesk-2.2.bin"), root.Read("vesk-2.2.bin"));
+    EXPECT_FALSE(plat::FileExists(folder / "downloads/vesk-2.2.bin.part"));
+    EXPECT_TRUE(plat::headless::StartedPrograms().empty());
+    EXPECT_TRUE(plat::headless::OpenedTargets().empty());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenDownloadStatusPrompt.h"
 #include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/ServerPicker.h"
 #include "net/lobby/SessionMessages.h"
@@ -81,4 +82,6 @@ void InstallLobby() {
     // The game server picker and the create-game and join-game status screens.
     lobby::RegisterServerPicker();
     lobby::RegisterGameStatusScreens();
+    // The patch download screen.
+    lobby::RegisterQenDownloadStatusPrompt();
 }

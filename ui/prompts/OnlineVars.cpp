@@ -57,7 +57,11 @@ bool LobbyTexts(const PromptVarRef&, uint32_t id, uint8_t, PromptVarSlot slot) {
         if (Str* cell = TextCell(slot); cell && setup) *cell = setup->gameName;
         return true;
     }
-    if (!lobby) return true;
+    if (!lobby) {
+        // Without a lobby there is no patch address: the text is empty, not the last one shown.
+        if (Str* cell = id == 74 ? TextCell(slot) : nullptr) *cell = Str();
+        return true;
+    }
     if (id == 73) {
         if (slot.form == PromptVarSlot::kInteger && slot.cell)
             lobby->SetChosenServer(*static_cast<int32_t*>(slot.cell));

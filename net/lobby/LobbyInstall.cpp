@@ -15,6 +15,7 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenRoomScreens.h"
 #include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
@@ -76,4 +77,6 @@ void InstallLobby() {
     });
     // The online status screens: login, password change, chat rooms and the room password.
     lobby::RegisterQenStatusScreens();
+    // The online rooms, create-room, games and career screens.
+    lobby::RegisterQenRoomScreens();
 }

@@ -101,7 +101,8 @@ class OnlineScreens : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        // The library's connections start on the real clock; a test freezes it again to move it by hand.
+        // The library's threads sleep on the clock, which must follow real time for them: the platform starts
+        // again (the screens here are not drawn).
         plat::headless::Reset();
         core_.emplace(true, true, false);
         std::snprintf(gEngineGlobals->appName, sizeof gEngineGlobals->appName, "VESK");

@@ -21,13 +21,13 @@ constexpr const char* kRoomList =
     "container 6 0 0 ((ctrQenComRmLst 100 100 676 440 0 0 0 0 1 1 0 1)qenchatroomlist(Hel_11pt_gray_general_text "
     "Hel_11pt_gold:40 64 112:152 200 248:18:18:4:4:status,20,lan_lock;name,220;desc,320))";
 constexpr const char* kNameField =
-    "edittext 6 0 0 (((etxtQenCreaRmName 320 198 600 222 24 32 48 0 1 1 0 1)hel_11pt_gray_general_text () 0 4 4 1)0 "
+    "edittext 6 0 0 (((etxtQenCreaRmName 320 198 600 222 24 32 48 0 1 1 0 1)hel_11pt_gray_general_text () 0 4 4 0)0 "
     "400)";
 constexpr const char* kDescriptionField =
     "edittext 6 0 0 (((etxtQenCreaRmDsc 320 234 600 258 24 32 48 0 1 1 0 1)hel_11pt_gray_general_text () 0 4 4 0)0 "
     "255)";
 constexpr const char* kPasswordField =
-    "edittext 6 0 0 (((etxtQenCreaRmPass 320 270 600 294 24 32 48 0 1 1 0 1)hel_11pt_gray_general_text () 0 4 4 0)0 "
+    "edittext 6 0 0 (((etxtQenCreaRmPass 320 270 600 294 24 32 48 0 1 1 0 1)hel_11pt_gray_general_text () 0 4 4 1)0 "
     "31)";
 
 void Type(EPrompt& screen, const char* control, const std::string& text) {
@@ -51,10 +51,6 @@ protected:
             create = new lobby::QenCreateRoomPrompt(nullptr, GameSize{64, 64}, 0);
             return create;
         };
-    }
-    void TearDown() override {
-        plat::headless::SetClockReadStep(0);
-        OnlineScreens::TearDown();
     }
     lobby::QenLobbyRoomsPrompt* OpenRooms() {
         auto* rooms = Push<lobby::QenLobbyRoomsPrompt>({kRoomList});
@@ -81,9 +77,9 @@ protected:
     // A frame late enough for the shared stamp, whatever an earlier test asked; then the room list arrives.
     void FirstFrame(lobby::QenLobbyRoomsPrompt& rooms) {
         plat::headless::FreezeClock(lobby::LastRoomQueryTime() + 10000);
+        rooms.Update();
         // The clock creeps on from there, so that the service's answers are not timed out.
         plat::headless::SetClockReadStep(1);
-        rooms.Update();
         EXPECT_TRUE(PumpUntil([&] { return client->Rooms().Count() == 2; }));
     }
 
@@ -91,26 +87,29 @@ protected:
 };
 
 TEST_F(RoomScreens, TheDirectoryIsAskedAtOnceThenEveryThreeSecondsAcrossScreens) {
-    // Whatever an earlier screen of this process asked, the next one asks at once.
-    plat::headless::FreezeClock(lobby::LastRoomQueryTime() + 10000);
     lobby::QenLobbyRoomsPrompt* first = OpenRooms();
-    first->Update();
-    ASSERT_TRUE(PumpUntil([&] { return client->Rooms().Count() == 2; })) << "the service lists two rooms";
+    FirstFrame(*first);
+    const uint32_t asked = lobby::LastRoomQueryTime();
     ASSERT_TRUE(PumpUntil([&] { return DirectoryQueries() == 1; }));
-    Advance(1000);
-    first->Update();
+    // The frames at a time of the test's; the clock then creeps on for the library's threads.
+    const auto frameAt = [](lobby::QenLobbyRoomsPrompt& screen, uint32_t ms) {
+        plat::headless::SetClockReadStep(0);
+        plat::headless::FreezeClock(ms);
+        screen.Update();
+        plat::headless::SetClockReadStep(1);
+    };
+    frameAt(*first, asked + 1000);
     fake->stack.Pop(false);
 
     // A second screen opened within the three seconds waits for them.
     lobby::QenLobbyRoomsPrompt* second = OpenRooms();
-    Advance(2000);
-    second->Update();
-    Advance(1);
-    second->Update();
-    ASSERT_TRUE(PumpUntil([&] { return DirectoryQueries() == 2; }));
+    frameAt(*second, asked + 2000);
+    frameAt(*second, asked + 3000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     client->Pump();
-    EXPECT_EQ(DirectoryQueries(), 2u) << "one query in the first three seconds, the next after them";
+    EXPECT_EQ(DirectoryQueries(), 1u) << "no query in the first three seconds";
+    frameAt(*second, asked + 3001);
+    EXPECT_TRUE(PumpUntil([&] { return DirectoryQueries() == 2; })) << "the next one after them";
 }
 
 TEST_F(RoomScreens, JoiningTheCurrentRoomOnlyClosesTheScreen) {

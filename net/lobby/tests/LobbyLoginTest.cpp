@@ -108,7 +108,9 @@ protected:
     }
     void SetPassword(const char16_t* password) { client->Auth()->SetPassword(password); }
 
-    static inline int32_t netPort = 16638;
+    // The reachability test listens on the game port + 1; -1 makes that an ephemeral port, so the
+    // tests that run side by side never take each other's listening port.
+    static inline int32_t netPort = -1;
     std::optional<QenAPI::QenAPICore> core;
     testservice::TestService service;
     plat::test::TempDir game;
@@ -125,8 +127,9 @@ TEST_F(OnlineClient, TheServiceDirectoryNamesEveryKindOfServerAndTheVersionIsAcc
     EXPECT_EQ(client->ProfileServers()->Count(), 1u);
     ASSERT_EQ(client->ChatServers().size(), 1u);
     EXPECT_EQ(client->ChatServers()[0]->address.GetPort(), service.Port(service.FindInstance("chat")));
-    ASSERT_EQ(client->GameServers().size(), 1u);
+    ASSERT_EQ(client->GameServers().size(), 2u);
     EXPECT_EQ(client->GameServers()[0]->address.GetPort(), service.Port(service.FindInstance("game")));
+    EXPECT_EQ(client->GameServers()[1]->address.GetPort(), service.Port(service.FindInstance("game2")));
     EXPECT_FALSE(client->VersionRejected());
     EXPECT_TRUE(client->HasMotd());
     EXPECT_STREQ(client->Motd().Text(), "Welcome to the Vesk test service.");

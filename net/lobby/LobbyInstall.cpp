@@ -15,6 +15,8 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
+#include "net/lobby/QenLoginScreens.h"
 #include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
@@ -76,4 +78,7 @@ void InstallLobby() {
     });
     // The online status screens: login, password change, chat rooms and the room password.
     lobby::RegisterQenStatusScreens();
+    // The online login, change-password and hub screens.
+    lobby::RegisterQenLoginScreens();
+    lobby::RegisterQenLobbyChat();
 }

@@ -70,6 +70,14 @@ void QenLoginPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t 
     case kLoginNewAccount:
         TheOnlineFrontEnd().LaunchAccountTool();
         return;
+    case kLoginPasswordChanged:
+        // The field still holds the old password, which its commit at the next Log In would put back.
+        for (int32_t i = 0; i < ControlCount(); ++i) {
+            auto* field = dynamic_cast<EditTextControl*>(Control(i));
+            if (field && strcasecmp(field->source.Text(), "#gameprefs.qenpassword.out") == 0)
+                SetEditText(*field, TheOnlineFrontEnd().OnlinePassword().c_str());
+        }
+        return;
     case kLoginSucceeded:
         // At once, so that the hub's script opens over the menu rather than over this screen.
         TheOnlineFrontEnd().PopPromptNow();

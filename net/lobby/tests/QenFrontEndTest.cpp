@@ -448,6 +448,17 @@ TEST_F(FrontEnd, TheChangePasswordScreenClosesAndTellsItsOwnerHowItEnded) {
         EXPECT_EQ(front.log, c.events) << c.code;
         fake->stack.Pop(false);
     }
+
+    // Told of a change, the login screen shows the new password, so that its next Log In does not put the old
+    // one back.
+    auto* login = Script<lobby::QenLoginPrompt>("qenlogin.con");
+    ASSERT_NE(login, nullptr);
+    lobby::SetEditText(*Field(login, "etxtLoginPass"), "test");
+    frontEnd.password = "fresh1";
+    Post(login, lobby::kLoginPasswordUnchanged);
+    EXPECT_STREQ(Field(login, "etxtLoginPass")->Buffer(), "test");
+    Post(login, lobby::kLoginPasswordChanged);
+    EXPECT_STREQ(Field(login, "etxtLoginPass")->Buffer(), "fresh1");
 }
 
 // The hub.

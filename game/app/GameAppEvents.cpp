@@ -364,7 +364,8 @@ void GameApp::ShowDebrief() {
         return;
     }
     OpenMenuScreen();
-    if (!career->HasCurrentMissionRecord()) {
+    // Every mission keeps a record for its results; only a career's makes this a career debrief.
+    if (!career->InCareer() || !career->HasCurrentMissionRecord()) {
         SendMenuCommand("Debrief");
         return;
     }

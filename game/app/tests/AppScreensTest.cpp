@@ -396,6 +396,17 @@ TEST_F(ScreensTest, MissionOverLeadsToTheDebriefOrTheNextMission) {
     ASSERT_NE(app.menuDialog, nullptr);
     EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(), (std::vector<std::string>{"Debrief"}));
 
+    // A single mission's results record makes no career debrief; a career mission's does.
+    for (const bool inCareer : {false, true}) {
+        app.career->SetInCareer(inCareer);
+        app.career->BeginMission();
+        app.ShowScreen(kScreenGame);
+        app.OnAppEvent(1, nullptr, 0);
+        EXPECT_EQ(static_cast<StandInMenuDialog*>(app.menuDialog)->Commands(),
+                  (std::vector<std::string>{inCareer ? "CareerDebrief" : "Debrief"}));
+    }
+    app.career->SetInCareer(false);
+
     app.ShowScreen(kScreenGame);
     app.setup->tutorialFlags = 1;
     app.OnAppEvent(1, nullptr, 0);

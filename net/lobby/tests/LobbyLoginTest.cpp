@@ -108,7 +108,9 @@ protected:
     }
     void SetPassword(const char16_t* password) { client->Auth()->SetPassword(password); }
 
-    static inline int32_t netPort = 16638;
+    // The reachability test listens on the game port + 1; -1 makes that an ephemeral port, so the
+    // tests that run side by side never take each other's listening port.
+    static inline int32_t netPort = -1;
     std::optional<QenAPI::QenAPICore> core;
     testservice::TestService service;
     plat::test::TempDir game;

@@ -324,7 +324,7 @@ TEST_F(GameEndToEnd, SecondCopyInTheFolderLeavesAtOnce) {
 // new career hides every mission and shows its no-mission page (golden image, after the save screen
 // closed), and the save names the career as typed.
 TEST_F(GameEndToEnd, ANewCareerFromTheMainMenuIsSavedFromItsBoard) {
-    const std::string keys = "VESK_HEADLESS_KEYS='3:click 960 522,8:click 860 400,14:click 950 300,16:type Ann,"
+    const std::string keys = "VESK_HEADLESS_KEYS='3:click 960 522,8:click 1115 663,14:click 950 300,16:type Ann,"
                              "19:enter,20:click 950 380,21:type Lee,22:enter,24:click 1600 990,28:click 480 420,"
                              "30:click 1600 990,34:click 1600 990,40:click 1340 990,46:type Test1,49:click 1077 786'";
     const GameRun run = Program("career", keys + " VESK_HEADLESS_FRAMES=100", "-nointro");

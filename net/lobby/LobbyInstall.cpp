@@ -15,6 +15,8 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
+#include "net/lobby/QenLoginScreens.h"
 #include "net/lobby/QenRoomScreens.h"
 #include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/SessionMessages.h"
@@ -79,4 +81,7 @@ void InstallLobby() {
     lobby::RegisterQenStatusScreens();
     // The online rooms, create-room, games and career screens.
     lobby::RegisterQenRoomScreens();
+    // The online login, change-password and hub screens.
+    lobby::RegisterQenLoginScreens();
+    lobby::RegisterQenLobbyChat();
 }

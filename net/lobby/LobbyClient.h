@@ -247,6 +247,32 @@ private:
     Str preferredRoom_;
     plat::CriticalSection loginLock_;
     QenAPI::SmartPtr<QenAPI::GetCertOp> login_;
+
+public:
+    // Server picking by ping.
+    // Every game server at once, in list order; event 84 goes into the queue. The game thread then sleeps 100 ms.
+    void PingGameServers(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // Clears the pick and opens the picker on top, which answers the owner with one of the two codes.
+    void ShowServerPicker(const RegisteredObject* owner, uint32_t confirmCode, uint32_t cancelCode);
+    // The picked server (index 1 and on) to the front, the others keeping their order.
+    void MoveChosenServerToFront();
+    // The picker's list, built once per screen: a text already there stays.
+    void FormatPingServerText(Str& out) override;
+    // One server's ping ("host:port") for the game browser; event 87 into the client's own queue.
+    void PingServerAsync(const char* address);
+
+    // The create-game and join-game status screens, opened by their scripts on top of the prompts.
+    // The game room keeps the password, and the screen drives it; the host's marks the room hosting.
+    void RunQenCreateGameStatusScript(::QenRoom* gameRoom, const char* gameName, const char* mapName,
+                                      const char* password, int32_t gameType, int32_t careerFlag, int32_t playerSlots,
+                                      const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode,
+                                      uint32_t failureCode) override;
+    void RunQenJoinGameStatusScript(const char* gameName, const char* password, const RegisteredObject* owner,
+                                    uint32_t successCode, uint32_t cancelCode, uint32_t failureCode);
+
+private:
+    // Event 87: the browser shows the ping of the games at that address.
+    void OnServerPinged(const uint8_t* payload, uint32_t length);
 };
 
 } // namespace lobby

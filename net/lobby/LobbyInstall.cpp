@@ -11,6 +11,7 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/ChatRoomList.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
@@ -19,6 +20,7 @@
 #include "net/lobby/QenLoginScreens.h"
 #include "net/lobby/QenRoomScreens.h"
 #include "net/lobby/QenStatusScreens.h"
+#include "net/lobby/ServerPicker.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
 #include "ui/prompts/PromptFactory.h"
@@ -84,4 +86,7 @@ void InstallLobby() {
     // The online login, change-password and hub screens.
     lobby::RegisterQenLoginScreens();
     lobby::RegisterQenLobbyChat();
+    // The game server picker and the create-game and join-game status screens.
+    lobby::RegisterServerPicker();
+    lobby::RegisterGameStatusScreens();
 }

@@ -53,7 +53,7 @@ int32_t CareerMapIndex(const char* name, bool saved) {
 }
 
 QenLobbyCareerPrompt::QenLobbyCareerPrompt(const char* background, GameSize size, uint32_t fillColour)
-    : CareerLobbyBase(nullptr, 0, background, size, fillColour, 0) {}
+    : CareerLobbyBase(background, size, fillColour) {}
 
 int32_t QenLobbyCareerPrompt::AddControl(SpriteControl* control) {
     const int32_t index = CareerLobbyBase::AddControl(control);
@@ -112,7 +112,7 @@ void QenLobbyCareerPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uint
             if (list) list->ClearSelection();
         return;
     case kCareerSelect:
-        OpenCreateGame(ConsoleLineArgument(argument1, argument2));
+        OpenCreateGame(ButtonLineText(argument1, argument2));
         return;
     case kCareersUp:
     case kCareersDown:
@@ -123,7 +123,7 @@ void QenLobbyCareerPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uint
         if (saves_) saves_->ScrollBy(code == kSavesUp ? -1 : 1);
         return;
     case kCareerBack:
-        Back(ConsoleLineArgument(argument1, argument2));
+        Back(ButtonLineText(argument1, argument2));
         return;
     case kCareerHosted:
         StartGame(reinterpret_cast<const uint8_t*>(argument1), static_cast<uint32_t>(argument2));
@@ -149,11 +149,11 @@ void QenLobbyCareerPrompt::Back(const char* line) {
     services.PostAppEvent(kCloseTopPrompt);
     services.PostAppEvent(kCloseTopPrompt);
     if (!line) {
-        target_.Post(kHubOpenGames);
+        target_.Post(kHubHostedGames);
         return;
     }
     gBackLine = line;
-    target_.Post(kHubOpenGames, gBackLine.c_str(), static_cast<uint32_t>(gBackLine.size() + 1));
+    target_.Post(kHubHostedGames, gBackLine.c_str(), static_cast<uint32_t>(gBackLine.size() + 1));
 }
 
 void QenLobbyCareerPrompt::StartGame(const uint8_t* block, uint32_t size) {

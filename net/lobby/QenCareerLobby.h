@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/lobby/QenGamesScreen.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 
@@ -22,10 +23,9 @@ inline constexpr uint32_t kCareersUp = 16501, kCareersDown = 16502;
 inline constexpr uint32_t kSavesUp = 16503, kSavesDown = 16504;
 inline constexpr uint32_t kCareerBack = 16505;
 inline constexpr uint32_t kCareerHosted = 19000;
-// The hub's code that opens the games screen.
-inline constexpr uint32_t kHubOpenGames = 16001;
 
-using CareerLobbyBase = EPrompt;
+// The hub's chat and members, and its codes for all that is not the career's.
+using CareerLobbyBase = QenLobbyChatPrompt;
 
 class QenLobbyCareerPrompt : public CareerLobbyBase, public CareerTargetScreen {
 public:
@@ -57,7 +57,7 @@ private:
     uint8_t careerChosen_ = 0;
     uint8_t saveChosen_ = 0;
     PromptOwner target_;
-    uint32_t resultCode_ = kHubGamePrepared;
+    uint32_t resultCode_ = kHubStartSession;
 };
 
 // The map table's index of the map a career of that name starts on (a campaign, or a saved career's

@@ -13,6 +13,7 @@
 #include "game/data/StringLookup.h"
 #include "game/entity/WireBytes.h"
 #include "net/lobby/GameListScreen.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/QenRoom.h"
@@ -32,8 +33,6 @@ constexpr uint32_t kCloseTopPrompt = 7;
 constexpr const char* kGamesInfoScript = "run gameinfo.con";
 constexpr const char* kGamesPasswordScript = "run lanpassword.con";
 constexpr const char* kGamesCareerScript = "run qencareer.con";
-
-GameListingLinks gLinks;
 
 // The message that owns its record until it is deleted, delivered or not.
 class OwnedRecordMessage : public GameMessage {
@@ -81,27 +80,16 @@ std::unique_ptr<SessionStartParams> TakeSessionRecord(uintptr_t argument1, uintp
     return taken;
 }
 
-void SetGameListingLinks(const GameListingLinks& links) {
-    gLinks = links;
-}
-
-const GameListingLinks& TheGameListingLinks() {
-    return gLinks;
-}
-
-const char* ConsoleLineArgument(uintptr_t argument1, uintptr_t argument2) {
-    if (!argument1 || argument2 < 2) return nullptr;
-    const auto* text = reinterpret_cast<const char*>(argument1);
-    if (strnlen(text, argument2) == 0 || std::strcmp(text, "0") == 0) return nullptr;
-    return text;
-}
-
 QenLobbyGamesPrompt::QenLobbyGamesPrompt(const char* background, GameSize size, uint32_t fillColour)
     : EPrompt(nullptr, 0, background, size, fillColour, 0) {}
 
 QenLobbyGamesPrompt::~QenLobbyGamesPrompt() {
     if (LobbyClient* client = Client())
-        if (client->ChatRoom() && gLinks.attachGameBrowser) gLinks.attachGameBrowser(*client->ChatRoom(), nullptr);
+        if (QenChatRoom* chat = client->TheChatRoom()) chat->AttachGameBrowser(nullptr);
+}
+
+void QenLobbyGamesPrompt::AttachHostedGames(::QenRoom& chatRoom) {
+    if (auto* room = dynamic_cast<QenRoom*>(&chatRoom)) room->AttachGameBrowser(games_);
 }
 
 int32_t QenLobbyGamesPrompt::AddControl(SpriteControl* control) {
@@ -144,7 +132,7 @@ void QenLobbyGamesPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintp
         if (games_ && games_->Selected()) Join(false);
         return;
     case kGamesCreate:
-        Host(ConsoleLineArgument(argument1, argument2));
+        Host(ButtonLineText(argument1, argument2));
         return;
     case kGamesInfo: {
         ListedGame* game = games_ ? games_->Selected() : nullptr;
@@ -158,7 +146,7 @@ void QenLobbyGamesPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintp
         if (games_) games_->PingAll();
         return;
     case kGamesCareer:
-        OpenCareer(ConsoleLineArgument(argument1, argument2));
+        OpenCareer(ButtonLineText(argument1, argument2));
         return;
     case kGamesJoined:
         Joined(argument1, argument2);
@@ -185,10 +173,9 @@ void QenLobbyGamesPrompt::Join(bool askPassword) {
         return;
     }
     if (askPassword) password_ = PasswordRequest();
-    LobbyClient* client = Client();
-    if (!client || !client->GameRoom() || !gLinks.runJoinGameStatus) return;
-    gLinks.runJoinGameStatus(*client->GameRoom(), game.gameName.Text(), password_.password.Text(), this, kGamesJoined,
-                             kGamesJoinFailed, kGamesJoinFailed);
+    if (LobbyClient* client = Client())
+        client->RunQenJoinGameStatusScript(game.gameName.Text(), password_.password.Text(), this, kGamesJoined,
+                                           kGamesJoinFailed, kGamesJoinFailed);
 }
 
 void QenLobbyGamesPrompt::Host(const char* line) {
@@ -207,7 +194,7 @@ void QenLobbyGamesPrompt::OpenCareer(const char* line) {
     SessionServices& services = TheSessionServices();
     services.ExecuteCommand(line ? line : kGamesCareerScript);
     if (auto* career = dynamic_cast<CareerTargetScreen*>(services.TopPrompt()))
-        career->SetResultTarget(owner_, kHubGamePrepared);
+        career->SetResultTarget(owner_, kHubStartSession);
 }
 
 void QenLobbyGamesPrompt::Hosted(const uint8_t* block, uint32_t size) {
@@ -233,15 +220,18 @@ void QenLobbyGamesPrompt::Hosted(const uint8_t* block, uint32_t size) {
 }
 
 void QenLobbyGamesPrompt::Joined(uintptr_t argument1, uintptr_t argument2) {
-    JoinedGameLinks* links =
-        EventRecord<JoinedGameLinks>(reinterpret_cast<const void*>(argument1), static_cast<uint32_t>(argument2));
-    if (!links) return;
+    if (!argument1 || argument2 != sizeof(JoinedGameSockets)) return;
+    JoinedGameSockets sockets;
+    std::memcpy(&sockets, reinterpret_cast<const void*>(argument1), sizeof sockets);
+    // The status screen handed over one reference on each socket.
+    auto hostLink = TransportRef<NetTransport>::Adopt(sockets.toHost);
+    auto groupLink = TransportRef<NetTransport>::Adopt(sockets.toGroup);
     ListedGame* listed = games_ ? games_->Selected() : nullptr;
     SessionServices& services = TheSessionServices();
     const GameSetup& game = listed ? *listed->setup : services.Setup();
     auto params = std::make_unique<SessionStartParams>();
-    params->hostLink = std::move(links->hostLink);
-    params->firstLink = std::move(links->groupLink);
+    params->hostLink = std::move(hostLink);
+    params->firstLink = std::move(groupLink);
     PutField(reinterpret_cast<uint8_t*>(params->gameName), sizeof params->gameName, game.gameName.Text());
     PutField(reinterpret_cast<uint8_t*>(params->mapName), sizeof params->mapName, game.mapName.Text());
     PutField(reinterpret_cast<uint8_t*>(params->password), sizeof params->password, password_.password.Text());

@@ -9,12 +9,12 @@
 
 #include "game/app/SessionStart.h"
 #include "game/entity/NetTransport.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PasswordPrompt.h"
 
 class GameListScreen;
-class QenRoom;
 
 namespace lobby {
 
@@ -28,15 +28,7 @@ inline constexpr uint32_t kGamesPasswordCancelled = 16307;
 inline constexpr uint32_t kGamesJoined = 16310;
 inline constexpr uint32_t kGamesJoinFailed = 16311;
 inline constexpr uint32_t kGamesHosted = 19000;
-// The hub's code for a prepared game.
-inline constexpr uint32_t kHubGamePrepared = 16007;
 inline constexpr const char* kFirewallNoticeFont = "Hel_12pt_blue";
-
-// The join-game status screen's result: the relay socket towards the host, then the one to the whole group.
-struct JoinedGameLinks : AppEventRecord {
-    TransportRef<NetTransport> hostLink;
-    TransportRef<NetTransport> groupLink;
-};
 
 // Posts an owned record to the owner: delivered, the receiver sees it with its flagged size (EventRecord);
 // either way the record and the references it holds go with the message.
@@ -45,17 +37,6 @@ void PostOwnedRecord(const PromptOwner& owner, uint32_t code, std::unique_ptr<Ap
 // when the message carries none.
 std::unique_ptr<SessionStartParams> TakeSessionRecord(uintptr_t argument1, uintptr_t argument2);
 
-// What the games screen asks of the game listings: the chat room's hosted games shown in a list (null
-// detaches), and the join-game status screen started on the game room. The listings install theirs.
-struct GameListingLinks {
-    void (*attachGameBrowser)(::QenRoom& chatRoom, GameListScreen* list) = nullptr;
-    void (*runJoinGameStatus)(::QenRoom& gameRoom, const char* gameName, const char* password,
-                              const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode,
-                              uint32_t failureCode) = nullptr;
-};
-void SetGameListingLinks(const GameListingLinks& links);
-const GameListingLinks& TheGameListingLinks();
-
 // The career screen that the games screen opens reports its prepared games to the hub with the code.
 class CareerTargetScreen {
 public:
@@ -63,11 +44,7 @@ public:
     virtual void SetResultTarget(const PromptOwner& target, uint32_t resultCode) = 0;
 };
 
-// A button's console-line argument: the posted text, or null for none (no text, empty, or the "0" of a
-// button without a line).
-const char* ConsoleLineArgument(uintptr_t argument1, uintptr_t argument2);
-
-class QenLobbyGamesPrompt : public EPrompt {
+class QenLobbyGamesPrompt : public EPrompt, public HubChildScreen {
 public:
     QenLobbyGamesPrompt(const char* background, GameSize size, uint32_t fillColour);
     ~QenLobbyGamesPrompt() override;
@@ -78,6 +55,11 @@ public:
 
     // The hub and the code it is told a prepared game with.
     void SetOwner(const RegisteredObject* owner, uint32_t resultCode);
+    void SetHubOwner(const RegisteredObject* hub, uint32_t resultCode) override {
+        SetOwner(hub, resultCode ? resultCode : kHubStartSession);
+    }
+    // The chat room's hosted games in the games list.
+    void AttachHostedGames(::QenRoom& chatRoom) override;
     GameListScreen* GameList() const { return games_; }
     SpriteControl* JoinButton() const { return join_; }
     SpriteControl* PingButton() const { return ping_; }
@@ -94,7 +76,7 @@ private:
     void Joined(uintptr_t argument1, uintptr_t argument2);
 
     PromptOwner owner_;
-    uint32_t resultCode_ = kHubGamePrepared;
+    uint32_t resultCode_ = kHubStartSession;
     GameListScreen* games_ = nullptr;
     SpriteControl* join_ = nullptr;
     SpriteControl* ping_ = nullptr;

@@ -107,7 +107,7 @@ void QenLobbyRoomsPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintp
     case kRoomsCreated:
     case kRoomsJoined:
         services.PostAppEvent(kCloseTopPrompt);
-        owner_.Post(kHubRoomEntered);
+        owner_.Post(kHubAnnounceRoom);
         return;
     default:
         EPrompt::HandleNotify(code, argument1, argument2);

@@ -5,6 +5,7 @@
 // in the new room the rooms screen closes and tells its owner (the hub).
 #include <cstdint>
 
+#include "net/lobby/QenLobbyChatPrompt.h"
 #include "ui/prompts/EPrompt.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/OpsSetupScreen.h"
@@ -22,8 +23,6 @@ inline constexpr uint32_t kRoomsCreateFailed = 16108;
 inline constexpr uint32_t kRoomsJoined = 16109;
 inline constexpr uint32_t kRoomsJoinFailed = 16110;
 inline constexpr uint32_t kCreateRoomGo = 16201;
-// What the hub is told once the player is in the new room.
-inline constexpr uint32_t kHubRoomEntered = 16008;
 // The directory is asked again after this long.
 inline constexpr uint32_t kRoomQueryIntervalMs = 3000;
 
@@ -31,7 +30,7 @@ inline constexpr uint32_t kRoomQueryIntervalMs = 3000;
 inline constexpr uint32_t kCreateRoomField = 256;
 inline constexpr uint32_t kCreateRoomBlockSize = 3 * kCreateRoomField;
 
-class QenLobbyRoomsPrompt : public EPrompt {
+class QenLobbyRoomsPrompt : public EPrompt, public HubChildScreen {
 public:
     QenLobbyRoomsPrompt(const char* background, GameSize size, uint32_t fillColour);
     const char* GetClassName() const override { return "QenLobbyRoomsPrompt"; }
@@ -39,6 +38,7 @@ public:
     void Update() override;
 
     void SetOwner(const RegisteredObject* owner) { owner_ = PromptOwner::Of(owner); }
+    void SetHubOwner(const RegisteredObject* hub, uint32_t) override { SetOwner(hub); }
     ColumnList* RoomList() const { return rooms_; }
 
 protected:

@@ -114,7 +114,7 @@ protected:
             return create;
         };
         screen = Push<lobby::QenLobbyCareerPrompt>({kCareers, kSaves, kSelect});
-        screen->SetResultTarget(PromptOwner::Of(hub), lobby::kHubGamePrepared);
+        screen->SetResultTarget(PromptOwner::Of(hub), lobby::kHubStartSession);
     }
     void TearDown() override {
         SetLanCareerHost(nullptr);
@@ -144,7 +144,7 @@ protected:
     std::unique_ptr<SessionStartParams> Prepared() {
         std::unique_ptr<SessionStartParams> taken;
         hub->onMessage = [&](uint32_t code, uintptr_t a, uintptr_t b) {
-            if (code == lobby::kHubGamePrepared) taken = lobby::TakeSessionRecord(a, b);
+            if (code == lobby::kHubStartSession) taken = lobby::TakeSessionRecord(a, b);
         };
         Deliver();
         hub->onMessage = nullptr;
@@ -223,7 +223,7 @@ TEST_F(CareerLobby, BackClosesBothScreensAndReopensTheGamesThroughTheHub) {
             PromptOwner::Of(screen).Post(lobby::kCareerBack);
         Deliver();
         EXPECT_EQ(screens.events, (std::vector<uint32_t>{7, 7}));
-        ASSERT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubOpenGames});
+        ASSERT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubHostedGames});
         const std::string sent = hub->blocks[0].empty() ? "" : reinterpret_cast<const char*>(hub->blocks[0].data());
         EXPECT_EQ(sent, c.text && std::string(c.text) != "0" ? c.text : "") << "the hub runs its default without one";
     }

@@ -11,6 +11,7 @@
 #include "OnlineScreensSupport.h"
 #include "game/entity/NetSetup.h"
 #include "net/lobby/GameListScreen.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/QenCareerLobby.h"
 #include "net/lobby/QenGamesScreen.h"
 #include "net/lobby/QenSocket.h"
@@ -34,28 +35,14 @@ constexpr const char* kPingButton =
     "button 6 0 0 ((btnQenCallupPing 360 484 480 520 255 0 255 btn_qen_ping 1 3 0 1)16304 0 0 (0) (0) (0) (Click) "
     "(Rollover))";
 
-struct JoinCall {
-    std::string game, password;
-    const RegisteredObject* owner;
-    uint32_t success, cancel, failure;
-};
-std::vector<JoinCall> gJoins;
-std::vector<GameListScreen*> gAttached;
-
 class GamesScreen : public OnlineScreens {
 protected:
     void SetUp() override {
         OnlineScreens::SetUp();
         UseGeneratedFont(kFont);
-        gJoins.clear();
-        gAttached.clear();
-        lobby::GameListingLinks links;
-        links.attachGameBrowser = [](::QenRoom&, GameListScreen* list) { gAttached.push_back(list); };
-        links.runJoinGameStatus = [](::QenRoom&, const char* game, const char* password, const RegisteredObject* owner,
-                                     uint32_t success, uint32_t cancel, uint32_t failure) {
-            gJoins.push_back({game, password, owner, success, cancel, failure});
+        screens.makers["run qenjoingamestatus.con"] = [] {
+            return new lobby::QenJoinGameStatus(nullptr, GameSize{64, 64}, 0);
         };
-        lobby::SetGameListingLinks(links);
         screens.makers["run lanpassword.con"] = [] { return new PasswordPrompt(nullptr, GameSize{64, 64}, 0); };
         screens.makers["run gameinfo.con"] = [] { return new GameInfoPrompt(nullptr, GameSize{64, 64}, 0); };
         screens.makers["run qencreategame.con"] = [] { return new QenCreateGame(nullptr, GameSize{64, 64}, 0); };
@@ -63,16 +50,12 @@ protected:
             return new lobby::QenLobbyCareerPrompt(nullptr, GameSize{64, 64}, 0);
         };
     }
-    void TearDown() override {
-        lobby::SetGameListingLinks({});
-        OnlineScreens::TearDown();
-    }
     lobby::QenLobbyGamesPrompt* Open() {
         const std::string list = std::string("container 6 0 0 ((ctrQenCallupLst 100 100 676 300 0 0 0 0 1 1 0 1)"
                                              "qengamelist(") +
                                  kFont + " " + kFont + " " + kFont + ":40 64 112:152 200 248:4:2:name,160;scene,96))";
         auto* games = Push<lobby::QenLobbyGamesPrompt>({list.c_str(), kJoinButton, kInfoButton, kPingButton});
-        games->SetOwner(hub, lobby::kHubGamePrepared);
+        games->SetHubOwner(hub, lobby::kHubStartSession);
         return games;
     }
     // A listed game from the host at 127.0.0.N, ready to join unless told otherwise.
@@ -99,11 +82,12 @@ protected:
         list.OnLButtonDown(&at);
         ASSERT_EQ(list.SelectedIndex(), row);
     }
+    size_t Joins() const { return screens.Pushed<lobby::QenJoinGameStatus>().size(); }
     // The record of the hub's only 16007, taken as the hub takes it.
     std::unique_ptr<SessionStartParams> Prepared() {
         std::unique_ptr<SessionStartParams> taken;
         hub->onMessage = [&](uint32_t code, uintptr_t a, uintptr_t b) {
-            if (code == lobby::kHubGamePrepared) taken = lobby::TakeSessionRecord(a, b);
+            if (code == lobby::kHubStartSession) taken = lobby::TakeSessionRecord(a, b);
         };
         Deliver();
         hub->onMessage = nullptr;
@@ -138,7 +122,7 @@ TEST_F(GamesScreen, JoiningRefusesWhatCannotBePlayedAndAsksForAPassword) {
         {"locked", 0, 0, 1, 0, true},
     };
     for (const auto& c : cases) {
-        gJoins.clear();
+        screens.pushed.clear();
         screens.lines.clear();
         lobby::QenLobbyGamesPrompt* games = Open();
         ListedGame* game = List(*games->GameList(), 7, c.name);
@@ -148,15 +132,11 @@ TEST_F(GamesScreen, JoiningRefusesWhatCannotBePlayedAndAsksForAPassword) {
         game->setup->inProgress = c.inProgress;
         game->setup->passwordRequired = c.password;
         games->HandleMessage(lobby::kGamesJoin, 0, 0);
-        EXPECT_EQ(gJoins.size(), c.joins) << c.name;
+        EXPECT_EQ(Joins(), c.joins) << c.name;
         EXPECT_EQ(!screens.lines.empty() && screens.lines.back() == "run lanpassword.con", c.asksPassword) << c.name;
         if (c.joins) {
-            EXPECT_EQ(gJoins[0].game, c.name);
-            EXPECT_EQ(gJoins[0].password, "");
-            EXPECT_EQ(gJoins[0].owner, games);
-            EXPECT_EQ(gJoins[0].success, lobby::kGamesJoined);
-            EXPECT_EQ(gJoins[0].cancel, lobby::kGamesJoinFailed);
-            EXPECT_EQ(gJoins[0].failure, lobby::kGamesJoinFailed);
+            EXPECT_EQ(screens.lines.back(), "run qenjoingamestatus.con");
+            EXPECT_STREQ(client->TheGameRoom()->Password(), "") << "no password";
         }
         fake->stack.Pop(false);
     }
@@ -173,7 +153,7 @@ TEST_F(GamesScreen, APasswordGameJoinsWithTheEnteredPasswordAndCancellingChanges
     // Cancel.
     prompts[0]->HandleMessage(kPasswordCancel, 0, 0);
     Deliver();
-    EXPECT_TRUE(gJoins.empty());
+    EXPECT_EQ(Joins(), 0u);
     EXPECT_TRUE(hub->codes.empty());
 
     games->HandleMessage(lobby::kGamesJoin, 0, 0);
@@ -187,9 +167,8 @@ TEST_F(GamesScreen, APasswordGameJoinsWithTheEnteredPasswordAndCancellingChanges
     std::copy(typed.begin(), typed.end() + 1, field->buffer.begin());
     prompts[1]->Submit();
     Deliver();
-    ASSERT_EQ(gJoins.size(), 1u);
-    EXPECT_EQ(gJoins[0].game, "Vault");
-    EXPECT_EQ(gJoins[0].password, "s3cret");
+    EXPECT_EQ(Joins(), 1u);
+    EXPECT_STREQ(client->TheGameRoom()->Password(), "s3cret") << "the game room joins with it";
 }
 
 TEST_F(GamesScreen, HostingFollowsTheReachabilityTest) {
@@ -261,15 +240,13 @@ TEST_F(GamesScreen, AJoinedGameTakesBothSocketsAndTheListedMap) {
     lobby::QenLobbyGamesPrompt* games = Open();
     ListedGame* game = List(*games->GameList(), 3, "Dock watch", "harbour");
     Select(*games->GameList(), 0);
-    auto links = std::make_unique<lobby::JoinedGameLinks>();
     auto* host = new lobby::QenSocket(client->TheGameRoom(), client);
     host->Open(4);
     auto* group = new lobby::QenSocket(client->TheGameRoom(), client);
     group->Open(0);
-    links->hostLink = TransportRef<NetTransport>::Adopt(host);
-    links->groupLink = TransportRef<NetTransport>::Adopt(group);
-    lobby::PostOwnedRecord(PromptOwner::Of(games), lobby::kGamesJoined, std::move(links),
-                           sizeof(lobby::JoinedGameLinks));
+    // The status screen's success hands over one reference on each.
+    const lobby::JoinedGameSockets sockets{host, group};
+    PromptOwner::Of(games).Post(lobby::kGamesJoined, &sockets, sizeof sockets);
     std::unique_ptr<SessionStartParams> params = Prepared();
     EXPECT_EQ(screens.events, std::vector<uint32_t>{7});
     ASSERT_NE(params, nullptr);
@@ -280,7 +257,7 @@ TEST_F(GamesScreen, AJoinedGameTakesBothSocketsAndTheListedMap) {
     EXPECT_STREQ(params->gameName, "Dock watch");
     EXPECT_STREQ(params->mapName, "harbour") << "the set-up screen picks the map's music by it";
     EXPECT_EQ(params->maxPlayers, static_cast<uint32_t>(game->setup->maxPlayers));
-    // 16310 without its record (a plain block) is no join.
+    // 16310 without the sockets is no join.
     hub->codes.clear();
     screens.events.clear();
     games->HandleMessage(lobby::kGamesJoined, 0, 0);
@@ -298,7 +275,7 @@ TEST_F(GamesScreen, AnUndeliveredRecordReleasesItsSockets) {
         BlockRecorder owner;
         gone = PromptOwner::Of(&owner);
     }
-    lobby::PostOwnedRecord(gone, lobby::kHubGamePrepared, std::move(params), sizeof(SessionStartParams));
+    lobby::PostOwnedRecord(gone, lobby::kHubStartSession, std::move(params), sizeof(SessionStartParams));
     Deliver();
     EXPECT_EQ(group->Release(), 0) << "only the test's reference was left";
 }
@@ -337,13 +314,15 @@ TEST_F(GamesScreen, CareerRunsItsLineOrTheDefaultAndAimsTheCareerScreenAtTheHub)
     ASSERT_FALSE(careers.empty());
     careers.back()->HandleMessage(lobby::kCareerBack, 0, 0);
     Deliver();
-    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubOpenGames});
+    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubHostedGames});
 }
 
-TEST_F(GamesScreen, ClosingTheScreenDetachesTheGameList) {
-    Open();
+TEST_F(GamesScreen, TheHubsGamesShowInTheListUntilTheScreenCloses) {
+    lobby::QenLobbyGamesPrompt* games = Open();
+    games->AttachHostedGames(*chat);
+    EXPECT_EQ(chat->GameBrowser(), games->GameList());
     fake->stack.Pop(false);
-    EXPECT_EQ(gAttached, std::vector<GameListScreen*>{nullptr});
+    EXPECT_EQ(chat->GameBrowser(), nullptr);
 }
 
 } // namespace

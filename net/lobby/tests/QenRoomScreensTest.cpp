@@ -150,7 +150,7 @@ TEST_F(RoomScreens, AnotherRoomIsJoinedByTheChatStatusScreenWhichReportsBackToTh
     Deliver();
     EXPECT_EQ(recorder->codes, std::vector<uint32_t>{7}) << "the status screen closes";
     EXPECT_EQ(screens.events, std::vector<uint32_t>{7}) << "and so does the rooms screen";
-    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubRoomEntered});
+    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubAnnounceRoom});
 }
 
 TEST_F(RoomScreens, CreateOpensTheCreateRoomScreenWhoseNameAsTypedMakesTheRoom) {
@@ -178,7 +178,7 @@ TEST_F(RoomScreens, CreateOpensTheCreateRoomScreenWhoseNameAsTypedMakesTheRoom) 
     Deliver();
     EXPECT_EQ(recorder->codes, std::vector<uint32_t>{7});
     EXPECT_EQ(screens.events, std::vector<uint32_t>{7});
-    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubRoomEntered});
+    EXPECT_EQ(hub->codes, std::vector<uint32_t>{lobby::kHubAnnounceRoom});
 }
 
 TEST_F(RoomScreens, TheCreateRoomScreenChecksTheTrimmedNameAndCutsEachText) {

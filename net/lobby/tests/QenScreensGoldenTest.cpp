@@ -17,6 +17,7 @@
 #include "net/lobby/ChatRoomList.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/QenCareerLobby.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
 #include "net/lobby/QenRoomScreens.h"
 #include "net/lobby/RoomList.h"
 #include "online/core/QenAPICore.h"
@@ -75,6 +76,7 @@ protected:
         hooks.inSearchPaths = [](const char*) { return false; };
         lobby::SetLobbyHooks(hooks);
         lobby::RegisterChatRoomList();
+        lobby::RegisterQenLobbyChat();
         InstallItemLists();
         lobby::RegisterQenRoomScreens();
         lobby::LobbyClient::CreateInstance();
@@ -172,6 +174,7 @@ TEST_F(QenScreensGolden, TheCareerLobbyWithACampaignAndASave) {
     SavedCareers saves;
     SetDebriefGame(&debrief);
     SetFixedPromptGame(&saves);
+    Screen(800, 600);
     EPrompt* career = Build("qencareer.con");
     ASSERT_NE(dynamic_cast<lobby::QenLobbyCareerPrompt*>(career), nullptr);
     career->Update();

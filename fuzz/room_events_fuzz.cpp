@@ -5,7 +5,7 @@
 // member list's members and a join's group come from the payload.
 #include <algorithm>
 
-#include "FuzzSession.h"
+#include "FuzzRooms.h"
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
@@ -16,37 +16,7 @@
 
 namespace {
 
-class Parent : public lobby::RoomParent, public LobbyForwarder {
-public:
-    Parent() : chat(*this), game(*this) {
-        chat.Start();
-        game.Start();
-    }
-    void OnRoomEvent(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t, uintptr_t, uint32_t) override {
-        ++events;
-    }
-    QenAPI::SmartPtr<QenAPI::AuthContext> RoomAuthContext() override { return nullptr; }
-    lobby::RoomList& Rooms() override { return rooms; }
-    ::QenRoom* ChatRoom() override { return &chat; }
-    ::QenRoom* GameRoom() override { return &game; }
-    lobby::QenChatRoom* TheChatRoom() override { return &chat; }
-    lobby::QenGameRoom* TheGameRoom() override { return &game; }
-    void QueryRooms(const QenAPI::SmartPtr<LobbyEventQueue>&) override {}
-    void EndReachabilityTest() override {}
-    bool FirstGameServer(QenAPI::IPAddr&) override { return false; }
-    QenAPI::SmartPtr<QenAPI::ServerContext> DirectoryServers() override { return nullptr; }
-    const char* VersionKeyName(int32_t) override { return ""; }
-    const RegisteredObject* PromptOwner() override { return this; }
-    void PollQenRooms() override {}
-    void ShowPatchPrompt() override {}
-    void RunQenDownloadScript() override {}
-    void RunQenChatStatusScript(uint32_t) override {}
-
-    lobby::RoomList rooms;
-    lobby::QenChatRoom chat;
-    lobby::QenGameRoom game;
-    uint32_t events = 0;
-};
+using fuzz_rooms::Parent;
 
 QenAPI::SmartPtr<QenAPI::AsyncOp> OperationFor(int32_t type, const uint8_t* p, uint32_t n) {
     const QenAPI::WSStatus status = n >= 1 ? static_cast<int8_t>(p[0]) * 20 : 0;

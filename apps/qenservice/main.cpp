@@ -11,6 +11,8 @@
 //   -challenges N    challenges before each login reply, 0 to 2 (default 0)
 //   -firewalled the routing servers' firewall test reports every client as unreachable
 //   -verbose    the service's log on stderr (connections and message types only)
+//   -pingdelay NAME=MS  the routing instance NAME ("game", "game2") answers pings MS ms late;
+//               may be given once per instance
 //
 // Its first line of output names every instance and its port, for scripts and tests.
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "online/testservice/Auth.h"
 #include "online/testservice/Routing.h"
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     std::string data = VESK_TESTSERVICE_DATA, web;
     bool openRegistration = false, verbose = false, firewalled = false;
     long certLifetime = 3600, challenges = 0;
+    std::vector<std::pair<std::string, uint32_t>> pingDelays;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -91,6 +96,14 @@ int main(int argc, char** argv) {
             firewalled = true;
         } else if (arg == "-verbose") {
             verbose = true;
+        } else if (arg == "-pingdelay" && hasValue) {
+            const std::string value = argv[++i];
+            const size_t equals = value.find('=');
+            char* end = nullptr;
+            const long ms = equals == std::string::npos ? -1 : std::strtol(value.c_str() + equals + 1, &end, 10);
+            if (ms < 0 || ms > 60000 || !end || *end || end == value.c_str() + equals + 1)
+                return Fail("bad ping delay " + value);
+            pingDelays.emplace_back(value.substr(0, equals), static_cast<uint32_t>(ms));
         } else {
             return Fail("unknown option " + arg);
         }
@@ -108,6 +121,8 @@ int main(int argc, char** argv) {
     options.openRegistration = openRegistration;
     std::string error;
     if (!SetUpStandard(service, options, error)) return Fail(error);
+    for (const auto& [name, ms] : pingDelays)
+        if (!SetPingDelay(service, name, ms)) return Fail("no routing instance " + name);
     {
         auto lock = service.Lock();
         Auth(service).login.certLifetime = static_cast<uint32_t>(certLifetime);

@@ -265,6 +265,16 @@ bool QenRoom::HandleEvent(uint32_t type, const uint8_t* payload, uint32_t length
     case kLobbyChat:
         OnChatLine(payload, length);
         break;
+    case kLobbyObjectCreated:
+    case kLobbyObjectModified:
+        passOn = OnListing(payload, length);
+        break;
+    case kLobbyObjectDeleted:
+        OnListingDeleted(payload, length);
+        break;
+    case kLobbyGroupCreated:
+        OnGroupCreated(payload, length);
+        break;
     case kLobbyConnectionClosed:
         if (IsGameRoom()) AppendReceived(kRoutingClosedMessage, kGameServerId, kGameServerId, nullptr, 0);
         registered_ = 0;
@@ -422,7 +432,7 @@ QenChatRoom::QenChatRoom(RoomParent& parent) : QenRoom(parent) {
 bool QenChatRoom::JoinAfterRegistration() {
     if (groupId_ != kNoGroup) {
         if (connection_)
-            UnsubscribeGameList();
+            UnsubscribeGameList(groupId_);
         else
             PromptOwnerKey("LostServerConn");
         LeaveGroup();
@@ -447,7 +457,7 @@ bool QenChatRoom::SwitchToPendingRoom() {
     if (savedName_.IsEmpty() || savedAddress_.GetAddress() == plat::INADDR_NONE || switching_) return false;
     OpenGate();
     if (CompareNoCase(name_.Text(), savedName_.Text()) != 0) {
-        UnsubscribeGameList();
+        UnsubscribeGameList(groupId_);
         LeaveGroup();
         ClearGames();
     }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/PtrArray.h"
 #include "game/app/LobbyClient.h"
@@ -21,6 +22,7 @@
 #include "online/core/IPAddr.h"
 #include "online/core/SmartPtr.h"
 
+class GameListScreen;
 class NetInbox;
 
 namespace QenAPI {
@@ -52,11 +54,50 @@ struct RoomClient : TrackedObject {
     uint32_t flag1 = 0;
 };
 
-// A hosted game listed in a room; the listings fill the rest.
+// A hosted game listed in a room: the listing's whole data as received, and what the rooms read of it.
 struct RoomGame : TrackedObject {
     Str name;
     uint16_t groupId = kNoGroup;
+    // The host's client id on the game's routing server.
+    uint16_t hostId = 0;
+    // The game's routing server as "host:port".
+    Str serverAddress;
+    std::vector<uint8_t> data;
 };
+
+// A game listing: the short record, then the download address, the mods and the players.
+inline constexpr uint32_t kListingRecordSize = 242;
+inline constexpr uint8_t kListingVersion = 12;
+inline constexpr uint32_t kListingDownloadSize = 128;
+inline constexpr uint32_t kListingModSize = 36;
+inline constexpr uint32_t kListingPlayerSize = 34;
+inline constexpr uint32_t kListingNameField = 64;
+inline constexpr uint32_t kListingAddressField = 32;
+// Listing fields the rooms read and write.
+inline constexpr uint32_t kListingAddressAt = 172;
+inline constexpr uint32_t kListingGroupAt = 204;
+inline constexpr uint32_t kListingHostAt = 206;
+inline constexpr uint32_t kListingModCountAt = 214;
+inline constexpr uint32_t kListingPlayerCountAt = 218;
+inline constexpr uint32_t kListingSetupValueAt = 230;
+inline constexpr uint32_t kListingPingAddressAt = 234;
+inline constexpr uint32_t kListingSecondPingAddressAt = 238;
+
+// One player record of a listing's extension.
+struct ListingPlayer {
+    uint8_t firewall = 0;
+    uint8_t computer = 0;
+    std::string name;
+};
+
+// The listing's data type in the chat room of that group: "GAMEINFO17" for group 17.
+std::string ListingDataType(uint16_t groupId);
+// Sets the extension's words (210 = 1, the mod and player counts) in the record, then appends the
+// record and the extension: the download address, the active mods, the players.
+void SerializeGameInfo(uint8_t (&record)[kListingRecordSize], std::vector<uint8_t>& out, const char* downloadAddress,
+                       const std::vector<ListingPlayer>& players);
+// A listing another member sent: long enough, of the version, its counts inside the data.
+bool IsUsableListing(const uint8_t* data, uint32_t length);
 
 // The IPv4 address (host order) of a socket address as an "_IP" object holds it; false
 // unless the family is AF_INET and the address is all there.
@@ -103,8 +144,6 @@ public:
     bool IsConnected() const override;
     bool IsRegistered() const override { return registered_ != 0; }
     void Refresh() override {}
-    // Hosted games' listings come with the listings.
-    void DeleteGameInfo(const char*) override {}
     // Network order; 0 when unknown.
     uint32_t MemberAddress(uint32_t routingId) override;
     uint32_t HostRoutingId() override { return hostClientId_; }
@@ -161,15 +200,30 @@ public:
     void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* payload,
                       uint32_t payloadLength, uintptr_t connection, uint32_t port) override;
 
+    // Hosted games' listings, on the chat room.
+    // The first listing of a game this machine hosts on the game server at address A (event 82).
+    void CreateGameInfo(const char* gameName, const char* mapName, const char* password, uint8_t gameType,
+                        uint32_t careerFlag, uint8_t playerSlots, const char* addressA, const char* addressB,
+                        uint16_t groupId);
+    // The listing again, built from the game setup's record and the game room's server address.
+    void PublishGameInfo(const uint8_t* record, const char* serverAddress) override;
+    // Withdraws the listing, and the game from the list and the browser.
+    void DeleteGameInfo(const char* gameName) override;
+    // The first listed game of that name without regard to case, and its index (-1 for none).
+    const RoomGame* FindGame(const char* gameName, int32_t* index = nullptr) const;
+    // The listings of the room's current group: one event 74 per game, then 83.
+    void SubscribeGameList();
+    void UnsubscribeGameList(uint16_t groupId);
+    // The browser that the listings feed (null for none); every listed game goes to it now.
+    void AttachGameBrowser(GameListScreen* browser);
+    GameListScreen* GameBrowser() const;
+
 protected:
     virtual bool IsGameRoom() const = 0;
     // The room's handling of one event; false keeps it from being passed on.
     bool HandleEvent(uint32_t type, const uint8_t* payload, uint32_t length);
     // The join that follows a registration; false keeps the event from being passed on.
     virtual bool JoinAfterRegistration() = 0;
-    // The listings of the group's games (subscribed when the member list arrives).
-    virtual void SubscribeGameList() {}
-    virtual void UnsubscribeGameList() {}
     void ClearClients() { clients_.Clear(false); }
     void ClearGames() { games_.Clear(false); }
     // Inserted before the first member whose name is greater as unsigned bytes.
@@ -191,6 +245,13 @@ protected:
     void OnMemberList();
     void OnClientJoined(const uint8_t* payload, uint32_t length);
     void OnClientLeft(const uint8_t* payload, uint32_t length);
+    // Events 74 and 76: a listing appeared or changed; 75: it went.
+    bool OnListing(const uint8_t* payload, uint32_t length);
+    void OnListingDeleted(const uint8_t* payload, uint32_t length);
+    void ShowInBrowser(const RoomGame& game) const;
+    void RemoveGame(const char* gameName);
+    // Event 80 in the game room: the game's group exists.
+    virtual void OnGroupCreated(const uint8_t*, uint32_t) {}
 
     RoomParent& parent_;
     uint16_t ownClientId_ = 0;
@@ -212,6 +273,7 @@ protected:
     uint8_t freshList_ = 0;
     uint32_t eventCounter_ = 0;
     uint32_t eventLimit_ = 0;
+    GameListScreen* browser_ = nullptr;
 };
 
 // The room the player sits in: chat, members, the games hosted from it, and the room to return to after a game.
@@ -252,12 +314,24 @@ public:
     bool Hosting() const { return hosting_ != 0; }
     void SetHosting() { hosting_ = 1; }
 
+    // The game's group.
+    // Name, lookup name, password, description and value; the group id only when below 0xFFFF.
+    void SetTarget(const char* name, const char* password, const char* description, uint32_t value, uint16_t groupId);
+    uint32_t TargetValue() const { return targetValue_; }
+    // A new group that the server numbers, joined as it is made (event 80); nothing without a connection.
+    void CreateGameGroup(const char* gameName, const char* password, uint32_t unused,
+                         const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // Joins the game's group (event 69); nothing without a connection.
+    void JoinGameGroup(uint16_t groupId, const char* password, const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+
 protected:
     bool IsGameRoom() const override { return true; }
     bool JoinAfterRegistration() override;
+    void OnGroupCreated(const uint8_t* payload, uint32_t length) override;
 
 private:
     uint32_t hosting_ = 0;
+    uint32_t targetValue_ = 0;
 };
 
 } // namespace lobby

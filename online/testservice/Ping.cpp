@@ -1,5 +1,8 @@
 #include "online/testservice/Ping.h"
 
+#include <chrono>
+#include <string>
+
 #include "online/testservice/Service.h"
 #include "online/testservice/ServiceInternals.h"
 #include "platform/clock.h"
@@ -52,9 +55,40 @@ void TestService::ServeDatagram(Instance& inst) {
     Record(inst, {plat::timeGetTime(), 0, true, datagram, {}, ""});
     Bytes answer;
     if (!AnswerDatagram(datagram, answer)) return;
+    if (inst.pingDelayMs) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(inst.pingDelayMs);
+        inst.held.push_back({due, from, fromLength, std::move(answer)});
+        return;
+    }
     plat::sendto(inst.listener, reinterpret_cast<const char*>(answer.data()), static_cast<int>(answer.size()), 0,
                  reinterpret_cast<const plat::sockaddr*>(&from), fromLength);
     Record(inst, {plat::timeGetTime(), 0, false, answer, {}, ""});
+}
+
+void TestService::SendDueDatagrams() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& inst : instances_)
+        while (!inst->held.empty() && inst->held.front().due <= now) {
+            const Instance::HeldDatagram& d = inst->held.front();
+            if (inst->listener != plat::INVALID_SOCKET)
+                plat::sendto(inst->listener, reinterpret_cast<const char*>(d.answer.data()),
+                             static_cast<int>(d.answer.size()), 0, reinterpret_cast<const plat::sockaddr*>(&d.to),
+                             d.toLength);
+            Record(*inst, {plat::timeGetTime(), 0, false, d.answer, {}, "delay " + std::to_string(inst->pingDelayMs)});
+            inst->held.pop_front();
+        }
+}
+
+void TestService::SetPingDelay(int instance, uint32_t delayMs) {
+    auto lock = Lock();
+    if (instance < 0 || static_cast<size_t>(instance) >= instances_.size()) return;
+    instances_[static_cast<size_t>(instance)]->pingDelayMs = delayMs;
+}
+
+uint32_t TestService::PingDelay(int instance) const {
+    auto lock = Lock();
+    if (instance < 0 || static_cast<size_t>(instance) >= instances_.size()) return 0;
+    return instances_[static_cast<size_t>(instance)]->pingDelayMs;
 }
 
 } // namespace testservice

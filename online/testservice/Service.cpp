@@ -188,6 +188,7 @@ void TestService::PollOnce(uint32_t waitMs) {
     plat::fd_set readable, writable;
     {
         auto lock = Lock();
+        SendDueDatagrams();
         for (auto& inst : instances_) {
             if (inst->listener == plat::INVALID_SOCKET) continue;
             const bool refused = std::any_of(inst->switches.begin(), inst->switches.end(),

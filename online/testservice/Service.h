@@ -171,6 +171,11 @@ public:
     void CloseVirtual(uint32_t connection);
     size_t OpenConnections() const;
 
+    // Game servers that answer pings slowly: the Udp instance's answers wait this long
+    // (milliseconds, 0 none) while the service goes on serving everything else.
+    void SetPingDelay(int instance, uint32_t delayMs);
+    uint32_t PingDelay(int instance) const;
+
 private:
     friend class Exchange;
     friend void RegisterPing(TestService& service, int instance);
@@ -185,6 +190,7 @@ private:
     void DispatchFrame(Connection& c, const Bytes& frame);
     void DispatchPlain(Connection& c, const Bytes& frame, Bytes message, std::shared_ptr<Session> session);
     void ServeDatagram(Instance& inst);
+    void SendDueDatagrams();
     void SendAnswer(Connection& c, const std::optional<MessageKey>& key, const std::shared_ptr<Session>& session,
                     std::optional<int16_t> forcedStatus, const Bytes& plain);
     void CloseConnection(Connection& c, const char* why);

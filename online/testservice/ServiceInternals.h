@@ -1,5 +1,6 @@
 #pragma once
 // The records behind TestService, shared by its source files only.
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,6 +22,16 @@ struct TestService::Instance {
     std::deque<TranscriptEntry> transcript; // bounded: the oldest go first
     std::map<uint16_t, std::shared_ptr<Session>> sessions;
     uint32_t keepAlives = 0;
+
+    // Ping answers held back (a Udp instance's datagrams), sent once due.
+    struct HeldDatagram {
+        std::chrono::steady_clock::time_point due;
+        plat::sockaddr_in to{};
+        int toLength = 0;
+        Bytes answer;
+    };
+    uint32_t pingDelayMs = 0;
+    std::deque<HeldDatagram> held;
 };
 
 struct TestService::Connection {

@@ -16,8 +16,10 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         const char* name;
         Role role;
     };
+    // "game2" is a second game server, for picking the nearer of two.
     static const Planned kPlanned[] = {{"dir", Role::Request},  {"auth", Role::Request}, {"profile", Role::Request},
-                                       {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http}};
+                                       {"chat", Role::Routing}, {"game", Role::Routing}, {"web", Role::Http},
+                                       {"game2", Role::Routing}};
     auto lock = service.Lock();
     SharedState& state = service.State();
     const std::string& data = options.dataDir;
@@ -72,6 +74,13 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         }
     }
     RegisterRoomDirectory(service);
+    return true;
+}
+
+bool SetPingDelay(TestService& service, const std::string& routingInstance, uint32_t delayMs) {
+    const int udp = service.FindInstance(routingInstance + "-ping");
+    if (udp < 0) return false;
+    service.SetPingDelay(udp, delayMs);
     return true;
 }
 

@@ -127,8 +127,9 @@ TEST_F(OnlineClient, TheServiceDirectoryNamesEveryKindOfServerAndTheVersionIsAcc
     EXPECT_EQ(client->ProfileServers()->Count(), 1u);
     ASSERT_EQ(client->ChatServers().size(), 1u);
     EXPECT_EQ(client->ChatServers()[0]->address.GetPort(), service.Port(service.FindInstance("chat")));
-    ASSERT_EQ(client->GameServers().size(), 1u);
+    ASSERT_EQ(client->GameServers().size(), 2u);
     EXPECT_EQ(client->GameServers()[0]->address.GetPort(), service.Port(service.FindInstance("game")));
+    EXPECT_EQ(client->GameServers()[1]->address.GetPort(), service.Port(service.FindInstance("game2")));
     EXPECT_FALSE(client->VersionRejected());
     EXPECT_TRUE(client->HasMotd());
     EXPECT_STREQ(client->Motd().Text(), "Welcome to the Vesk test service.");

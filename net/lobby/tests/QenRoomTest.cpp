@@ -206,7 +206,8 @@ TEST_F(RoomHandler, AMemberListSavesTheRoomAndOpensTheGate) {
     EXPECT_STREQ(chat->SavedPassword(), "pw");
     EXPECT_STREQ(chat->Password(), "");
     EXPECT_EQ(chat->EventLimit(), chat->EventCounter() + lobby::QenRoom::kGateSpan);
-    EXPECT_TRUE(services.prompts.empty());
+    // The game list's subscription that follows needs the connection this room lacks.
+    EXPECT_EQ(services.prompts, std::vector<std::string>{LookupString("LostServerConn")});
 }
 
 TEST_F(RoomHandler, FailuresOfTheMemberRequestReachTheOwnerAsText) {

@@ -12,9 +12,9 @@ TEST(Standard, CheckedInDataGivesEveryInstanceAndItsAddresses) {
     options.dataDir = VESK_TESTSERVICE_DATA;
     std::string error;
     ASSERT_TRUE(SetUpStandard(service, options, error)) << error;
-    for (const char* name : {"dir", "auth", "profile", "chat", "game"})
+    for (const char* name : {"dir", "auth", "profile", "chat", "game", "game2"})
         EXPECT_GE(service.FindInstance(name), 0) << name;
-    for (const char* name : {"chat", "game"}) {
+    for (const char* name : {"chat", "game", "game2"}) {
         const int udp = service.FindInstance(name + std::string("-ping"));
         ASSERT_GE(udp, 0) << name;
         EXPECT_EQ(service.Port(udp), service.Port(service.FindInstance(name)));
@@ -31,9 +31,12 @@ TEST(Standard, CheckedInDataGivesEveryInstanceAndItsAddresses) {
     q.push_back(0), q.push_back(0);
     client.Send(Frame(q));
     const uint16_t port = service.Port(game);
+    const uint16_t second = service.Port(service.FindInstance("game2"));
+    // Both game servers, in the directory's order.
     EXPECT_EQ(client.ReceiveFrame(),
-              Frame(B({0x05, 0x02, 0x00, 0x03, 0x00,      0x00,        0x00, 0x80, 0x02, 0x00, 0x00,
-                       0x04, 0x01, 0x00, 0x06, port >> 8, port & 0xFF, 0x7F, 0x00, 0x00, 0x01})));
+              Frame(B({0x05, 0x02, 0x00,        0x03,          0x00, 0x00,      0x00,        0x80, 0x02, 0x00,
+                       0x00, 0x04, 0x02,        0x00,          0x06, port >> 8, port & 0xFF, 0x7F, 0x00, 0x00,
+                       0x01, 0x06, second >> 8, second & 0xFF, 0x7F, 0x00,      0x00,        0x01})));
     service.Stop();
 }
 

@@ -89,3 +89,51 @@ TEST(ServiceProcess, AnswersADirectoryQueryAndEndsCleanlyOnSigterm) {
 }
 
 } // namespace
+
+// The game servers' ping delays from the command line.
+namespace {
+
+Bytes PingAnswer(uint16_t port, uint8_t id, int waitMs) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint8_t ping[8] = {0x03, 0x01, 0x05, id, 0, 0, 0, 0};
+    Bytes out;
+    if (sendto(s, ping, sizeof ping, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == sizeof ping) {
+        pollfd p{s, POLLIN, 0};
+        uint8_t buffer[64];
+        if (poll(&p, 1, waitMs) > 0) {
+            const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+            if (n > 0) out.assign(buffer, buffer + n);
+        }
+    }
+    close(s);
+    return out;
+}
+
+TEST(ServiceProcess, PingDelaysAreSetPerGameServerAndBadOnesRefused) {
+    for (const char* bad : {"game", "game=", "game=-1", "game=5x", "nowhere=10"}) {
+        Child child;
+        ASSERT_TRUE(Start(child, {QENSERVICE_BINARY, "-port", "0", "-pingdelay", bad}, "/dev/null"));
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid) << bad;
+        child.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << bad;
+    }
+    Child child;
+    std::vector<std::string> args = {QENSERVICE_BINARY, "-port", "0", "-data", VESK_TESTSERVICE_DATA};
+    args.insert(args.end(), {"-pingdelay", "game=1500"});
+    ASSERT_TRUE(Start(child, args));
+    const std::string line = FirstLine(child.out, 20000);
+    const int game = PortOf(line, "game"), second = PortOf(line, "game2");
+    ASSERT_GT(game, 0) << line;
+    ASSERT_GT(second, 0) << line;
+    const Bytes answer = {0x03, 0x01, 0x06, 7, 0, 0, 0};
+    EXPECT_EQ(PingAnswer(static_cast<uint16_t>(second), 7, 3000), answer) << "game2 has no delay";
+    EXPECT_TRUE(PingAnswer(static_cast<uint16_t>(game), 7, 300).empty()) << "held back";
+    EXPECT_EQ(StopWithSigterm(child), 0);
+}
+
+} // namespace

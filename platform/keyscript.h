@@ -8,7 +8,7 @@
 // many frames (walking, holding a menu key). "type TEXT" types the characters of TEXT (letters,
 // digits and blanks, as the keyboard's character messages bring them). "alt C" types the one
 // character C (case kept) with Alt held, as the system character message brings it.
-// KEY may also be backspace.
+// KEY may also be backspace or shift.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -322,9 +322,16 @@ bool AIOfficer::ReachPlace(float now, bool idle) {
 
 // State 7: the door was used; once it moves (or is gone) back to the place.
 bool AIOfficer::WaitForDoor(float now) {
-    if (const DoorView* door = AsDoorView(waitEntity.GetServerEntity()); door && door->GetDoorState() == 1)
+    if (const DoorView* door = AsDoorView(waitEntity.GetServerEntity()); door && door->GetDoorState() == kDoorShut)
         return false;
-    if (AITeam* t = FindAITeam(team)) t->UpdateOpening(now);
+    AITeam* t = FindAITeam(team);
+    // The answer lets go of the door: a use answered with the team's door still shut (refused, or
+    // a use that never reached it) will not open it, and the team would wait at it for ever.
+    if (t && !waitEntity.GetServerEntity()) {
+        const DoorView* door = AsDoorView(t->targetEntity.GetServerEntity());
+        if (door && door->GetDoorState() == kDoorShut) TeamCancelOpening(team);
+    }
+    if (t) t->UpdateOpening(now);
     if (commandState != CmdState::InPosition) EnterCommandState(CmdState::InPosition);
     const GridPoint to = holdPoint;
     ReissueMove(to, now);

@@ -98,7 +98,8 @@ bool GameSetup::LoadFromGameInfo(const uint8_t* data, uint32_t size, uint32_t ad
     difficulty = data[169];
     passwordRequired = data[171] & 1;
     inProgress = (data[171] >> 1) & 1;
-    Assign(hostAddressText, data + 172, 38);
+    // The address text is 32 bytes; the group and host id follow it and are no part of it.
+    Assign(hostAddressText, data + 172, 32);
     hostDataChecksum = Get32(data + 222);
     careerGame = GetI32(data + 226);
     hostConnectivity = GetI32(data + 230);

@@ -27,6 +27,7 @@ TEST(KeyScript, ReadsFramesAndKeyNames) {
         {"5:a,5:Z,5:7,1:q", {{1, 'Q'}, {5, 'A'}, {5, 'Z'}, {5, '7'}}},
         {"1000000:left", {{1000000, plat::VK_LEFT}}},
         {"2:f1,3:F7,4:f12", {{2, plat::VK_F1}, {3, plat::VK_F1 + 6}, {4, plat::VK_F1 + 11}}},
+        {"2:shift,3:Shift", {{2, plat::VK_SHIFT}, {3, plat::VK_SHIFT}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

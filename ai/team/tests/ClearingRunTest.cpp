@@ -2,11 +2,13 @@
 // real AI: the player's stack-up and clear orders for the office door go
 // through the order dispatch as the HUD sends them, and the element stacks,
 // tries the door, pies the doorway, clears the office point by point and
-// reports it cleared once.
+// reports it cleared once; and an element that nobody plays the leader of,
+// led by the AI from room to room.
 #include "DoorTaskTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "ai/core/CommandTypes.h"
 #include "ai/core/OrderDispatch.h"
+#include "ai/team/ElementLeader.h"
 
 namespace {
 
@@ -34,13 +36,6 @@ protected:
                 const GVector& d = c->MoveToController().GetDirection();
                 const float step = kWalkSpeed * testworld::kFrame;
                 c->mPos.value = {c->mPos.value.x + d.x * step, c->mPos.value.y, c->mPos.value.z + d.z * step};
-            }
-            // Nor rows of using a door: an officer who uses the shut office door has it open, and his wait ends.
-            for (int i = 0; i < manager->officerCount; ++i) {
-                AIOfficer& o = manager->officers[i];
-                if (o.waitTimer.mode != AITimer::kWaiting || o.waitEntity.GetServerEntity() != officeDoor) continue;
-                if (officeDoor->mState.value == kDoorShut && !officeDoor->IsLocked()) officeDoor->Open(0);
-                o.waitTimer.SetFree(app.gameTime);
             }
             Step();
             manager->now = app.gameTime;
@@ -108,6 +103,49 @@ TEST_F(ClearingRunTest, AQuietStackAndClearOpensTheOfficeDoorPiesItAndClearsTheO
     Frames(250);
     EXPECT_EQ(element.action, kActClearing);
     EXPECT_EQ(radio.Count("CLEARED"), 1u) << "once";
+}
+
+// Nobody plays the leader: he leads the element himself, room after room, at his own pace.
+TEST_F(ClearingRunTest, AnAILedElementClearsTheOfficeThenTheStoreAndFallsIn) {
+    InstallElementLeader();
+    officeDoor = SpawnOfficeDoor(false, *nav, [this](const char* c, Keys k) { return SpawnServer(c, k); });
+    const float places[5][2] = {{20, 36}, {40, 20}, {40, 50}, {60, 20}, {60, 50}};
+    for (int id = 0; id < 5; ++id)
+        officers.push_back(Officer(id, id, places[id][0], places[id][1]));
+    ASSERT_NE(MakeManager(), nullptr);
+    ASSERT_TRUE(manager->IsLive());
+    app.gameTime = 3.0f;
+    manager->now = app.gameTime;
+    const uint16_t office = map.FindCellByName("office"), store = map.FindCellByName("store");
+    float officeAt = -1, storeAt = -1, resetAt = -1;
+    size_t officeLines = 0, storeLines = 0;
+    for (int second = 0; second < 120 && resetAt < 0; ++second) {
+        Frames(25);
+        const bool o = map.GetCubeCell(office).IsCleared(1), s = map.GetCubeCell(store).IsCleared(1);
+        if (o && officeAt < 0) officeAt = app.gameTime, officeLines = radio.keys.size();
+        if (s && storeAt < 0) storeAt = app.gameTime, storeLines = radio.keys.size();
+        if (officeAt >= 0 && storeAt >= 0 && !o && !s) resetAt = app.gameTime;
+    }
+    std::string said;
+    for (const std::string& k : radio.keys)
+        said += k + " ";
+    ASSERT_GE(officeAt, 0.0f) << said;
+    ASSERT_GE(storeAt, officeAt) << said;
+    EXPECT_GE(resetAt, storeAt) << "with every room cleared the fall-in starts over\n" << said;
+    EXPECT_LE(storeAt, 3.0f + 120.0f);
+    // Each room's entry order is spoken before its report.
+    const auto ordered = [&](size_t from, size_t to) {
+        bool entry = false;
+        for (size_t i = from; i < to; ++i) {
+            const std::string& k = radio.keys[i];
+            if (k.rfind("STK_INT", 0) == 0 || k.rfind("CLR_", 0) == 0) entry = true;
+            if (k == "CLEARED") return entry;
+        }
+        return false;
+    };
+    EXPECT_TRUE(ordered(0, officeLines)) << said;
+    EXPECT_TRUE(ordered(officeLines, storeLines)) << said;
+    EXPECT_EQ(radio.Count("I_TRY_DOOR"), 1u) << "the shut office door only";
 }
 
 } // namespace

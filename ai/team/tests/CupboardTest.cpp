@@ -2,6 +2,7 @@
 // the room comes to. Within reach it is opened only once the officer's radio
 // is free, and the one hiding behind it is challenged 1.5 s on.
 #include "DoorTaskTestSupport.h"
+#include "ai/nav/GridDistance64.h"
 #include "ai/nav/SidePointList.h"
 
 namespace {
@@ -55,6 +56,35 @@ TEST_F(CupboardTest, ACupboardWithinReachOpensOnlyOnceTheRadioIsFreeAndItsHiderI
     EXPECT_EQ(officer->waitEntity.GetServerEntity(), cupboard) << "the officer uses the door";
     EXPECT_EQ(hider->disturbanceCount, 1) << "the one behind it is shouted at";
     EXPECT_FLOAT_EQ(hider->disturbanceTime, now + 1.5f);
+}
+
+} // namespace
+
+namespace {
+
+// The officer clearing the store starts across the room from the cupboard: he walks to it
+// first, and opens it only once he stands within reach.
+TEST_F(CupboardTest, ACupboardAcrossTheRoomIsWalkedToThenOpenedAndItsHiderChallenged) {
+    MoveTo(*officer, 190, 5);
+    const GridPoint start = officer->position;
+    float openedAt = -1.0f;
+    EXPECT_TRUE(officer->ClearCupboardDoor(app.gameTime));
+    EXPECT_EQ(hider->disturbanceCount, 0) << "not from across the room";
+    for (int frame = 0; frame < 250 && openedAt < 0.0f; ++frame) {
+        Run(testworld::kFrame, {officer});
+        if (officer->mover.IsSearching() || officer->IsFollowingPath()) continue;
+        officer->ClearCupboardDoor(app.gameTime);
+        if (officer->waitEntity.GetServerEntity() == cupboard) openedAt = app.gameTime;
+    }
+    ASSERT_GE(openedAt, 0.0f) << "the cupboard is reached and used";
+    const int64_t walked = PlainDistanceSq64(start, officer->position);
+    EXPECT_GT(walked, int64_t(gAITuning.MinMoveDistance) * gAITuning.MinMoveDistance) << "he walked there";
+    GridPoint d;
+    WorldToGrid(cupboard->GetPos(), d);
+    const int64_t reach = 2 * gAITuning.MaxReachDistance;
+    EXPECT_LE(PlainDistanceSq64(officer->position, d), reach * reach);
+    EXPECT_EQ(hider->disturbanceCount, 1);
+    EXPECT_FLOAT_EQ(hider->disturbanceTime, openedAt + 1.5f);
 }
 
 } // namespace

@@ -151,6 +151,53 @@ TEST_F(DoorTasksTest, AnOpenedDoorIsReportedASecondLater) {
     EXPECT_TRUE(radio.keys.empty()) << "the report comes a second later";
 }
 
+// The officer's hand is empty: his use of the door plays the body's generic use, which swings it.
+TEST_F(DoorTasksTest, TheOpenersUseSwingsTheDoorAndTheTeamGoesOnOnceItIsOpen) {
+    MakeRed();
+    officeDoor = OfficeDoor(false);
+    OfficerTeam& red = Team(kTeamRed);
+    red.action = kActOpening;
+    Point(red.targetEntity, officeDoor);
+    red1->SetCommandState(CmdState::MovingToOpen, kTeamRed);
+    Point(red1->waitEntity, officeDoor);
+    PlaceAtOffset(*red1, 10, 0);
+    ASSERT_EQ(red1->character->GetHeldItemIndex(), 0) << "nothing in hand";
+    red1->RunOpenDoor(app.gameTime);
+    ASSERT_EQ(red1->commandState, CmdState::OpeningDoor);
+    Run(3.0f, {red1}, &red);
+    EXPECT_EQ(officeDoor->mState.value, kDoorOpen);
+    EXPECT_EQ(red1->commandState, CmdState::InPosition);
+    EXPECT_EQ(red.action, kActInPosition);
+}
+
+// Waiting at the door in state 7: the wait holds the door until the use is answered.
+TEST_F(DoorTasksTest, AUseAnsweredWithTheDoorStillShutCancelsTheOpening) {
+    MakeRed();
+    officeDoor = OfficeDoor(false);
+    OfficerTeam& red = Team(kTeamRed);
+    struct Case {
+        bool answered;
+        uint8_t door;
+        int32_t state, action;
+    } cases[] = {
+        {false, kDoorShut, CmdState::OpeningDoor, kActOpening},
+        {true, kDoorShut, CmdState::InPosition, kActCoverExits},
+        {false, kDoorOpening, CmdState::InPosition, kActOpening},
+        {true, kDoorOpen, CmdState::InPosition, kActInPosition},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answered << " " << int(c.door));
+        red.action = kActOpening;
+        Point(red.targetEntity, officeDoor);
+        officeDoor->mState.value = c.door;
+        red1->SetCommandState(CmdState::OpeningDoor, kTeamRed);
+        Point(red1->waitEntity, c.answered ? nullptr : officeDoor);
+        red1->WaitForDoor(app.gameTime);
+        EXPECT_EQ(red1->commandState, c.state);
+        EXPECT_EQ(red.action, c.action);
+    }
+}
+
 TEST_F(DoorTasksTest, ALockedDoorIsMarkedTheOpeningCancelledAndTheLockReported) {
     MakeRed();
     officeDoor = OfficeDoor(true);

@@ -342,24 +342,45 @@ protected:
     LeaderQueries leaderQueries;
 };
 
-TEST_F(AILedElementTest, TheElementIsStackedAtTheOfficeThenSentToTryTheDoorAtTheLeadersPace) {
+// The bodies' own generic use swings the door; the element goes in at once and clears the
+// office, then the leader sends it on to the store.
+TEST_F(AILedElementTest, TheElementStacksTriesTheDoorAndClearsTheOfficeAtTheLeadersPace) {
     for (const char* name : {"lobby", "office", "store"})
         ASSERT_NE(SpawnServer("cell", {{"TargetName", name}}), nullptr);
-    OfficeDoor(false);
+    door* officeDoor = OfficeDoor(false);
     AIOfficer& leader = Officer(20, 36, 0);
     AIOfficer& red1 = Officer(60, 20, 1);
     AIOfficer& red2 = Officer(60, 50, 2);
     Allocate();
     Seat(kTeamElement, {&red1, &red2});
     const uint16_t lobby = map.FindCellByName("lobby"), office = map.FindCellByName("office");
+    const uint16_t store = map.FindCellByName("store");
     map.GetCubeCell(lobby).MarkCleared(1);
-    Run(120.0f, {&leader, &red1, &red2}, &Team(kTeamElement));
-    EXPECT_EQ(Team(kTeamElement).targetCell, office);
+    float openedAt = -1.0f, clearedAt = -1.0f;
+    for (int i = 0; i < 240 && clearedAt < 0.0f; ++i) {
+        Run(0.5f, {&leader, &red1, &red2}, &Team(kTeamElement));
+        if (openedAt < 0.0f && officeDoor->mState.value != kDoorShut) openedAt = app.gameTime;
+        if (map.GetCubeCell(office).IsCleared(1)) clearedAt = app.gameTime;
+    }
+    std::string said;
+    for (const std::string& k : radio.keys)
+        said += k + " ";
+    ASSERT_GE(openedAt, 0.0f) << said;
+    ASSERT_GE(clearedAt, openedAt) << said;
+    EXPECT_LE(clearedAt, 120.0f);
     ASSERT_FALSE(radio.keys.empty());
     EXPECT_EQ(radio.keys[0], "STK_INT") << "a stealthy side stacks first";
-    EXPECT_GE(radio.Count("STK_INT_TRY_DOR"), 1u) << "then tries the shut door";
-    EXPECT_LT(radio.Count("STK_INT") + radio.Count("STK_INT_TRY_DOR"), 31u) << "no more than one order every 4 s";
+    const auto at = [&](const char* key) { return std::find(radio.keys.begin(), radio.keys.end(), key); };
+    EXPECT_LT(at("STK_INT_TRY_DOR"), at("I_TRY_DOOR")) << said;
+    EXPECT_LT(at("I_TRY_DOOR"), at("STK_INT_CLR_1")) << said;
+    EXPECT_LT(at("STK_INT_CLR_1"), at("CLEARED")) << said;
+    EXPECT_EQ(radio.Count("CLEARED"), 1u) << said;
     EXPECT_EQ(radio.Count("DYNAMIC"), 0u) << "no suspect seen: the side stays stealthy";
+
+    // The next order, no sooner than 4 s on, is for the store.
+    Run(6.0f, {&leader, &red1, &red2}, &Team(kTeamElement));
+    EXPECT_EQ(Team(kTeamElement).targetCell, store);
+    EXPECT_LT(radio.Count("STK_INT") + radio.Count("STK_INT_TRY_DOR"), 31u) << "no more than one order every 4 s";
 }
 
 } // namespace

@@ -179,6 +179,16 @@ TEST_F(GameInfoTest, ReadersRefuseOtherVersionsAndShortRecords) {
     EXPECT_STREQ(setup.gameName.Text(), "kept");
 }
 
+TEST_F(GameInfoTest, AFullAddressTextEndsBeforeTheGroupAndHostId) {
+    Bytes record(kShortGameInfoSize);
+    setup.BuildGameInfo(record.data());
+    const std::string address(32, 'a');
+    PutText(record, 172, address.c_str());
+    Put(record, 204, {'G', 'H', 'I', 'D'});
+    ASSERT_TRUE(setup.LoadFromGameInfo(record.data(), kShortGameInfoSize, 1, 2, 0, false));
+    EXPECT_EQ(std::string(setup.hostAddressText.Text()), address);
+}
+
 TEST_F(GameInfoTest, TheExtensionIsReadWithinItsCounts) {
     Bytes record(kShortGameInfoSize);
     setup.BuildGameInfo(record.data());

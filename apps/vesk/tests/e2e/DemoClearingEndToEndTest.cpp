@@ -1,0 +1,161 @@
+// The officers clearing the demo building in the real program, headless, on a
+// copy of the demo whose office gunman is left out (the copy is compiled and
+// lit here and played as a mod): the element stacks at the office door on the
+// player's orders, opens it quietly or breaches it when it is locked and the
+// side is dynamic, and clears the office. Then the AI manager's commands typed
+// at the console, which run only with cheats on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The demo's building source without the blocks that name the entity (blank-line separated), with
+// extra keys added to the block of another.
+std::string EditedDemo(const std::string& leftOut, const std::string& keyed, const std::string& keys) {
+    std::istringstream in(ReadAll(VESK_DEMO_SOURCE));
+    std::string out, block, line;
+    const auto flush = [&] {
+        if (block.find("key TargetName " + leftOut + "\n") == std::string::npos) {
+            if (!keyed.empty() && block.find("key TargetName " + keyed + "\n") != std::string::npos)
+                block.insert(block.rfind("end\n"), keys);
+            out += block;
+        }
+        block.clear();
+    };
+    while (std::getline(in, line)) {
+        block += line + "\n";
+        if (line.empty()) flush();
+    }
+    flush();
+    return out;
+}
+
+class DemoClearingEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vesk-clearing-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The edited building compiled and lit beside the build's textures, as the mod "quiet".
+    void MakeQuietDemo(const std::string& doorKeys = "") {
+        const fs::path work = folder / "scene";
+        fs::create_directories(work);
+        for (const auto& entry : fs::directory_iterator(VESK_DATA_DIR))
+            if (entry.path().extension() == ".bmp") fs::create_symlink(entry.path(), work / entry.path().filename());
+        std::ofstream(work / "demo.bld") << EditedDemo("gunman_a", "office_door", doorKeys);
+        const std::string command = "'" VESK_SCENEC "' '" + (work / "demo.bld").string() + "' '" +
+                                    (work / "demo.scn").string() + "' > /dev/null && '" VESK_LMBUILD "' '" +
+                                    (work / "demo.scn").string() + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::create_directories(folder / "Mods" / "quiet");
+        fs::copy_file(work / "demo.scn", folder / "Mods" / "quiet" / "demo.scn");
+        mods = "quiet";
+    }
+
+    // The demo's debug notes after the frames; Enter skips the opening text.
+    std::string Run(int frames, const std::string& keys, const std::string& orders, const std::string& options = "") {
+        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=" << mods << "\n";
+        const fs::path log = folder / "debug.txt";
+        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
+                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+                                    " VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter" + keys +
+                                    "' VESK_HEADLESS_ORDERS='" + orders + "' timeout 500 '" VESK_BINARY
+                                    "' -screensize 640 480 -nointro " +
+                                    options + " -map demo > '" + (folder / "out.txt").string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
+        return ReadAll(log);
+    }
+
+    fs::path folder;
+    std::string mods;
+};
+
+// At 25 frames a second the element has 12 s to stack, then 60 s to clear the office.
+constexpr int kClearFrames = 900 + 1500;
+constexpr const char* kStackThenClear = "600:Stack:1:1:office:office_door,900:Clear:1:1:office:office_door";
+
+TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClearsTheOfficeOnce) {
+    MakeQuietDemo();
+    const std::string log = Run(kClearFrames, "", kStackThenClear);
+    EXPECT_NE(log.find("Activating mod 'quiet'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Placed BG1 'gunman_a'"), std::string::npos) << "the copy has no gunman";
+    const size_t tried = log.find("Dialog line RED_TEAM.I_TRY_DOOR.STEALTH");
+    ASSERT_NE(tried, std::string::npos) << log;
+    const size_t used = log.find(": generic use\n", tried);
+    const size_t opened = log.find("Dialog line ELEMENT.STK_INT_DOROPEN.STEALTH", tried);
+    const size_t pied = log.find(".PIE_CLEAR.STEALTH", tried);
+    const size_t cleared = log.find("Dialog line ELEMENT.CLEARED.STEALTH", tried);
+    EXPECT_LT(used, opened) << "the opener's use swings the door";
+    EXPECT_LT(opened, pied) << log.substr(tried);
+    EXPECT_LT(pied, cleared) << log.substr(tried);
+    ASSERT_NE(cleared, std::string::npos) << log.substr(tried);
+    EXPECT_EQ(Count(log, ".CLEARED."), 1u) << "one report";
+    EXPECT_EQ(log.find("I_BREACH"), std::string::npos) << "a quiet entry";
+}
+
+// F5 makes the side dynamic; the door is locked in this copy.
+TEST_F(DemoClearingEndToEnd, ALoudClearBreachesTheLockedOfficeDoorAndClearsAtOnce) {
+    MakeQuietDemo("    key spawnflags \"2\"\n");
+    const std::string log = Run(kClearFrames, ",500:f5", kStackThenClear);
+    const size_t breach = log.find(".I_BREACH.");
+    ASSERT_NE(breach, std::string::npos) << log;
+    EXPECT_EQ(log.find("I_TRY_DOOR"), std::string::npos) << "a locked door is not tried in a dynamic entry";
+    // Nobody of the demo's team carries a breaching round: the door is blown with C2.
+    const size_t blown = log.find("Blowing semtex: sending BlowSemtex to office_door", breach);
+    const size_t cleared = log.find("Dialog line ELEMENT.CLEARED.", breach);
+    ASSERT_NE(cleared, std::string::npos) << log.substr(breach);
+    EXPECT_LT(blown, cleared) << log.substr(breach);
+    EXPECT_LT(log.find("ELEMENT.DYNAMIC_ENTRY.", blown), cleared) << "the element goes in loudly";
+    EXPECT_EQ(log.find("PIE_CLEAR", breach), std::string::npos) << "no pie: the element goes in at once";
+    EXPECT_EQ(Count(log, ".CLEARED."), 1u);
+}
+
+// Up (bound to the console by a script) with Shift opens the console; the cheat word turns
+// cheats on, without which the manager's commands are not run.
+TEST_F(DemoClearingEndToEnd, TheConsolesAICommandsWriteTheCellDumpAndStopEveryBrainOnlyWithCheatsOn) {
+    std::ofstream(folder / "aicon.con") << "mapkey +UP \"showconsole;\"\n";
+    for (const bool cheats : {true, false}) {
+        SCOPED_TRACE(cheats);
+        fs::remove(folder / "AIDebug.txt");
+        const std::string typed = std::string(",250:hold shift,251:up,252:release shift") +
+                                  (cheats ? ",254:type rivetjam,255:enter" : "") +
+                                  ",257:type ent AI printccm,258:enter,260:type ent AI stop,261:enter";
+        const std::string log = Run(600, typed, "", "-console -script aicon.con");
+        const size_t stop = log.find("Forwarding console command 'entity AI stop'");
+        ASSERT_NE(stop, std::string::npos) << log;
+        ASSERT_LT(log.find("AI team 2 action"), stop) << "the teams' notes come every 2 s";
+        const bool notedAfter = log.find("AI team 2 action", stop) != std::string::npos;
+        EXPECT_EQ(notedAfter, !cheats) << "a stopped manager thinks no more";
+        const std::string dump = ReadAll(folder / "AIDebug.txt");
+        if (cheats)
+            EXPECT_EQ(dump.rfind("CELL 0 - lobby\n", 0), 0u) << dump.substr(0, 200);
+        else
+            EXPECT_TRUE(dump.empty()) << "nothing written without cheats";
+    }
+}
+
+} // namespace

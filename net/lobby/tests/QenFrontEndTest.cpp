@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,8 @@ protected:
             plat::headless::SetClockReadStep(1);
         else
             plat::headless::Reset();
+        // The library's threads start on the clock they keep.
+        core.emplace(true, true, false);
         std::snprintf(gEngineGlobals->appName, sizeof gEngineGlobals->appName, "VESK");
         InstallLobby();
         InstallOptionScreens();
@@ -167,7 +170,7 @@ protected:
         ContainerControl::DestroySharedChat(true);
         lobby::LobbyClient::ReleaseInstance();
         peer.reset();
-        core.Stop();
+        core->Stop();
         service.Stop();
         plat::SetCurrentDirectory(folder_);
         SetOnlineFrontEnd(nullptr);
@@ -267,7 +270,7 @@ protected:
         Deliver();
     }
 
-    QenAPI::QenAPICore core{true, true, false};
+    std::optional<QenAPI::QenAPICore> core;
     testservice::TestService service;
     plat::test::TempDir gameFolder;
     FrontServices front;
@@ -496,25 +499,28 @@ TEST_F(FrontEnd, TheHubShowsTheMembersAnnouncesTheRoomAndSendsLinesTheServiceDel
     }
 }
 
-TEST_F(FrontEnd, LeavingTheHubEndsTheOnlineLobby) {
-    for (uint32_t code : {lobby::kHubLeave, lobby::kHubConnectionLostOkay}) {
-        lobby::QenChatRoom* chat = InRoomWithPeer();
-        const uint16_t ownId = chat->OwnClientId();
-        auto* hub = Script<lobby::QenLobbyChatPrompt>("qenhq.con");
-        ASSERT_NE(hub, nullptr);
-        ASSERT_NE(ChatWindow::FindShared(true), nullptr);
-        front.log.clear();
-        Post(hub, code);
-        EXPECT_EQ(ChatWindow::FindShared(true), nullptr) << code;
-        EXPECT_EQ(lobby::LobbyClient::Instance(), nullptr) << code;
-        EXPECT_EQ(front.log, (std::vector<std::string>{"menu", "7"})) << code;
-        const Seen* left = peer->Await(kLobbyClientLeft);
-        ASSERT_NE(left, nullptr) << code;
-        EXPECT_EQ(left->payload, U16Bytes(ownId)) << "the service saw the chat room leave";
-        fake->stack.Pop(false);
-        peer.reset();
-    }
+// Leave and the Okay of the lost connection end the online lobby alike; each on a service of its own.
+class LeavingTheHub : public FrontEnd, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LeavingTheHub, EndsTheOnlineLobby) {
+    const uint32_t code = GetParam();
+    lobby::QenChatRoom* chat = InRoomWithPeer();
+    const uint16_t ownId = chat->OwnClientId();
+    auto* hub = Script<lobby::QenLobbyChatPrompt>("qenhq.con");
+    ASSERT_NE(hub, nullptr);
+    ASSERT_NE(ChatWindow::FindShared(true), nullptr);
+    front.log.clear();
+    Post(hub, code);
+    EXPECT_EQ(ChatWindow::FindShared(true), nullptr);
+    EXPECT_EQ(lobby::LobbyClient::Instance(), nullptr);
+    EXPECT_EQ(front.log, (std::vector<std::string>{"menu", "7"}));
+    const Seen* left = peer->Await(kLobbyClientLeft);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->payload, U16Bytes(ownId)) << "the service saw the chat room leave";
 }
+
+INSTANTIATE_TEST_SUITE_P(LeaveAndLostOkay, LeavingTheHub,
+                         ::testing::Values(lobby::kHubLeave, lobby::kHubConnectionLostOkay));
 
 TEST_F(FrontEnd, ALostRoomIsToldOncePerOpeningOfTheHub) {
     InRoomWithPeer();

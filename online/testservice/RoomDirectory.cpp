@@ -18,8 +18,19 @@ void RegisterRoomDirectory(TestService& service) {
             return GroupListData(service, instance);
         });
     }
+    std::map<std::u16string, int> routingAt;
+    for (const auto& [path, node] : tree.Services()) {
+        const int instance = service.FindInstance(node->instance);
+        if (instance >= 0 && service.Config(instance).role == Role::Routing) routingAt[path] = instance;
+    }
     std::map<std::u16string, std::vector<ListedObject>> rooms;
     for (const auto& [path, text] : tree.FixedRooms()) {
+        // "~NN~name~description~": the room exists on its server from the start, as a fixed room does.
+        const size_t first = text.find('~', 1), second = first == std::string::npos ? first : text.find('~', first + 1);
+        if (second != std::string::npos && routingAt.count(path))
+            AddFixedRoomGroup(service, routingAt[path],
+                              std::u16string(text.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                             text.begin() + static_cast<std::ptrdiff_t>(second)));
         ListedObject object;
         object.type = "ROOMINFO";
         object.name = u"ROOMINFO";

@@ -18,6 +18,7 @@ constexpr uint8_t kRoutingService = 7;
 constexpr uint8_t kDerivedService = 8;
 constexpr uint16_t kAnyLink = 0xFFFF;
 constexpr uint16_t kNewGroup = 0xFFFF;
+constexpr uint16_t kNoCaptain = 0xFFFF;
 constexpr uint8_t kCaptainFlag = 0x01;
 constexpr size_t kMaxClients = kFirstGroupId - 1;
 
@@ -74,6 +75,7 @@ struct Group {
     uint16_t maxPlayers = 0, captain = 0;
     uint32_t flags = 0, flags2 = 0;
     std::map<uint16_t, uint8_t> members; // client id: member flags
+    bool permanent = false;              // a fixed room's: it outlives its last member
 };
 
 struct Object {
@@ -239,6 +241,7 @@ void Leave(TestService& service, Server& server, Group& group, uint16_t clientId
         if (group.captain == clientId) group.captain = group.members.begin()->first;
         return;
     }
+    if (group.permanent) return;
     const uint16_t id = group.id;
     server.groups.erase(id);
     PushToAll(service, server, Header(kGroupDeleted).U16(id).Take());
@@ -719,6 +722,22 @@ size_t RoutingClientCount(TestService& service, int instance) {
 }
 
 // What the directory shows of the routing servers.
+uint16_t AddFixedRoomGroup(TestService& service, int instance, const std::u16string& name) {
+    auto lock = service.Lock();
+    Server& server = ServerOf(service, instance);
+    for (const auto& [id, g] : server.groups)
+        if (g.name == name) return id;
+    while (server.groups.count(server.nextGroup) || server.nextGroup == kNewGroup)
+        server.nextGroup = server.nextGroup == kNewGroup ? kFirstGroupId : server.nextGroup + 1;
+    const uint16_t id = server.nextGroup++;
+    Group& g = server.groups[id];
+    g.id = id;
+    g.name = name;
+    g.captain = kNoCaptain;
+    g.permanent = true;
+    return id;
+}
+
 Bytes GroupListData(TestService& service, int instance) {
     const Server& server = ServerOf(service, instance);
     constexpr uint16_t kContent = 0x01 | 0x02 | 0x08 | 0x20; // name, captain, flags, member count

@@ -56,6 +56,9 @@ size_t RoutingClientCount(TestService& service, int instance);
 // flags and member count), and data objects as an object list. Under the
 // service's lock.
 Bytes GroupListData(TestService& service, int instance);
+// A fixed room's group on the routing server: no captain, kept when its last member leaves; the
+// group of that name when there is one already. Its id.
+uint16_t AddFixedRoomGroup(TestService& service, int instance, const std::u16string& name);
 struct ListedObject {
     uint16_t linkId = 0;
     std::string type;

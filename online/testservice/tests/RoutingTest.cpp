@@ -169,6 +169,32 @@ TEST_F(Routing, JoiningTellsTheMembersAndLeavingTheLastMemberDeletesTheGroup) {
     EXPECT_EQ(b.NextOf(33).body, ByteWriter().U16(group).Take());
 }
 
+TEST_F(Routing, AFixedRoomsGroupHasNoCaptainAndOutlivesItsLastMember) {
+    const uint16_t group = AddFixedRoomGroup(service, chat, u"Briefing Room");
+    EXPECT_EQ(AddFixedRoomGroup(service, chat, u"Briefing Room"), group) << "one group per name";
+    const auto listed = [&] {
+        auto lock = service.Lock();
+        return GroupListData(service, chat);
+    };
+    // Content bits, count, then the record: id, name, captain, flags, member count.
+    const auto record = [&](uint16_t members) {
+        ByteWriter r;
+        r.U16(group).Wide16(u"Briefing Room").U16(0xFFFF).U32(0).U16(members);
+        ByteWriter w;
+        w.U16(0x01 | 0x02 | 0x08 | 0x20).U16(1).U16(static_cast<uint16_t>(r.Size())).Raw(r.Data());
+        return w.Take();
+    };
+    EXPECT_EQ(listed(), record(0));
+    Peer a(Port(chat));
+    a.Register(u"alice");
+    a.Join(group);
+    EXPECT_EQ(Peer::StatusOf(a.NextOf(41)), 0);
+    EXPECT_EQ(listed(), record(1)) << "a member who joins is no captain";
+    a.Send(43, ByteWriter().U16(group).Take());
+    EXPECT_EQ(Peer::StatusOf(a.NextOf(66)), 0);
+    EXPECT_EQ(listed(), record(0));
+}
+
 TEST_F(Routing, RefusedJoinsAndCreates) {
     Peer a(Port(chat)), b(Port(chat)), c(Port(chat));
     a.Register(u"alice"), b.Register(u"bob"), c.Register(u"carol");

@@ -80,6 +80,13 @@ TEST_F(OnlineEndToEnd, OnlinePlayLeadsToTheLoginAndItsMessageOfTheDay) {
         {{"login-12.png", "online_login.png"}, {"login.png", "online_login_motd.png"}}, "12");
 }
 
+// OK on the message of the day: the login goes on into the service's default room, and the hub shows
+// its member list with the player in it.
+TEST_F(OnlineEndToEnd, TheLoginGoesOnIntoTheDefaultRoomAndTheHub) {
+    Run("hub", "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592", 200,
+        {{"hub.png", "online_hub.png"}}, "");
+}
+
 // Change Password on the login screen, the new password typed twice (masked), then Change: the
 // service takes it and the preferences keep it sealed.
 TEST_F(OnlineEndToEnd, TheChangePasswordScreenMasksItsFieldsAndTheServiceTakesTheNewPassword) {

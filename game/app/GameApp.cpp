@@ -40,6 +40,7 @@
 #include "game/data/StringLookup.h"
 #include "game/data/TextLabel.h"
 #include "game/entity/GameError.h"
+#include "game/entity/Trace.h"
 #include "game/entity/VarServices.h"
 #include "online/core/QenAPICore.h"
 #include "platform/clock.h"
@@ -56,6 +57,23 @@ GameApp* gApp = nullptr;
 class AppVarServices : public VarServices {
 public:
     ResourceHandle CurrentScene() override { return gApp ? gApp->GetQuerySceneHandle() : 0; }
+    // The client's trace of the scene and its actors, for decals, placed sprites and sight lines.
+    bool TraceSurface(SurfaceTrace& out, const GVector& start, const GVector& end, GameEntity* tracer,
+                      uint32_t flags) override {
+        TraceResult hit;
+        ::TraceSurface(hit, start, end, tracer, flags, 0);
+        out = SurfaceTrace{};
+        if (!hit.IsHit()) return false;
+        out.point = hit.point;
+        out.surface[0] = hit.surface0;
+        out.surface[1] = hit.surface1;
+        out.surface[2] = hit.surface2;
+        out.distanceSquared = hit.distance;
+        out.normal = hit.normal;
+        out.entity = hit.hitEntity;
+        out.part = static_cast<int32_t>(hit.part);
+        return true;
+    }
 };
 AppVarServices gAppVarServices;
 

@@ -1,8 +1,8 @@
 // The roll the score table and the match-end test read: the client game's
 // characters with their counters as the match needs them.
+#include "game/characters/ClientCharacterRoll.h"
 #include "CharTestSupport.h"
 #include "game/app/CharacterRoll.h"
-#include "game/characters/ClientCharacterRoll.h"
 
 namespace {
 

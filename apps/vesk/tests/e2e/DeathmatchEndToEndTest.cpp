@@ -34,7 +34,8 @@ protected:
         const fs::path log = folder / "debug.txt";
         const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
                                     log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-                                    " timeout 300 '" VESK_BINARY "' -screensize 640 480 -nointro -deathmatch -map demo > '" +
+                                    " timeout 300 '" VESK_BINARY
+                                    "' -screensize 640 480 -nointro -deathmatch -map demo > '" +
                                     (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);

@@ -4,6 +4,7 @@
 #include "ai/core/OrderDispatch.h"
 #include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
+#include "game/characters/ClientCharacterRoll.h"
 #include "net/lobby/LobbyInstall.h"
 #include "platform/platform.h"
 #include "ui/hud/HeadlessOrderDriver.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     InstallNavigationServices();
     InstallTeamOrderDispatch();
     InstallLobby();
+    InstallClientCharacterRoll();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

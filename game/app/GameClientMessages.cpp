@@ -261,14 +261,16 @@ void GameClient::OnChat(const uint8_t* header, const uint8_t* text, uint32_t len
 }
 
 void GameClient::OnScoreChange(const uint8_t* data, uint32_t length) {
-    if (!hudRoot_) return;
     const auto points = static_cast<int32_t>(GetU32(data));
     const auto senderSlot = static_cast<int32_t>(GetU32(data + 4));
     const auto clientId = static_cast<int32_t>(GetU32(data + 8));
-    char pointsText[16];
-    std::snprintf(pointsText, sizeof pointsText, points >= 0 ? "+%d" : "%d", points);
     char key[kLineSize];
     CopyText(key, sizeof key, data + kScoreChangeHeadSize, length - kScoreChangeHeadSize);
+    EntityDebugPrint("Client %d: score change %d for character %d, other %d, '%s'", ClientId(), points, senderSlot,
+                     clientId, key);
+    if (!hudRoot_) return;
+    char pointsText[16];
+    std::snprintf(pointsText, sizeof pointsText, points >= 0 ? "+%d" : "%d", points);
     const char* format = LookupString(key);
     const char* name = clientId != -1 ? ClientPlayerName(clientId) : nullptr;
     char line[kLineSize];

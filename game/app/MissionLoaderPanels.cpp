@@ -82,7 +82,12 @@ void EstablishingPanel::StopSounds() {
 }
 
 void EstablishingPanel::Show() {
-    if (IsDeathmatchGame()) return;
+    // A deathmatch game has no text, picture or voice, but the panel still
+    // runs its phases: left idle it would never hand on to the loading.
+    if (IsDeathmatchGame()) {
+        phase_ = 1;
+        return;
+    }
     GameApp& app = owner_.App();
     GameSetup& setup = app.GetSetup();
     const MapLoadEntry* entry = owner_.Entry();

@@ -74,12 +74,13 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     const float closeFactor = ammo ? ammo->damage : 1.0f;
     const float piercing = ammo ? ammo->fraction : 0.0f;
     const bool lethal = !ammo || ammo->lessLethal == 0;
-    const float healthFraction = ammo ? ammo->body[part].a / 100.0f : 1.0f;
-    const float skillFraction = ammo ? ammo->body[part].b / 100.0f : 1.0f;
+    // The table keeps its percentages as fractions already.
+    const float healthFraction = ammo ? ammo->body[part].a : 1.0f;
+    const float skillFraction = ammo ? ammo->body[part].b : 1.0f;
 
     // Armour, range and cheats.
     float armour = victim.armorEntry && !paintball ? victim.armorEntry->protection[part] : 0.0f;
-    armour *= 1.0f - piercing / 100.0f;
+    armour *= 1.0f - piercing;
     const float d = shot.origin.Distance(hit.point);
     const float c = d < kShotCloseRange && !paintball ? closeFactor : 1.0f;
     float f = 1.0f - d / kShotRange;

@@ -175,7 +175,7 @@ void ShotPath::Run() {
 
 void ShotPath::Penetrate(const TraceResult& hit) {
     const AmmoData* ammo = Ammo();
-    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a / 100.0f : 0.0f;
+    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a : 0.0f;
     MissionQueries& game = TheMissionQueries();
     if (game.IsPaintballGame()) energy = 0.0f;
     const bool thick = game.IsCheatOn(kCheatThickWalls);

@@ -104,7 +104,7 @@ float EstimateLoss(const ShotReplay& shot, const Char& victim, const AmmoData& a
     const bool paintball = game.IsPaintballGame();
     const uint32_t cheats = game.GetCheatFlags();
     float armour = victim.armorEntry && !paintball ? victim.armorEntry->protection[part] : 0.0f;
-    armour *= 1.0f - ammo.fraction / 100.0f;
+    armour *= 1.0f - ammo.fraction;
     const float d = shot.start.Distance(point);
     const float c = d < kShotCloseRange && !paintball ? ammo.damage : 1.0f;
     float f = 1.0f - d / kShotRange;
@@ -119,7 +119,7 @@ float EstimateLoss(const ShotReplay& shot, const Char& victim, const AmmoData& a
         if (difficulty == 0) damage *= 0.5f;
         if (difficulty == 1) damage *= 0.8f;
     }
-    return damage * ammo.body[part].a / 100.0f;
+    return damage * ammo.body[part].a;
 }
 
 void Replay(const GVector& start, const GVector& end, uint16_t id, uint8_t flags, uint32_t count,

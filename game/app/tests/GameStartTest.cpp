@@ -139,6 +139,23 @@ TEST_F(GameStartTest, DeathmatchSwitchMakesEveryStartFreeForAll) {
     EXPECT_EQ(app.setup->respawnAI, 1);
 }
 
+// Nothing is typed in a deathmatch game: the establishing stage is black and
+// passes on its own, without a key, to the loading and the game.
+TEST_F(GameStartTest, DeathmatchLoadingPassesTheBlackEstablishingStageToTheGame) {
+    RecordingApp& app = Start({"-nointro", "-deathmatch"});
+    app.StartMap("demo");
+    MissionLoader* loader = Loader(app);
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 5 && loader->GetStage() != MissionLoader::kStageEstablishing; ++i)
+        Frame();
+    ASSERT_EQ(loader->GetStage(), MissionLoader::kStageEstablishing);
+    EXPECT_FALSE(loader->Establishing().IsVisible());
+    EXPECT_STREQ(loader->Establishing().Text(), "") << "no opening text";
+    EXPECT_TRUE(RunUntilScreen(app, kScreenGame, 10));
+    EXPECT_EQ(app.missionLoader, nullptr);
+    EXPECT_GE(app.layers.IndexOf(app.client), 0);
+}
+
 TEST_F(GameStartTest, StopEmptiesTheRegistryAndForgetsTheMissionTables) {
     RecordingApp& app = Start();
     app.StartMap("demo");

@@ -71,15 +71,16 @@ Char* ShotWorld::Person(const char* body, float x, uint8_t type, uint8_t id, con
 
 void ShotWorld::SetAmmo(float k, float closeFactor, float piercing, int32_t lessLethal) {
     AmmoData* ammo = GetAmmoTable()->GetEntry(ammoType);
+    // Stored as the table stores its percentages: as fractions.
     for (AmmoRecord& m : ammo->materials)
-        m.a = k * 100.0f;
+        m.a = k;
     for (AmmoRecord& b : ammo->body) {
-        b.a = 100.0f;
-        b.b = 10.0f;
+        b.a = 1.0f;
+        b.b = 0.1f;
     }
-    ammo->body[0].a = 120.0f; // the head
+    ammo->body[0].a = 1.2f; // the head
     ammo->damage = closeFactor;
-    ammo->fraction = piercing;
+    ammo->fraction = piercing / 100.0f;
     ammo->lessLethal = lessLethal;
 }
 

@@ -1,6 +1,6 @@
 // The demo with its real AI, headless with scripted keys: the player walks to
 // the office door and opens it, and the gunman guarding the office readies
-// his attack, attacks and hits near the player within ten seconds of game time.
+// his attack, attacks and hits near the player or his team within ten seconds of game time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,8 +39,8 @@ protected:
         const fs::path log = folder / "debug.txt";
         const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
                                     log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(kFrames) +
-                                    " VESK_HEADLESS_KEYS='" + kKeys + "' timeout 300 '" VESK_BINARY
-                                    "' -screensize 640 480 -nointro -map demo > '" +
+                                    " VESK_HEADLESS_KEYS='" + kKeys +
+                                    "' timeout 300 '" VESK_BINARY "' -screensize 640 480 -nointro -map demo > '" +
                                     (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
@@ -60,8 +60,9 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
     const size_t attacking = log.find("AI suspect 'gunman_a' is Attacking\n", readying);
     ASSERT_NE(attacking, std::string::npos) << log.substr(readying);
 
-    // His shots reach the player: a shot from the office ends within 48 units of where the
-    // team's log last put its leader (the player).
+    // His shots reach the team: a shot from the office ends within 48 units of where the
+    // team's last log line put its leader (the player) or one of its officers. Officers
+    // who fire first may take him down, so his first shots may go to them.
     bool near = false;
     size_t at = attacking;
     while (!near && (at = log.find("Shot trace ", at)) != std::string::npos) {
@@ -69,14 +70,17 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
         float sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
         unsigned id = 0;
         const std::string line = log.substr(at, end - at);
-        const size_t leader = log.rfind("leader at ", at);
-        float px = 0, py = 0, pz = 0;
+        const size_t team = log.rfind("AI team 0 action", at);
         if (std::sscanf(line.c_str(), "Shot trace %u from %f %f %f to %f %f %f", &id, &sx, &sy, &sz, &ex, &ey, &ez) ==
                 7 &&
-            leader != std::string::npos && std::sscanf(log.c_str() + leader, "leader at %f,%f,%f", &px, &py, &pz) == 3 &&
-            sx > 450.0f) {
-            const float dx = ex - px, dy = ey - py, dz = ez - pz;
-            near = dx * dx + dy * dy + dz * dz <= 48.0f * 48.0f;
+            team != std::string::npos && sx > 450.0f) {
+            const std::string places = log.substr(team, log.find('\n', team) - team);
+            for (size_t p = places.find(" at "); !near && p != std::string::npos; p = places.find(" at ", p + 1)) {
+                float px = 0, py = 0, pz = 0;
+                if (std::sscanf(places.c_str() + p, " at %f,%f,%f", &px, &py, &pz) != 3) continue;
+                const float dx = ex - px, dy = ey - py, dz = ez - pz;
+                near = dx * dx + dy * dy + dz * dz <= 48.0f * 48.0f;
+            }
         }
         at = end;
     }

@@ -37,6 +37,7 @@ struct Fixture {
     DemoWorld world;
     EntityRecord* record = nullptr;
     discoball* ball = nullptr;
+    float startAngle = 0, startVelocity = 0;
 
     Fixture() {
         world.world = demo.world;
@@ -59,7 +60,10 @@ struct Fixture {
         ball->mRefLightColor[1].value = {0.4f, 0.4f, 1};
         GameSrand(5);
         ball->ClientStart();
-        // One frame's traces, for the direct side.
+        // One frame's traces, for the direct side; ours turns the ball back to
+        // this frame's start each time, so that it makes those same traces.
+        startAngle = ball->mAngle.value;
+        startVelocity = ball->mAngleVel.value;
         world.recording = true;
         ball->UpdateRenderObject(0.04f);
         world.recording = false;
@@ -73,8 +77,11 @@ Fixture& Shared() {
 
 void DiscoOurs(benchmark::State& state) {
     Fixture& f = Shared();
-    for (auto _ : state)
+    for (auto _ : state) {
+        f.ball->SetAngle(f.startAngle);
+        f.ball->mAngleVel.value = f.startVelocity;
         f.ball->UpdateRenderObject(0.04f);
+    }
     state.counters["traces"] = static_cast<double>(f.world.segments.size());
 }
 

@@ -7,6 +7,9 @@
 
 namespace {
 
+// WM_SIZE's size type of a minimised window.
+constexpr uintptr_t kSizeMinimized = 1;
+
 // German, Spanish, French and Italian layouts: the keys whose codes the game
 // expects as the characters printed on them; 0 leaves a code unchanged.
 constexpr uint32_t kRemapCodes[9] = {186, 187, 191, 192, 219, 220, 221, 222, 223};
@@ -58,6 +61,12 @@ intptr_t HandleGameMessage(GEngine& game, plat::HWND window, uint32_t message, u
         game.active = wParam ? 1 : 0;
         return 0;
     case plat::WM_GETMINMAXINFO:
+        return 0;
+    case plat::WM_SIZE:
+        // Minimised: the game stops as when it loses the desktop's focus, until it is active again.
+        if (wParam != kSizeMinimized) return plat::DefWindowProc(window, message, wParam, lParam);
+        plat::ShowWindow(window, plat::SW_SHOWMINIMIZED);
+        game.active = 0;
         return 0;
     case plat::WM_NCHITTEST: {
         intptr_t hit = plat::DefWindowProc(window, message, wParam, lParam);

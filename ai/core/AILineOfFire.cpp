@@ -135,10 +135,12 @@ bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool
     return false;
 }
 
-bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
-                      bool* hitCharacter) {
-    GridPoint chest, eye;
-    EyePointAt(to.point, to.cell, true, chest);
+namespace {
+
+// The target's chest point worked out by the caller, who may try several eyes on it.
+bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+                  const LineModes& modes, bool* hitCharacter) {
+    GridPoint eye;
     EyePointAt(from.point, from.cell, from.crouch, eye);
     const LinePlan line(eye, from.character, modes);
     aimPoint = chest;
@@ -156,15 +158,31 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
     return false;
 }
 
+} // namespace
+
+bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
+                      bool* hitCharacter) {
+    GridPoint chest;
+    EyePointAt(to.point, to.cell, true, chest);
+    return TraceToChest(from, to, chest, aimPoint, modes, hitCharacter);
+}
+
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
                           bool* hitCharacter, int8_t& sideOffset) {
+    GridPoint chest;
+    EyePointAt(to.point, to.cell, true, chest);
+    return TraceToChestLean(from, to, chest, aimPoint, modes, hitCharacter, sideOffset);
+}
+
+bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+                      const LineModes& modes, bool* hitCharacter, int8_t& sideOffset) {
     sideOffset = 0;
-    if (TraceToCharacter(from, to, aimPoint, modes, hitCharacter)) return true;
+    if (TraceToChest(from, to, chest, aimPoint, modes, hitCharacter)) return true;
     const int8_t toward = DirectionBetween(from.point, to.point);
     for (int side : {-1, 1}) {
         LineEnd leaned = from;
         leaned.point = Stepped(from.point, QuarterTurn(toward, side));
-        if (TraceToCharacter(leaned, to, aimPoint, modes, hitCharacter)) {
+        if (TraceToChest(leaned, to, chest, aimPoint, modes, hitCharacter)) {
             sideOffset = static_cast<int8_t>(side);
             return true;
         }

@@ -61,6 +61,10 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
 // CheckLineOfFireAtLean.
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
                           bool* hitCharacter, int8_t& sideOffset);
+// The same with the target's chest point (EyePointAt of `to`, crouched) given,
+// for callers that try many sources against one target.
+bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+                      const LineModes& modes, bool* hitCharacter, int8_t& sideOffset);
 
 // p moved 8 units a quarter turn anticlockwise (side -1) or clockwise (+1)
 // of the compass direction from `from` to `to`.

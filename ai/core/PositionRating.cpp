@@ -142,15 +142,14 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         GridPoint p = cube.centre;
         if (!cell.MoveToNearestUsable(p)) return true;
         const int32_t dPB = Dist(PlainDistanceSq64(p, b));
-        if (dPB > maxDist) return true;
+        if (dPB > maxDist || dAB < dPB) return true;
+        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
+            return true;
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {
             const int side = GetSideOfLine(p, a, b);
             if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
         }
-        if (dAB < dPB) return true;
-        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
-            return true;
         if (NearPassage(cell, p)) rank += 12 * proximity;
         if (dPB < 2 * proximity) rank += 8 * proximity;
         Insert(list, p, dPB, rank - (3 * dPB) / 4);
@@ -313,6 +312,9 @@ bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoi
     const int64_t throwRange = Squared64(gAITuning.ThrowDistance);
     const int64_t clearance = Squared64(gAITuning.CharacterClearance);
     bool inserted = false;
+    // The target's chest point is the same for every place tried.
+    GridPoint chest;
+    if (targetChar) EyePointAt(b, targetCell, true, chest);
     WalkCubes(cell, a, gAITuning.ViewRadius, true, maxDist, [&](int32_t, const NavCube& cube, GridPoint s) {
         if (PathDistanceSq64(a, s) < Squared64(kGrid12)) s = a;
         int32_t penalty = 0;
@@ -328,9 +330,9 @@ bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoi
         int8_t offset = 0;
         if (targetChar) {
             GridPoint aim;
-            visible = TraceToCharacterLean(LineEnd{s, cell.cellIndex, self, low},
-                                           LineEnd{b, targetCell, targetChar, targetCrouch}, aim,
-                                           LineModes{false, modes.m2, false, modes.m4}, &onCharacter, offset);
+            visible = TraceToChestLean(LineEnd{s, cell.cellIndex, self, low},
+                                       LineEnd{b, targetCell, targetChar, targetCrouch}, chest, aim,
+                                       LineModes{false, modes.m2, false, modes.m4}, &onCharacter, offset);
         } else {
             visible = CheckLineOfFireAtLean(s, cell.cellIndex, self, low, b,
                                             LineModes{modes.m1, modes.m2, modes.m3, modes.m4}, &onCharacter, offset);

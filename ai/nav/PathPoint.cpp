@@ -26,29 +26,45 @@ void PathPointArray::Free() {
     capacity = 0;
 }
 
+namespace {
+
+// The same test as GridPointsNear, kept here where the insertion scans every held point.
+inline bool SamePlace(const GridPoint& a, const GridPoint& b) {
+    if (a.x != b.x || a.z != b.z) return false;
+    const int64_t dy = int64_t(a.y) - b.y;
+    return dy < 18 && dy > -18;
+}
+
+} // namespace
+
 bool PathPointArray::InsertSorted(const PathPoint& p) {
     for (int i = 0; i < count; ++i)
-        if (GridPointsNear(points[i].point, p.point)) return false;
+        if (SamePlace(points[i].point, p.point)) return false;
     if (!points || capacity == 0) return false;
-    PathPoint place = p;
-    bool stored = false;
-    for (int i = 0; i < capacity; ++i) {
-        if (i == count) {
-            points[i] = place;
-            ++count;
-            return true;
-        }
-        const PathPoint& q = points[i];
-        bool before = sortMode == 1 ? (q.score < place.score || (q.score == place.score && place.rank < q.rank))
-                                    : (place.rank < q.rank || (place.rank == q.rank && q.score < place.score));
-        if (before) {
-            PathPoint held = q;
-            points[i] = place;
-            place = held;
-            stored = true;
-        }
+    const PathPoint place = p;
+    const bool byScore = sortMode == 1;
+    auto before = [byScore](const PathPoint& a, const PathPoint& q) {
+        return byScore ? (q.score < a.score || (q.score == a.score && a.rank < q.rank))
+                       : (a.rank < q.rank || (a.rank == q.rank && q.score < a.score));
+    };
+    int at = 0;
+    while (at < count && !before(place, points[at])) ++at;
+    if (at == count) {
+        if (count >= capacity) return false;
+        points[count++] = place;
+        return true;
     }
-    return stored;
+    // The displaced point travels on, taking the place of the next point it
+    // sorts strictly before; among equal points it passes over the rest.
+    int chain[256];
+    int links = 0;
+    int carried = at;
+    for (int j = at + 1; j < count; ++j)
+        if (before(points[carried], points[j])) carried = chain[links++] = j;
+    if (count < capacity) points[count++] = points[carried];
+    for (int k = links - 1; k >= 0; --k) points[chain[k]] = points[k > 0 ? chain[k - 1] : at];
+    points[at] = place;
+    return true;
 }
 
 void PathPointArray::CopyFrom(const PathPointArray& other) {

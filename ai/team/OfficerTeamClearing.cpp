@@ -203,14 +203,20 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
         cell->GetSidePoint(k, candidate, rating, camp);
         if (!candidate.IsSet()) break;
         bool taken = false, doorHeld = false;
-        GridPoint mine = officer->position;
-        const uint32_t officerSq = Sq(Root(UpdateDistanceSqPlain(mine, candidate)));
+        // The officer's own distance, worked out only once a member holds the point.
+        uint32_t officerSq = 0;
+        bool officerSqKnown = false;
         for (int32_t s = 0; s < kTeamSeats; ++s) {
             AIOfficer* m = Member(s);
             if (!IsAvailable(m) || m->commandState != CmdState::Clear) continue;
             if (m->character && officer->character && m->character->mCurCharRole.value == role) continue;
             if (IsClosedDoorRating(m->clearPoint.score) && m->clearPoint.point.IsSet()) doorHeld = true;
             if (!GridPointsNear(m->clearPoint.point, candidate)) continue;
+            if (!officerSqKnown) {
+                GridPoint mine = officer->position;
+                officerSq = Sq(Root(UpdateDistanceSqPlain(mine, candidate)));
+                officerSqKnown = true;
+            }
             GridPoint theirs = m->position;
             if (UpdateDistanceSq(theirs, candidate) < officerSq) taken = true;
         }
@@ -225,8 +231,10 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
         if (IsClosedDoorRating(rating) && doorHeld) continue;
         GridPoint origin = fromCell != kNoCell && fromCell == CellOf(candidate) ? from : targetPoint;
         int32_t rank = Root(UpdateDistanceSq(origin, candidate));
-        const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
-        if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;
+        if (searchSide != 0) {
+            const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
+            if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;
+        }
         if (IsClosedDoorRating(rating)) rank += kClosedDoorRank;
         PathPoint p;
         p.point = candidate, p.point2 = candidate;

@@ -178,3 +178,13 @@ TEST_F(WindowProc, AnExceptionFromASlotShutsTheGameDownFirst) {
     EXPECT_EQ(gEngineGlobals->game, nullptr);
     EXPECT_FALSE(plat::IsWindow(window));
 }
+
+TEST_F(WindowProc, AMinimiseNoticeStopsTheGameUntilItIsActiveAgain) {
+    Send(plat::WM_SIZE, 0, 0x01E00280);
+    EXPECT_EQ(game->active, 1) << "a plain size change is no minimise";
+    Send(plat::WM_SIZE, 1);
+    EXPECT_EQ(game->active, 0);
+    EXPECT_EQ(plat::headless::ShowCommand(window), plat::SW_SHOWMINIMIZED);
+    Send(plat::WM_ACTIVATEAPP, 1);
+    EXPECT_EQ(game->active, 1);
+}

@@ -236,7 +236,12 @@ void SpawnImpactSplat(const ShotReplay& shot, const GVector& point, const GVecto
     } else if (material >= 0 && material < kAmmoMaterialCount) {
         const Str& name = entrySide ? ammo->materials[material].name1 : ammo->materials[material].name2;
         const char* text = name.Text() ? name.Text() : "";
-        if (std::strcmp(text, "0") != 0) std::snprintf(sprite, sizeof sprite, "%s", text);
+        // A plain bounded copy: every wall a shot passes comes through here twice.
+        if (std::strcmp(text, "0") != 0) {
+            const size_t n = strnlen(text, sizeof sprite - 1);
+            std::memcpy(sprite, text, n);
+            sprite[n] = '\0';
+        }
     }
     const GVector p = Sub(point, Mul(direction, 2.0f));
     if (sprite[0]) {

@@ -21,7 +21,10 @@ int64_t ToHundredths(float v) {
 int64_t DrawBetween(int64_t lo, int64_t hi) {
     if (lo > hi) std::swap(lo, hi);
     const int64_t span = hi - lo + 1;
-    return lo + GameRand() % span;
+    // A draw never exceeds kRandMax, so a wider span leaves it whole and a
+    // narrower one needs only a 32-bit remainder.
+    const uint32_t draw = static_cast<uint32_t>(GameRand());
+    return lo + (span > kRandMax ? draw : draw % static_cast<uint32_t>(span));
 }
 
 } // namespace

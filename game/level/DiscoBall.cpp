@@ -211,13 +211,22 @@ void discoball::LightPatches() {
     spin.RotateY(mAngle.value);
     int32_t used = 0;
     for (int32_t i = 0; i < kFacets && used < allowed; ++i) {
-        GVector n;
-        spin.TransformPoint(n, mFacetDir[i].value);
+        // The transform's own sums, written out: this loop runs for every facet each frame.
+        const GVector& f = mFacetDir[i].value;
+        const auto& m = spin.m;
+        const GVector n{f.x * m[0][0] + f.y * m[1][0] + f.z * m[2][0] + m[3][0],
+                        f.x * m[0][1] + f.y * m[1][1] + f.z * m[2][1] + m[3][1],
+                        f.x * m[0][2] + f.y * m[1][2] + f.z * m[2][2] + m[3][2]};
         if (mFacetLight[i].value >= lights) mFacetLight[i].value = static_cast<uint16_t>(i % lights);
         const int32_t l = mFacetLight[i].value;
         const GVector& t = toBall[l];
         const float c = -t.Dot(n);
-        const float k = std::fmin(1.0f - (1.0f - c) / (1.0f - kHalfAngleCos), 1.0f);
+        // Below 0.7 the share is well under 0 and the facet lights nothing; the
+        // test spares most facets the division.
+        if (c < 0.7f) continue;
+        // As fmin(.., 1) does, a NaN share gives 1.
+        const float share = 1.0f - (1.0f - c) / (1.0f - kHalfAngleCos);
+        const float k = share < 1.0f ? share : 1.0f;
         if (c < kHalfAngleCos * 0.5f || k <= 0.0f) continue;
         const GVector r = Normalised(fx::Reflect(t, n));
         TraceResult hit;

@@ -193,10 +193,15 @@ void RainDrops::Step(float now) {
     GVector player;
     if (!world.PlayerPosition(player)) return;
     const auto splash = [](RainDrops& rain, const RainDrop& drop, float at) { rain.StartSplash(drop, at); };
-    for (int32_t i = 0; i < dropCount_; ++i)
-        MoveDrop(*this, drops_[i], player, now, splash);
-    for (int32_t i = 0; i < splashCount_ && activeSplashes_ > 0; ++i)
-        if (splashes_[i].active) EndSplash(splashes_[i], now);
+    RainDrop* const drops = drops_.get();
+    for (int32_t i = 0, n = dropCount_; i < n; ++i)
+        MoveDrop(*this, drops[i], player, now, splash);
+    // Stops at the last busy splash rather than walking the free ones after it.
+    for (int32_t i = 0, busy = activeSplashes_; i < splashCount_ && busy > 0; ++i)
+        if (splashes_[i].active) {
+            --busy;
+            EndSplash(splashes_[i], now);
+        }
 }
 
 void RainDrops::DrawDrop(GRenderContext& context, const RainDrop& drop, float now) {

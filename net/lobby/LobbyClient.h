@@ -28,6 +28,7 @@ class ServerContext;
 class GetMultiDirOp;
 class GetDirOp;
 class GetCertOp;
+class HTTPGetOp;
 } // namespace QenAPI
 
 namespace lobby {
@@ -177,8 +178,6 @@ public:
     // The app's view.
     ::QenRoom* ChatRoom() override;
     ::QenRoom* GameRoom() override;
-    void ShowPatchPrompt() override {}
-    void RunQenDownloadScript() override {}
     void RunQenChatStatusScript(uint32_t code) override;
     uint32_t OwnRoutingId() override;
     bool IsDirectlyReachable() override { return QenFirewallState() == kFirewallReachable; }
@@ -247,6 +246,57 @@ private:
     Str preferredRoom_;
     plat::CriticalSection loginLock_;
     QenAPI::SmartPtr<QenAPI::GetCertOp> login_;
+
+public:
+    // Server picking by ping.
+    // Every game server at once, in list order; event 84 goes into the queue. The game thread then sleeps 100 ms.
+    void PingGameServers(const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // Clears the pick and opens the picker on top, which answers the owner with one of the two codes.
+    void ShowServerPicker(const RegisteredObject* owner, uint32_t confirmCode, uint32_t cancelCode);
+    // The picked server (index 1 and on) to the front, the others keeping their order.
+    void MoveChosenServerToFront();
+    // The picker's list, built once per screen: a text already there stays.
+    void FormatPingServerText(Str& out) override;
+    // One server's ping ("host:port") for the game browser; event 87 into the client's own queue.
+    void PingServerAsync(const char* address);
+
+    // The create-game and join-game status screens, opened by their scripts on top of the prompts.
+    // The game room keeps the password, and the screen drives it; the host's marks the room hosting.
+    void RunQenCreateGameStatusScript(::QenRoom* gameRoom, const char* gameName, const char* mapName,
+                                      const char* password, int32_t gameType, int32_t careerFlag, int32_t playerSlots,
+                                      const RegisteredObject* owner, uint32_t successCode, uint32_t cancelCode,
+                                      uint32_t failureCode) override;
+    void RunQenJoinGameStatusScript(const char* gameName, const char* password, const RegisteredObject* owner,
+                                    uint32_t successCode, uint32_t cancelCode, uint32_t failureCode);
+
+private:
+    // Event 87: the browser shows the ping of the games at that address.
+    void OnServerPinged(const uint8_t* payload, uint32_t length);
+    // The patch download and the account tool (LobbyPatch.cpp, AccountTool.cpp).
+public:
+    // Application event 25: the offer of the patch (26 yes, 27 no), or the notice that there is none.
+    void ShowPatchPrompt() override;
+    // Application event 26: the download screen, started on the directory's file name and address.
+    void RunQenDownloadScript() override;
+    enum class PatchStart { Started, NoAddress, Refused };
+    // The body goes to "downloads/<name>.part" of the game folder; events 86 (progress) and 85 (done)
+    // come through the client's queue. A name that is not a plain file name is refused, an address
+    // that names only a host starts nothing.
+    PatchStart StartPatchDownload(const char* fileName, const char* address);
+    // "<address>.sig" of the download started last, into memory; its end is event 85 too. Null when
+    // no download was started.
+    QenAPI::SmartPtr<QenAPI::HTTPGetOp> StartSignatureDownload();
+    // "RegisterApp" of the INI file: a program of the game folder or a web address, opened with the
+    // game minimised; anything else is refused with a console line.
+    static void LaunchAccountTool();
+    // Set by the download screen's code 22006, cleared by each download; nothing reads it.
+    bool DownloadStopMark() const { return downloadStop_; }
+    void SetDownloadStopMark(bool on) { downloadStop_ = on; }
+
+private:
+    bool downloadStop_ = false;
+    std::string downloadServer_;
+    std::string downloadPath_;
 };
 
 } // namespace lobby

@@ -11,9 +11,11 @@
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
+#include "net/lobby/ServerPicker.h"
 #include "online/core/ReadBuffer.h"
 #include "online/services/AuthContext.h"
 #include "online/services/GetDirOp.h"
+#include "online/services/MultiPingOp.h"
 #include "online/services/RoutingConnection.h"
 #include "online/services/RoutingDataObjectOps.h"
 #include "online/services/RoutingGroupOps.h"
@@ -132,6 +134,16 @@ void LobbyClient::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t send
             std::memcpy(&stamp, payload, sizeof stamp);
             browser->OnServerPingResponse(stamp, static_cast<uint32_t>(connection));
         }
+        break;
+    case kLobbyServersPinged: {
+        // The op stays in the event for the screen that asked.
+        LobbyEvent* event = CurrentLobbyEvent();
+        if (auto* op = event ? dynamic_cast<QenAPI::MultiPingOp*>(event->operation.get()) : nullptr)
+            ApplyServerPings(gameServers_, op->GetStatus(), op->GetDone());
+        break;
+    }
+    case kLobbyServerPinged:
+        OnServerPinged(payload, payloadLength);
         break;
     default:
         break;

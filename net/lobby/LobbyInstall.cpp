@@ -11,11 +11,17 @@
 #include "game/app/SessionStart.h"
 #include "game/entity/TransportComposites.h"
 #include "net/lobby/ChatRoomList.h"
+#include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
 #include "net/lobby/OpsPrompt.h"
+#include "net/lobby/QenDownloadStatusPrompt.h"
+#include "net/lobby/QenLobbyChatPrompt.h"
+#include "net/lobby/QenLoginScreens.h"
+#include "net/lobby/QenRoomScreens.h"
 #include "net/lobby/QenStatusScreens.h"
+#include "net/lobby/ServerPicker.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
 #include "ui/prompts/PromptFactory.h"
@@ -76,4 +82,14 @@ void InstallLobby() {
     });
     // The online status screens: login, password change, chat rooms and the room password.
     lobby::RegisterQenStatusScreens();
+    // The online rooms, create-room, games and career screens.
+    lobby::RegisterQenRoomScreens();
+    // The online login, change-password and hub screens.
+    lobby::RegisterQenLoginScreens();
+    lobby::RegisterQenLobbyChat();
+    // The game server picker and the create-game and join-game status screens.
+    lobby::RegisterServerPicker();
+    lobby::RegisterGameStatusScreens();
+    // The patch download screen.
+    lobby::RegisterQenDownloadStatusPrompt();
 }

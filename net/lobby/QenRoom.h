@@ -274,6 +274,11 @@ protected:
     uint32_t eventCounter_ = 0;
     uint32_t eventLimit_ = 0;
     GameListScreen* browser_ = nullptr;
+
+public:
+    // Handing the room's game messages over: what a screen took but left for the next reader goes
+    // back before the rest, in its order.
+    void ReturnReceived(std::deque<std::unique_ptr<NetMessage>> messages);
 };
 
 // The room the player sits in: chat, members, the games hosted from it, and the room to return to after a game.

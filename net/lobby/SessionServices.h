@@ -69,6 +69,10 @@ public:
     // The online password the service has just taken becomes the remembered one, and the
     // preferences are saved (where it is kept sealed).
     virtual void RememberOnlinePassword(const char*) {}
+
+    // The patch download: the object the application's events go to, the owner of the
+    // patch offer and of the download screen (LobbyPatch.cpp).
+    virtual const RegisteredObject* ApplicationObject();
 };
 
 // The application's until a test installs its own; null gives the application's back.

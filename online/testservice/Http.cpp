@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "online/testservice/HttpDate.h"
+#include "online/testservice/PatchSigning.h"
 #include "online/testservice/ServiceInternals.h"
 #include "online/testservice/TextFile.h"
 #include "platform/clock.h"
@@ -25,6 +26,26 @@ std::string Header(const std::vector<std::string>& lines, const std::string& nam
         return start == std::string::npos ? std::string() : lines[i].substr(start);
     }
     return {};
+}
+
+// "<file>.sig" of a served file with no signature of its own on disk: signed now.
+bool SignedPatchAnswer(const InstanceConfig& config, const std::string& relative, std::string& body,
+                       int64_t& fileTime) {
+    constexpr std::string_view kSuffix = ".sig";
+    if (config.patchKey.empty() || relative.size() <= kSuffix.size() ||
+        relative.compare(relative.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    const std::string file = relative.substr(0, relative.size() - kSuffix.size());
+    const std::string path = config.httpRoot + "/" + file;
+    std::string patch;
+    if (!plat::IsContainedPath(file) || !plat::FileExists(path) || !ReadWholeFile(path, patch)) return false;
+    const size_t slash = file.find_last_of('/');
+    const Bytes signature =
+        SignPatch(config.patchKey, patch, slash == std::string::npos ? file : file.substr(slash + 1));
+    if (signature.empty()) return false;
+    body.assign(signature.begin(), signature.end());
+    plat::GetFileTime(path, &fileTime);
+    return true;
 }
 
 } // namespace
@@ -97,8 +118,11 @@ void TestService::ServeHttp(Connection& c, const std::string&) {
                              std::to_string(total ? total - 1 : 0) + "/" + std::to_string(total) + "\r\n";
                 }
             }
-        } else {
+        } else if (!SignedPatchAnswer(inst.config, relative, body, fileTime)) {
             body = "not found\n";
+        } else {
+            isFile = true;
+            status = "200 OK";
         }
     }
 

@@ -42,6 +42,8 @@ struct InstanceConfig {
     uint32_t bindAddress = 0x7F000001; // host order
     uint16_t port = 0;                 // 0: any free port
     std::string httpRoot;              // Http: the folder served (native path)
+    // Http: the publisher's private key (PEM); "<file>.sig" of a file without one on disk is signed with it.
+    std::string patchKey;
 };
 
 constexpr size_t kMaxConnections = 256;

@@ -4,6 +4,7 @@
 
 #include "online/testservice/Auth.h"
 #include "online/testservice/Directory.h"
+#include "online/testservice/PatchSigning.h"
 #include "online/testservice/RoomDirectory.h"
 #include "online/testservice/Routing.h"
 #include "online/testservice/State.h"
@@ -52,6 +53,8 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         config.bindAddress = options.bind;
         config.port = options.basePort ? static_cast<uint16_t>(options.basePort + k) : 0;
         config.httpRoot = options.webRoot;
+        // The web server signs the patches it serves.
+        if (config.role == Role::Http) ReadWholeFile(data + "/" + kPatchKeyFile, config.patchKey);
         const int instance = service.AddInstance(config);
         if (instance < 0) {
             error = "cannot listen for " + config.name + " on port " + std::to_string(config.port);

@@ -69,6 +69,8 @@ public:
     virtual int MessageBox(HWND owner, const char* text, const char* caption, uint32_t style) = 0;
     // Hands an address or file to the desktop; false when nothing could take it.
     virtual bool OpenTarget(const char* /*target*/) { return false; }
+    // Starts the program (a native path) with its argument list, detached (Program.cpp).
+    virtual bool StartProgram(const std::string& path, const std::vector<std::string>& arguments);
 
     virtual bool GetCursorPos(Point* pt) = 0;
     virtual bool SetCursorPos(int x, int y) = 0;

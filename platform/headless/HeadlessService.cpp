@@ -33,6 +33,7 @@ void HeadlessService::ResetState() {
         idle_ = nullptr;
         boxes_.clear();
         opened_.clear();
+        started_.clear();
         boxHandler_ = nullptr;
         frame_ = Frame{};
         presents_ = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/detail/Core.h"
 #include "platform/headless.h"
+#include "platform/program.h"
 
 namespace plat::headless {
 
@@ -29,6 +30,15 @@ public:
         return true;
     }
     const std::vector<std::string>& Opened() const { return opened_; }
+    bool StartProgram(const std::string& path, const std::vector<std::string>& arguments) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_.push_back({path, arguments});
+        return true;
+    }
+    std::vector<ProgramStart> Started() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return started_;
+    }
 
     bool GetCursorPos(Point* pt) override;
     bool SetCursorPos(int x, int y) override;
@@ -74,6 +84,7 @@ private:
     std::function<void()> idle_;
     std::vector<BoxRecord> boxes_;
     std::vector<std::string> opened_;
+    std::vector<ProgramStart> started_;
     std::function<int(const BoxRecord&)> boxHandler_;
     Frame frame_;
     int presents_ = 0;

@@ -10,12 +10,16 @@
 // two block keys, signed with the verifier key) is made again whenever it is
 // missing or no longer matches the keys.
 //
+// The patch publisher's pair is Ed25519: "patchkey.pub" (PEM public key) and
+// "patchkey.key" (PEM PKCS#8), kept like the others.
+//
 // qenkeys -hash PASSWORD prints the salted digest a users file may hold in
 // place of a password.
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/dsa.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <cstdio>
 #include <sstream>
@@ -148,6 +152,32 @@ bool BlockMatches(const std::string& dir, const KeySet& keys) {
     return keys.verifier.Verify(Bytes(blob.begin(), cut), Bytes(cut, blob.end()));
 }
 
+// The patch key pair, made unless both halves are in the folder.
+bool EnsurePatchKey(const std::string& dir, bool fresh) {
+    if (!fresh && plat::FileExists(dir + "/patchkey.pub") && plat::FileExists(dir + "/patchkey.key")) return true;
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    std::string pub, priv;
+    if (key) {
+        for (int half = 0; half < 2; ++half) {
+            BIO* bio = BIO_new(BIO_s_mem());
+            const int ok = half ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                                : PEM_write_bio_PUBKEY(bio, key);
+            char* data = nullptr;
+            const long n = ok == 1 ? BIO_get_mem_data(bio, &data) : 0;
+            (half ? priv : pub).assign(data ? data : "", n > 0 ? static_cast<size_t>(n) : 0);
+            BIO_free(bio);
+        }
+        EVP_PKEY_free(key);
+    }
+    if (pub.empty() || priv.empty() || !plat::WriteFileAtomic(dir + "/patchkey.pub", pub.data(), pub.size()) ||
+        !plat::WriteFileAtomic(dir + "/patchkey.key", priv.data(), priv.size())) {
+        std::fprintf(stderr, "qenkeys: cannot make the patch key in %s\n", dir.c_str());
+        return false;
+    }
+    std::printf("new key patchkey\n");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +234,7 @@ int main(int argc, char** argv) {
         }
         if (!Write(dir, "test128", small)) return 1;
     }
+    if (!EnsurePatchKey(dir, fresh)) return 1;
     std::printf("keys in %s\n", dir.c_str());
     return 0;
 }

@@ -393,6 +393,24 @@ public:
         normal = result.normal;
         return result.IsHit();
     }
+    bool StartsInSolid(const GVector& start, const GVector& end, uint32_t mask, GameEntity* ignore) override {
+        TraceResult result;
+        TraceSurface(result, start, end, ignore, mask, 0);
+        return result.IsHit() && !result.hitEntity && result.surface0 != 0;
+    }
+    bool TakePendingMusic(uint32_t& sound, int32_t& track) override {
+        GameApp* app = TheGameApp();
+        if (!app || !app->GetSetup().pendingMissionSound) return false;
+        GameSetup& setup = app->GetSetup();
+        sound = setup.pendingMissionSound;
+        track = setup.pendingMissionSoundParam;
+        setup.pendingMissionSound = 0;
+        setup.pendingMissionSoundParam = 0;
+        return true;
+    }
+    void SetSoundCategory(uint32_t sound, int32_t category) override {
+        if (GEngine* engine = Resources()) engine->SetSoundCategory(sound, category);
+    }
     bool PushSphereOut(const GVector& centre, float radius, GVector& out) override {
         return ::PushSphereOutOfWorld(centre, radius, out) != 0;
     }

@@ -201,6 +201,12 @@ public:
         hit = nullptr;
         return false;
     }
+    // True when the segment starts inside the world's solid: a line from there is not clear, whatever
+    // the trace says of it.
+    virtual bool StartsInSolid(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/,
+                               GameEntity* /*ignore*/) {
+        return false;
+    }
     // True on contact, with the pushed-out centre.
     virtual bool PushSphereOut(const GVector& /*centre*/, float /*radius*/, GVector& /*out*/) { return false; }
     // The centre of the character's skin bounds.
@@ -246,6 +252,10 @@ public:
     virtual int32_t SoundVolumeIfPlaying(uint32_t /*sound*/) { return 0; }
     // Looped, not positioned, in the volume category (0 effects, 1 music).
     virtual void PlayLooped(uint32_t /*sound*/, int32_t /*category*/, int32_t /*volume*/) {}
+    // The music left playing from before the mission (the loading screen's) and its track, handed over once;
+    // false when there is none.
+    virtual bool TakePendingMusic(uint32_t& /*sound*/, int32_t& /*track*/) { return false; }
+    virtual void SetSoundCategory(uint32_t /*sound*/, int32_t /*category*/) {}
 };
 
 // A game with nothing in it, on a 640x480 screen: what benchmarks and fuzz

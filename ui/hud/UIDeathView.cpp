@@ -52,13 +52,29 @@ GVector Turn(const GVector& v, float a) {
     return {v.z * std::sin(a) + v.x * std::cos(a), v.y, v.z * std::cos(a) - v.x * std::sin(a)};
 }
 
+float Dot(const GVector& a, const GVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The hit point 8 units back from the surface, on the side the line came from (the traces' normals face
+// the segment's start; one turned the other way is turned back).
+GVector BackedOff(const GVector& from, const GVector& point, const GVector& normal) {
+    const float side = Dot(normal, Sub(from, point)) < 0.0f ? -kBackOff : kBackOff;
+    return Add(point, Scale(normal, side));
+}
+
 // The hit point backed off against the surface, or false for a clear line.
 bool Blocked(const GVector& from, const GVector& to, GameEntity* ignore, GVector* backedOff = nullptr) {
     GVector point{0, 0, 0}, normal{0, 0, 0};
     GameEntity* hit = nullptr;
     if (!TheHudGame().TraceHit(from, to, kSightMask, ignore, point, normal, hit)) return false;
-    if (backedOff) *backedOff = Sub(point, Scale(normal, kBackOff));
+    if (backedOff) *backedOff = BackedOff(from, point, normal);
     return true;
+}
+
+// A line that starts inside a solid is never clear.
+bool Clear(const GVector& from, const GVector& to, GameEntity* ignore) {
+    return !Blocked(from, to, ignore) && !TheHudGame().StartsInSolid(from, to, kSightMask, ignore);
 }
 
 } // namespace
@@ -208,7 +224,7 @@ void UIDeathView::Move(const GVector& wanted, float dt) {
     if (d < kNearest && d > 0.0f) e = Add(goalTarget_, Scale(fromTarget, kNearest / d));
     GVector backed{0, 0, 0};
     if (Blocked(eye_, e, player, &backed)) e = backed;
-    if (Blocked(e, goalTarget_, player) && !Blocked(goalTarget_, goalPosition_, player) &&
+    if (Blocked(e, goalTarget_, player) && Clear(goalTarget_, goalPosition_, player) &&
         Blocked(goalPosition_, e, player, &backed))
         e = backed;
     eye_ = e;

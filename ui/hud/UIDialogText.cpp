@@ -1,5 +1,8 @@
 #include "ui/hud/UIDialogText.h"
 
+#include <cstdio>
+
+#include "engine/2d/GSprite.h"
 #include "engine/GEngine.h"
 #include "game/data/GameFont.h"
 #include "ui/hud/HudFonts.h"
@@ -10,6 +13,11 @@ namespace {
 const plat::Rect kLineBox{0, 0, 600, 15};
 const plat::Point kNoOffset{0, 0};
 
+void ReleaseSprite(GEngine& engine, ResourceHandle handle) {
+    engine.UnlockSprite(handle);
+    if (GSprite* sprite = engine.GetSprite(handle)) engine.sprites.RemoveByName(sprite);
+}
+
 } // namespace
 
 UIDialogText::UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile)
@@ -19,6 +27,33 @@ UIDialogText::UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* 
                            const plat::Rect& textBox, int32_t textAlign, const plat::Point& textOffset)
     : UIIndicator(root, id, kind, layoutFile, textBox, textAlign, textOffset),
       lineSpacing_(textBox.bottom - textBox.top) {}
+
+UIDialogText::~UIDialogText() {
+    GEngine* engine = TheHudGame().Resources();
+    if (!engine) return;
+    for (LineSprite& line : lineSprites_)
+        if (line.sprite) ReleaseSprite(*engine, line.sprite);
+}
+
+// Each slot keeps its line drawn in a sprite of the box's size, blitted where the box stands.
+void UIDialogText::DrawLine(GEngine& engine, int32_t slot, Font& font, const plat::Rect& box) {
+    LineSprite& line = lineSprites_[Slot(slot)];
+    const int32_t w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0) return;
+    if (!line.sprite || line.width != w || line.height != h) {
+        if (line.sprite) ReleaseSprite(engine, line.sprite);
+        char name[32];
+        std::snprintf(name, sizeof name, "ui_dialog_line%d", slot);
+        line.sprite = engine.CreateSprite(name, w, h);
+        engine.SetSpriteColorKey(line.sprite, true);
+        line.width = w;
+        line.height = h;
+        line.cache.Forget();
+    }
+    const plat::Rect local{0, 0, w, h};
+    line.cache.Render(engine, line.sprite, font, lines_[Slot(slot)], local, textAlign_, 1);
+    line.cache.BlitAt(engine, engine.screenSprite, {box.left, box.top});
+}
 
 void UIDialogText::AddLine(const char* text, int32_t fontIndex) {
     expiry_ = TheHudGame().GameTime() + duration_;
@@ -73,12 +108,11 @@ void UIDialogText::Draw() {
     GEngine* engine = TheHudGame().Engine();
     if (!engine) return;
     const plat::Point at = GetPosition();
-    const plat::Point origin{0, 0};
     for (int32_t i = 0; i < kLineCount; ++i) {
         Font* font = HudFont(fonts_[i]);
         if (lines_[i].empty() || !font) continue;
         const int32_t y = at.y + i * lineSpacing_;
-        const plat::Rect box{at.x + textBox_.left, y + textBox_.top, at.x + textBox_.right, y + textBox_.bottom};
-        font->DrawTextBox(lines_[i].c_str(), engine->screenSprite, &origin, &box, textAlign_, 0, 1, nullptr);
+        DrawLine(*engine, i, *font,
+                 {at.x + textBox_.left, y + textBox_.top, at.x + textBox_.right, y + textBox_.bottom});
     }
 }

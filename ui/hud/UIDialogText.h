@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/hud/HudTextBox.h"
 #include "ui/hud/UIIndicator.h"
 
 class UIDialogText : public UIIndicator {
@@ -20,6 +21,7 @@ public:
     };
 
     UIDialogText(HudRoot& root, int32_t id, int32_t kind, const char* layoutFile);
+    ~UIDialogText() override;
 
     void Update() override;
     void Draw() override;
@@ -48,4 +50,13 @@ protected:
     int32_t fonts_[kLineCount] = {kDefaultFont, kDefaultFont, kDefaultFont, kDefaultFont, kDefaultFont};
     float duration_ = kLineTime;
     float expiry_ = 0.0f;
+
+private:
+    struct LineSprite {
+        ResourceHandle sprite = 0;
+        int32_t width = 0, height = 0;
+        HudTextBox cache;
+    };
+    void DrawLine(GEngine& engine, int32_t slot, Font& font, const plat::Rect& box);
+    LineSprite lineSprites_[kLineCount];
 };

@@ -24,7 +24,6 @@ const char* const kKindNames[kIndicatorKindCount] = {
 constexpr int32_t kIndicatorFields = 13;
 constexpr char kSectionName[] = "Indicators";
 constexpr char kNoSection[] = "Section 'Indicators' not found";
-constexpr uint32_t kTransparent = 0xff00ff;
 
 // Reads up to the section's first line; false (after the fatal report) when there is none.
 bool SeekIndicators(DataFileReader& reader) {
@@ -251,11 +250,8 @@ plat::Point UIIndicator::CaptionPoint(const plat::Point& at) const {
 void UIIndicator::DrawText(const plat::Point& at) {
     GEngine* engine = TheHudGame().Engine();
     if (!engine || !font_ || !textSprite_) return;
-    engine->FillSprite(textSprite_, kTransparent, nullptr, 1.0f);
-    const plat::Point origin{0, 0};
-    font_->DrawTextBox(text_.c_str(), textSprite_, &origin, &textBox_, textAlign_, 0, 1, nullptr);
-    const plat::Point caption = CaptionPoint(at);
-    engine->BlitSprite(engine->screenSprite, textSprite_, &caption, nullptr);
+    textCache_.Render(*engine, textSprite_, *font_, text_, textBox_, textAlign_, 1);
+    textCache_.BlitAt(*engine, engine->screenSprite, CaptionPoint(at));
 }
 
 void UIIndicator::Draw() {

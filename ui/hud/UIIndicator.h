@@ -8,6 +8,7 @@
 
 #include "engine/GResource.h"
 #include "ui/hud/HudElement.h"
+#include "ui/hud/HudTextBox.h"
 
 class Font;
 class GMemStream;
@@ -88,6 +89,7 @@ protected:
     int32_t kind_ = 0;
     ResourceHandle sprites_[kMaxIndicatorSprites] = {};
     ResourceHandle textSprite_ = 0;
+    HudTextBox textCache_;
     int16_t currentSprite_ = 0;
     int16_t spriteCount_ = 0;
     int32_t frameWidth_ = 0;

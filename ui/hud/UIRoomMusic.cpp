@@ -18,7 +18,18 @@ constexpr int32_t kMusicCategory = 1, kEffectCategory = 0;
 
 } // namespace
 
-UIRoomMusic::UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {}
+UIRoomMusic::UIRoomMusic(HudRoot& root, int32_t id) : HudElement(root, id) {
+    // The loading screen's music plays on into the mission as the current music, and fades out
+    // as the first room's comes in.
+    HudGame& game = TheHudGame();
+    uint32_t sound = 0;
+    int32_t track = 0;
+    if (!game.TakePendingMusic(sound, track) || !sound) return;
+    music_.sound = sound;
+    music_.track = track;
+    game.SetSoundCategory(sound, kMusicCategory);
+    music_.startVolume = game.SoundVolumeIfPlaying(sound);
+}
 
 UIRoomMusic::~UIRoomMusic() {
     HudGame& game = TheHudGame();

@@ -7,6 +7,7 @@
 #include "ui/prompts/OpsSetupScreen.h"
 #include "ui/prompts/PasswordPrompt.h"
 #include "ui/prompts/PromptGame.h"
+#include "ui/prompts/PulldownMenuControl.h"
 #include "ui/prompts/PromptVarGroups.h"
 #include "ui/prompts/PromptVars.h"
 
@@ -56,10 +57,22 @@ bool LobbyTexts(const PromptVarRef&, uint32_t id, uint8_t, PromptVarSlot slot) {
         if (Str* cell = TextCell(slot); cell && setup) *cell = setup->gameName;
         return true;
     }
-    if (!lobby) return true;
+    if (!lobby) {
+        // Without a lobby there is no patch address: the text is empty, not the last one shown.
+        if (Str* cell = id == 74 ? TextCell(slot) : nullptr) *cell = Str();
+        return true;
+    }
     if (id == 73) {
         if (slot.form == PromptVarSlot::kInteger && slot.cell)
             lobby->SetChosenServer(*static_cast<int32_t*>(slot.cell));
+        return true;
+    }
+    if (id == 72 && slot.form == PromptVarSlot::kChoice && slot.cell) {
+        // The server picker's list: the menu's own choices are the text built once per screen.
+        auto* menu = static_cast<PulldownMenuControl*>(slot.cell);
+        Str choices(menu->choiceText.Text());
+        lobby->FormatPingServerText(choices);
+        SetPromptVarChoices(slot, choices.Text(), menu->value);
         return true;
     }
     Str* cell = TextCell(slot);

@@ -42,6 +42,35 @@ TEST(PathPointArray, InsertSortedShiftsDropsAndRefuses) {
     EXPECT_TRUE(a.InsertSorted(above));
 }
 
+// A point displaced by an insertion moves past the points that sort equal to
+// it, so ties come out reordered; the positions are the points' x.
+TEST(PathPointArray, InsertSortedMovesDisplacedPointsPastTies) {
+    struct Case {
+        int capacity;
+        std::vector<PathPoint> held;
+        PathPoint inserted;
+        std::vector<int> xs;
+    };
+    const Case cases[] = {
+        {4, {Ranked(0, 10), Ranked(100, 10), Ranked(200, 20)}, Ranked(300, 5), {300, 100, 0, 200}},
+        {3, {Ranked(0, 10), Ranked(100, 10), Ranked(200, 20)}, Ranked(300, 5), {300, 100, 0}},
+        {4, {Ranked(0, 10), Ranked(100, 10), Ranked(200, 10)}, Ranked(300, 10, 1.0), {300, 100, 200, 0}},
+        {4, {Ranked(0, 10), Ranked(100, 20), Ranked(200, 20)}, Ranked(300, 15), {0, 300, 200, 100}},
+        {3, {Ranked(0, 10), Ranked(100, 20), Ranked(200, 30)}, Ranked(300, 20), {0, 100, 300}},
+    };
+    for (const Case& c : cases) {
+        PathPointArray a(c.capacity);
+        for (const PathPoint& p : c.held) {
+            a.At(a.Count()) = p;
+            a.SetCount(a.Count() + 1);
+        }
+        EXPECT_TRUE(a.InsertSorted(c.inserted));
+        std::vector<int> xs;
+        for (int i = 0; i < a.Count(); ++i) xs.push_back(a.At(i).point.x);
+        EXPECT_EQ(xs, c.xs) << "capacity " << c.capacity << ", inserted rank " << c.inserted.rank;
+    }
+}
+
 TEST(PathPointArray, ScoreModeOrdersByScoreThenRank) {
     PathPointArray a(4);
     a.sortMode = 1;

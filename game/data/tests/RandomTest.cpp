@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,19 @@ TEST(RandomTest, RandomIntIncludesBothEndsInEitherOrder) {
         seen.insert(v);
     }
     EXPECT_EQ(seen.size(), 5u);
+}
+
+// A draw is the generator's value modulo the span, on both sides of the
+// generator's own range.
+TEST(RandomTest, RandomIntIsTheDrawModuloTheSpan) {
+    for (int32_t span : {1, 7, kRandMax, kRandMax + 1, 100000}) {
+        GameSrand(9);
+        std::vector<int32_t> raw;
+        for (int i = 0; i < 200; ++i) raw.push_back(GameRand());
+        GameSrand(9);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(RandomInt(-3, span - 4), raw[i] % span - 3) << "span " << span << ", draw " << i;
+    }
 }
 
 TEST(RandomTest, RandomIntOverTheWholeRangeStaysInRange) {

@@ -115,10 +115,15 @@ void TestClient::RemoveEntity(EntityRecord& record) {
     main.RemoveAt(main.IndexOf(&record));
 }
 
-int32_t TestClient::CellNumberOf(const GameEntity& cell) {
-    for (auto& [entity, number] : cellNumbers)
-        if (entity == &cell) return number;
-    return 0;
+GameEntity* TestClient::FindCellEntity(int32_t cellNumber) {
+    if (cellNumber == 0) return nullptr;
+    for (int32_t i = 0; i < main.Count(); ++i) {
+        EntityRecord* record = main.At(i);
+        if (record && record->entity && record->entity->IsKindOf("cell") &&
+            record->entity->GetCellNumber() == cellNumber)
+            return record->entity;
+    }
+    return nullptr;
 }
 
 EntityRecord* TestClient::CreateFromUpdate(uint16_t listIndex, uint16_t serial, const char* className) {

@@ -84,8 +84,9 @@ public:
     EntityList& ActorList() override { return actors; }
     void QueueChangedEntity(EntityRecord& record) override { changed.push_back(&record); }
     void RemoveEntity(EntityRecord& record) override;
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
-    int32_t CellNumberOf(const GameEntity& cell) override;
+    // The client's copy of the room with that number, as the program's client finds it.
+    GameEntity* FindCellEntity(int32_t cellNumber) override;
+    int32_t CellNumberOf(const GameEntity& cell) override { return cell.GetCellNumber(); }
     GameEntity* FindCharBySlot(int32_t) override { return nullptr; }
     GameEntity* GetLocalPlayerChar() override { return nullptr; }
 
@@ -95,7 +96,6 @@ public:
     EntityList main{true};
     EntityList actors{false};
     std::vector<EntityRecord*> changed;
-    std::vector<std::pair<const GameEntity*, int32_t>> cellNumbers;
 };
 
 // What a test's sink receives.

@@ -445,7 +445,7 @@ protected:
         ASSERT_TRUE(LoadScene());
     }
     bool InScene(uint32_t decal) { return gEngineGlobals->game->GetSceneDecal(scene, decal) != nullptr; }
-    // A mark on the hall's floor.
+    // A mark just over the hall's floor, shallow enough that its corners stay in the hall.
     static constexpr GVector kFloorPoint{128, 1, 128};
     static constexpr GVector kDown{0, -1, 0};
 };
@@ -457,8 +457,8 @@ TEST_F(DecalEffectTest, AutoDeleteRemovesTheDecalAtItsLifeOrItsLastFrame) {
     };
     // "spark0" has four frames of 0.1 s: its last frame shows at 0.3 s.
     const Case cases[] = {
-        {"sprite=spark0, auto_delete=1, life=0.2", 0.2f},
-        {"sprite=spark0, auto_delete=1, life=2", 0.3f},
+        {"sprite=spark0, auto_delete=1, life=0.2, depth=0.5", 0.2f},
+        {"sprite=spark0, auto_delete=1, life=2, depth=0.5", 0.3f},
     };
     for (const Case& c : cases) {
         auto effect = Make("DecalEffect", kFloorPoint, kDown, c.parameters);
@@ -470,7 +470,7 @@ TEST_F(DecalEffectTest, AutoDeleteRemovesTheDecalAtItsLifeOrItsLastFrame) {
 }
 
 TEST_F(DecalEffectTest, WithoutAutoDeleteTheDecalOutlivesTheEffect) {
-    auto effect = Make("DecalEffect", kFloorPoint, kDown, "sprite=hole_concrete");
+    auto effect = Make("DecalEffect", kFloorPoint, kDown, "sprite=hole_concrete, depth=0.5");
     const uint32_t decal = As<DecalEffect>(effect).Decal().decal;
     ASSERT_NE(decal, 0u);
     EXPECT_EQ(Advance(*effect, 0.04f), 0) << "one frame: done at once";
@@ -479,7 +479,7 @@ TEST_F(DecalEffectTest, WithoutAutoDeleteTheDecalOutlivesTheEffect) {
 }
 
 TEST_F(DecalEffectTest, ATargetThatIsNoHandleMarksTheWorld) {
-    auto effect = Make("DecalEffect", kFloorPoint, kDown, "sprite=hole_concrete, target=nonsense");
+    auto effect = Make("DecalEffect", kFloorPoint, kDown, "sprite=hole_concrete, depth=0.5, target=nonsense");
     EXPECT_NE(As<DecalEffect>(effect).Decal().decal, 0u);
 }
 

@@ -72,8 +72,7 @@ protected:
         ASSERT_NE(sending->events, nullptr);
         previous = &TheEffectsView();
         SetEffectsView(&view);
-        // The building's rooms answer which cell holds a point.
-        app.sceneCell = [this](const GVector& p) { return static_cast<int32_t>(engine->FindSceneCell(scene, p)); };
+        // The server finds the building's rooms too.
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* r = server.main.At(slot))
                 if (auto* room = dynamic_cast<cell*>(r->entity)) server.cells.emplace_back(room->mHandle.value, room);

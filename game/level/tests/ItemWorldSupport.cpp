@@ -28,7 +28,6 @@ bool ItemWorld::LoadRooms() {
     if (!LoadScene()) return false;
     // What the level itself started as it loaded (its rain) is not the test's.
     effects.serverEffects.clear();
-    app.sceneCell = [this](const GVector& p) { return static_cast<int32_t>(engine->FindSceneCell(scene, p)); };
     for (int32_t slot = 0; slot < server.main.Count(); ++slot) {
         EntityRecord* record = server.main.At(slot);
         if (auto* room = record ? dynamic_cast<cell*>(record->entity) : nullptr)

@@ -22,8 +22,7 @@ protected:
         SetTableAssets(nullptr);
         otherClients.push_back({&second, &second});
         ASSERT_TRUE(LoadScene());
-        // The building's rooms answer which cell holds a point: a character stays where there is one.
-        app.sceneCell = [this](const GVector& p) { return static_cast<int32_t>(engine->FindSceneCell(scene, p)); };
+        // The server finds the building's rooms too: a character stays where there is one.
         for (int32_t slot = 0; slot < server.main.Count(); ++slot)
             if (EntityRecord* r = server.main.At(slot))
                 if (auto* room = dynamic_cast<cell*>(r->entity)) server.cells.emplace_back(room->mHandle.value, room);

@@ -82,6 +82,7 @@ void TestWorld::SetUp() {
 
 void TestWorld::TearDown() {
     console.reset();
+    app.sceneCell = nullptr;
     SetEntityClientGame(nullptr);
     client.main.ReleaseAll();
     server.main.ReleaseAll();
@@ -99,7 +100,10 @@ void TestWorld::TearDown() {
 bool TestWorld::LoadScene(const char* name) {
     scene = engine->FindOrCreateScene(name, 1, 1);
     services.scene = state.scene = scene;
-    return scene != 0 && engine->GetSceneWorld(scene) != nullptr;
+    if (scene == 0 || engine->GetSceneWorld(scene) == nullptr) return false;
+    // Points find their rooms in the loaded scene, as the program's do.
+    app.sceneCell = [this](const GVector& p) { return static_cast<int32_t>(engine->FindSceneCell(scene, p)); };
+    return true;
 }
 
 void TestWorld::SpawnFromScene(ResourceHandle sceneHandle, PtrArray* pairs, int tagPlusOne, int lightPlusOne,

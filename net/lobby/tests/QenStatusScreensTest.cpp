@@ -26,6 +26,7 @@
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/QenStatusScreens.h"
 #include "net/lobby/RoomList.h"
+#include "net/lobby/tests/DirectorySettings.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "online/core/QenAPICore.h"
 #include "online/services/GetDirOp.h"
@@ -150,20 +151,7 @@ protected:
     }
     // The client reads a directory answer with these settings (its own handler, no listener).
     void Settings(std::vector<std::pair<std::string, std::string>> values) {
-        SmartPtr<QenAPI::GetMultiDirOp> op(new QenAPI::GetMultiDirOp(client->DirectoryServers()));
-        auto request = op->AddPath(lobby::kChatPath);
-        request->Status = 0;
-        SmartPtr<QenAPI::DirEntity> dir(new QenAPI::DirEntity);
-        dir->Type = QenAPI::DirEntity::kDirectory;
-        dir->Name = u"Settings";
-        for (const auto& [key, text] : values)
-            dir->DataObjects.push_back(
-                {key, SmartPtr<QenAPI::ByteBuffer>(new QenAPI::ByteBuffer(
-                          reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), false))});
-        request->Entities.push_back(dir);
-        FinishBy(SmartPtr<QenAPI::AsyncOp>(op), 0);
-        LobbyPayload().Post(*client->Queue(), kLobbyDirectoryRead, SmartPtr<QenAPI::AsyncOp>(op));
-        client->Pump();
+        ReadDirectorySettings(*client, values);
     }
     lobby::RoomEntry* AddRoom(const char* name, uint32_t members, uint8_t number = 1, uint8_t captain = 0,
                               uint8_t closed = 0) {

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(DirectoryService, AuthQueryGetsTheExactServiceAddress) {
     // The real port when it is free; otherwise the same address given outright.
-    InstanceConfig auth{"auth", Role::Request, 0x7F000001, 15105, ""};
+    InstanceConfig auth{"auth", Role::Request, 0x7F000001, 15105, "", ""};
     if (service.AddInstance(auth) < 0) {
         service.State().directory.Find(u"/MorixServers/Auth/AuthServer")->instance = "127.0.0.1:15105";
     }

@@ -2,6 +2,7 @@
 // body and its orbit, and how a mission ends after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HudTestSupport.h"
@@ -58,8 +59,8 @@ TEST_F(DeathViewTest, ItHidesWhileThePlayerIsUpAndLeavesOnlyTheKeptElementsOnceD
         for (int32_t i = 0; i < root->ElementCount(); ++i)
             ids.push_back(root->ElementAt(i)->ElementId());
         std::sort(ids.begin(), ids.end());
-        const std::vector<int32_t> kept = multiplayer ? std::vector<int32_t>{0, 2, 3, 4, 12, 15, 16}
-                                                      : std::vector<int32_t>{0, 2, 3, 4, 12, 16};
+        const std::vector<int32_t> kept =
+            multiplayer ? std::vector<int32_t>{0, 2, 3, 4, 12, 15, 16} : std::vector<int32_t>{0, 2, 3, 4, 12, 16};
         EXPECT_EQ(ids, kept) << (multiplayer ? "multiplayer" : "single");
         EXPECT_EQ(game.masks[player], 0xFFFFFFu) << "the body is drawn in the death view's pictures";
         EXPECT_EQ(EffectKinds(), std::vector<int32_t>{2});
@@ -174,6 +175,99 @@ TEST_F(DeathViewTest, TheTutorialFlashesHoldsFourSecondsFadesForFiveThenEnds) {
     EXPECT_TRUE(game.appEvents.empty());
     Run(0.4f);
     EXPECT_EQ(game.appEvents, std::vector<uint32_t>{1});
+}
+
+// Walls for the camera's traces: a plane across one axis from a height up, normals facing the
+// segment's start as the engine's traces give them; and, when set, a solid around the body that
+// lines into it cannot pass and that a line out of it does not see (StartsInSolid tells of it, when
+// the engine tells).
+class WalledGame : public FakeHudGame {
+public:
+    bool TraceHit(const GVector& start, const GVector& end, uint32_t, GameEntity*, GVector& point, GVector& normal,
+                  GameEntity*& hit) override {
+        hit = nullptr;
+        if (bodyInSolid && Distance(end, body) < 1.0f && Distance(start, body) >= 1.0f) {
+            point = end;
+            normal = {0, 1, 0};
+            return true;
+        }
+        const float a = start.*axis - wall, b = end.*axis - wall;
+        if (a * b > 0.0f || a == b) return false;
+        const float t = a / (a - b);
+        point = {start.x + (end.x - start.x) * t, start.y + (end.y - start.y) * t, start.z + (end.z - start.z) * t};
+        if (point.y < wallFromY) return false;
+        normal = {0, 0, 0};
+        normal.*axis = a < 0.0f ? -1.0f : 1.0f;
+        return true;
+    }
+    bool StartsInSolid(const GVector& start, const GVector&, uint32_t, GameEntity*) override {
+        return tellsStartInSolid && bodyInSolid && Distance(start, body) < 1.0f;
+    }
+
+    float GVector::*axis = &GVector::x;
+    float wall = 1e6f;
+    float wallFromY = -1e6f;
+    bool bodyInSolid = false;
+    bool tellsStartInSolid = true;
+    GVector body{0, 0, 0};
+};
+
+class DeathViewWallsTest : public DeathViewTest {
+protected:
+    void SetUp() override {
+        DeathViewTest::SetUp();
+        walls.now = game.now;
+        SetHudGame(&walls);
+        Build();
+        Down();
+        walls.body = player->GetPos();
+        player->mAimHeading.value = 0.0f;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            walls.now += kStep;
+            View().Update();
+        }
+    }
+    WalledGame walls;
+};
+
+// The orbit runs into a wall at x = 170: its point is put back on the body's side of it and slides
+// along it, round the body, instead of sticking where it met it.
+TEST_F(DeathViewWallsTest, AnOrbitThatMeetsAWallSlidesAlongItsNearSide) {
+    walls.wall = 170.0f;
+    View().Update();
+    Frames(static_cast<int>(4.2f / kStep));
+    ASSERT_EQ(View().Stage(), 2);
+    float nearest = -1e6f;
+    for (int i = 0; i < static_cast<int>(3.0f / kStep); ++i) {
+        Frames(1);
+        nearest = std::max(nearest, View().GoalPosition().x);
+    }
+    EXPECT_GT(nearest, 160.0f) << "it met the wall";
+    EXPECT_LT(nearest, 170.0f);
+    EXPECT_LT(View().GoalPosition().z, 50.0f) << "it went on round";
+}
+
+// The body lies in a solid, so the eye never sees it, and a lintel at z = 140 (from 50 up) stands
+// between the eye and its goal, 72 out at 30 degrees and 60 up. A clear line from the body to the
+// goal pulls the eye round to the goal's side of the lintel; a line that starts inside the body's
+// solid is not clear, though a trace that misses the solid it starts in finds nothing on it.
+TEST_F(DeathViewWallsTest, ALineFromInsideASolidDoesNotPullTheEyeThroughAWall) {
+    for (bool told : {true, false}) {
+        SCOPED_TRACE(told ? "the start in the solid is told" : "the start in the solid is not told");
+        walls.axis = &GVector::z;
+        walls.wall = 140.0f;
+        walls.wallFromY = 50.0f;
+        walls.bodyInSolid = true;
+        walls.tellsStartInSolid = told;
+        Build();
+        View().Update();
+        Frames(1);
+        ASSERT_EQ(View().Stage(), 1);
+        ASSERT_GT(View().GoalPosition().z, 140.0f) << "the goal lies beyond the lintel";
+        EXPECT_EQ(View().Eye().z > 140.0f, !told);
+    }
 }
 
 } // namespace

@@ -159,6 +159,18 @@ public:
         playing[sound] = volume;
         started.push_back(sound * 10 + static_cast<uint32_t>(category));
     }
+    // The music left playing from before the mission, taken once.
+    bool TakePendingMusic(uint32_t& sound, int32_t& track) override {
+        if (!pendingMusic) return false;
+        sound = pendingMusic;
+        track = pendingTrack;
+        pendingMusic = 0;
+        return true;
+    }
+    void SetSoundCategory(uint32_t sound, int32_t category) override { categories[sound] = category; }
+    uint32_t pendingMusic = 0;
+    int32_t pendingTrack = 0;
+    std::map<uint32_t, int32_t> categories;
     void SetDebugLines(const void*, int32_t count) override { debugLineSets.push_back(count); }
     std::vector<int32_t> debugLineSets;
     std::map<int32_t, SoundEntry> soundEntries;

@@ -53,8 +53,8 @@ protected:
         Entry(9, 40, -1.0f, -1.0f);
         // No mode indicator: the squad counts as dynamic unless the layout has one.
         std::string layout = LayoutText({"Mode"});
-        for (const char* name : {"UIOfficerLead.dat", "UIOfficer.dat", "UIDMLead.dat", "UIDMOfficer.dat",
-                                 "UIDeathmatch.dat"})
+        for (const char* name :
+             {"UIOfficerLead.dat", "UIOfficer.dat", "UIDMLead.dat", "UIDMOfficer.dat", "UIDeathmatch.dat"})
             Put(name, layout);
     }
     void Entry(int32_t index, int32_t volume, float fadeIn, float fadeOut) {
@@ -152,6 +152,32 @@ TEST_F(RoomMusicTest, TheElementStopsItsSoundsWhenItGoes) {
     In(&room, 100.0f);
     root->RemoveElement(13);
     EXPECT_TRUE(game.playing.empty());
+}
+
+// The loading screen's music, still playing as the mission starts, becomes the current music once
+// (as music), and fades out over 3 s as the first room's track comes in, stopping 5 s after.
+TEST_F(RoomMusicTest, TheMusicFromBeforeTheMissionIsTakenOverAndFadesAsTheFirstRoomsComesIn) {
+    constexpr uint32_t kLoading = 700;
+    game.playing[kLoading] = 90;
+    game.pendingMusic = kLoading;
+    game.pendingTrack = 7;
+    Build();
+    EXPECT_EQ(Music().Music().sound, kLoading);
+    EXPECT_EQ(Music().Music().track, 7);
+    EXPECT_EQ(Music().Music().startVolume, 90);
+    EXPECT_EQ(game.categories[kLoading], 1);
+    FakeRoom room(0, 3, 0);
+    In(&room, 1.0f);
+    EXPECT_EQ(Music().Music().sound, Handle(3));
+    In(&room, 2.5f);
+    EXPECT_EQ(game.SoundVolumeIfPlaying(kLoading), 45);
+    In(&room, 8.9f);
+    EXPECT_TRUE(game.IsSoundPlaying(kLoading));
+    In(&room, 9.1f);
+    EXPECT_FALSE(game.IsSoundPlaying(kLoading));
+
+    Build();
+    EXPECT_EQ(Music().Music().sound, 0u) << "taken once";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // HUD views of the real program, headless, as golden images at 800x600 and
-// 1024x768: the result form that closes a met mission.
+// 1024x768: the result form that closes a met mission, and the death view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,11 +31,15 @@ class HudViewsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("vesk-hud-views-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder / "over");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The demo's objectives less those that need arrests or rescues, so that the
+    // mission is met from the start, and a one-second announcement delay.
+    void MeetTheMissionAtOnce() {
         const fs::path over = folder / "over";
-        fs::create_directories(over);
         const fs::path data = VESK_DATA_DIR;
-        // The demo's objectives less those that need arrests or rescues, so that the
-        // mission is met from the start, and a one-second announcement delay.
         std::string objectives = ReadAll(data / "objectives.dat");
         for (const char* line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
                                  "    civilian        Save            2   obj_save_workers\n"}) {
@@ -50,21 +54,20 @@ protected:
         config.insert(end, "    BriefingPromptDelay 1.0\n");
         std::ofstream(over / "config.dat") << config;
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    // One run of the demo on a screen of the given size, the changed files laid over the
+    // One run of the demo on a screen of the given size, the files of "over" laid over the
     // game's own; the shot of frame `shot`.
-    std::string Shot(const std::string& res, const std::string& keys, int frames, int shot) {
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << (folder / "over").string() << ";" << VESK_DATA_DIR
-                                           << "\n";
+    std::string Shot(const std::string& res, const std::string& keys, int frames, int shot,
+                     const std::string& arguments = "-nointro -map demo") {
+        std::ofstream(folder / "vesk.ini")
+            << "[VESK]\nPaths=" << (folder / "over").string() << ";" << VESK_DATA_DIR << "\n";
         std::ofstream(folder / "VESK.cfg") << "res=" << res << "\n";
         const fs::path log = folder / "debug.txt";
-        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" +
-                                    std::to_string(frames) + " VESK_HEADLESS_KEYS='" + keys +
-                                    "' VESK_HEADLESS_SHOTS=" + std::to_string(shot) + " VESK_HEADLESS_SHOT='" +
-                                    (folder / "run.png").string() + "' VESK_DEBUG_LOG='" + log.string() +
-                                    "' timeout 300 '" + VESK_BINARY + "' -nointro -map demo > '" +
-                                    (folder / "out.txt").string() + "' 2>&1";
+        const std::string command =
+            "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+            " VESK_HEADLESS_KEYS='" + keys + "' VESK_HEADLESS_SHOTS=" + std::to_string(shot) + " VESK_HEADLESS_SHOT='" +
+            (folder / "run.png").string() + "' VESK_DEBUG_LOG='" + log.string() + "' timeout 300 '" + VESK_BINARY +
+            "' " + arguments + " > '" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         lastLog = ReadAll(log);
         return ReadAll(folder / ("run-" + std::to_string(shot) + ".png"));
@@ -90,12 +93,60 @@ void ExpectGolden(const std::string& shot, const Screen& screen, const std::stri
 
 // A met mission: the closing line plays, then the result form with its debrief button.
 TEST_F(HudViewsEndToEnd, TheResultFormOfAMetMission) {
+    MeetTheMissionAtOnce();
     const Screen screens[] = {{"800 600", 800, 600, "vesk_demo_result_form_800x600.png"},
                               {"1024 768", 1024, 768, "vesk_demo_result_form_1024x768.png"}};
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.res);
         const std::string shot = Shot(screen.res, "5:space", 300, 299);
         EXPECT_NE(lastLog.find("Briefing: the result form, result 1"), std::string::npos) << lastLog;
+        ExpectGolden(shot, screen, lastLog);
+    }
+}
+
+// The player killed by a console script (a cheat word lets the console reach the
+// server's entities; the up arrow is bound to the kill): nearly four seconds on, the red
+// flash has faded and the camera, with no attacker to look for, has flown out from the
+// body towards 72 units at 30 degrees from his heading; the death meter in its corner.
+TEST_F(HudViewsEndToEnd, TheDeathViewOfAKilledPlayer) {
+    std::ofstream(folder / "over" / "kill.con") << "pinecrestway\nmapkey +UP \"ent Tessel killed;\";\n";
+    const Screen screens[] = {{"800 600", 800, 600, "vesk_demo_death_view_800x600.png"},
+                              {"1024 768", 1024, 768, "vesk_demo_death_view_1024x768.png"}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.res);
+        const std::string shot =
+            Shot(screen.res, "5:space,55:up", 152, 150, "-nointro -noai -script kill.con -map demo");
+        EXPECT_NE(lastLog.find("Playing anim die_F on region 0"), std::string::npos) << lastLog;
+        ExpectGolden(shot, screen, lastLog);
+    }
+}
+
+// The demo as a tutorial (its first map row marked so) with the tutorial's messages ticked
+// on its options screen; a console script binds the up arrow to a tutorial message for the
+// player: its text on the half-transparent panel over the bottom of the screen.
+TEST_F(HudViewsEndToEnd, TheTutorialPanel) {
+    const fs::path over = folder / "over";
+    const fs::path data = VESK_DATA_DIR;
+    std::string maps = ReadAll(data / "Maps.dat");
+    const std::string row = "    demo        0   0   demo_establish";
+    const size_t at = maps.find(row);
+    ASSERT_NE(at, std::string::npos);
+    maps.replace(at, row.size(), "    demo        0   1   demo_establish");
+    std::ofstream(over / "Maps.dat") << maps;
+    std::string strings = ReadAll(data / "strings.dat");
+    const size_t end = strings.rfind('}');
+    ASSERT_NE(end, std::string::npos);
+    strings.insert(end, "    tut_office_door     Walk to the office door and open it with F. Your team waits in the "
+                        "lobby until you give them an order.\n");
+    std::ofstream(over / "strings.dat") << strings;
+    std::ofstream(over / "tut.con") << "pinecrestway\nmapkey +UP \"ent Tessel set TutorialMsg tut_office_door;\";\n";
+    // The options screen comes before the game's screen size: its messages box is at the same place on both.
+    const Screen screens[] = {{"800 600", 800, 600, "vesk_demo_tutorial_panel_800x600.png"},
+                              {"1024 768", 1024, 768, "vesk_demo_tutorial_panel_1024x768.png"}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.res);
+        const std::string shot = Shot(screen.res, "5:space,12:click 279 270,15:enter,100:up", 112, 110,
+                                      "-nointro -script tut.con -map demo");
         ExpectGolden(shot, screen, lastLog);
     }
 }

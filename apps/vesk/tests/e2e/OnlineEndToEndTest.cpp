@@ -1,0 +1,99 @@
+// The online front end of the real program, headless, against the test service
+// on loopback: from the main menu's Multiplayer button through the LAN
+// entrance's Online Play into the login screen, whose Log In with the
+// preferences' account brings the service's message of the day. Each screen
+// on the way is a golden image.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "online/testservice/Auth.h"
+#include "online/testservice/Standard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class OnlineEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testservice::StandardOptions options;
+        options.dataDir = VESK_TESTSERVICE_DATA;
+        std::string error;
+        ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
+        ASSERT_TRUE(service.Start());
+        folder = fs::temp_directory_path() / ("vesk-online-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "vesk.ini")
+            << "[VESK]\nPaths=" << VESK_DATA_DIR
+            << "\n[DirectoryServers]\nServer1=127.0.0.1:" << service.Port(service.FindInstance("dir")) << "\n";
+        // The service's verifier key, where the game looks for it in its own folder.
+        fs::create_directories(folder / "data");
+        fs::copy_file(fs::path(VESK_DATA_DIR) / "kver.pub", folder / "data" / "kver.pub");
+        // The account the login screen shows and logs in with (a clear password is sealed at the next save).
+        std::ofstream(folder / "VESK.cfg") << "InetUsername=tester\nInetPassword=test\n";
+    }
+    void TearDown() override {
+        service.Stop();
+        fs::remove_all(folder);
+    }
+
+    testservice::TestService service;
+    fs::path folder;
+
+    // The program run on the keys for that many frames, each of at least 10 ms so that the service's
+    // answers arrive within a few frames; its shots against their golden images.
+    void Run(const std::string& name, const std::string& keys, int frames,
+             std::initializer_list<std::pair<std::string, const char*>> shots, const char* frameList) {
+        const std::string settings = "VESK_HEADLESS_KEYS='" + keys +
+                                     "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+                                     " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" + frameList +
+                                     " VESK_HEADLESS_SHOT='" + (folder / (name + ".png")).string() + "'";
+        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless " + settings +
+                                    " timeout 60 '" + VESK_BINARY + "' -nointro > '" +
+                                    (folder / (name + ".out")).string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / (name + ".out"));
+        for (const auto& [file, name] : shots) {
+            const std::string shot = ReadAll(folder / file);
+            ASSERT_FALSE(shot.empty()) << "no shot " << file;
+            const fs::path golden = fs::path(VESK_TEST_FIXTURES) / name;
+            if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+            EXPECT_TRUE(shot == ReadAll(golden)) << file << " differs from " << golden;
+        }
+    }
+};
+
+// Multiplayer on the menus, Online Play on the LAN entrance (800 by 600, centred on the 1920 by 1080
+// menus), then Log In with the account of the preferences.
+TEST_F(OnlineEndToEnd, OnlinePlayLeadsToTheLoginAndItsMessageOfTheDay) {
+    Run("login", "3:click 960 612,8:click 960 644,14:click 960 544", 200,
+        {{"login-12.png", "online_login.png"}, {"login.png", "online_login_motd.png"}}, "12");
+}
+
+// Change Password on the login screen, the new password typed twice (masked), then Change: the
+// service takes it and the preferences keep it sealed.
+TEST_F(OnlineEndToEnd, TheChangePasswordScreenMasksItsFieldsAndTheServiceTakesTheNewPassword) {
+    Run("chgpass",
+        "3:click 960 612,8:click 960 644,14:click 960 672,18:click 1055 532,20:type fresh1,22:click 1055 568,"
+        "24:type fresh1,28:click 830 640",
+        200, {{"chgpass-26.png", "online_change_password.png"}, {"chgpass.png", "online_password_changed.png"}}, "26");
+    {
+        const auto lock = service.Lock();
+        EXPECT_EQ(testservice::Auth(service).passwordChanges, 1u);
+    }
+    const std::string prefs = ReadAll(folder / "VESK.cfg");
+    EXPECT_NE(prefs.find("InetPassword=vesk-protected:"), std::string::npos) << prefs;
+    EXPECT_EQ(prefs.find("fresh1"), std::string::npos) << "never in clear";
+}
+
+} // namespace

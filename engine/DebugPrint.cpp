@@ -31,6 +31,13 @@ std::FILE* File(DebugState& s) {
     return s.file;
 }
 
+// True when a line would go somewhere; a note nobody takes is not formatted.
+bool Listened() {
+    DebugState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.sink || File(s);
+}
+
 } // namespace
 
 void DebugPrint(const char* format, ...) {
@@ -41,7 +48,7 @@ void DebugPrint(const char* format, ...) {
 }
 
 void DebugPrintV(const char* format, va_list args) {
-    if (!format) return;
+    if (!format || !Listened()) return;
     va_list measure;
     va_copy(measure, args);
     const int length = std::vsnprintf(nullptr, 0, format, measure);

@@ -73,3 +73,20 @@ TEST_F(DebugPrintTest, ASinkTakesTheLinesInsteadOfTheFileAndMayPrintInTurn) {
     DebugPrint("to the file");
     EXPECT_EQ(FileText(), "to the file\n");
 }
+
+TEST_F(DebugPrintTest, EachNoteGoesWhereverLinesGoAtItsTime) {
+    ::unsetenv("VESK_DEBUG_LOG");
+    ReopenDebugLog();
+    std::vector<std::string> lines;
+    DebugPrint("before %d", 1);
+    SetDebugSink([&](const char* line) { lines.push_back(line); });
+    DebugPrint("with a sink %.1f", 2.5);
+    SetDebugSink(nullptr);
+    DebugPrint("after %d", 3);
+    EXPECT_EQ(lines, std::vector<std::string>{"with a sink 2.5"});
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    ::setenv("VESK_DEBUG_LOG", path_.c_str(), 1);
+    ReopenDebugLog();
+    DebugPrint("to the file %d", 4);
+    EXPECT_EQ(FileText(), "to the file 4\n");
+}

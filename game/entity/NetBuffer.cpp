@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "game/entity/FewBytes.h"
+
 NetBuffer::~NetBuffer() {
     TrackedDelete(data_);
 }
@@ -44,7 +46,7 @@ uint8_t* NetBuffer::Extend(uint32_t length) {
 
 void NetBuffer::Append(const void* data, uint32_t length) {
     if (!data || length == 0) return;
-    std::memcpy(Extend(length), data, length);
+    CopyFewBytes(Extend(length), static_cast<const uint8_t*>(data), length);
 }
 
 void NetBuffer::Free() {

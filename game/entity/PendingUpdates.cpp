@@ -7,6 +7,7 @@
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityList.h"
 #include "game/entity/EntityRecord.h"
+#include "game/entity/FewBytes.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/UpdateStream.h"
 #include "game/entity/WireBytes.h"
@@ -25,7 +26,9 @@ void VariableBlock::TakeFrom(VariableBlock& other) {
     other.capacity = 0;
 }
 
-VariableBlock::VariableBlock(VariableBlock&& other) noexcept { TakeFrom(other); }
+VariableBlock::VariableBlock(VariableBlock&& other) noexcept {
+    TakeFrom(other);
+}
 
 VariableBlock& VariableBlock::operator=(VariableBlock&& other) noexcept {
     if (this != &other) {
@@ -35,11 +38,24 @@ VariableBlock& VariableBlock::operator=(VariableBlock&& other) noexcept {
     return *this;
 }
 
+VariableBlock* EntityUpdate::FindBlock(uint32_t index) {
+    VariableBlock* const begin = blocks_.data();
+    VariableBlock* const end = begin + count_;
+    if (sorted_) {
+        if (count_ == 0 || end[-1].index < index) return nullptr;
+        VariableBlock* at =
+            std::lower_bound(begin, end, index, [](const VariableBlock& block, uint32_t i) { return block.index < i; });
+        return at != end && at->index == index ? at : nullptr;
+    }
+    for (VariableBlock* block = begin; block != end; ++block)
+        if (block->index == index) return block;
+    return nullptr;
+}
+
 void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* data, uint32_t length) {
-    VariableBlock* block = nullptr;
-    for (int32_t i = 0; i < count_ && !block; ++i)
-        if (blocks_[static_cast<size_t>(i)].index == index) block = &blocks_[static_cast<size_t>(i)];
+    VariableBlock* block = FindBlock(index);
     if (!block) {
+        if (count_ > 0 && blocks_[static_cast<size_t>(count_ - 1)].index > index) sorted_ = false;
         if (static_cast<size_t>(count_) == blocks_.size()) blocks_.emplace_back();
         block = &blocks_[static_cast<size_t>(count_++)];
         block->index = index;
@@ -53,7 +69,7 @@ void EntityUpdate::AddBlock(uint32_t sequence, uint32_t index, const uint8_t* da
         }
         block->capacity = length;
     }
-    if (length > 0) std::memcpy(const_cast<uint8_t*>(block->Bytes()), data, length);
+    CopyFewBytes(const_cast<uint8_t*>(block->Bytes()), data, length);
     block->length = length;
 }
 
@@ -140,6 +156,7 @@ template <class Drop> void EntityUpdate::DropBlocks(Drop drop) {
         ++kept;
     }
     count_ = kept;
+    if (count_ == 0) sorted_ = true;
 }
 
 bool EntityUpdate::Acknowledge(uint32_t acknowledged, uint32_t next) {
@@ -210,10 +227,20 @@ void EntityUpdateList::Clear() {
     last_ = nullptr;
 }
 
+void EntityUpdate::PrefetchBlocks() const {
+    const auto* bytes = reinterpret_cast<const char*>(blocks_.data());
+    const size_t size = blocks_.size() * sizeof(VariableBlock);
+    for (size_t at = 0; at < size && at < 512; at += 64)
+        __builtin_prefetch(bytes + at, 1);
+}
+
 EntityUpdate* EntityUpdateList::NewEntry(uint16_t listIndex, uint16_t serial) {
     if (spare_.Count() == 0) return new EntityUpdate(listIndex, serial);
     EntityUpdate* entry = spare_.At(spare_.Count() - 1);
     spare_.RemoveAt(spare_.Count() - 1);
+    // A tick's packing takes the spare entries one after another: the next
+    // one's blocks arrive while this entity's variables are packed.
+    if (spare_.Count() > 0) spare_.At(spare_.Count() - 1)->PrefetchBlocks();
     entry->Reset(listIndex, serial);
     return entry;
 }

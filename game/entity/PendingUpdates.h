@@ -64,9 +64,12 @@ public:
     void SetDeletedIn(uint32_t sequence) { deletedIn_ = sequence; }
     int32_t BlockCount() const { return count_; }
     const VariableBlock* BlockAt(int32_t i) const { return &blocks_[static_cast<size_t>(i)]; }
+    // Starts fetching the kept blocks' memory ahead of their reuse.
+    void PrefetchBlocks() const;
 
 private:
     EntityRecord* Resolve(const EntityList* list) const;
+    VariableBlock* FindBlock(uint32_t index);
     void MarkDeleted(uint32_t sequence) {
         if (deletedIn_ == 0) deletedIn_ = sequence;
     }
@@ -82,6 +85,9 @@ private:
     // array, because the packing walks an entity's blocks once per variable.
     std::vector<VariableBlock, TrackedAllocator<VariableBlock>> blocks_;
     int32_t count_ = 0;
+    // True while the entry's blocks stand in rising index order, as the
+    // packing adds them: a block is then found without walking the entry.
+    bool sorted_ = true;
 };
 
 class EntityUpdateList : public VariableUpdateSink, public TrackedObject {

@@ -259,3 +259,36 @@ TEST_F(PendingUpdatesTest, LongValuesKeepTheirBytesWhenBlocksMoveAndTheirStorage
     Change(7, Unreliable(), {9, 0}); // shorter again: the same storage, the new bytes
     EXPECT_EQ(std::vector<uint8_t>(reused->Bytes() + 2, reused->Bytes() + reused->length), Bytes({9, 0}));
 }
+
+namespace {
+
+std::vector<uint8_t> ValueOf(size_t length, int byte) {
+    return std::vector<uint8_t>(length, static_cast<uint8_t>(byte));
+}
+
+} // namespace
+
+TEST_F(PendingUpdatesTest, EachVariableKeepsOneBlockWithItsNewestBytesWhateverOrderTheChangesCome) {
+    // Rising, falling and mixed orders; the second round comes in the reverse
+    // order with other lengths, from none to longer than a block holds in itself.
+    const std::vector<std::vector<uint16_t>> orders = {
+        {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {2, 6, 1, 5, 3, 4}, {1, 2, 6, 3, 4, 5}, {3}};
+    for (const std::vector<uint16_t>& order : orders) {
+        list.Clear();
+        for (uint16_t index : order)
+            Change(1, index, ValueOf(index * 3u % 19u, index));
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            Change(2, *it, ValueOf((*it * 5u + 1u) % 23u, *it + 100));
+        ASSERT_EQ(list.Count(), 1);
+        const EntityUpdate* entry = list.At(0);
+        ASSERT_EQ(entry->BlockCount(), static_cast<int32_t>(order.size()));
+        for (size_t k = 0; k < order.size(); ++k) {
+            const VariableBlock* block = entry->BlockAt(static_cast<int32_t>(k));
+            SCOPED_TRACE("index " + std::to_string(order[k]));
+            EXPECT_EQ(block->index, order[k]); // the order of the first changes
+            EXPECT_EQ(block->sequence, 2u);
+            EXPECT_EQ(std::vector<uint8_t>(block->Bytes() + 2, block->Bytes() + block->length),
+                      ValueOf((order[k] * 5u + 1u) % 23u, order[k] + 100));
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/files.h"
@@ -46,8 +47,9 @@ bool PatchFileDigest(std::string_view path, uint8_t digest[kPatchDigestBytes]) {
 }
 
 std::vector<uint8_t> PatchSignedMessage(const uint8_t digest[kPatchDigestBytes], std::string_view name) {
-    std::vector<uint8_t> message(digest, digest + kPatchDigestBytes);
-    message.insert(message.end(), name.begin(), name.end());
+    std::vector<uint8_t> message(kPatchDigestBytes + name.size());
+    std::memcpy(message.data(), digest, kPatchDigestBytes);
+    if (!name.empty()) std::memcpy(message.data() + kPatchDigestBytes, name.data(), name.size());
     return message;
 }
 

@@ -80,13 +80,16 @@ ConsoleWindow* AppConsole() {
     return app ? app->GetConsole() : nullptr;
 }
 
-// Clear, the client view, present: one frame of the running game.
-void RenderClientFrame(GameApp& app) {
+// One frame of the running game, saved from the back buffer before the present:
+// after a flip the back buffer no longer holds the picture shown.
+bool SaveClientFrame(GameApp& app, const char* file) {
     app.ClearViewport(0, 1, 1);
     app.BeginFrame();
     if (gGames) gGames->DrawClientView();
     app.EndFrame();
+    const bool saved = app.SaveSpriteBMP(app.screenSprite, file) != 0;
     app.PresentFrame();
+    return saved;
 }
 
 // Hides an open console for the duration of a capture; shows it again unless kept hidden.
@@ -440,8 +443,7 @@ int32_t ConsoleCmdScreenshot(ConsoleInterpreter& console, const char* arguments)
         return 1;
     }
     ConsoleHidden hidden(*app);
-    RenderClientFrame(*app);
-    if (app->SaveSpriteBMP(app->screenSprite, name.c_str()))
+    if (SaveClientFrame(*app, name.c_str()))
         DebugPrint("Saved screenshot %s.", name.c_str());
     else
         DebugPrint("Error writing %s", name.c_str());
@@ -564,10 +566,9 @@ int32_t ConsoleCmdPan(ConsoleInterpreter& console, const char* arguments) {
     app->SetCameraPitch(0.0f, false);
     for (int yaw = 0, frame = 0; yaw < 360; yaw += step, ++frame) {
         app->SetCameraYaw(static_cast<float>(yaw) * kDegrees, true);
-        RenderClientFrame(*app);
         char file[1100];
         std::snprintf(file, sizeof file, "%s_%d.bmp", name.c_str(), frame);
-        if (!app->SaveSpriteBMP(app->screenSprite, file)) {
+        if (!SaveClientFrame(*app, file)) {
             DebugPrint("Error writing %s", file);
             hidden.restore = false;
             return 1;

@@ -1,6 +1,8 @@
 // The console commands the application answers: start, single, stats, quit, showconsole.
 #include "game/app/ConsoleCommandTable.h"
 #include "AppFixture.h"
+#include "engine/GCamera.h"
+#include "engine/display/PixelMasks.h"
 #include "engine/math/ScreenVertex.h"
 #include "game/app/ConsoleServices.h"
 #include "game/app/GameButtonTable.h"
@@ -526,6 +528,104 @@ TEST_F(CommandsTest, ReportsOfTheSmallCommands) {
     EXPECT_EQ(app.handsUp, 1);
     app.console->ExecuteCommand("handsup");
     EXPECT_EQ(app.handsUp, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, EntityCommandsAreRefusedInANetworkGame) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    app.GetSetup().multiplayer = 1;
+    for (const char* line : {"ent door1 open", "entity door1 open", "listents"}) {
+        app.console->ExecuteCommand(line);
+        EXPECT_EQ(LastLine(app), "Command not available in multiplayer.") << line;
+    }
+    EXPECT_TRUE(games.sent.empty());
+    app.GetSetup().multiplayer = 0;
+}
+
+// Paints a few blocks of colour into the back buffer as the client view.
+class PaintingGames : public FakeGames {
+public:
+    explicit PaintingGames(GameApp& app) : app_(app) {}
+    void DrawClientView() override {
+        ++views;
+        const plat::Rect left{0, 0, 64, 48}, spot{100, 30, 107, 35};
+        app_.FillSprite(app_.screenSprite, 0x0000FF, &left, 1.0f);
+        app_.FillSprite(app_.screenSprite, 0x00FF00, &spot, 1.0f);
+    }
+
+private:
+    GameApp& app_;
+};
+
+uint32_t Word(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+TEST_F(CommandsTest, AScreenshotHoldsThePresentedFramePixelForPixel) {
+    RecordingApp& app = Start();
+    PaintingGames games(app);
+    SetCommandGames(&games);
+    app.ShowConsole();
+    app.console->ExecuteCommand("screenshot frame.bmp");
+    EXPECT_EQ(games.views, 1);
+    EXPECT_TRUE(app.console->IsVisible()); // shown again after the shot
+
+    std::ifstream file(folder / "frame.bmp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 54u);
+    const plat::headless::Frame& frame = plat::headless::LastFrame();
+    const uint32_t width = Word(bytes, 18), height = Word(bytes, 22);
+    ASSERT_EQ(width, static_cast<uint32_t>(frame.width));
+    ASSERT_EQ(height, static_cast<uint32_t>(frame.height));
+    const size_t rowBytes = (width * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bytes.size(), 54 + rowBytes * height);
+    size_t differing = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = 54 + (height - 1 - y) * rowBytes + x * 3; // rows bottom up, blue first
+            const uint32_t saved = static_cast<uint8_t>(bytes[at + 2]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                   static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 16;
+            const uint32_t shown = DisplayPixelToColor(frame.pixels[y * width + x]);
+            differing += saved != shown;
+        }
+    EXPECT_EQ(differing, 0u);
+    // The painted blocks are in the picture, not a blank frame on both sides.
+    const auto pixel = [&](uint32_t x, uint32_t y) { return DisplayPixelToColor(frame.pixels[y * width + x]); };
+    EXPECT_NE(pixel(10, 10), pixel(200, 200));
+    EXPECT_NE(pixel(103, 32), pixel(200, 200));
+}
+
+TEST_F(CommandsTest, APanoramaPutsTheCameraBackWhereItWas) {
+    RecordingApp& app = Start();
+    ASSERT_NE(app.camera, nullptr);
+    app.SetCameraTarget(GVector{5.0f, 1.0f, -2.0f}, false);
+    app.SetCameraEye(GVector{8.0f, 6.0f, 10.0f});
+    struct View {
+        GVector eye, target;
+        float yaw, pitch, fov;
+    };
+    const auto view = [&] {
+        const GCamera& c = *app.camera;
+        return View{c.eye, c.target, c.yaw, c.pitch, c.fov};
+    };
+    const View before = view();
+    app.console->ExecuteCommand("pan shot 90 45");
+    ASSERT_TRUE(std::filesystem::exists(folder / "shot_7.bmp"));
+    const View after = view();
+    for (const auto& [was, is] : {std::pair{before.eye, after.eye}, std::pair{before.target, after.target}}) {
+        EXPECT_NEAR(is.x, was.x, 1e-3f);
+        EXPECT_NEAR(is.y, was.y, 1e-3f);
+        EXPECT_NEAR(is.z, was.z, 1e-3f);
+    }
+    EXPECT_NEAR(after.yaw, before.yaw, 1e-4f);
+    EXPECT_NEAR(after.pitch, before.pitch, 1e-4f);
+    EXPECT_NEAR(after.fov, before.fov, 1e-6f);
 }
 
 } // namespace

@@ -99,10 +99,13 @@ public:
         }
         return -1;
     }
-    // The dialog player and the view are the client game's own; the console asks them only when they exist.
+    // The dialog player is the client game's own; the console asks it only when it exists.
     void PlayDialog(const char*, const char*, const char*, int32_t) override {}
     void TraceSegment(const GVector&, const GVector&, uint32_t) override {}
-    void DrawClientView() override {}
+    // What a frame shows, the console left out by the caller.
+    void DrawClientView() override {
+        if (GameApp* app = TheGameApp()) app->layers.DrawAll();
+    }
     bool ApplyHands(bool) override { return false; }
 };
 

@@ -3,7 +3,8 @@
 // stands, and a kill of the player reaches his client as a score message.
 // Then the player alone with the demo's people (a copy of the demo without the
 // other officers' starts, compiled and lit here and played as a mod): his
-// clicks fire once his first seconds are over.
+// clicks fire once his first seconds are over, and his shots through the open
+// office doorway kill the armed suspect.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,13 +31,15 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The demo's building source without the officers' starts but the player's (position 7).
-std::string DemoWithoutOfficers() {
+// The demo's building source without the officers' starts but the player's (position 7),
+// and without the office door when asked.
+std::string DemoWithoutOfficers(bool openOffice) {
     std::ifstream in(VESK_DEMO_SOURCE);
     std::string out, block, line;
     const auto flush = [&] {
         const bool start = block.find("key classname vsk_start\n") != std::string::npos;
-        if (!start || block.find("key Position \"7\"\n") != std::string::npos) out += block;
+        const bool door = openOffice && block.find("door office_door\n") != std::string::npos;
+        if (!door && (!start || block.find("key Position \"7\"\n") != std::string::npos)) out += block;
         block.clear();
     };
     while (std::getline(in, line)) {
@@ -57,12 +60,12 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // The edited building compiled and lit beside the build's textures, as the mod "solo".
-    void MakeSoloDemo() {
+    void MakeSoloDemo(bool openOffice = false) {
         const fs::path work = folder / "scene";
         fs::create_directories(work);
         for (const auto& entry : fs::directory_iterator(VESK_DATA_DIR))
             if (entry.path().extension() == ".bmp") fs::create_symlink(entry.path(), work / entry.path().filename());
-        std::ofstream(work / "demo.bld") << DemoWithoutOfficers();
+        std::ofstream(work / "demo.bld") << DemoWithoutOfficers(openOffice);
         const std::string command = "'" VESK_SCENEC "' '" + (work / "demo.bld").string() + "' '" +
                                     (work / "demo.scn").string() + "' > /dev/null && '" VESK_LMBUILD "' '" +
                                     (work / "demo.scn").string() + "' > /dev/null";
@@ -130,6 +133,23 @@ TEST_F(DeathmatchEndToEnd, ThePlayersClicksFireOnceHisFirstSecondsAreOver) {
     EXPECT_EQ(log.find("Placed VSK", log.find("Placed VSK") + 1), std::string::npos) << "the player is the only officer";
     EXPECT_EQ(Count(log, ": using item (state=READY)\n"), 3u) << log.substr(game);
     EXPECT_EQ(Count(log, "Shot trace 0 from 96 60 160 "), 3u) << log.substr(game);
+}
+
+// The gunman waits in the office, seen from the player's start through the open doorway: a
+// turn of 80 pixels to the left faces him. A kill of a suspect standing free earns a point.
+TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill) {
+    MakeSoloDemo(true);
+    std::string keys = "100:move 240 240";
+    for (int frame = 120; frame <= 400; frame += 4)
+        keys += "," + std::to_string(frame) + ":click 320 240";
+    const std::string log = Run(400, keys);
+    const size_t game = log.find("Showing screen 6\n");
+    ASSERT_NE(game, std::string::npos) << log;
+    const size_t scored = log.find("Client 0: score change ", game);
+    ASSERT_NE(scored, std::string::npos) << log.substr(game);
+    EXPECT_EQ(log.substr(scored, log.find('\n', scored) - scored),
+              "Client 0: score change 1 for character 0, other -1, 'DeathmatchKilledArmed'");
+    EXPECT_EQ(log.find("DeathmatchPlayer"), std::string::npos) << "the player is not killed first";
 }
 
 } // namespace

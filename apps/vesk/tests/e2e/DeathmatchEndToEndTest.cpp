@@ -150,6 +150,8 @@ TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill
     EXPECT_EQ(log.substr(scored, log.find('\n', scored) - scored),
               "Client 0: score change 1 for character 0, other -1, 'DeathmatchKilledArmed'");
     EXPECT_EQ(log.find("DeathmatchPlayer"), std::string::npos) << "the player is not killed first";
+    EXPECT_NE(log.find("Chat line 'Tessel: You took down an armed suspect (+1)'", scored), std::string::npos)
+        << log.substr(scored, 300);
 }
 
 } // namespace

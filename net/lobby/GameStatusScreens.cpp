@@ -19,6 +19,7 @@
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/LobbyEvent.h"
 #include "net/lobby/LobbyEventQueue.h"
+#include "net/lobby/QenGamesScreen.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/QenSocket.h"
 #include "net/lobby/ServerPicker.h"
@@ -288,6 +289,8 @@ void QenJoinGameStatus::Start(const char* gameName, const char* password, QenGam
         listening_ = true;
     }
     SetOwner(owner, successCode, cancelCode, failureCode);
+    owner_ = PromptOwner::Of(owner);
+    successCode_ = successCode;
     LobbyClient* client = Client();
     QenChatRoom* chat = client ? client->TheChatRoom() : nullptr;
     const RoomGame* game = chat ? chat->FindGame(gameName_.Text()) : nullptr;
@@ -426,10 +429,12 @@ void QenJoinGameStatus::OnJoinReply(const uint8_t* p, uint32_t n, uint32_t routi
             local->SetLocal(1);
             local->LoadLoadoutFromProfile();
         }
-        const JoinedGameSockets sockets{toHost_, toGroup_};
-        toHost_ = toGroup_ = nullptr;
+        auto sockets = std::make_unique<JoinedGameSockets>();
+        sockets->toHost = TransportRef<QenSocket>::Adopt(std::exchange(toHost_, nullptr));
+        sockets->toGroup = TransportRef<QenSocket>::Adopt(std::exchange(toGroup_, nullptr));
         StopListening();
-        Finish(&sockets, sizeof sockets);
+        ClosePromptLater();
+        PostOwnedRecord(owner_, successCode_, std::move(sockets), sizeof(JoinedGameSockets));
         return;
     }
     const char* key = result == kJoinGameFull        ? "GameFull"

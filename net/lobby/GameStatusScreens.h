@@ -6,7 +6,9 @@
 // the joiner's once the host admitted it, handing over the two relay sockets.
 #include <cstdint>
 
+#include "game/app/SessionStart.h"
 #include "game/data/Str.h"
+#include "net/lobby/QenSocket.h"
 #include "ui/prompts/MessagePrompts.h"
 
 class RegisteredObject;
@@ -16,18 +18,17 @@ namespace lobby {
 class LobbyClient;
 class QenGameRoom;
 class QenRoom;
-class QenSocket;
-
 // The server picker's answers to the create screen.
 inline constexpr uint32_t kGameServerPicked = 22002;
 inline constexpr uint32_t kGameServerPickCancelled = 22003;
 // The join request's value for the game room's target.
 inline constexpr uint32_t kJoinTargetValue = 10;
 
-// The data of the join screen's success code: one reference on each socket, which the receiver now owns.
-struct JoinedGameSockets {
-    QenSocket* toHost = nullptr;
-    QenSocket* toGroup = nullptr;
+// The record of the join screen's success code, owned by its message: the receiver takes references of its
+// own, and a record that is never delivered lets both sockets go.
+struct JoinedGameSockets : AppEventRecord {
+    TransportRef<QenSocket> toHost;
+    TransportRef<QenSocket> toGroup;
 };
 
 class QenCreateGameStatus : public StatusPrompt {
@@ -112,6 +113,9 @@ private:
     bool requestSent_ = false;
     // The listing's host at the time the request went.
     uint16_t hostId_ = 0;
+    // Where the success record goes.
+    PromptOwner owner_;
+    uint32_t successCode_ = 0;
 };
 
 void RegisterGameStatusScreens();

@@ -220,12 +220,12 @@ void QenLobbyGamesPrompt::Hosted(const uint8_t* block, uint32_t size) {
 }
 
 void QenLobbyGamesPrompt::Joined(uintptr_t argument1, uintptr_t argument2) {
-    if (!argument1 || argument2 != sizeof(JoinedGameSockets)) return;
-    JoinedGameSockets sockets;
-    std::memcpy(&sockets, reinterpret_cast<const void*>(argument1), sizeof sockets);
-    // The status screen handed over one reference on each socket.
-    auto hostLink = TransportRef<NetTransport>::Adopt(sockets.toHost);
-    auto groupLink = TransportRef<NetTransport>::Adopt(sockets.toGroup);
+    auto* sockets = EventRecord<JoinedGameSockets>(reinterpret_cast<const void*>(argument1),
+                                                   static_cast<uint32_t>(argument2));
+    if (!sockets || !sockets->toHost || !sockets->toGroup) return;
+    // References of our own: the record lets its go when its message is deleted.
+    TransportRef<NetTransport> hostLink(sockets->toHost.get());
+    TransportRef<NetTransport> groupLink(sockets->toGroup.get());
     ListedGame* listed = games_ ? games_->Selected() : nullptr;
     SessionServices& services = TheSessionServices();
     const GameSetup& game = listed ? *listed->setup : services.Setup();

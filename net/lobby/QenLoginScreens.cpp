@@ -7,11 +7,13 @@
 #include <string>
 
 #include "game/app/GameSetup.h"
+#include "game/data/ChatOwner.h"
 #include "game/data/StringLookup.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/OnlineFrontEnd.h"
 #include "net/lobby/QenLobbyChatPrompt.h"
 #include "net/lobby/SessionServices.h"
+#include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PromptFactory.h"
 #include "ui/prompts/TextControl.h"
 
@@ -78,11 +80,18 @@ void QenLoginPrompt::HandleNotify(uint32_t code, uintptr_t argument1, uintptr_t 
                 SetEditText(*field, TheOnlineFrontEnd().OnlinePassword().c_str());
         }
         return;
-    case kLoginSucceeded:
+    case kLoginSucceeded: {
         // At once, so that the hub's script opens over the menu rather than over this screen.
         TheOnlineFrontEnd().PopPromptNow();
+        // The hub's own typed lines are echoed under the name the service knows the player by.
+        const std::string second = ChatLocalName(1);
+        SetChatLocalNames(TheSessionServices().OnlineUserName().c_str(), second.c_str());
         TheSessionServices().ExecuteCommand("run qenhq.con");
+        // The room the login entered is announced in the hub's chat, as a room joined from the list is.
+        if (auto* hub = dynamic_cast<QenLobbyChatPrompt*>(TheSessionServices().TopPrompt()))
+            PromptOwner::Of(hub).Post(kHubAnnounceRoom);
         return;
+    }
     default:
         EPrompt::HandleNotify(code, argument1, argument2);
     }

@@ -318,6 +318,8 @@ void QenChatStatus::OnNetMessage(uint32_t, uint32_t, uint32_t, uint32_t type, co
         break;
     }
     case kLobbySubscribed:
+        // The room is entered: its name is the one the hub, the room list and the enter line show.
+        room_->SetName(roomName_.Text());
         if (client) client->PreferredRoomName() = roomName_;
         Finish(nullptr, 0);
         StopListening();

@@ -66,20 +66,17 @@ public:
 // The owner: its codes, and the sockets a join hands over, which it now holds.
 class Owner : public RegisteredObject {
 public:
-    ~Owner() override {
-        for (lobby::QenSocket* socket : sockets)
-            socket->Release();
-    }
     void HandleMessage(uint32_t code, uintptr_t a, uintptr_t b) override {
         codes.push_back(code);
-        if (a && b == sizeof(lobby::JoinedGameSockets)) {
-            lobby::JoinedGameSockets given;
-            std::memcpy(&given, reinterpret_cast<const void*>(a), sizeof given);
-            sockets = {given.toHost, given.toGroup};
+        if (auto* given = EventRecord<lobby::JoinedGameSockets>(reinterpret_cast<const void*>(a),
+                                                                 static_cast<uint32_t>(b))) {
+            sockets = {given->toHost.get(), given->toGroup.get()};
+            held = {given->toHost, given->toGroup};
         }
     }
     std::vector<uint32_t> codes;
     std::vector<lobby::QenSocket*> sockets;
+    std::vector<TransportRef<lobby::QenSocket>> held;
 };
 
 // A listing as another member publishes it: the short record without extension.
@@ -505,6 +502,17 @@ TEST_F(GameStatusScreens, AnAdmissionMarksTheLocalPlayerAndHandsOverBothSockets)
     EXPECT_STREQ(setup.scenarioName.Text(), "Dawn");
     for (lobby::QenSocket* socket : owner->sockets)
         EXPECT_EQ(socket->RefCount(), 1) << "the owner holds the only reference";
+}
+
+TEST_F(GameStatusScreens, AnAdmissionNobodyReceivesLetsBothSocketsGo) {
+    auto* screen = Requested();
+    const TransportRef<lobby::QenSocket> toHost(screen->HostSocket());
+    const TransportRef<lobby::QenSocket> toGroup(screen->GroupSocket());
+    owner.reset();
+    Reply(*screen, kHost, Admission(2));
+    EXPECT_EQ(screen->HostSocket(), nullptr);
+    EXPECT_EQ(toHost->RefCount(), 1) << "only the test's reference is left";
+    EXPECT_EQ(toGroup->RefCount(), 1);
 }
 
 TEST_F(GameStatusScreens, WhatFollowsTheAdmissionInTheSameBatchIsLeftForTheSession) {

@@ -322,6 +322,7 @@ TEST_F(FrontEnd, TheLoginUsesThePreferencesAccountAndASuccessGivesWayToTheHub) {
     EXPECT_EQ(front.pushedTexts, std::vector<std::string>{"Welcome to the Vesk test service."});
 
     // The status screen's success: it closes itself (event 7), then the login screen goes at once and the hub opens.
+    client->TheChatRoom()->SetName("Briefing Room");
     status->Finish(nullptr, 0);
     fake->stack.Pop(false);
     front.log.clear();
@@ -329,6 +330,16 @@ TEST_F(FrontEnd, TheLoginUsesThePreferencesAccountAndASuccessGivesWayToTheHub) {
     EXPECT_EQ(front.log, std::vector<std::string>{"pop"});
     EXPECT_EQ(front.lines.back(), "run qenhq.con");
     EXPECT_NE(dynamic_cast<lobby::QenLobbyChatPrompt*>(fake->stack.Top()), nullptr);
+    // The hub tells which room the login entered, and the player's own lines carry the account's name.
+    Deliver();
+    ChatWindow* window = ChatWindow::FindShared(true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->LineCount(), 1);
+    EXPECT_EQ(window->LineAt(0)->kind, 3);
+    EXPECT_NE(std::string(window->LineAt(0)->text.Text()).find("Briefing Room"), std::string::npos)
+        << window->LineAt(0)->text.Text();
+    EXPECT_STREQ(ChatLocalName(0), "tester");
+    SetChatLocalNames("", "");
 }
 
 TEST_F(FrontEnd, BackReleasesTheClientSoTheNextLoginMakesANewOne) {

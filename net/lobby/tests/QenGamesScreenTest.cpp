@@ -245,8 +245,11 @@ TEST_F(GamesScreen, AJoinedGameTakesBothSocketsAndTheListedMap) {
     auto* group = new lobby::QenSocket(client->TheGameRoom(), client);
     group->Open(0);
     // The status screen's success hands over one reference on each.
-    const lobby::JoinedGameSockets sockets{host, group};
-    PromptOwner::Of(games).Post(lobby::kGamesJoined, &sockets, sizeof sockets);
+    auto sockets = std::make_unique<lobby::JoinedGameSockets>();
+    sockets->toHost = TransportRef<lobby::QenSocket>::Adopt(host);
+    sockets->toGroup = TransportRef<lobby::QenSocket>::Adopt(group);
+    lobby::PostOwnedRecord(PromptOwner::Of(games), lobby::kGamesJoined, std::move(sockets),
+                           sizeof(lobby::JoinedGameSockets));
     std::unique_ptr<SessionStartParams> params = Prepared();
     EXPECT_EQ(screens.events, std::vector<uint32_t>{7});
     ASSERT_NE(params, nullptr);
@@ -257,10 +260,13 @@ TEST_F(GamesScreen, AJoinedGameTakesBothSocketsAndTheListedMap) {
     EXPECT_STREQ(params->gameName, "Dock watch");
     EXPECT_STREQ(params->mapName, "harbour") << "the set-up screen picks the map's music by it";
     EXPECT_EQ(params->maxPlayers, static_cast<uint32_t>(game->setup->maxPlayers));
-    // 16310 without the sockets is no join.
+    EXPECT_EQ(host->RefCount(), 1) << "the record let its references go";
+    // 16310 without the sockets, or with a plain copied block of their size, is no join.
     hub->codes.clear();
     screens.events.clear();
     games->HandleMessage(lobby::kGamesJoined, 0, 0);
+    const uint8_t copied[sizeof(lobby::JoinedGameSockets)] = {};
+    PromptOwner::Of(games).Post(lobby::kGamesJoined, copied, sizeof copied);
     Deliver();
     EXPECT_TRUE(screens.events.empty());
     EXPECT_TRUE(hub->codes.empty());

@@ -60,11 +60,14 @@ protected:
             if (entry.path().extension() == ".dat") UseBuilt(entry.path().filename().string());
         tables = std::make_unique<GameTables>();
         SetGameTables(tables.get());
-        for (const char* file :
-             {"lanlobby_bg.bmp", "lancreate_bg.bmp", "btn_lan_join.bmp", "btn_lan_back.bmp", "btn_qen_create.bmp",
-              "btn_qen_select.bmp", "lan_lock.bmp", "Scroll_arrow_up.bmp", "Scroll_arrow_down.bmp"})
+        for (const char* file : {"lanlobby_bg.bmp", "lancreate_bg.bmp", "qen_hq_bg.bmp", "btn_lan_join.bmp",
+                                 "btn_lan_back.bmp", "btn_qen_create.bmp", "btn_qen_select.bmp", "lan_lock.bmp",
+                                 "Scroll_arrow_up.bmp", "Scroll_arrow_down.bmp"})
             UseBuilt(file);
-        for (const char* font : {"Baz_15pt_Lt_BLUE_Prompt", "Hel_11pt_gray_general_text", "Hel_11pt_gold"})
+        // Every font the scripts name: a missing one is a placeholder sprite whose letters are a few pixels high.
+        for (const char* font : {"Baz_15pt_Lt_BLUE_Prompt", "Hel_12pt_blue", "Hel_11pt_Gray_general_text",
+                                 "Hel_11pt_gray_general_text", "Hel_11pt_gold", "Hel_11pt_blue_general_text",
+                                 "Hel_11pt_red_general_text", "Hel_11pt_green_general_text"})
             UseGeneratedFont(font);
         previousFolder_ = plat::GameFolder();
         plat::SetGameFolder(folder.path());

@@ -275,7 +275,8 @@ TEST_F(StatusScreens, AnAcknowledgedLoginErrorEndsTheScreenWithTheFailureCodeAnd
 }
 
 TEST_F(StatusScreens, TheChatStepsShowTheirTextsAndTheGameListEndsWithSuccess) {
-    chat->SetName("Cellar");
+    // The room the player was in until now; the joined one takes its place only once entered.
+    chat->SetName("Hall");
     AddRoom("Cellar", 3);
     auto* screen = Started<lobby::QenChatStatus>();
     screen->JoinRoom(*client->Rooms().Find("Cellar"));
@@ -287,10 +288,12 @@ TEST_F(StatusScreens, TheChatStepsShowTheirTextsAndTheGameListEndsWithSuccess) {
     Deliver(*screen, kLobbyMemberList);
     EXPECT_EQ(Lines(*screen), Texts({"ConnectedToserver", "LoggingInChat", "RegisteredClient", "ConnectedToChat",
                                      "GettingClientList", "GotClientList", "GettingGameList"}));
+    EXPECT_STREQ(chat->Name(), "Hall");
     Deliver(*screen, kLobbySubscribed);
     SessionTest::Deliver();
     EXPECT_EQ(recorder->codes, (std::vector<uint32_t>{7, kSuccess}));
     EXPECT_STREQ(client->PreferredRoomName().Text(), "Cellar");
+    EXPECT_STREQ(chat->Name(), "Cellar") << "the name the hub and the enter line show";
     EXPECT_EQ(chat->next, nullptr) << "stopped listening";
     EXPECT_FALSE(screen->Listening());
 }

@@ -81,10 +81,23 @@ TEST_F(OnlineEndToEnd, OnlinePlayLeadsToTheLoginAndItsMessageOfTheDay) {
 }
 
 // OK on the message of the day: the login goes on into the service's default room, and the hub shows
-// its member list with the player in it.
+// its member list with the player in it, the room's name over its chat, the line that tells which room
+// was entered, and a line typed in the chat entry under the player's name.
 TEST_F(OnlineEndToEnd, TheLoginGoesOnIntoTheDefaultRoomAndTheHub) {
-    Run("hub", "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592", 200,
-        {{"hub.png", "online_hub.png"}}, "");
+    Run("hub",
+        "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592,110:click 1056 706,112:type hello "
+        "all,114:enter",
+        200, {{"hub.png", "online_hub.png"}}, "");
+}
+
+// The hub's Rooms (the 640 by 480 room list over it), then, in a second run, Games (the hosted games
+// with their column headings) and that screen's Career.
+TEST_F(OnlineEndToEnd, TheHubOpensTheRoomListTheGamesAndTheCareerLobby) {
+    Run("rooms", "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592,110:click 680 760", 160,
+        {{"rooms.png", "online_rooms.png"}}, "");
+    Run("games",
+        "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592,110:click 860 760,130:click 1180 742", 170,
+        {{"games-128.png", "online_games.png"}, {"games.png", "online_career_lobby.png"}}, "128");
 }
 
 // Change Password on the login screen, the new password typed twice (masked), then Change: the

@@ -1,0 +1,95 @@
+// Two copies of the real program, headless, each in a game folder of its own
+// with its own service user, against the test service on loopback: A logs in,
+// opens the hub's games screen and hosts a game through the create screen and
+// the server picker; B logs in and its games screen lists A's game.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "online/testservice/Standard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The menus' points (1920 x 1080): Multiplayer, Online Play, Log In, OK on the message of the day, then
+// the hub's Games.
+constexpr const char* kToTheGames = "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592";
+// Host on the games screen, the firewall warning away, the game's name, Host, then Join on the server
+// picker.
+constexpr const char* kHostCoop = ",130:click 1050 742,150:enter,170:type Coop,180:click 820 648,230:click 859 659";
+
+class OnlineGameEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testservice::StandardOptions options;
+        options.dataDir = VESK_TESTSERVICE_DATA;
+        std::string error;
+        ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
+        ASSERT_TRUE(service.Start());
+        root = fs::temp_directory_path() / ("vesk-online-game-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        service.Stop();
+        fs::remove_all(root);
+    }
+
+    // A game folder logging in as that user; the game ports differ, both programs run on this machine.
+    fs::path Folder(const std::string& name, const std::string& user, const std::string& password, int port) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder / "data");
+        std::ofstream(folder / "vesk.ini")
+            << "[VESK]\nPaths=" << VESK_DATA_DIR
+            << "\n[DirectoryServers]\nServer1=127.0.0.1:" << service.Port(service.FindInstance("dir")) << "\n";
+        fs::copy_file(fs::path(VESK_DATA_DIR) / "kver.pub", folder / "data" / "kver.pub");
+        std::ofstream(folder / "VESK.cfg") << "InetUsername=" << user << "\nInetPassword=" << password
+                                           << "\nnetport=" << port << "\n";
+        return folder;
+    }
+    static std::string Command(const fs::path& folder, const std::string& keys, int frames, const char* shots) {
+        return "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
+               (folder / "debug.txt").string() + "' VESK_HEADLESS_KEYS='" + keys +
+               "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) + " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" +
+               shots + " VESK_HEADLESS_SHOT='" + (folder / "shot.png").string() + "' timeout 120 '" + VESK_BINARY +
+               "' -nointro > '" + (folder / "out.txt").string() + "' 2>&1";
+    }
+    static void ExpectGolden(const fs::path& shotFile, const char* name) {
+        const std::string shot = ReadAll(shotFile);
+        ASSERT_FALSE(shot.empty()) << "no shot " << shotFile;
+        const fs::path golden = fs::path(VESK_TEST_FIXTURES) / name;
+        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+        EXPECT_TRUE(shot == ReadAll(golden)) << shotFile << " differs from " << golden;
+    }
+
+    testservice::TestService service;
+    fs::path root;
+};
+
+// B opens its games screen after A hosted, and the listing comes from the chat room.
+TEST_F(OnlineGameEndToEnd, AGameHostedOnTheGamesScreenIsListedInTheOtherProgramsBrowser) {
+    const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
+    const fs::path a = Folder("a", "tester", "test", port), b = Folder("b", "tester2", "test2", port + 5);
+    const fs::path aDone = root / "a.done";
+    const std::string hostKeys = std::string(kToTheGames) + ",100:click 860 760" + kHostCoop;
+    ASSERT_EQ(std::system(("(" + Command(a, hostKeys, 900, "") + "; echo $? > '" + aDone.string() + "') &").c_str()),
+              0);
+    const std::string browseKeys = std::string(kToTheGames) + ",300:click 860 760";
+    EXPECT_EQ(std::system(Command(b, browseKeys, 460, "450").c_str()), 0) << ReadAll(b / "out.txt");
+    ExpectGolden(b / "shot-450.png", "online_games_listed.png");
+    for (int i = 0; i < 1200 && !fs::exists(aDone); ++i)
+        std::system("sleep 0.1");
+    EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
+}
+
+} // namespace

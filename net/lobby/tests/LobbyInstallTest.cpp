@@ -134,11 +134,14 @@ TEST_F(LobbyInstallTest, TheLobbyScriptsBuildTheirScreens) {
         for (const char* name : c.controls)
             EXPECT_NE(prompt->FindControl(name), nullptr) << c.script << " " << name;
         // A typed password is shown as stars, and nothing else is.
-        for (const char* name : {"txtPassword", "etxtPassword"})
-            if (auto* field = dynamic_cast<EditTextControl*>(prompt->FindControl(name)))
+        for (const char* name : {"txtPassword", "etxtPassword"}) {
+            if (auto* field = dynamic_cast<EditTextControl*>(prompt->FindControl(name))) {
                 EXPECT_EQ(field->masked, 1) << c.script << " " << name;
-        if (auto* field = dynamic_cast<EditTextControl*>(prompt->FindControl("etxtName")))
+            }
+        }
+        if (auto* field = dynamic_cast<EditTextControl*>(prompt->FindControl("etxtName"))) {
             EXPECT_EQ(field->masked, 0) << c.script;
+        }
         if (auto* lobby = dynamic_cast<LanLobby*>(prompt)) {
             EXPECT_NE(lobby->Users(), nullptr) << c.script;
             if (std::string(c.script) == "lanlobby.con") {

@@ -85,11 +85,21 @@ void Career::Reset() {
     inCareer_ = false;
     missionReady_ = true;
     SetElement(1);
+    // The draw is among the maps offered for choice, so a career-only map never becomes the single
+    // mission; a table offering none draws among them all.
     std::vector<const char*> names;
-    for (int32_t i = 0; i < MapCount(); ++i)
-        names.push_back(MapName(i));
+    std::vector<int32_t> indexes;
+    for (bool offeredOnly : {true, false}) {
+        for (int32_t i = 0; i < MapCount(); ++i) {
+            const MapData* map = GetMapDataByIndex(i);
+            if (offeredOnly && !(map && map->playable)) continue;
+            names.push_back(MapName(i));
+            indexes.push_back(i);
+        }
+        if (!names.empty()) break;
+    }
     const int32_t pick = PickPlayableMission(names.data(), static_cast<int32_t>(names.size()));
-    if (pick >= 0) SetMission(pick);
+    if (pick >= 0) SetMission(indexes[static_cast<size_t>(pick)]);
     FillOfficers();
 }
 

@@ -201,6 +201,14 @@ public:
         GetMapData(map, &index);
         return index;
     }
+    int32_t MapCount() override {
+        const MapDataTable* maps = GetMapTable();
+        return maps ? maps->Count() : 0;
+    }
+    bool IsMapOffered(int32_t index) override {
+        const MapData* map = GetMapDataByIndex(index);
+        return map && map->playable;
+    }
     int32_t FindGameButton(const char* name) override { return ::FindGameButton(name); }
     Str GameButtonText(int32_t button) override { return Str(GameButtonName(button)); }
     Str GameButtonKeyText(int32_t button) override {

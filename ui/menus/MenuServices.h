@@ -117,6 +117,10 @@ public:
     virtual Str StudioAddress() = 0;
     // The map's index in the map table (0 when absent).
     virtual int32_t MapIndex(const char* map) = 0;
+    // The map table's size, and whether the map at an index is offered for choice (a career
+    // map is not: the single-mission screen keeps its button hidden).
+    virtual int32_t MapCount() = 0;
+    virtual bool IsMapOffered(int32_t index) = 0;
     // Game buttons: index by name (-1), display text, and the display text of the bound key.
     virtual int32_t FindGameButton(const char* name) = 0;
     virtual Str GameButtonText(int32_t button) = 0;

@@ -70,6 +70,9 @@ void HandleMissionMainCommand(MenuHandler& h) {
         if (slot < 0) slot = missionPageBase + s->MapIndex(mission.Text()) - (Is(mission.Text(), "MissionW") ? 2 : 0);
         h.Reply(4, "None", n, slot, 2);
         h.Reply(10, n, "Heat_Cue");
+        // The buttons follow the map table; a map not offered for choice keeps its button hidden.
+        for (int32_t i = 0; i < s->MapCount(); ++i)
+            if (!s->IsMapOffered(i)) h.Reply(7, n, n, missionPageBase + i);
     } else if (Is(k, "Options")) {
         s->RunScript("options.con");
     } else {

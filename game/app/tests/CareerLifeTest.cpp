@@ -13,9 +13,9 @@ using namespace careertest;
 
 namespace {
 
-std::string MapLine(const char* name, const char* playerRifle = "M4") {
+std::string MapLine(const char* name, const char* playerRifle = "M4", bool offered = true) {
     return std::string(name) + " 1 (" + playerRifle + ",3,4,2) (MP5S,1,1,1) (BEN,1,1,1) (MP5,1,1,1) (M4,1,1,1) " +
-           "(0,0,0,0) 1 desc pic\n";
+           "(0,0,0,0) " + (offered ? "1" : "0") + " desc pic\n";
 }
 
 class CareerLifeTest : public CareerTest {
@@ -44,6 +44,35 @@ TEST_F(CareerLifeTest, ResetEndsOnATableOfOnlySpecialNames) {
     EXPECT_STREQ(career.GetMissionName(), "lobby");
     EXPECT_EQ(career.Leader(), 7u);
     EXPECT_EQ(career.Role(69), 19u);
+}
+
+// A career-only first map (not offered for choice) starts every career but is never drawn as the
+// single mission; a table offering nothing still gives a mission.
+TEST_F(CareerLifeTest, ResetDrawsOnlyOfferedMapsAndANewCareerTakesTheFirst) {
+    struct Case {
+        bool firstOffered, secondOffered;
+        std::set<std::string> drawn;
+    };
+    const Case cases[] = {
+        {false, true, {"second"}},
+        {false, false, {"careeronly", "second"}},
+    };
+    for (const Case& c : cases) {
+        files->Put("Maps.dat", "Maps\n{\n" + MapLine("careeronly", "M4", c.firstOffered) +
+                                   MapLine("second", "M4", c.secondOffered) + "}\n");
+        tables = std::make_unique<GameTables>();
+        SetGameTables(tables.get());
+        std::set<std::string> drawn;
+        for (int32_t seed = 1; seed <= 24; ++seed) {
+            GameSrand(static_cast<uint32_t>(seed));
+            career.Reset();
+            drawn.insert(career.GetMissionName());
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        career.StartNewCareer();
+        EXPECT_STREQ(career.GetMissionName(), "careeronly");
+        EXPECT_EQ(career.GetMissionIndex(), 0);
+    }
 }
 
 TEST_F(CareerLifeTest, ANewCareerMakesThePlayerTheLeaderWithDefaultNames) {

@@ -117,7 +117,30 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
     EXPECT_EQ(objectives.Count(), 3);
     EXPECT_EQ(objectives.Find("civilian", kObjectiveSave)->requiredCount, 2);
     EXPECT_EQ(exclusions.Rules().size(), 1u);
-    EXPECT_EQ(valor.Rules().size(), 1u);
+    EXPECT_EQ(valor.Rules().size(), 2u);
+}
+
+// The career begins on the table's first map, "MissionA": the demo building under its own name, kept
+// off the lists a player picks single missions and games from.
+TEST_F(DemoMissionDataTest, TheCareersFirstMapIsMissionAAndOnlyTheDemoIsOffered) {
+    MODataTable objectives;
+    ExpectQuiet([&] {
+        int32_t index = -1;
+        const MapData* first = GetMapData("MissionA", &index);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(index, 0);
+        EXPECT_EQ(first->playable, 0);
+        EXPECT_EQ(GetMapData("demo")->playable, 1);
+        EXPECT_STRNE(first->description.Text(), "map_missiona_desc") << "its text key has a text";
+        EXPECT_EQ(GetMapLoadTable()->CountEntries("MissionA"), 2);
+        EXPECT_STRNE(LookupString(GetMapLoadData("MissionA", 0)->establishingTextKey.Text()), "ui_missiona_briefing");
+        objectives.ReadObjectives("objectives.dat", "Objectives_MissionA", nullptr);
+    });
+    ASSERT_EQ(objectives.Count(), 2);
+    const MissionObjective* save = objectives.Find("civilian", kObjectiveSave);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->requiredCount, 1) << "the building holds one worker";
+    EXPECT_STRNE(LookupString(save->textKey.Text()), save->textKey.Text());
 }
 
 TEST_F(DemoMissionDataTest, TheOfficerCharacterFilesLoad) {
@@ -128,6 +151,7 @@ TEST_F(DemoMissionDataTest, TheOfficerCharacterFilesLoad) {
         AnimDataTable* anims = GetAnimDataTable("officer_anims.dat");
         EXPECT_EQ(anims->FindEntry("walk")->events.size(), 2u);
         EXPECT_FLOAT_EQ(GetTransDataTable("officer_trans.dat")->GetTime("walk", "crouch", 1.0f), 0.2f);
-        EXPECT_STREQ(GetScriptDataTable("demo_script.dat")->GetLine(0), "cmd DialogPlayer dialog(officer report clear)");
+        EXPECT_STREQ(GetScriptDataTable("demo_script.dat")->GetLine(0),
+                     "cmd DialogPlayer dialog(officer report clear)");
     });
 }

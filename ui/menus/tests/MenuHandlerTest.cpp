@@ -131,6 +131,23 @@ TEST_F(MenuHandlerTest, ShowingTheMissionScreenActivatesTheCurrentMissionsButton
     }
 }
 
+// The buttons follow the map table: a career-only map (not offered for choice) keeps its button
+// hidden, and the others stay.
+TEST_F(MenuHandlerTest, TheMissionScreenHidesTheButtonsOfMapsNotOffered) {
+    Sprite("b", 30, 10);
+    MenuFile("{\nMission\n{\nMission_Main\n{\nButtons\n{\nX b 3 0 0 None None None\nMissionA b 3 0 0 None None None\n"
+             "MissionB b 3 0 0 None None None\nMissionC b 3 0 0 None None None\n}\n}\n}\n}\n");
+    files["M3nu.dat"] = files["m3nu.dat"];
+    services.maps = {{"MissionA", 0}, {"demo", 1}, {"other", 2}};
+    services.notOffered = {0, 2};
+    services.career.mission = "demo";
+    Command("Mission_Main", "Show");
+    std::vector<int32_t> hidden;
+    for (const auto& reply : Replies())
+        if (reply.action == 7) hidden.push_back(reply.code);
+    EXPECT_EQ(hidden, (std::vector<int32_t>{1, 3}));
+}
+
 TEST_F(MenuHandlerTest, TheElementScreenPicksOfficersAndPositions) {
     Command("ElementMain", "Position3");
     EXPECT_TRUE(services.career.calls.empty()); // the leader takes no position

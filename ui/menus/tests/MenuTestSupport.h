@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,8 @@ public:
     void OpenAddress(const char* address) override { addresses.push_back(address); }
     Str StudioAddress() override { return Str("https://studio.example/"); }
     int32_t MapIndex(const char* map) override { return maps.count(map) ? maps[map] : 0; }
+    int32_t MapCount() override { return static_cast<int32_t>(maps.size()); }
+    bool IsMapOffered(int32_t index) override { return !notOffered.count(index); }
     int32_t FindGameButton(const char* name) override {
         ++buttonLookups;
         return std::string(name) == "fire" ? 0 : std::string(name) == "reload" ? 18 : -1;
@@ -197,6 +200,7 @@ public:
     FakeCareer career;
     std::map<std::string, std::string> strings, dialog;
     std::map<std::string, int32_t> maps;
+    std::set<int32_t> notOffered; // map indexes
     std::vector<std::pair<uint32_t, std::string>> events;
     std::vector<std::string> prompts, scripts, music, addresses, setupCalls;
     const RegisteredObject* promptOwner = nullptr;

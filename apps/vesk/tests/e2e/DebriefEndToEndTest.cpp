@@ -2,9 +2,9 @@
 // aborts the demo from the game menu, the menus' debrief screen shows the
 // mission's results (a golden image), and its Restart button plays the
 // mission again. A career: a new one from the main menu with typed names and
-// sergeant 2 is saved from its board, its first mission is aborted and the
-// career debrief shows the results; a second run restores the save and shows
-// the same board.
+// sergeant 2 is saved from its board, its first mission ("MissionA", the demo
+// building under the career's own name) is aborted and the career debrief shows
+// the results; a second run restores the save and shows the same board.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,6 +93,9 @@ TEST_F(DebriefEndToEnd, ACareerIsSavedFromItsBoardDebriefedAndRestoredToTheSameB
                          "560:escape,570:move 338 247,572:click 338 247,590:move 351 356,592:click 351 356";
     std::string text = Run(career, 700, "255,690");
     EXPECT_TRUE(fs::exists(folder / "careers" / "Test1.sav")) << text;
+    // A new career starts on the map table's first map, which no single-mission list offers.
+    EXPECT_NE(ReadAll(folder / "careers" / "Test1.sav").find("MissionA"), std::string::npos);
+    EXPECT_EQ(text.find("Map 'MissionA.scn' not found"), std::string::npos) << text;
     EXPECT_NE(text.find("Creating player UI"), std::string::npos) << text;
     const std::string board = Shot(255);
     ExpectGolden(board, "vesk_career_board_sergeant2.png");

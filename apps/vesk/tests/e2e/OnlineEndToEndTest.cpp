@@ -13,6 +13,7 @@
 #include <string>
 
 #include "online/testservice/Auth.h"
+#include "online/testservice/PatchSigning.h"
 #include "online/testservice/Standard.h"
 
 namespace {
@@ -114,6 +115,71 @@ TEST_F(OnlineEndToEnd, TheChangePasswordScreenMasksItsFieldsAndTheServiceTakesTh
     const std::string prefs = ReadAll(folder / "VESK.cfg");
     EXPECT_NE(prefs.find("InetPassword=vesk-protected:"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("fresh1"), std::string::npos) << "never in clear";
+}
+
+// A service whose valid versions leave this one out, with a patch on its web server: the login's
+// version check offers the patch, Yes downloads it, its signature holds, and the file is kept under
+// its own name in "downloads"; nothing is started.
+class OnlinePatchEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vesk-online-patch-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder / "data");
+        fs::create_directories(folder / "web");
+        fs::create_directories(folder / "service");
+        std::ofstream(folder / "web" / "vesk-2.2.bin", std::ios::binary) << std::string(45000, 'p');
+        // The web server first: the directory names its port.
+        testservice::InstanceConfig web;
+        web.name = "web";
+        web.role = testservice::Role::Http;
+        web.httpRoot = (folder / "web").string();
+        web.patchKey = ReadAll(fs::path(VESK_TESTSERVICE_DATA) / testservice::kPatchKeyFile);
+        ASSERT_GE(service.AddInstance(web), 0);
+        for (const auto& entry : fs::directory_iterator(VESK_TESTSERVICE_DATA))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / "service" / entry.path().filename());
+        std::string directory = ReadAll(folder / "service" / "directory.txt");
+        const std::string accepted = "VESK3-1-ValidVersions 2.1;";
+        const size_t at = directory.find(accepted);
+        ASSERT_NE(at, std::string::npos);
+        directory.replace(at, accepted.size(),
+                          "VESK3-1-ValidVersions 2.0;2.2;\nobject /Vesk3/Vesk3/Settings VESK3-1-PatchUrl "
+                          "http://127.0.0.1:" + std::to_string(service.Port(0)) +
+                              "/vesk-2.2.bin\nobject /Vesk3/Vesk3/Settings VESK3-1-PatchFilename vesk-2.2.bin");
+        std::ofstream(folder / "service" / "directory.txt", std::ios::binary | std::ios::trunc) << directory;
+        testservice::StandardOptions options;
+        options.dataDir = (folder / "service").string();
+        std::string error;
+        ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
+        ASSERT_TRUE(service.Start());
+        std::ofstream(folder / "vesk.ini")
+            << "[VESK]\nPaths=" << VESK_DATA_DIR
+            << "\n[DirectoryServers]\nServer1=127.0.0.1:" << service.Port(service.FindInstance("dir")) << "\n";
+        fs::copy_file(fs::path(VESK_DATA_DIR) / "kver.pub", folder / "data" / "kver.pub");
+        fs::copy_file(fs::path(VESK_DATA_DIR) / "patchkey.pub", folder / "data" / "patchkey.pub");
+        std::ofstream(folder / "VESK.cfg") << "InetUsername=tester\nInetPassword=test\n";
+    }
+    void TearDown() override {
+        service.Stop();
+        fs::remove_all(folder);
+    }
+
+    testservice::TestService service;
+    fs::path folder;
+};
+
+TEST_F(OnlinePatchEndToEnd, YesDownloadsTheCheckedPatchAndKeepsItUnderItsName) {
+    // Multiplayer, Online Play, Log In; OK on the message of the day; Yes on the patch offer (the
+    // 800 by 600 prompts sit centred on the 1920 by 1080 menus).
+    const std::string keys = "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592,110:click 911 596";
+    const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_KEYS='" + keys +
+                                "' VESK_HEADLESS_FRAMES=400 VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=105 "
+                                "VESK_HEADLESS_SHOT='" + (folder / "patch.png").string() + "' VESK_DEBUG_LOG='" +
+                                (folder / "debug.txt").string() + "' timeout 120 '" + VESK_BINARY +
+                                "' -nointro > '" + (folder / "out.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
+    EXPECT_FALSE(ReadAll(folder / "patch-105.png").empty());
+    EXPECT_EQ(ReadAll(folder / "downloads" / "vesk-2.2.bin"), std::string(45000, 'p')) << ReadAll(folder / "debug.txt");
+    EXPECT_FALSE(fs::exists(folder / "downloads" / "vesk-2.2.bin.part"));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "net/lobby/ServerPicker.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
+#include "net/lobby/StatusTexts.h"
 #include "online/core/IPAddr.h"
 #include "online/services/MultiPingOp.h"
 #include "ui/prompts/PromptFactory.h"
@@ -41,20 +42,6 @@ int32_t FirstWord(const uint8_t* payload, uint32_t length) {
     int32_t status = -1;
     if (payload && length >= sizeof status) std::memcpy(&status, payload, sizeof status);
     return status;
-}
-
-void Status(StatusPrompt& screen, const char* key) {
-    screen.SetText(LookupString(key));
-}
-
-void Error(const RegisteredObject* screen, const char* key) {
-    TheSessionServices().OpenOkayPrompt(screen, LookupString(key));
-}
-
-void StatusError(const RegisteredObject* screen, int32_t status) {
-    char text[512];
-    CheckedFormat(text, sizeof text, "%s (%d)", {LookupString("GenericQenError"), status});
-    TheSessionServices().OpenOkayPrompt(screen, text);
 }
 
 // Event 67 and 68's answers that both screens tell apart; false for one that goes on.

@@ -14,6 +14,7 @@
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
 #include "net/lobby/SessionServices.h"
+#include "net/lobby/StatusTexts.h"
 #include "online/services/GetDirOp.h"
 #include "platform/clock.h"
 #include "ui/prompts/PromptFactory.h"
@@ -36,20 +37,6 @@ int32_t FirstWord(const uint8_t* payload, uint32_t length) {
     int32_t status = 0;
     if (payload && length >= sizeof status) std::memcpy(&status, payload, sizeof status);
     return status;
-}
-
-void Status(StatusPrompt& screen, const char* key) {
-    screen.SetText(LookupString(key));
-}
-
-void Error(const RegisteredObject* screen, const char* key) {
-    TheSessionServices().OpenOkayPrompt(screen, LookupString(key));
-}
-
-void StatusError(const RegisteredObject* screen, int32_t status) {
-    char text[512];
-    CheckedFormat(text, sizeof text, "%s (%d)", {LookupString("GenericQenError"), status});
-    TheSessionServices().OpenOkayPrompt(screen, text);
 }
 
 // The operation's status of a service directory answer; false when the event holds none.

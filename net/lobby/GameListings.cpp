@@ -197,11 +197,17 @@ void QenRoom::SubscribeGameList() {
     const RoomEntry* entry = parent_.Rooms().Find(lookupName_.Text());
     if (!entry) return PromptOwnerText("Unable to get current room ID.");
     if (!connection_) return PromptOwnerKey("LostServerConn");
-    connection_->SubscribeDataObject(kAnyLink, ListingDataType(entry->groupId), kListingObjectFlags,
-                                     Completion(PostSubscription));
+    EndGameListSubscription();
+    gameListSubscription_ = connection_->SubscribeDataObject(kAnyLink, ListingDataType(entry->groupId),
+                                                             kListingObjectFlags, Completion(PostSubscription));
+}
+
+void QenRoom::EndGameListSubscription() {
+    if (QenAPI::SmartPtr<QenAPI::AsyncOp> op = std::move(gameListSubscription_)) op->Kill(false);
 }
 
 void QenRoom::UnsubscribeGameList(uint16_t groupId) {
+    EndGameListSubscription();
     if (!connection_) return PromptOwnerKey("LostServerConn");
     connection_->UnsubscribeDataObject(kAnyLink, ListingDataType(groupId), kListingObjectFlags, nullptr);
 }

@@ -82,6 +82,7 @@ QenRoom::QenRoom(RoomParent& parent) : parent_(parent) {
 QenRoom::~QenRoom() {
     // The connection's handlers hold the queue: both go now.
     if (queue_) queue_->SetRelayOverflow(nullptr);
+    EndGameListSubscription();
     if (connection_) connection_->CloseAndRelease();
     connection_ = nullptr;
 }
@@ -142,6 +143,7 @@ void QenRoom::Disconnect() {
     hostClientId_ = 0;
     ClearClients();
     ClearGames();
+    EndGameListSubscription();
     if (connection_) {
         if (registered_) connection_->Disconnect(nullptr);
         if (queue_) queue_->SetRelayOverflow(nullptr);

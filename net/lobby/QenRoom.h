@@ -263,6 +263,9 @@ protected:
     Str name_;
     Str description_;
     QenAPI::SmartPtr<QenAPI::RoutingConnection> connection_;
+    // The game list's subscription: it holds the connection until it is ended.
+    QenAPI::SmartPtr<QenAPI::AsyncOp> gameListSubscription_;
+    void EndGameListSubscription();
     QenAPI::IPAddr serverAddress_;
     Str lookupName_;
     std::deque<std::unique_ptr<NetMessage>> received_;

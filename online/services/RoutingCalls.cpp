@@ -130,14 +130,15 @@ void RoutingConnection::DeleteDataObject(uint16_t linkId, std::string_view dataT
     Start(op, std::move(completion));
 }
 
-void RoutingConnection::SubscribeDataObject(uint16_t linkId, std::string_view dataType, uint8_t objectFlags,
-                                            SmartPtr<AsyncOpCompletion> completion) {
+SmartPtr<AsyncOp> RoutingConnection::SubscribeDataObject(uint16_t linkId, std::string_view dataType,
+                                                         uint8_t objectFlags, SmartPtr<AsyncOpCompletion> completion) {
     SmartPtr<RoutingReadDataObjectOp> op(new RoutingReadDataObjectOp(this));
     op->LinkId = linkId;
     op->DataType = dataType;
     op->ObjectFlags = objectFlags;
     op->Subscribe = true;
     Start(op, std::move(completion));
+    return SmartPtr<AsyncOp>(op.get());
 }
 
 void RoutingConnection::UnsubscribeDataObject(uint16_t linkId, std::string_view dataType, uint8_t objectFlags,

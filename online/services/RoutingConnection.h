@@ -85,8 +85,9 @@ public:
                           SmartPtr<ByteBuffer> data, SmartPtr<AsyncOpCompletion> completion);
     void DeleteDataObject(uint16_t linkId, std::string_view dataType, std::u16string_view name,
                           SmartPtr<AsyncOpCompletion> completion);
-    void SubscribeDataObject(uint16_t linkId, std::string_view dataType, uint8_t objectFlags,
-                             SmartPtr<AsyncOpCompletion> completion);
+    // The subscription's operation, which lasts until it is killed or the connection closes.
+    SmartPtr<AsyncOp> SubscribeDataObject(uint16_t linkId, std::string_view dataType, uint8_t objectFlags,
+                                          SmartPtr<AsyncOpCompletion> completion);
     void UnsubscribeDataObject(uint16_t linkId, std::string_view dataType, uint8_t objectFlags,
                                SmartPtr<AsyncOpCompletion> completion);
 

@@ -463,6 +463,9 @@ TEST_F(PatchDownload, TheScreenHalfWay) {
     fake->stack.Draw();
     game->GEngine::PresentFrame();
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "download_half_way.png");
+    // The screen goes before the client it listens to, as it does in the program.
+    while (fake->stack.Count() > 0)
+        fake->stack.Pop(false);
     client->next = nullptr;
 }
 

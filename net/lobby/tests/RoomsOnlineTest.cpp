@@ -76,6 +76,8 @@ protected:
         if (client) client->Release();
         client = nullptr;
         peer_.reset();
+        // The closed connections' last operations end on the library's thread before it stops.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         core_.Stop();
         service_.Stop();
         lobby::SetLobbyHooks({});

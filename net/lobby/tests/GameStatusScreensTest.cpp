@@ -5,6 +5,9 @@
 // only from the listed host.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -134,6 +137,8 @@ protected:
         screens.pushed.clear();
         SetLobbyClient(nullptr);
         client->Release();
+        // The closed connections' last operations end on the library's thread before the test goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         lobby::SetLobbyHooks({});
         plat::SetGameFolder(folder_);
         SetGameTables(nullptr);

@@ -151,6 +151,8 @@ protected:
         screens.top = nullptr;
         hubHolder_.reset();
         lobby::LobbyClient::ReleaseInstance();
+        // The closed connections' last operations end on the library's thread before it stops.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (core_) core_->Stop();
         service.Stop();
         SetMessagePromptMakers(nullptr, nullptr);

@@ -127,11 +127,21 @@ TEST_F(OpsPromptTest, ASecondCreateKeepsTheSessionAndClearsTheControls) {
 }
 
 TEST_F(OpsPromptTest, TheStartingSessionPlaysDayOrNightMusic) {
-    services.timeframes["demo"] = 2;
-    auto* ops = Ops(1);
-    ASSERT_FALSE(services.music.empty());
-    EXPECT_EQ(services.music.back().track, "BriefingNight");
-    EXPECT_EQ(services.music.back().key, ops);
+    struct Case {
+        int32_t timeframe; // -1: the map has no entry
+        const char* track;
+    } cases[] = {{2, "BriefingNight"}, {0, "BriefingNight"}, {1, "BriefingDay"}, {-1, "BriefingDay"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeframe);
+        services.timeframes.clear();
+        if (c.timeframe != -1) services.timeframes["demo"] = c.timeframe;
+        services.music.clear();
+        auto* ops = Ops(1);
+        ASSERT_FALSE(services.music.empty());
+        EXPECT_EQ(services.music.back().track, c.track);
+        EXPECT_EQ(services.music.back().key, ops);
+        session.reset();
+    }
 }
 
 TEST_F(OpsPromptTest, TheScriptFollowsTheKindOfGameAndASinglePlayerHostFillsItsElement) {
@@ -441,12 +451,24 @@ TEST(OpsTeamChecks, EveryEdgeGivesItsKey) {
 
 TEST_F(OpsPromptTest, ARefusalUnreadiesTheHostUntilItIsReadyAgain) {
     auto* ops = Ops(1);
-    services.setup.gameType = kGameFreeForAll;
+    // Co-op on a random scenario without suspects: refused however many play.
+    services.setup.gameType = kGameCoop;
+    services.setup.scenarioIndex = kScenarioRandom;
     services.setup.suspects = 0;
     PlayerInfo* me = services.setup.GetLocalPlayer();
+    // A joined player, ready, on its own link.
+    PlayerInfo* other = Seat("other", 2, 1);
+    other->ready = 1;
+    auto otherLink = TransportRef<RecordingLink>::Adopt(new RecordingLink);
+    other->transports[2] = TransportRef<NetTransport>(otherLink.get());
     ops->HandleMessage(kOpsToggleReady, 0, 0);
     ops->Update();
     EXPECT_EQ(me->ready, 0);
+    // The joined player sees the host's ready taken back.
+    const NetMessage* relayed = otherLink->Last(kSessionClientReady);
+    ASSERT_NE(relayed, nullptr);
+    EXPECT_EQ(GetU32(relayed->payload.Data()), static_cast<uint32_t>(me->clientId));
+    EXPECT_EQ(GetU32(relayed->payload.Data() + 4), 0u);
     const size_t events = services.events.size();
     ops->Update();
     EXPECT_EQ(services.events.size(), events) << "no new check runs";

@@ -3,6 +3,8 @@
 #include "net/lobby/OpsPrompt.h"
 #include "SessionTestSupport.h"
 #include "game/app/GameApp.h"
+#include "game/app/Prompts.h"
+#include "game/data/StringLookup.h"
 #include "ui/prompts/PromptFactory.h"
 #include "ui/prompts/TextControl.h"
 
@@ -461,9 +463,22 @@ TEST_F(OpsPromptTest, ARefusalUnreadiesTheHostUntilItIsReadyAgain) {
     other->ready = 1;
     auto otherLink = TransportRef<RecordingLink>::Adopt(new RecordingLink);
     other->transports[2] = TransportRef<NetTransport>(otherLink.get());
+    static std::string noticeFont, noticeText;
+    noticeFont.clear();
+    noticeText.clear();
+    SetMessagePromptMakers(
+        [](const RegisteredObject*, const char* text, int32_t, uint32_t, const char* font) -> PromptBase* {
+            noticeFont = font ? font : "";
+            noticeText = text ? text : "";
+            return nullptr;
+        },
+        nullptr);
     ops->HandleMessage(kOpsToggleReady, 0, 0);
     ops->Update();
+    SetMessagePromptMakers(nullptr, nullptr);
     EXPECT_EQ(me->ready, 0);
+    EXPECT_EQ(noticeFont, "hel_11pt_blue_general_text");
+    EXPECT_EQ(noticeText, LookupString("NO_NME_COOP"));
     // The joined player sees the host's ready taken back.
     const NetMessage* relayed = otherLink->Last(kSessionClientReady);
     ASSERT_NE(relayed, nullptr);

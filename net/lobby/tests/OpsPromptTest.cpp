@@ -446,8 +446,16 @@ TEST(OpsTeamChecks, EveryEdgeGivesItsKey) {
             setup.roster[c.slots[i]] = static_cast<int32_t>(i);
         }
         setup.playerCount = setup.GetPlayerListSize();
+        for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i)
+            setup.PlayerAt(i)->firstSide = 7;
         const char* key = CheckOpsTeams(setup);
         EXPECT_STREQ(key ? key : "pass", c.key ? c.key : "pass") << c.type << " with " << c.slots.size();
+        if (c.type != kGameTeamDeathmatch) continue;
+        // The sides are written whether the check passes or refuses.
+        for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i) {
+            const PlayerInfo* player = setup.PlayerAt(i);
+            EXPECT_EQ(player->firstSide, player->slot <= 4 ? 1 : 0) << "slot " << player->slot;
+        }
     }
 }
 

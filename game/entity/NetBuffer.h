@@ -22,6 +22,8 @@ public:
     uint8_t* Extend(uint32_t length);
     // Size and capacity 0, storage freed.
     void Free();
+    // Capacity for at least needed bytes in all.
+    void Reserve(uint32_t needed);
 
     uint8_t* Data() { return data_; }
     const uint8_t* Data() const { return data_; }
@@ -30,7 +32,6 @@ public:
     uint32_t GrowStep() const { return growStep_; }
 
 private:
-    void Reserve(uint32_t needed);
 
     uint8_t* data_ = nullptr; // from TrackedNew
     uint32_t size_ = 0;

@@ -50,6 +50,8 @@ public:
 
     void Append(const void* data, uint32_t length) { buffer_.Append(data, length); }
     void AppendU16(uint16_t value);
+    // Room for that many bytes more, so that a long update grows once.
+    void Reserve(uint32_t more) { buffer_.Reserve(buffer_.Size() + more); }
 
     bool IsClientForm() const { return clientForm_ != 0; }
     // 49 for the server form, 50 for the client form.

@@ -132,7 +132,7 @@ void RemoteClient::SendUpdate(const SharedTickPack* shared) {
     }
     lastUpdateTime_ = now;
     const bool reliable = IsReliableLink();
-    EntityUpdateBuffer buffer(nextSequence_, lastClientSequence_, 0, false);
+    EntityUpdateBuffer buffer(nextSequence_, lastClientSequence_, 0, false, true);
     if (useShared) {
         buffer.Reserve(shared->Size());
         pending_->WriteShared(*shared, ClientId(), nextSequence_, buffer, server_.MainList(), reliable);
@@ -140,7 +140,7 @@ void RemoteClient::SendUpdate(const SharedTickPack* shared) {
         pending_->WriteChanges(nextSequence_, buffer, server_.MainList());
     }
     ++nextSequence_;
-    SendEntityUpdate(ClientId(), kServerPeerId, buffer);
+    SendEntityUpdateOnce(ClientId(), kServerPeerId, buffer);
     if (reliable) pending_->Clear();
     pending_->DropUnreliable();
     if (!isLocal_) {

@@ -19,7 +19,12 @@ public:
     // Null data appends nothing.
     void Append(const void* data, uint32_t length);
     // Room for length more bytes; returns where they go (size grows by length).
-    uint8_t* Extend(uint32_t length);
+    uint8_t* Extend(uint32_t length) {
+        if (size_ + length > capacity_) Reserve(size_ + length);
+        uint8_t* at = data_ + size_;
+        size_ += length;
+        return at;
+    }
     // Size and capacity 0, storage freed.
     void Free();
     // Capacity for at least needed bytes in all.

@@ -318,29 +318,31 @@ void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, 
     const auto bit = static_cast<uint16_t>(1u << destination);
     // Entities with pending entries take their blocks there: those entries
     // are written first, in their order, as packing into them would.
-    for (int32_t i = 0; i < pack.Count(); ++i) {
-        const SharedTickPack::Entry& entry = pack.At(i);
-        if (Find(entry.record->listIndex, entry.record->serial)) TakeSharedEntry(pack, i, bit, sequence);
+    if (Count() > 0) {
+        for (int32_t i = 0; i < pack.Count(); ++i) {
+            const SharedTickPack::Entry& entry = pack.At(i);
+            if (Find(entry.listIndex, entry.serial)) TakeSharedEntry(pack, i, bit, sequence);
+        }
+        WriteChanges(sequence, buffer, list);
     }
-    WriteChanges(sequence, buffer, list);
     // The others follow in the changed list's order, where packing would have
     // made their entries.
     const EntityList* lookup = LookupMainList();
     for (int32_t i = 0; i < pack.Count(); ++i) {
         const SharedTickPack::Entry& entry = pack.At(i);
         EntityRecord& record = *entry.record;
-        if (Find(record.listIndex, record.serial)) continue;
-        const bool resolves = !entry.deleted && record.serial != 0 && list.At(record.listIndex) == &record;
+        if (Count() > 0 && Find(entry.listIndex, entry.serial)) continue;
+        const bool resolves = !entry.deleted && entry.serial != 0 && list.At(entry.listIndex) == &record;
         if (!resolves) {
             // A deletion or a handle that does not resolve: through an entry of its own.
             TakeSharedEntry(pack, i, bit, sequence);
-            if (EntityUpdate* made = Find(record.listIndex, record.serial)) made->WriteChanges(sequence, buffer, list);
+            if (EntityUpdate* made = Find(entry.listIndex, entry.serial)) made->WriteChanges(sequence, buffer, list);
             continue;
         }
         if (!(entry.anyDirty & bit)) continue;
         const uint8_t* bytes = pack.Bytes();
         if (entry.allDirty & bit) {
-            buffer.Append(bytes + entry.head, entry.end - entry.head);
+            std::memcpy(buffer.Extend(entry.end - entry.head), bytes + entry.head, entry.end - entry.head);
         } else {
             buffer.Append(bytes + entry.head, 6);
             for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
@@ -352,7 +354,8 @@ void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, 
         if (reliableLink) continue;
         // What DropUnreliable would leave of the entry: the reliable blocks,
         // or every block of an entity the main list does not resolve.
-        const bool keepAll = !lookup || lookup->At(record.listIndex) != &record;
+        const bool keepAll = !lookup || lookup->At(entry.listIndex) != &record;
+        if (!keepAll && !(entry.reliableDirty & bit)) continue;
         for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
             const SharedTickPack::Var& var = pack.VarAt(v);
             if ((var.dirty & bit) && var.length > 0 && (keepAll || var.reliable))

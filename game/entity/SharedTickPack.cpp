@@ -13,9 +13,8 @@ constexpr uint32_t kEndSize = 2;
 
 } // namespace
 
-uint8_t* SharedTickPack::Room(uint32_t length) {
-    if (bytes_.size() < size_ + length) bytes_.resize(2 * (size_ + length));
-    return bytes_.data() + size_;
+void SharedTickPack::Grow(uint32_t length) {
+    bytes_.resize(2 * (size_ + length));
 }
 
 void SharedTickPack::Clear() {
@@ -33,7 +32,8 @@ void SharedTickPack::Build(const EntityList& changed, uint16_t destinations) {
     for (int32_t i = 0; i < changed.Count(); ++i) {
         EntityRecord* record = changed.At(i);
         if (!record) continue;
-        Entry entry{record, record->deleted != 0, size_, size_, static_cast<uint32_t>(vars_.size()), 0, 0, 0};
+        Entry entry{record, record->listIndex, record->serial, record->deleted != 0, size_, size_,
+                    static_cast<uint32_t>(vars_.size()), 0, 0, 0, 0};
         if (entry.deleted) {
             entries_.push_back(entry);
             continue;
@@ -45,7 +45,7 @@ void SharedTickPack::Build(const EntityList& changed, uint16_t destinations) {
         PutU16(head + 2, header.serial);
         PutU16(head + 4, header.classId);
         size_ += kHeadSize;
-        uint16_t all = destinations, any = 0;
+        uint16_t all = destinations, any = 0, reliable = 0;
         const NetVarList& vars = record->changed;
         for (int32_t v = 0; v < vars.Count(); ++v) {
             NetVar* var = vars.At(v);
@@ -60,6 +60,7 @@ void SharedTickPack::Build(const EntityList& changed, uint16_t destinations) {
             size_ += length;
             all &= dirty;
             any |= dirty;
+            if (var->IsReliable()) reliable |= dirty;
         }
         entry.varCount = static_cast<uint32_t>(vars_.size()) - entry.firstVar;
         PutU16(Room(kEndSize), kBlockEnd);
@@ -67,6 +68,7 @@ void SharedTickPack::Build(const EntityList& changed, uint16_t destinations) {
         entry.end = size_;
         entry.allDirty = any ? all : 0;
         entry.anyDirty = any;
+        entry.reliableDirty = reliable;
         entries_.push_back(entry);
     }
 }

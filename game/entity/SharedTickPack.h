@@ -24,6 +24,8 @@ public:
     };
     struct Entry {
         EntityRecord* record;
+        uint16_t listIndex; // the record's handle, so that the links need not read the record
+        uint16_t serial;
         bool deleted;
         uint32_t head;  // offset of the 6-byte entry head
         uint32_t end;   // offset past the end marker
@@ -31,6 +33,7 @@ public:
         uint32_t varCount;
         uint16_t allDirty; // destinations that take every variable with bytes
         uint16_t anyDirty; // destinations that take one at least
+        uint16_t reliableDirty; // destinations that take a reliable one
     };
 
     // Packs the client-bound variables of the changed list's records that are
@@ -50,7 +53,11 @@ public:
     uint32_t Size() const { return size_; }
 
 private:
-    uint8_t* Room(uint32_t length);
+    uint8_t* Room(uint32_t length) {
+        if (bytes_.size() < size_ + length) Grow(length);
+        return bytes_.data() + size_;
+    }
+    void Grow(uint32_t length);
 
     bool built_ = false;
     uint16_t destinations_ = 0;

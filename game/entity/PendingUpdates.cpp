@@ -326,8 +326,15 @@ void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, 
         WriteChanges(sequence, buffer, list);
     }
     // The others follow in the changed list's order, where packing would have
-    // made their entries.
+    // made their entries. Whole entries lie one after another in the pack, so
+    // a run of them goes in one copy.
     const EntityList* lookup = LookupMainList();
+    const uint8_t* bytes = pack.Bytes();
+    uint32_t runStart = 0, runEnd = 0;
+    const auto flush = [&] {
+        if (runEnd > runStart) std::memcpy(buffer.Extend(runEnd - runStart), bytes + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     for (int32_t i = 0; i < pack.Count(); ++i) {
         const SharedTickPack::Entry& entry = pack.At(i);
         EntityRecord& record = *entry.record;
@@ -335,15 +342,20 @@ void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, 
         const bool resolves = !entry.deleted && entry.serial != 0 && list.At(entry.listIndex) == &record;
         if (!resolves) {
             // A deletion or a handle that does not resolve: through an entry of its own.
+            flush();
             TakeSharedEntry(pack, i, bit, sequence);
             if (EntityUpdate* made = Find(entry.listIndex, entry.serial)) made->WriteChanges(sequence, buffer, list);
             continue;
         }
         if (!(entry.anyDirty & bit)) continue;
-        const uint8_t* bytes = pack.Bytes();
         if (entry.allDirty & bit) {
-            std::memcpy(buffer.Extend(entry.end - entry.head), bytes + entry.head, entry.end - entry.head);
+            if (runEnd != entry.head || runEnd == runStart) {
+                flush();
+                runStart = entry.head;
+            }
+            runEnd = entry.end;
         } else {
+            flush();
             buffer.Append(bytes + entry.head, 6);
             for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
                 const SharedTickPack::Var& var = pack.VarAt(v);
@@ -362,4 +374,5 @@ void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, 
                 AddVariableUpdate(sequence, record, var.index, bytes + var.offset, var.length);
         }
     }
+    flush();
 }

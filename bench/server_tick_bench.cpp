@@ -27,6 +27,7 @@
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetVarInts.h"
 #include "game/entity/PendingUpdates.h"
+#include "game/entity/SharedTickPack.h"
 #include "game/entity/UpdateStream.h"
 
 namespace {
@@ -182,13 +183,15 @@ void ServerTickOurs(benchmark::State& state) {
 }
 
 // Only the packing and the writing of every link's update, as the tick does
-// them; the changes before and the clean-up after are not timed.
+// them (each changed variable packed once, every link writing from those
+// bytes); the changes before and the clean-up after are not timed.
 void PackWriteOurs(benchmark::State& state) {
     auto game = std::make_unique<Game>();
     GameServer& server = *game->server;
     int32_t value = 0;
     uint32_t sequence = 100;
     size_t bytes = 0;
+    SharedTickPack pack;
     for (auto _ : state) {
         state.PauseTiming();
         ++value;
@@ -196,11 +199,12 @@ void PackWriteOurs(benchmark::State& state) {
             prop->Set(value);
         server.ChangedList().CheckAllChanged();
         state.ResumeTiming();
+        pack.Build(server.ChangedList(), (1u << kLinks) - 1);
         for (int id = 0; id < kLinks; ++id) {
             RemoteClient* link = server.FindClient(id);
-            server.ChangedList().PackForClient(sequence, id, link->Pending());
             EntityUpdateBuffer buffer(sequence, 0, 0, false);
-            link->Pending().WriteChanges(sequence, buffer, server.MainList());
+            buffer.Reserve(pack.Size());
+            link->Pending().WriteShared(pack, id, sequence, buffer, server.MainList(), false);
             bytes = buffer.Size();
             benchmark::DoNotOptimize(buffer.Data());
         }

@@ -532,8 +532,13 @@ void GameServer::Update() {
         main_.UpdateAll(gameTime - lastUpdateGameTime_);
         lastUpdateGameTime_ = gameTime;
         changed_.CheckAllChanged();
+        uint16_t destinations = 0;
+        for (const auto& link : clients_)
+            if (link->ClientId() >= 0 && link->ClientId() < 12) destinations |= static_cast<uint16_t>(1u << link->ClientId());
+        tickPack_.Build(changed_, destinations);
         for (size_t i = 0; i < clients_.size(); ++i)
-            clients_[i]->SendUpdate();
+            clients_[i]->SendUpdate(&tickPack_);
+        tickPack_.Clear();
         changed_.ClearChangedLists();
         EmptyChangedList();
         main_.PostNetUpdateAll();

@@ -22,6 +22,7 @@
 #include "game/entity/NetInbox.h"
 #include "game/entity/NetSetup.h"
 #include "game/entity/NetTransport.h"
+#include "game/entity/SharedTickPack.h"
 
 class Career;
 class ScenarioList;
@@ -233,6 +234,8 @@ private:
     DelayedMessageQueue delayed_;
     EntityRecord* aiManager_ = nullptr;
     std::vector<std::unique_ptr<RemoteClient>> clients_;
+    // The tick's changed variables, packed once for every link.
+    SharedTickPack tickPack_;
     int32_t loadingState_ = 0;
     int32_t directLinks_ = 0;
     bool directLinkTried_[10] = {};

@@ -16,6 +16,7 @@
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetSocketErrors.h"
+#include "game/entity/SharedTickPack.h"
 #include "game/entity/TransportComposites.h"
 #include "game/entity/UpdateStream.h"
 #include "game/entity/WireBytes.h"
@@ -118,16 +119,29 @@ void RemoteClient::SendPing() {
     SendMessage(kMsgPing, payload, sizeof payload, nullptr, 0, kSendDatagram);
 }
 
-void RemoteClient::SendUpdate() {
-    if (IsDestination(ClientId())) server_.ChangedList().PackForClient(nextSequence_, ClientId(), *pending_);
+void RemoteClient::SendUpdate(const SharedTickPack* shared) {
+    const bool destination = IsDestination(ClientId());
+    // A tick's pack serves the links it was built for; others pack for themselves.
+    const bool useShared =
+        destination && shared && shared->Built() && (shared->Destinations() >> ClientId() & 1) != 0;
+    if (destination && !useShared) server_.ChangedList().PackForClient(nextSequence_, ClientId(), *pending_);
     const uint32_t now = plat::timeGetTime();
-    if (now - lastUpdateTime_ < updateInterval_) return;
+    if (now - lastUpdateTime_ < updateInterval_) {
+        if (useShared) pending_->TakeShared(*shared, ClientId(), nextSequence_);
+        return;
+    }
     lastUpdateTime_ = now;
-    EntityUpdateBuffer buffer(nextSequence_, lastClientSequence_, 0, false);
-    pending_->WriteChanges(nextSequence_, buffer, server_.MainList());
+    const bool reliable = IsReliableLink();
+    EntityUpdateBuffer buffer(nextSequence_, lastClientSequence_, 0, false, true);
+    if (useShared) {
+        buffer.Reserve(shared->Size());
+        pending_->WriteShared(*shared, ClientId(), nextSequence_, buffer, server_.MainList(), reliable);
+    } else {
+        pending_->WriteChanges(nextSequence_, buffer, server_.MainList());
+    }
     ++nextSequence_;
-    SendEntityUpdate(ClientId(), kServerPeerId, buffer);
-    if (IsReliableLink()) pending_->Clear();
+    SendEntityUpdateOnce(ClientId(), kServerPeerId, buffer);
+    if (reliable) pending_->Clear();
     pending_->DropUnreliable();
     if (!isLocal_) {
         const uint32_t interval = ReceiveTransport() ? ReceiveTransport()->GetUpdateInterval() : 0;

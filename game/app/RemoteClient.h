@@ -20,6 +20,7 @@
 class GameEntity;
 class GameServer;
 class PlayerInfo;
+class SharedTickPack;
 
 // Progress of a link, as the mission loader shows it.
 enum LinkState : int32_t {
@@ -51,8 +52,9 @@ public:
                     int mode);
     // Message 10 {time, ping}.
     void SendPing();
-    // Every frame while all clients are ready.
-    void SendUpdate();
+    // Every frame while all clients are ready. With the tick's shared pack the
+    // link takes its variables from there instead of packing them itself.
+    void SendUpdate(const SharedTickPack* shared = nullptr);
     // A stream connection the client opened for its direct link.
     void AdoptDirectSocket(plat::SOCKET socket, uint32_t address, uint16_t port, uint16_t gamePort);
     void SetDirectPort(uint16_t port);

@@ -21,6 +21,7 @@ void EntityList::ReleaseAll() {
         }
     }
     count_ = 0;
+    live_ = 0;
     firstFree_ = 0;
 }
 
@@ -28,6 +29,7 @@ int32_t EntityList::Add(EntityRecord* record) {
     for (int32_t i = firstFree_; i < count_; ++i) {
         if (!slots_[i]) {
             slots_[i] = record;
+            live_ += record != nullptr;
             firstFree_ = i + 1;
             return i;
         }
@@ -37,6 +39,7 @@ int32_t EntityList::Add(EntityRecord* record) {
         return -1;
     }
     slots_[count_] = record;
+    live_ += record != nullptr;
     firstFree_ = count_ + 1;
     return count_++;
 }
@@ -44,6 +47,7 @@ int32_t EntityList::Add(EntityRecord* record) {
 bool EntityList::SetAt(int32_t slot, EntityRecord* record) {
     if (slot < 0 || slot >= kSlots) return false;
     if (owns_ && slot < count_ && slots_[slot] && slots_[slot] != record) slots_[slot]->Release();
+    live_ += (record != nullptr) - (slot < count_ && slots_[slot] != nullptr);
     slots_[slot] = record;
     if (!record) NoteFree(slot);
     if (slot >= count_) count_ = slot + 1;
@@ -54,12 +58,14 @@ void EntityList::RemoveAt(int32_t slot) {
     if (slot < 0 || slot >= count_ || !slots_[slot]) return;
     EntityRecord* record = slots_[slot];
     slots_[slot] = nullptr;
+    --live_;
     NoteFree(slot);
     record->Release();
 }
 
 void EntityList::ClearAt(int32_t slot) {
     if (slot < 0 || slot >= count_) return;
+    live_ -= slots_[slot] != nullptr;
     slots_[slot] = nullptr;
     NoteFree(slot);
 }
@@ -68,6 +74,7 @@ int32_t EntityList::RemoveRecord(EntityRecord* record) {
     const int32_t slot = IndexOf(record);
     if (slot < 0) return count_;
     slots_[slot] = nullptr;
+    --live_;
     NoteFree(slot);
     return slot;
 }

@@ -54,6 +54,8 @@ public:
     // Null for a free slot or one outside 0..count-1.
     EntityRecord* At(int32_t slot) const { return slot >= 0 && slot < count_ ? slots_[slot] : nullptr; }
     int32_t Count() const { return count_; }
+    // No record in any slot, however high the count once went.
+    bool Empty() const { return live_ == 0; }
     bool OwnsRecords() const { return owns_; }
 
 private:
@@ -65,6 +67,7 @@ private:
 
     EntityRecord* slots_[kSlots] = {};
     int32_t count_ = 0;
+    int32_t live_ = 0; // slots that hold a record
     // Every slot below it is taken, so Add need not search them (a changed
     // list refills thousands of slots a tick).
     int32_t firstFree_ = 0;

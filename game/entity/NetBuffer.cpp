@@ -37,13 +37,6 @@ void NetBuffer::Reserve(uint32_t needed) {
     capacity_ = capacity;
 }
 
-uint8_t* NetBuffer::Extend(uint32_t length) {
-    Reserve(size_ + length);
-    uint8_t* at = data_ + size_;
-    size_ += length;
-    return at;
-}
-
 void NetBuffer::Append(const void* data, uint32_t length) {
     if (!data || length == 0) return;
     CopyFewBytes(Extend(length), static_cast<const uint8_t*>(data), length);

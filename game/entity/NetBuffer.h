@@ -19,9 +19,16 @@ public:
     // Null data appends nothing.
     void Append(const void* data, uint32_t length);
     // Room for length more bytes; returns where they go (size grows by length).
-    uint8_t* Extend(uint32_t length);
+    uint8_t* Extend(uint32_t length) {
+        if (size_ + length > capacity_) Reserve(size_ + length);
+        uint8_t* at = data_ + size_;
+        size_ += length;
+        return at;
+    }
     // Size and capacity 0, storage freed.
     void Free();
+    // Capacity for at least needed bytes in all.
+    void Reserve(uint32_t needed);
 
     uint8_t* Data() { return data_; }
     const uint8_t* Data() const { return data_; }
@@ -30,7 +37,6 @@ public:
     uint32_t GrowStep() const { return growStep_; }
 
 private:
-    void Reserve(uint32_t needed);
 
     uint8_t* data_ = nullptr; // from TrackedNew
     uint32_t size_ = 0;

@@ -49,6 +49,9 @@ public:
     int Send(const NetMessage& message, int mode);
     int SendStream(int32_t target, int32_t sender, const UpdateStream& stream);
     int SendEntityUpdate(int32_t target, int32_t sender, const EntityUpdateBuffer& buffer);
+    // The same, for a buffer sent once: a long update made with the stream
+    // prefix moves its bytes into the message and leaves the buffer empty.
+    int SendEntityUpdateOnce(int32_t target, int32_t sender, EntityUpdateBuffer& buffer);
 
     // The sequence window, then the dispatch by type. Peer ids and types come as the words of the signed values.
     void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* data,
@@ -156,4 +159,4 @@ int SendStreamFragmented(NetTransport& transport, int32_t target, int32_t sender
                          const UpdateStream& stream);
 // An entity update as one message of its type while it fits a datagram, else as a one-record stream.
 int SendMessageOrFragments(NetTransport& transport, int32_t target, int32_t sender, uint16_t streamId,
-                           const EntityUpdateBuffer& buffer);
+                           const EntityUpdateBuffer& buffer, EntityUpdateBuffer* taken = nullptr);

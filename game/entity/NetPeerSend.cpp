@@ -4,12 +4,14 @@
 #include "game/entity/NetPeer.h"
 #include "game/entity/NetSetup.h"
 #include "game/entity/UpdateStream.h"
+#include "game/entity/WireBytes.h"
 
 namespace {
 
 // Room a fragment leaves for the stream's bytes in one datagram.
 constexpr uint32_t kFragmentOverhead = 16;
 constexpr uint32_t kMaxParts = 65535;
+constexpr uint32_t kRecordHeaderSize = 4;
 
 int SendFragment(NetTransport& transport, int32_t target, int32_t sender, const FragmentHeader& header,
                  const uint8_t* bytes, uint32_t length, int mode) {
@@ -49,12 +51,29 @@ int SendStreamFragmented(NetTransport& transport, int32_t target, int32_t sender
 }
 
 int SendMessageOrFragments(NetTransport& transport, int32_t target, int32_t sender, uint16_t streamId,
-                           const EntityUpdateBuffer& buffer) {
+                           const EntityUpdateBuffer& buffer, EntityUpdateBuffer* taken) {
     const int32_t type = buffer.MessageType();
     if (buffer.Size() < transport.MaxDatagramSize() - kFrameHeaderSize) {
         NetMessage message;
         message.Set(TheNetSetup().NextMessageSequence(), target, sender, type, buffer.Data(), buffer.Size());
         return transport.Send(message, kSendDatagram);
+    }
+    // A stream of the one record; when it goes whole, the message is built at
+    // once instead of through a stream copy of a long update.
+    const uint32_t streamSize = kRecordHeaderSize + buffer.Size();
+    if (streamSize <= transport.MaxMessageSize() && streamSize >= transport.GetStreamThreshold()) {
+        uint8_t head[kFragmentHeaderSize + kRecordHeaderSize];
+        static_assert(sizeof head == EntityUpdateBuffer::kStreamPrefixSize);
+        WriteFragmentHeader(head, {streamId, 1, 1});
+        PutU32(head + kFragmentHeaderSize, static_cast<uint32_t>(type) << 24 | buffer.Size());
+        NetMessage message;
+        message.Set(TheNetSetup().NextMessageSequence(), target, sender, kMsgFragment, nullptr, 0);
+        if (!taken || !taken->TakeWithPrefix(head, message.payload)) {
+            message.payload.Reserve(sizeof head + buffer.Size());
+            message.Append(head, sizeof head);
+            message.Append(buffer.Data(), buffer.Size());
+        }
+        return transport.Send(message, kSendStream);
     }
     UpdateStream stream;
     stream.AddRecord(type, buffer.Data(), buffer.Size(), nullptr, 0, 0);
@@ -89,4 +108,10 @@ int NetPeer::SendEntityUpdate(int32_t target, int32_t sender, const EntityUpdate
     const uint16_t streamId = nextStreamId_++;
     NetTransport* transport = PickSendTransport();
     return transport ? SendMessageOrFragments(*transport, target, sender, streamId, buffer) : 0;
+}
+
+int NetPeer::SendEntityUpdateOnce(int32_t target, int32_t sender, EntityUpdateBuffer& buffer) {
+    const uint16_t streamId = nextStreamId_++;
+    NetTransport* transport = PickSendTransport();
+    return transport ? SendMessageOrFragments(*transport, target, sender, streamId, buffer, &buffer) : 0;
 }

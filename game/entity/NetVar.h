@@ -115,6 +115,9 @@ public:
 
     bool IsDirtyFor(int destination) const { return (flags_ >> destination) & 1; }
     void ClearDirty(int destination) { flags_ &= static_cast<uint16_t>(~(1u << destination)); }
+    void ClearDirtyBits(uint16_t destinations) {
+        flags_ &= static_cast<uint16_t>(~(destinations & kAllDestinations));
+    }
     void ClearQueued() { flags_ &= static_cast<uint16_t>(~kQueuedBit); }
     // Notice for owning code: MarkChanged when the variable has an owner.
     void NoticeChange() {

@@ -9,6 +9,7 @@
 #include "game/entity/EntityRecord.h"
 #include "game/entity/FewBytes.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/SharedTickPack.h"
 #include "game/entity/UpdateStream.h"
 #include "game/entity/WireBytes.h"
 
@@ -290,4 +291,88 @@ void EntityUpdateList::Acknowledge(uint32_t acknowledged, uint32_t next) {
 
 void EntityUpdateList::DropUnreliable() {
     DeleteEntries([](EntityUpdate& entry) { return entry.Serial() != 0 && entry.DropUnreliable(); });
+}
+
+void EntityUpdateList::TakeSharedEntry(const SharedTickPack& pack, int32_t at, uint16_t bit, uint32_t sequence) {
+    const SharedTickPack::Entry& entry = pack.At(at);
+    if (entry.deleted) {
+        AddVariableUpdate(sequence, *entry.record, 0, nullptr, 0);
+        return;
+    }
+    if (!(entry.anyDirty & bit)) return;
+    for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
+        const SharedTickPack::Var& var = pack.VarAt(v);
+        if ((var.dirty & bit) && var.length > 0)
+            AddVariableUpdate(sequence, *entry.record, var.index, pack.Bytes() + var.offset, var.length);
+    }
+}
+
+void EntityUpdateList::TakeShared(const SharedTickPack& pack, int destination, uint32_t sequence) {
+    const auto bit = static_cast<uint16_t>(1u << destination);
+    for (int32_t i = 0; i < pack.Count(); ++i)
+        TakeSharedEntry(pack, i, bit, sequence);
+}
+
+void EntityUpdateList::WriteShared(const SharedTickPack& pack, int destination, uint32_t sequence,
+                                   EntityUpdateBuffer& buffer, const EntityList& list, bool reliableLink) {
+    const auto bit = static_cast<uint16_t>(1u << destination);
+    // Entities with pending entries take their blocks there: those entries
+    // are written first, in their order, as packing into them would.
+    if (Count() > 0) {
+        for (int32_t i = 0; i < pack.Count(); ++i) {
+            const SharedTickPack::Entry& entry = pack.At(i);
+            if (Find(entry.listIndex, entry.serial)) TakeSharedEntry(pack, i, bit, sequence);
+        }
+        WriteChanges(sequence, buffer, list);
+    }
+    // The others follow in the changed list's order, where packing would have
+    // made their entries. Whole entries lie one after another in the pack, so
+    // a run of them goes in one copy.
+    const EntityList* lookup = LookupMainList();
+    const uint8_t* bytes = pack.Bytes();
+    uint32_t runStart = 0, runEnd = 0;
+    const auto flush = [&] {
+        if (runEnd > runStart) std::memcpy(buffer.Extend(runEnd - runStart), bytes + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
+    for (int32_t i = 0; i < pack.Count(); ++i) {
+        const SharedTickPack::Entry& entry = pack.At(i);
+        EntityRecord& record = *entry.record;
+        if (Count() > 0 && Find(entry.listIndex, entry.serial)) continue;
+        const bool resolves = !entry.deleted && entry.serial != 0 && list.At(entry.listIndex) == &record;
+        if (!resolves) {
+            // A deletion or a handle that does not resolve: through an entry of its own.
+            flush();
+            TakeSharedEntry(pack, i, bit, sequence);
+            if (EntityUpdate* made = Find(entry.listIndex, entry.serial)) made->WriteChanges(sequence, buffer, list);
+            continue;
+        }
+        if (!(entry.anyDirty & bit)) continue;
+        if (entry.allDirty & bit) {
+            if (runEnd != entry.head || runEnd == runStart) {
+                flush();
+                runStart = entry.head;
+            }
+            runEnd = entry.end;
+        } else {
+            flush();
+            buffer.Append(bytes + entry.head, 6);
+            for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
+                const SharedTickPack::Var& var = pack.VarAt(v);
+                if ((var.dirty & bit) && var.length > 0) buffer.Append(bytes + var.offset, var.length);
+            }
+            buffer.AppendU16(kBlockEnd);
+        }
+        if (reliableLink) continue;
+        // What DropUnreliable would leave of the entry: the reliable blocks,
+        // or every block of an entity the main list does not resolve.
+        const bool keepAll = !lookup || lookup->At(entry.listIndex) != &record;
+        if (!keepAll && !(entry.reliableDirty & bit)) continue;
+        for (uint32_t v = entry.firstVar; v < entry.firstVar + entry.varCount; ++v) {
+            const SharedTickPack::Var& var = pack.VarAt(v);
+            if ((var.dirty & bit) && var.length > 0 && (keepAll || var.reliable))
+                AddVariableUpdate(sequence, record, var.index, bytes + var.offset, var.length);
+        }
+    }
+    flush();
 }

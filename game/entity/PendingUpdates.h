@@ -12,6 +12,7 @@
 class EntityList;
 class EntityRecord;
 class EntityUpdateBuffer;
+class SharedTickPack;
 class UpdateStream;
 
 // One packed variable (its u16 index and value) and the update that carries it.
@@ -100,6 +101,14 @@ public:
                            uint32_t length) override;
     void WriteAll(uint32_t sequence, UpdateStream& stream, const EntityList& list);
     void WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list);
+    // The destination's share of a tick's shared pack, as its own packing would have added it.
+    void TakeShared(const SharedTickPack& pack, int destination, uint32_t sequence);
+    // TakeShared and then WriteChanges, in one pass that keeps only what must
+    // wait: entities without pending entries are written from the shared
+    // bytes, and a link that keeps nothing (reliable) adds nothing for them;
+    // one that does keeps what DropUnreliable would leave.
+    void WriteShared(const SharedTickPack& pack, int destination, uint32_t sequence, EntityUpdateBuffer& buffer,
+                     const EntityList& list, bool reliableLink);
     // Updates up to acknowledged were seen; older blocks go out again in next.
     void Acknowledge(uint32_t acknowledged, uint32_t next);
     void DropUnreliable();
@@ -114,6 +123,8 @@ private:
     template <class Drop> void DeleteEntries(Drop drop);
 
     EntityUpdate* NewEntry(uint16_t listIndex, uint16_t serial);
+    // One shared entry's blocks for the destination, as its packing adds them.
+    void TakeSharedEntry(const SharedTickPack& pack, int32_t at, uint16_t bit, uint32_t sequence);
 
     ObjectPtrArray<EntityUpdate> entries_{20};
     // Entries that left, kept for reuse with their blocks.

@@ -132,7 +132,7 @@ TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, G
                    uintptr_t argument) {
     CountFrameStat(kStatTraceRay);
     const EntityList* list = flags & kTraceActors ? ActorListFor(tracer, false) : nullptr;
-    if (list && list->Count() > 0)
+    if (list && !list->Empty())
         TraceWithActors(out, start, end, tracer, flags, argument, *list);
     else
         TraceWorldOnly(out, start, end, flags);
@@ -143,7 +143,7 @@ TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector&
                           uint32_t flags, uintptr_t argument) {
     CountFrameStat(kStatClientTraceRay);
     const EntityList* list = flags & kTraceActors ? ActorListFor(tracer, true) : nullptr;
-    if (list && list->Count() > 0)
+    if (list && !list->Empty())
         TraceWithActors(out, start, end, tracer, flags, argument, *list);
     else
         TraceWorldOnly(out, start, end, flags);

@@ -1,5 +1,8 @@
 #include "game/entity/UpdateStream.h"
 
+#include <cstring>
+#include <utility>
+
 #include "game/entity/GameError.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetMessageTypes.h"
@@ -39,8 +42,9 @@ void UpdateStream::AppendToRecord(const void* data, uint32_t length) {
 }
 
 EntityUpdateBuffer::EntityUpdateBuffer(uint32_t sequence, uint32_t lastReceived, uint32_t receivedBefore,
-                                       bool clientForm)
-    : clientForm_(clientForm ? 1 : 0) {
+                                       bool clientForm, bool streamPrefix)
+    : clientForm_(clientForm ? 1 : 0), prefix_(streamPrefix ? kStreamPrefixSize : 0) {
+    if (prefix_) buffer_.Extend(prefix_);
     uint8_t* head = buffer_.Extend(clientForm ? kClientHeaderSize : kServerHeaderSize);
     PutU24(head, sequence);
     PutU24(head + 3, lastReceived);
@@ -49,6 +53,14 @@ EntityUpdateBuffer::EntityUpdateBuffer(uint32_t sequence, uint32_t lastReceived,
 
 void EntityUpdateBuffer::AppendU16(uint16_t value) {
     PutU16(buffer_.Extend(2), value);
+}
+
+bool EntityUpdateBuffer::TakeWithPrefix(const uint8_t (&prefix)[kStreamPrefixSize], NetBuffer& out) {
+    if (prefix_ != kStreamPrefixSize) return false;
+    std::memcpy(buffer_.Data(), prefix, kStreamPrefixSize);
+    out = std::move(buffer_);
+    prefix_ = 0;
+    return true;
 }
 
 int32_t EntityUpdateBuffer::MessageType() const {

@@ -43,21 +43,35 @@ public:
     static constexpr uint32_t kServerHeaderSize = 6;
     static constexpr uint32_t kClientHeaderSize = 9;
 
-    // The header: u24 sequence, u24 last received and, in the client form, u24 received before.
-    EntityUpdateBuffer(uint32_t sequence, uint32_t lastReceived, uint32_t receivedBefore, bool clientForm);
+    // Room before the bytes for the heads of a one-record stream fragment.
+    static constexpr uint32_t kStreamPrefixSize = 10;
+
+    // The header: u24 sequence, u24 last received and, in the client form, u24
+    // received before. With streamPrefix the buffer keeps room in front, so
+    // that a long update can become a stream message without a copy.
+    EntityUpdateBuffer(uint32_t sequence, uint32_t lastReceived, uint32_t receivedBefore, bool clientForm,
+                       bool streamPrefix = false);
     EntityUpdateBuffer(const EntityUpdateBuffer&) = delete;
     EntityUpdateBuffer& operator=(const EntityUpdateBuffer&) = delete;
 
     void Append(const void* data, uint32_t length) { buffer_.Append(data, length); }
+    // Room for length more bytes at the end; returns where they go.
+    uint8_t* Extend(uint32_t length) { return buffer_.Extend(length); }
     void AppendU16(uint16_t value);
+    // Room for that many bytes more, so that a long update grows once.
+    void Reserve(uint32_t more) { buffer_.Reserve(buffer_.Size() + more); }
 
     bool IsClientForm() const { return clientForm_ != 0; }
     // 49 for the server form, 50 for the client form.
     int32_t MessageType() const;
-    const uint8_t* Data() const { return buffer_.Data(); }
-    uint32_t Size() const { return buffer_.Size(); }
+    const uint8_t* Data() const { return buffer_.Data() + prefix_; }
+    uint32_t Size() const { return buffer_.Size() - prefix_; }
+    // With the room in front: the prefix bytes written there and the whole
+    // block moved out, the buffer left empty; false (nothing moved) without it.
+    bool TakeWithPrefix(const uint8_t (&prefix)[kStreamPrefixSize], NetBuffer& out);
 
 private:
     int32_t clientForm_;
+    uint32_t prefix_ = 0;
     NetBuffer buffer_{kGrowStep};
 };

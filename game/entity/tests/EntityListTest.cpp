@@ -58,6 +58,37 @@ TEST_F(EntityListTest, EveryWayOfFreeingASlotMakesItTheNextOneAdded) {
     EXPECT_EQ(records[0]->references, 1) << "a list that owns nothing releases nothing";
 }
 
+// A list whose records all left keeps its count but is empty, whichever way
+// they left; the traces skip the actor pass of such a list.
+TEST_F(EntityListTest, EmptyCountsTheRecordsHeldWhateverTheCount) {
+    EntityList refs(false);
+    EntityRecord* a = MakeRecord();
+    EntityRecord* b = MakeRecord();
+    list.Add(a);
+    list.Add(b);
+    EXPECT_TRUE(refs.Empty());
+    refs.Add(a);
+    refs.SetAt(5, b);
+    refs.SetAt(5, b); // the same record again
+    refs.SetAt(3, nullptr);
+    refs.ClearAt(2); // a free slot freed again
+    EXPECT_FALSE(refs.Empty());
+    refs.ClearAt(0);
+    EXPECT_FALSE(refs.Empty());
+    refs.SetAt(5, a); // replacing keeps one
+    refs.RemoveRecord(a);
+    EXPECT_TRUE(refs.Empty());
+    EXPECT_EQ(refs.Count(), 6);
+    refs.SetAt(1, b);
+    refs.SetAt(1, nullptr);
+    EXPECT_TRUE(refs.Empty());
+
+    list.RemoveAt(0);
+    EXPECT_FALSE(list.Empty());
+    list.ReleaseAll();
+    EXPECT_TRUE(list.Empty());
+}
+
 TEST_F(EntityListTest, The4097thEntityIsAFatalError) {
     for (int i = 0; i < EntityList::kSlots; ++i)
         list.Add(new EntityRecord);

@@ -109,29 +109,36 @@ TEST_F(OnlineGameEndToEnd, AGameHostedOnTheGamesScreenIsListedInTheOtherPrograms
 }
 
 // B joins A's game through the relay of the game server: B's join request reaches A's session, whose
-// answer admits B into both set-up screens. The set-up traffic goes both ways
-// through the relay (direct links are off: both programs share this machine under different ports).
-TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayIntoBothSetUpScreens) {
+// answer admits B into both set-up screens. Both press Ready, A's start starts both games, whose traffic
+// goes both ways through the relay (direct links are off: both programs share this machine under other
+// ports), and when A's program ends B's game hears that the connection is lost.
+TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartAndEndTogether) {
     const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
     const fs::path a = Folder("a", "tester", "test", port), b = Folder("b", "tester2", "test2", port + 5);
     const fs::path aDone = root / "a.done";
-    const std::string hostKeys = std::string(kToTheGames) + ",100:click 860 760" + kHostCoop;
+    // Host, then Ready once B has pressed its own.
+    const std::string hostKeys = std::string(kToTheGames) + ",100:click 860 760" + kHostCoop + ",470:click 1199 757";
     ASSERT_EQ(std::system(
-                  ("(" + Command(a, hostKeys, 560, "", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
+                  ("(" + Command(a, hostKeys, 1000, "", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
               0);
-    // The games screen, the listed game's row, then Join.
-    const std::string joinKeys = std::string(kToTheGames) + ",300:click 860 760,340:click 699 327,350:click 659 741";
-    EXPECT_EQ(std::system(Command(b, joinKeys, 530, "", "-nop2p").c_str()), 0) << ReadAll(b / "out.txt");
+    // The games screen, the listed game's row, Join, then Ready on the set-up screen.
+    const std::string joinKeys =
+        std::string(kToTheGames) + ",300:click 860 760,340:click 699 327,350:click 659 741,440:click 1199 757";
+    EXPECT_EQ(std::system(Command(b, joinKeys, 1400, "", "-nop2p").c_str()), 0) << ReadAll(b / "out.txt");
     for (int i = 0; i < 1200 && !fs::exists(aDone); ++i)
         std::system("sleep 0.1");
     EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
-    // The screens' pictures are not pinned: each player's box takes the colour of its measured ping, which
-    // the machine's load decides. A admitted B as client 1, and B heard of its own place from A.
-    EXPECT_NE(ReadAll(a / "debug.txt").find("Client 1 admitted as 'tester2'"), std::string::npos);
-    EXPECT_NE(ReadAll(b / "debug.txt").find("ClientJoined: client 1"), std::string::npos);
+    const std::string aLog = ReadAll(a / "debug.txt"), bLog = ReadAll(b / "debug.txt");
+    // The set-up screens' pictures are not pinned: each player's box takes the colour of its measured ping,
+    // which the machine's load decides. A admitted B as client 1, and B heard of its own place from A.
+    EXPECT_NE(aLog.find("Client 1 admitted as 'tester2'"), std::string::npos);
+    EXPECT_NE(bLog.find("ClientJoined: client 1"), std::string::npos);
+    EXPECT_NE(aLog.find("Server: Client 1 started"), std::string::npos) << "B's game reached A's server";
+    EXPECT_NE(bLog.find("Starting game 'demo'"), std::string::npos);
+    EXPECT_NE(bLog.find("Client 1: the connection to the host is lost"), std::string::npos);
     const int game = service.FindInstance("game");
-    EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester"), 0u) << "host to joiner";
-    EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester2"), 0u) << "joiner to host";
+    EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester"), 20u) << "host to joiner";
+    EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester2"), 20u) << "joiner to host";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ai/core/AISlices.h"
 #include "ai/core/AI_Entity.h"
 #include "ai/nav/AITuning.h"
+#include "engine/DebugPrint.h"
 #include "game/app/MissionQueries.h"
 #include "game/characters/Char.h"
 #include "game/characters/GunItem.h"
@@ -120,6 +121,8 @@ bool AI_Entity::ChooseNewLeader(int32_t side, bool any) {
         sideLeader1 = static_cast<uint8_t>(chosen->index);
     else
         sideLeader2 = chosen->index;
+    DebugPrint("AI side %d is now led by officer %d (%s)", static_cast<int>(side + 1), chosen->index,
+               chosen->character->IsClientControlled() ? "a player" : "the AI");
     return true;
 }
 

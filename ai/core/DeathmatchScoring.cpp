@@ -8,6 +8,8 @@
 
 #include "ai/core/AI_Entity.h"
 #include "ai/nav/CubeCellMap.h"
+#include "ai/nav/NavWorld.h"
+#include "engine/DebugPrint.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameSetup.h"
@@ -200,21 +202,30 @@ void AI_Entity::RespawnCharacter(Char& v) {
     GridPoint point;
     float facing = 0.0f;
     uint32_t cube = 0;
+    uint16_t chosen = kNoCell;
     if (gCubeCellMap) {
         const uint16_t start = v.mCharRole.value < kRosterIds ? gCubeCellMap->GetTeamStartCell(v.mCharRole.value)
                                                                : kNoCell;
         if (start != kNoCell && start < gCubeCellMap->cellCount) {
             gCubeCellMap->GetCubeCell(start).PickSpawnPoint(2, usage, point, facing, cube);
+            chosen = start;
         } else {
             uint16_t cell = brain->cell;
             gCubeCellMap->PickSpawnCell(v.mAIFriendly.value == 1 ? 1 : 0, 2, usage, point, facing, cell, cube,
                                         nullptr);
+            chosen = cell;
         }
     }
     // Without a place the character keeps its own start.
     GVector at = v.GetRespawnPos();
     if (IsGridPointSet(point)) GridToWorld(point, at);
     v.Respawn(at, facing);
+    const NavRoom* room = chosen != kNoCell && chosen < gCubeCellMap->cellCount
+                              ? gCubeCellMap->GetCubeCell(chosen).Primary()
+                              : nullptr;
+    DebugPrint("AI respawned '%s' in cell %d (%s) at %d %d %d", v.GetName(), chosen == kNoCell ? -1 : chosen,
+               room && room->Name() ? room->Name() : "none", static_cast<int>(at.x), static_cast<int>(at.y),
+               static_cast<int>(at.z));
     v.mRebornTime.NoticeChange();
     v.mRebornTime.value = now;
 

@@ -11,6 +11,7 @@
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
 #include "ai/team/TeamSupport.h"
+#include "engine/DebugPrint.h"
 #include "engine/EngineUtils.h"
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
@@ -83,6 +84,14 @@ struct HandleTo {
     }
     EntityHandle h;
 };
+
+// A cell's room name for the debug notes; "none" for no cell.
+const char* CellName(uint16_t cell) {
+    if (!IsSet(cell)) return "none";
+    const NavRoom* room = gCubeCellMap->GetCubeCell(cell).Primary();
+    const char* name = room ? room->Name() : nullptr;
+    return name && *name ? name : "unnamed";
+}
 
 const GridPoint* FirstNode(const CubeCell& cell) {
     return cell.waypointCount > 0 && cell.waypoints[0] ? &cell.waypoints[0]->point : nullptr;
@@ -180,6 +189,8 @@ void ElementLeader::Run() {
             mode = kFallIn;
         }
     }
+    DebugPrint("AI element leader officer %d of side %d: mode %d, target %s, fall-in %s", o_.index, side_ + 1,
+               static_cast<int>(mode), CellName(o_.leaderTargetCell), CellName(o_.leaderFallInCell));
     switch (mode) {
     case kFallIn: LeadFallIn(); break;
     case kSearch: LeadSearch(); break;

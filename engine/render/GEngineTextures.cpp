@@ -66,7 +66,34 @@ void GEngine::StretchBlitTexture(ResourceHandle destination, ResourceHandle sour
     if (to && from) to->StretchFrom(*from, destinationRect, sourceRect);
 }
 
+namespace {
+
+// Tells a texture whether the current count has seen it.
+uint32_t gTextureStatsPass = 0;
+
+int Log2(int side) {
+    int log = 0;
+    while (side > 1 && log < 15) {
+        side >>= 1;
+        ++log;
+    }
+    return log;
+}
+
+} // namespace
+
 void GEngine::BeginTextureStats(int flag) {
     std::memset(textureUsage, 0, sizeof textureUsage);
     textureStatsOn = flag;
+    // A new pass, so every texture counts once again.
+    ++gTextureStatsPass;
+}
+
+void CountTextureUse(GEngine& engine, GTexture& texture) {
+    if (!engine.textureStatsOn || texture.statsPass == gTextureStatsPass) return;
+    const GTextureSurface* top = texture.Level(0);
+    if (!top) return;
+    texture.statsPass = gTextureStatsPass;
+    uint8_t& slot = engine.textureUsage[Log2(top->height) * 16 + Log2(top->width)];
+    if (slot < 255) ++slot;
 }

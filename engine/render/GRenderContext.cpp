@@ -35,6 +35,8 @@ GTextureSurface* TextureSurfaceOf(GTexture* texture, int level) {
     if (texture->levelCount <= 0) return nullptr;
     if (level >= texture->levelCount) level = texture->levelCount - 1;
     if (level < 0) level = 0;
+    if (GEngine* engine = gEngineGlobals ? gEngineGlobals->game : nullptr; engine && engine->textureStatsOn)
+        CountTextureUse(*engine, *texture);
     return texture->Level(level);
 }
 

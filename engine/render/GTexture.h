@@ -69,6 +69,8 @@ public:
 
     std::array<std::unique_ptr<GTextureSurface>, kMaxLevels> levels;
     int32_t levelCount = 0;
+    // The texture statistics pass that last counted this texture.
+    uint32_t statsPass = 0;
 
 private:
     void DeleteLevels();
@@ -76,3 +78,8 @@ private:
     bool CheckSize(int width, int height, bool powerOfTwoFirst);
     template <typename Convert> void ReplaceWithAlpha(Convert convert);
 };
+
+class GEngine;
+// While the engine counts texture use, a texture drawn for the first time since BeginTextureStats adds
+// one to its size's slot (row log2 height, column log2 width; a slot stops at 255).
+void CountTextureUse(GEngine& engine, GTexture& texture);

@@ -7,6 +7,7 @@
 #include "engine/2d/tests/BmpBuilder.h"
 #include "engine/2d/tests/SpriteFixture.h"
 #include "engine/display/PixelMasks.h"
+#include "engine/render/GRenderContext.h"
 #include "engine/render/GTexture.h"
 #include "engine/render/PixelFormats.h"
 
@@ -350,6 +351,28 @@ TEST_F(Textures, TextureStatisticsStartCleared) {
     EXPECT_EQ(game->textureStatsOn, 1);
     game->BeginTextureStats(0);
     EXPECT_EQ(game->textureStatsOn, 0);
+}
+
+// Each texture drawn counts once per pass, in the slot of its size; nothing counts while off.
+TEST_F(Textures, TextureStatisticsCountEachDrawnTextureOnceBySize) {
+    GTexture* wide = game->GetTexture(game->CreateTexture("wide", 64, 32));
+    GTexture* other = game->GetTexture(game->CreateTexture("other", 64, 32));
+    GTexture* small = game->GetTexture(game->CreateTexture("small", 8, 8));
+    ASSERT_TRUE(wide && other && small);
+    TextureSurfaceOf(wide, 0);
+    EXPECT_EQ(game->textureUsage[5 * 16 + 6], 0) << "not counting yet";
+    game->BeginTextureStats(1);
+    for (GTexture* t : {wide, wide, other, small})
+        TextureSurfaceOf(t, 1);
+    EXPECT_EQ(game->textureUsage[5 * 16 + 6], 2) << "64x32 twice, the repeat not counted";
+    EXPECT_EQ(game->textureUsage[3 * 16 + 3], 1);
+    EXPECT_EQ(game->textureUsage[6 * 16 + 5], 0) << "row by height, column by width";
+    game->BeginTextureStats(1);
+    TextureSurfaceOf(wide, 0);
+    EXPECT_EQ(game->textureUsage[5 * 16 + 6], 1) << "a new pass counts it again";
+    game->BeginTextureStats(0);
+    TextureSurfaceOf(small, 0);
+    EXPECT_EQ(game->textureUsage[3 * 16 + 3], 0);
 }
 
 TEST_F(Textures, ABadHandleDoesNothing) {

@@ -4,6 +4,8 @@
 #include "engine/GCamera.h"
 #include "engine/display/PixelMasks.h"
 #include "engine/math/ScreenVertex.h"
+#include "engine/render/GRenderContext.h"
+#include "engine/render/GTexture.h"
 #include "game/app/ConsoleServices.h"
 #include "game/app/GameButtonTable.h"
 #include "game/app/GameSetup.h"
@@ -12,6 +14,7 @@
 #include "game/data/ConsoleWindow.h"
 #include "platform/headless.h"
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -129,7 +132,11 @@ public:
             inRange = inRange && c >= -500.0f && c <= 499.0f && c == static_cast<float>(static_cast<int>(c));
         traceFlags = flags;
     }
-    void DrawClientView() override { ++views; }
+    void DrawClientView() override {
+        ++views;
+        for (GTexture* t : drawn)
+            TextureSurfaceOf(t, 0);
+    }
     bool ApplyHands(bool) override { return true; }
 
     bool client = true, server = true, userInterface = true, aiEntity = false;
@@ -139,6 +146,7 @@ public:
     std::vector<std::pair<int32_t, bool>> buttons;
     int32_t lastSpeaker = 0;
     int views = 0;
+    std::vector<GTexture*> drawn; // textures each view draws
     int traces = 0;
     bool inRange = true;
     uint32_t traceFlags = 0;
@@ -416,6 +424,25 @@ TEST_F(CommandsTest, StatisticsGoOnlyToTheDebugOutput) {
         frameRate = frameRate || line.rfind("Frame rate: ", 0) == 0;
     EXPECT_TRUE(frameRate);
     EXPECT_EQ(app.textureStatsOn, 0);
+}
+
+// The textures the 72 views draw are counted once each, by size, in rows of height.
+TEST_F(CommandsTest, TextureStatisticsListTheSizesTheViewsDrew) {
+    RecordingApp& app = Start();
+    FakeGames games;
+    SetCommandGames(&games);
+    for (const auto& [name, w, h] : {std::tuple{"a", 64, 32}, {"b", 64, 32}, {"c", 8, 8}, {"d", 256, 256}})
+        games.drawn.push_back(app.GetTexture(app.CreateTexture(name, w, h)));
+    debug.clear();
+    app.console->ExecuteCommand("texstats");
+    EXPECT_EQ(games.views, 72);
+    const std::vector<std::string> expected = {"Texture usage:", "   ",           "   8x8=1  ", "   ",
+                                               "   64x32=2  ",   "   ",           "   ",        "   256x256=1  "};
+    ASSERT_GE(debug.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(debug.begin(), debug.begin() + 8), expected);
+    // (2 x 2048 + 64 + 65536) texels at 2 bytes.
+    EXPECT_EQ(debug[8].rfind("Texture memory: visible from here=136K, system memory used by all textures=", 0), 0u)
+        << debug[8];
 }
 
 TEST_F(CommandsTest, GameFlowCommandsPostTheirEvents) {

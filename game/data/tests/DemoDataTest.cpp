@@ -55,9 +55,20 @@ TEST_F(DemoDataTest, TheDemoStringsLoad) {
                  "Two workers may be inside. Bring all out alive.");
     EXPECT_STREQ(LookupString("placeholder"), "<string 'placeholder' not found>");
 
-    char line[128];
-    EXPECT_TRUE(CheckedFormat(line, sizeof line, LookupString("UserHasLeft"), {"Officer Reyes"}));
-    EXPECT_STREQ(line, "Officer Reyes has left the game.");
+    // The three notices of a player leaving a network game each take the name.
+    const struct {
+        const char* key;
+        const char* text;
+    } notices[] = {
+        {"UserHasLeft", "Officer Reyes has left the game."},
+        {"UserHasDisconnected", "Officer Reyes has lost the connection."},
+        {"UserWasKilled", "Officer Reyes was removed from the game."},
+    };
+    for (const auto& notice : notices) {
+        char line[128];
+        EXPECT_TRUE(CheckedFormat(line, sizeof line, LookupString(notice.key), {"Officer Reyes"})) << notice.key;
+        EXPECT_STREQ(line, notice.text);
+    }
 }
 
 TEST_F(DemoDataTest, TheDemoSettingsLoad) {

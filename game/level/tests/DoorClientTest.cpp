@@ -6,6 +6,7 @@
 #include "DoorTestSupport.h"
 #include "engine/render/GTexture.h"
 #include "engine/scene/tests/SceneTestSupport.h"
+#include "engine/world/GDSolid.h"
 #include "engine/world/GPortal.h"
 #include "engine/world/GWSolid.h"
 #include "game/characters/Char.h"
@@ -139,12 +140,21 @@ TEST_F(DoorClientTest, ADoorThatLeavesThePortalsOrHasNoneNeverTouchesThem) {
 
 TEST_F(DoorClientTest, AChargeDecalShowsGoesAndShowsAgain) {
     server_->mSemtexPos.value = {388, 48, 140};
+    server_->mSemtexPos.NoticeChange();
     for (uint8_t show : {1, 2, 1}) {
         server_->mShowSemtex.value = show;
         server_->mShowSemtex.ForceResend();
         Step();
         EXPECT_EQ(client_->mShowSemtex.value, 0) << "the client acted on " << int(show);
         EXPECT_EQ(client_->mSemtexDecal.decal != 0, show == 1) << int(show);
+        if (show != 1) continue;
+        // Aimed nowhere, the charge lands on the door's own faces around its place.
+        GDSolid* solid = client_->mSolid.Solid();
+        ASSERT_NE(solid, nullptr);
+        int faces = 0;
+        for (uint32_t f = 0; f < solid->faceCount; ++f)
+            faces += solid->faces[f].decals != nullptr;
+        EXPECT_GT(faces, 0) << "the decal was projected onto the door";
     }
 }
 

@@ -7,47 +7,30 @@
 // office doorway kill the armed suspect.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::Count;
+using democopy::ReadAll;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// The demo's building source without the officers' starts but the player's (position 7),
-// and without the office door when asked.
+// The demo's building without the officers' starts but the player's (position 7), and without
+// the office door when asked.
 std::string DemoWithoutOfficers(bool openOffice) {
-    std::ifstream in(VESK_DEMO_SOURCE);
-    std::string out, block, line;
-    const auto flush = [&] {
+    return democopy::EditedDemo([openOffice](const std::string& block) {
         const bool start = block.find("key classname vsk_start\n") != std::string::npos;
         const bool door = openOffice && block.find("door office_door\n") != std::string::npos;
-        if (!door && (!start || block.find("key Position \"7\"\n") != std::string::npos)) out += block;
-        block.clear();
-    };
-    while (std::getline(in, line)) {
-        block += line + "\n";
-        if (line.empty()) flush();
-    }
-    flush();
-    return out;
+        return !door && (!start || block.find("key Position \"7\"\n") != std::string::npos);
+    });
 }
 
 class DeathmatchEndToEnd : public ::testing::Test {
@@ -61,17 +44,8 @@ protected:
 
     // The edited building compiled and lit beside the build's textures, as the mod "solo".
     void MakeSoloDemo(bool openOffice = false) {
-        const fs::path work = folder / "scene";
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(VESK_DATA_DIR))
-            if (entry.path().extension() == ".bmp") fs::create_symlink(entry.path(), work / entry.path().filename());
-        std::ofstream(work / "demo.bld") << DemoWithoutOfficers(openOffice);
-        const std::string command = "'" VESK_SCENEC "' '" + (work / "demo.bld").string() + "' '" +
-                                    (work / "demo.scn").string() + "' > /dev/null && '" VESK_LMBUILD "' '" +
-                                    (work / "demo.scn").string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::create_directories(folder / "Mods" / "solo");
-        fs::copy_file(work / "demo.scn", folder / "Mods" / "solo" / "demo.scn");
+        std::string error;
+        ASSERT_TRUE(democopy::MakeDemoMod(folder, "solo", DemoWithoutOfficers(openOffice), error)) << error;
         std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=solo\n";
     }
 
@@ -142,7 +116,7 @@ TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill
     std::string keys = "100:move 240 240";
     for (int frame = 120; frame <= 400; frame += 4)
         keys += "," + std::to_string(frame) + ":click 320 240";
-    const std::string log = Run(400, keys);
+    const std::string log = Run(650, keys);
     const size_t game = log.find("Showing screen 6\n");
     ASSERT_NE(game, std::string::npos) << log;
     const size_t scored = log.find("Client 0: score change ", game);
@@ -152,6 +126,29 @@ TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill
     EXPECT_EQ(log.find("DeathmatchPlayer"), std::string::npos) << "the player is not killed first";
     EXPECT_NE(log.find("Chat line 'Tessel: You took down an armed suspect (+1)'", scored), std::string::npos)
         << log.substr(scored, 300);
+
+    // After his waiting time (the score comes with it) the suspect is back, at a place of the
+    // navigation's choice: a stand point inside the room of the cell it chose.
+    const size_t respawned = log.find("AI respawned 'gunman_a' in cell ", game);
+    ASSERT_NE(respawned, std::string::npos) << log.substr(game);
+    int cell = -1, x = 0, y = 0, z = 0;
+    char room[32] = {};
+    ASSERT_EQ(std::sscanf(log.c_str() + respawned, "AI respawned 'gunman_a' in cell %d (%31[^)]) at %d %d %d", &cell,
+                          room, &x, &y, &z),
+              5)
+        << log.substr(respawned, 100);
+    EXPECT_GE(cell, 0);
+    // The demo's rooms, as the building source lays them out (x and z).
+    const struct {
+        const char* name;
+        int x0, z0, x1, z1;
+    } rooms[] = {{"lobby", 0, 0, 384, 320}, {"office", 400, 0, 688, 256}, {"storeroom", 400, 272, 592, 464}};
+    bool inside = false;
+    for (const auto& r : rooms)
+        if (std::string(room) == r.name) inside = x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1;
+    EXPECT_TRUE(inside) << log.substr(respawned, 100);
+    EXPECT_EQ(Count(log, "AI respawned "), 1u) << "only the suspect went down";
+    EXPECT_NE(log.find("AI suspect 'gunman_a' is ", respawned), std::string::npos) << "his brain starts over";
 }
 
 } // namespace

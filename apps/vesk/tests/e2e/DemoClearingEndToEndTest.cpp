@@ -6,50 +6,32 @@
 // at the console, which run only with cheats on.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::Count;
+using democopy::ReadAll;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// The demo's building source without the blocks that name the entity (blank-line separated), with
-// extra keys added to the block of another.
+// The demo's building without the blocks that name the entity, with extra keys added to the
+// block of another.
 std::string EditedDemo(const std::string& leftOut, const std::string& keyed, const std::string& keys) {
-    std::istringstream in(ReadAll(VESK_DEMO_SOURCE));
-    std::string out, block, line;
-    const auto flush = [&] {
-        if (block.find("key TargetName " + leftOut + "\n") == std::string::npos) {
-            if (!keyed.empty() && block.find("key TargetName " + keyed + "\n") != std::string::npos)
-                block.insert(block.rfind("end\n"), keys);
-            out += block;
-        }
-        block.clear();
+    const auto names = [](const std::string& block, const std::string& name) {
+        return block.find("key TargetName " + name + "\n") != std::string::npos;
     };
-    while (std::getline(in, line)) {
-        block += line + "\n";
-        if (line.empty()) flush();
-    }
-    flush();
-    return out;
+    return democopy::EditedDemo([&](const std::string& block) { return !names(block, leftOut); },
+                                [&](std::string& block) {
+                                    if (!keyed.empty() && names(block, keyed)) block.insert(block.rfind("end\n"), keys);
+                                });
 }
 
 class DemoClearingEndToEnd : public ::testing::Test {
@@ -62,17 +44,9 @@ protected:
 
     // The edited building compiled and lit beside the build's textures, as the mod "quiet".
     void MakeQuietDemo(const std::string& doorKeys = "") {
-        const fs::path work = folder / "scene";
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(VESK_DATA_DIR))
-            if (entry.path().extension() == ".bmp") fs::create_symlink(entry.path(), work / entry.path().filename());
-        std::ofstream(work / "demo.bld") << EditedDemo("gunman_a", "office_door", doorKeys);
-        const std::string command = "'" VESK_SCENEC "' '" + (work / "demo.bld").string() + "' '" +
-                                    (work / "demo.scn").string() + "' > /dev/null && '" VESK_LMBUILD "' '" +
-                                    (work / "demo.scn").string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::create_directories(folder / "Mods" / "quiet");
-        fs::copy_file(work / "demo.scn", folder / "Mods" / "quiet" / "demo.scn");
+        std::string error;
+        ASSERT_TRUE(democopy::MakeDemoMod(folder, "quiet", EditedDemo("gunman_a", "office_door", doorKeys), error))
+            << error;
         mods = "quiet";
     }
 

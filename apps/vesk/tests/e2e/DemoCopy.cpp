@@ -1,0 +1,63 @@
+#include "DemoCopy.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace democopy {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string EditedDemo(const std::function<bool(const std::string&)>& keep,
+                       const std::function<void(std::string&)>& edit) {
+    std::istringstream in(ReadAll(VESK_DEMO_SOURCE));
+    std::string out, block, line;
+    const auto flush = [&] {
+        if (keep(block)) {
+            if (edit) edit(block);
+            out += block;
+        }
+        block.clear();
+    };
+    while (std::getline(in, line)) {
+        block += line + "\n";
+        if (line.empty()) flush();
+    }
+    flush();
+    return out;
+}
+
+bool MakeDemoMod(const fs::path& folder, const std::string& mod, const std::string& source, std::string& error) {
+    const fs::path work = folder / "scene";
+    fs::create_directories(work);
+    for (const auto& entry : fs::directory_iterator(VESK_DATA_DIR))
+        if (entry.path().extension() == ".bmp" && !fs::exists(work / entry.path().filename()))
+            fs::create_symlink(entry.path(), work / entry.path().filename());
+    std::ofstream(work / "demo.bld") << source;
+    const fs::path scene = work / "demo.scn", log = work / "tools.txt";
+    const std::string command = "'" VESK_SCENEC "' '" + (work / "demo.bld").string() + "' '" + scene.string() +
+                                "' > '" + log.string() + "' 2>&1 && '" VESK_LMBUILD "' '" + scene.string() +
+                                "' >> '" + log.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        error = ReadAll(log);
+        return false;
+    }
+    const fs::path target = folder / "Mods" / mod;
+    fs::create_directories(target);
+    fs::copy_file(scene, target / "demo.scn", fs::copy_options::overwrite_existing);
+    return true;
+}
+
+} // namespace democopy

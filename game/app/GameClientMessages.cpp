@@ -300,6 +300,7 @@ void GameClient::OnLeaveGame() {
 }
 
 void GameClient::OnConnectionLost(const uint8_t*, uint32_t) {
+    EntityDebugPrint("Client %d: the connection to the host is lost", ClientId());
     RaiseAppEvent(kEventConnectionLost, false);
 }
 

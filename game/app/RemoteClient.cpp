@@ -77,7 +77,9 @@ RemoteClient::RemoteClient(GameServer& server, PlayerInfo& player, GameEntity* c
     SetDirectTransport(player.transports[1].get());
     // The client id is this link's from here on: a local player speaks only
     // from this process, any other only from its machine's address.
-    BindSender(player.clientId, isLocal_ ? kLocalOriginAddress : clientAddress_, 0);
+    // Over the relay a member's connection address is its routing id.
+    const uint32_t origin = isLocal_ ? kLocalOriginAddress : IsLanGame() ? clientAddress_ : player.routingId;
+    BindSender(player.clientId, origin, 0);
 }
 
 RemoteClient::~RemoteClient() {

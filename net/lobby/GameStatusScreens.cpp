@@ -406,7 +406,9 @@ void QenJoinGameStatus::OnJoinReply(const uint8_t* p, uint32_t n, uint32_t routi
     SessionServices& services = TheSessionServices();
     if (result == kJoinAccepted) {
         GameSetup& setup = services.Setup();
-        if (!setup.JoinFromFullGameInfo(p + 8, kFullGameInfoSize, setup.hostAddress, setup.hostPort)) return;
+        // Over the relay the host's connection address is its routing id: the session and the game take
+        // host messages only from it.
+        if (!setup.JoinFromFullGameInfo(p + 8, kFullGameInfoSize, hostId_, 0)) return;
         ReadScenarioTexts(setup, p, n, static_cast<uint32_t>(modsEnd));
         setup.SetRequiredMods(mods > 0 ? mods : 0, p + kJoinReplySize, true, true);
         setup.host = 0;

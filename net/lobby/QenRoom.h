@@ -331,6 +331,9 @@ public:
                          const QenAPI::SmartPtr<LobbyEventQueue>& queue);
     // Joins the game's group (event 69); nothing without a connection.
     void JoinGameGroup(uint16_t groupId, const char* password, const QenAPI::SmartPtr<LobbyEventQueue>& queue);
+    // The host's link to a joining member: a socket on this room towards the member's routing id, with
+    // the caller's reference; null without a connection or for an id that names no single member.
+    NetTransport* OpenRelayLink(uint32_t routingId) override;
 
 protected:
     bool IsGameRoom() const override { return true; }

@@ -71,4 +71,12 @@ int QenSocket::Poll(NetInbox& target) {
     return 1;
 }
 
+NetTransport* QenGameRoom::OpenRelayLink(uint32_t routingId) {
+    // Id 0 would make the link a broadcast to the whole group.
+    if (routingId == 0 || routingId > 0xFFFF || !IsConnected()) return nullptr;
+    auto* socket = new QenSocket(this, dynamic_cast<LobbyClient*>(&Parent()));
+    socket->Open(static_cast<uint16_t>(routingId));
+    return socket;
+}
+
 } // namespace lobby

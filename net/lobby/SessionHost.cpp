@@ -189,6 +189,8 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
             setup.DeletePlayer(again);
     }
     const uint32_t routingId = GetU32(p + 62);
+    // A member may ask only for itself: its link and its record are bound to this id.
+    if (!lan_ && routingId != address) return IgnoreSessionMessage("invalid", kSessionJoinReq);
     TransportRef<NetTransport> link;
     if (lan_) {
         link = TransportRef<NetTransport>::Adopt(

@@ -103,6 +103,7 @@ struct Server {
     std::vector<Object> objects; // in creation order
     std::vector<Subscription> subscriptions;
     uint16_t nextGroup = kFirstGroupId;
+    std::map<std::u16string, size_t> relayedFrom; // data messages relayed, by the sender's registered name
 
     Client* ClientOf(uint32_t connection) {
         auto it = byConnection.find(connection);
@@ -538,7 +539,9 @@ void OnSendData(Exchange& ex) {
     ex.Service().Log("routing data from client " + std::to_string(c->id) + " to " + to + ": " +
                      std::to_string(data.size()) + " bytes" + (data.size() == 1 && data[0] == 0 ? " (zero)" : ""));
     const Bytes notice = Header(kPeerData).U16(c->id).Blob16(data).Take();
-    for (uint16_t id : Recipients(server, ids, c->id))
+    const std::set<uint16_t> recipients = Recipients(server, ids, c->id);
+    if (!recipients.empty()) ++server.relayedFrom[c->name];
+    for (uint16_t id : recipients)
         PushTo(ex.Service(), server, id, notice);
 }
 
@@ -719,6 +722,13 @@ RoutingSettings& RoutingSettingsOf(TestService& service, int instance) {
 size_t RoutingClientCount(TestService& service, int instance) {
     auto lock = service.Lock();
     return ServerOf(service, instance).clients.size();
+}
+
+size_t RelayedMessageCount(TestService& service, int instance, const std::u16string& senderName) {
+    auto lock = service.Lock();
+    const Server& server = ServerOf(service, instance);
+    auto it = server.relayedFrom.find(senderName);
+    return it == server.relayedFrom.end() ? 0 : it->second;
 }
 
 // What the directory shows of the routing servers.

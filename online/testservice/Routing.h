@@ -50,6 +50,9 @@ void RegisterRouting(TestService& service, int instance);
 RoutingSettings& RoutingSettingsOf(TestService& service, int instance);
 // Clients registered on the instance now.
 size_t RoutingClientCount(TestService& service, int instance);
+// Data messages the instance relayed to at least one member from clients registered under the name,
+// counted over the instance's life (a client that went still counts).
+size_t RelayedMessageCount(TestService& service, int instance, const std::u16string& senderName);
 
 // The directory's view of the routing servers, in the layouts the routing
 // replies use: the instance's live groups as a group list (name, captain,

@@ -153,6 +153,8 @@ void ServerTest::TearDown() {
 
 SentTransport* ServerTest::AddClient(int32_t clientId, bool local) {
     PlayerInfo* player = AddPlayer(("p" + std::to_string(clientId)).c_str(), clientId, clientId, local);
+    // An online game's member speaks from its routing id; the same number serves both kinds of game.
+    player->routingId = AddressOf(clientId);
     auto transport = TransportRef<SentTransport>::Adopt(new SentTransport);
     player->SetTransportB(transport.get());
     toClient[clientId] = transport;

@@ -17,9 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "game/entity/NetInbox.h"
+#include "game/entity/NetMessage.h"
 #include "net/lobby/LobbyClient.h"
 #include "net/lobby/QenRoom.h"
+#include "net/lobby/QenSocket.h"
 #include "net/lobby/RoomList.h"
+#include "net/lobby/SessionMessages.h"
 #include "net/lobby/tests/LobbyListSupport.h"
 #include "net/lobby/tests/LobbyPeer.h"
 #include "online/core/ByteBuffer.h"
@@ -641,6 +645,66 @@ TEST_F(Listings, TheServiceRelaysDataUnderTheSendersOwnId) {
     got = b.Await(kLobbyPeerData);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->payload, Cat(U16Bytes(idA), Bytes{1})) << "the stranger's data never came";
+}
+
+// The join request as a joiner's socket sends it, through the service to the hosting game room, and
+// the host's answer back over the link its session opens towards the joiner.
+TEST_F(Listings, TheJoinRequestReachesTheHostWholeAndItsLinkAnswersTheJoiner) {
+    Online();
+    GameRoomRegistered();
+    LobbyPeer joiner;
+    joiner.connection->Connect(Addr("game"), 30000);
+    ASSERT_EQ(joiner.StatusOf(kLobbyConnected), 0);
+    const uint16_t joinerId = joiner.Register(u"tester2");
+    ASSERT_NE(joinerId, 0);
+    const uint16_t hostId = game->OwnClientId();
+    ASSERT_NE(hostId, joinerId);
+
+    const std::vector<uint8_t> request =
+        BuildJoinRequest("tester2", "pw", joinerId, 1, 2, 0x0100007F, {"Cellar", "Attic"});
+    NetMessage sent;
+    sent.Set(77, kSessionHostId, kSessionNoId, kSessionJoinReq, request.data(), static_cast<uint32_t>(request.size()));
+    Bytes frame(sent.FrameSize());
+    sent.WriteFrame(frame.data());
+    joiner.connection->SendDataTo(new QenAPI::ByteBuffer(frame.data(), static_cast<uint32_t>(frame.size()), false), 0,
+                                  hostId, nullptr);
+
+    auto socket = TransportRef<lobby::QenSocket>::Adopt(new lobby::QenSocket(game, client));
+    socket->Open(0);
+    RecordingTarget session;
+    NetInbox inbox(session);
+    ASSERT_TRUE(PumpUntil([&] {
+        socket->Poll(inbox);
+        return inbox.Count() > 0;
+    }));
+    ASSERT_EQ(inbox.Count(), 1);
+    const NetMessage& got = *inbox.At(0);
+    EXPECT_EQ(got.sequence, 77);
+    EXPECT_EQ(got.target, kSessionHostId);
+    EXPECT_EQ(static_cast<uint16_t>(got.sender), kSessionNoId);
+    EXPECT_EQ(got.type, kSessionJoinReq);
+    EXPECT_EQ(Bytes(got.payload.Data(), got.payload.Data() + got.payload.Size()), request);
+    EXPECT_EQ(U32(request, 62), joinerId) << "the request names its own routing id";
+    EXPECT_EQ(got.originAddress, joinerId) << "the service's sender, not a claim";
+    EXPECT_TRUE(got.viaStream);
+
+    EXPECT_EQ(game->OpenRelayLink(0), nullptr) << "id 0 is the whole group";
+    EXPECT_EQ(game->OpenRelayLink(0x10000), nullptr);
+    auto link = TransportRef<NetTransport>::Adopt(game->OpenRelayLink(joinerId));
+    ASSERT_NE(link.get(), nullptr);
+    EXPECT_STREQ(link->GetName(), ("QenSocket -- send-to client id==" + std::to_string(joinerId)).c_str());
+    NetMessage reply;
+    const uint8_t body[] = {1, 0, 0, 0};
+    reply.Set(78, 1, kSessionHostId, kSessionJoinReply, body, sizeof body);
+    EXPECT_EQ(link->Send(reply, 0), 1);
+    const Seen* back = joiner.Await(kLobbyPeerData);
+    ASSERT_NE(back, nullptr);
+    Bytes replyFrame(reply.FrameSize());
+    reply.WriteFrame(replyFrame.data());
+    EXPECT_EQ(back->payload, Cat(U16Bytes(hostId), replyFrame));
+
+    game->Disconnect();
+    EXPECT_EQ(game->OpenRelayLink(joinerId), nullptr) << "without a connection";
 }
 
 } // namespace

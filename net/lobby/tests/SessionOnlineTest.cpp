@@ -99,6 +99,12 @@ TEST_F(SessionOnlineTest, AJoinerGetsARelayLinkAndTheListingIsRepublished) {
     EXPECT_EQ(services.setup.FindPlayerByClientId(2), nullptr) << "no relay link, no seat";
 }
 
+TEST_F(SessionOnlineTest, AJoinRequestNamingAnotherMembersRoutingIdIsDropped) {
+    Receive(kSessionJoinReq, BuildJoinRequest("m", "", 8, 1, 0, 0, {}), 9);
+    EXPECT_TRUE(lobby.game.opened.empty()) << "no link towards the member it names";
+    EXPECT_EQ(services.setup.FindPlayerByClientId(1), nullptr);
+}
+
 TEST_F(SessionOnlineTest, PingsEveryThreeSecondsAndNeverTheNinetySecondDrop) {
     JoinAs(5);
     RecordingLink& link = *lobby.game.links[0];

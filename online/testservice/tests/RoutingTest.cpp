@@ -255,6 +255,16 @@ TEST_F(Routing, ChatAndDataReachAGroupOrOneClientButNotTheSender) {
     EXPECT_EQ(a.NextOf(48).body, ByteWriter().U16(idb).Blob16(B({1, 2, 3})).Take());
     EXPECT_TRUE(b.Silent());
     EXPECT_TRUE(c.Silent());
+
+    // The relay counts what it passed on, by the sender's name; data that reached nobody is not counted.
+    a.Send(55, ByteWriter().U8(0).Blob16(B({4})).U16(1).U16(group).Take());
+    b.NextOf(48);
+    b.Send(55, ByteWriter().U8(0).Blob16(B({5})).U16(1).U16(0x7FFF).Take());
+    b.Send(55, ByteWriter().U8(0).Blob16(B({6})).U16(1).U16(ida).Take());
+    a.NextOf(48);
+    EXPECT_EQ(RelayedMessageCount(service, chat, u"alice"), 1u);
+    EXPECT_EQ(RelayedMessageCount(service, chat, u"bob"), 2u);
+    EXPECT_EQ(RelayedMessageCount(service, chat, u"carol"), 0u);
 }
 
 TEST_F(Routing, ClientFlagsReachCoMembersOnly) {

@@ -47,7 +47,7 @@ void GameClient::OnDirectLinkOffer(const uint8_t* data, uint32_t) {
         SetDirectReceiveTransport(nullptr);
     } else {
         auto* receive = new TcpListenTransport;
-        receive->SetSocket(link->GetSocket(), chosen, TheNetSetup().GamePort(), 0);
+        receive->BorrowSocket(link->GetSocket(), chosen, TheNetSetup().GamePort());
         receive->SetOpen(1);
         SetDirectReceiveTransport(receive);
         SetLocalPlayerFourthTransport(receive);

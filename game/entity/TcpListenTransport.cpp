@@ -74,10 +74,20 @@ void TcpListenTransport::SetSocket(plat::SOCKET socket, uint32_t address, uint16
     address_ = address;
     port_ = static_cast<uint16_t>(port + 1);
     adoptedReader_ = StreamFrameReader();
+    borrowed_ = false;
+}
+
+void TcpListenTransport::BorrowSocket(plat::SOCKET socket, uint32_t address, uint16_t port) {
+    SetSocket(socket, address, port, 0);
+    borrowed_ = true;
 }
 
 void TcpListenTransport::Close() {
-    CloseStreamSocket(socket_);
+    if (borrowed_)
+        socket_ = plat::INVALID_SOCKET;
+    else
+        CloseStreamSocket(socket_);
+    borrowed_ = false;
     for (auto& connection : identified_)
         CloseConnection(*connection);
     for (auto& connection : pending_)

@@ -45,6 +45,10 @@ public:
     plat::SOCKET GetSocket() const override { return socket_; }
     // Adopts a connected socket to read from (online client mode).
     void SetSocket(plat::SOCKET socket, uint32_t address, uint16_t port, uint16_t secondPort) override;
+    // Reads a connected socket that another transport owns and closes (the
+    // online direct link's), so the number is never closed twice: the second
+    // close could end a socket that another thread has since been given.
+    void BorrowSocket(plat::SOCKET socket, uint32_t address, uint16_t port);
     uint32_t GetStreamThreshold() const override { return kStreamThreshold; }
     uint32_t MaxMessageSize() const override { return kMaxStreamFrame; }
     uint32_t MaxDatagramSize() const override { return kMaxDatagramFrame; }
@@ -74,6 +78,7 @@ private:
     std::vector<std::unique_ptr<StreamConnection>> pending_;
     uint32_t address_ = 0; // the adopted socket's peer
     StreamFrameReader adoptedReader_;
+    bool borrowed_ = false; // socket_ is another transport's
 };
 
 // A message made by this machine about its own links (54, 56): unsequenced, from and to the server.

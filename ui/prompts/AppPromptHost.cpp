@@ -62,7 +62,8 @@ void SetPromptHost(PromptHost* host) {
 }
 
 Str AppPromptHost::MenuString(const char* key) {
+    // The table's not-found text would hide a key that callers look for in the string table next.
     Str text;
-    LookupMenuString(Str(key), text);
+    if (!LookupMenuString(Str(key), text)) return Str();
     return ExpandTextVariables(text.Text());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NetTestSupport.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetWinsock.h"
@@ -248,6 +250,40 @@ TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportR
     EXPECT_FALSE(listener->IsOpen());
     EXPECT_EQ(listener->Poll(target.inbox), 0);
     client->Release();
+}
+
+TEST_F(TcpTransportTest, ABorrowedConnectionOutlivesItsReaderAndStaysItsOwnersToClose) {
+    setup.lan = false;
+    plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
+    raw.push_back(host);
+    plat::sockaddr_in local{};
+    local.sin_family = plat::AF_INET;
+    local.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
+    local.sin_addr.s_addr = LoopbackAddress();
+    ASSERT_EQ(plat::bind(host, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(plat::listen(host, 1), 0);
+    auto* link = new TcpClientTransport;
+    ASSERT_EQ(link->Open(LoopbackAddress(), port, 5), 1);
+    plat::SOCKET hostSide = plat::accept(host, nullptr, nullptr);
+    ASSERT_NE(hostSide, plat::INVALID_SOCKET);
+    raw.push_back(hostSide);
+    listener->BorrowSocket(link->GetSocket(), LoopbackAddress(), port);
+    listener->SetOpen(1);
+    ASSERT_TRUE(SendRawStream(hostSide, Frame(4, 3, 10, kMsgPing, Filled(8))));
+    ASSERT_TRUE(PollForMessages(1));
+    // The reader goes first, as when the direct link is replaced; the link must still carry messages.
+    listener->Close();
+    listener->Release();
+    listener = new TcpListenTransport;
+    const std::vector<uint8_t> payload = Filled(16, 9);
+    const size_t frameSize = Frame(7, 10, 3, kMsgPing, payload).size();
+    ASSERT_EQ(link->Send(*MakeMessage(7, 10, 3, kMsgPing, payload), kSendStream), 1);
+    const std::vector<uint8_t> got = ReceiveRawStream(hostSide, frameSize);
+    ASSERT_EQ(got.size(), frameSize);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), got.end() - static_cast<std::ptrdiff_t>(payload.size())));
+    // Its owner's close ends it, once.
+    link->Release();
+    EXPECT_TRUE(WaitForClose(hostSide));
 }
 
 TEST_F(TcpTransportTest, AClientTransportWithNothingListeningFailsWithoutAnError) {

@@ -1,16 +1,20 @@
 // The officers' decision pass of the AI manager: ten officers in six teams in
 // the test building over the three-room cell map, the element of each side
 // stacking at an office door from the start, then a pair of each side falling
-// in behind its walking leader, for 1,000 passes; beside the same move orders
-// and search steps replayed from a recording of that run: what the teams and
-// the command states add to the path work they ask for.
+// in behind its walking leader, for 1,000 passes; beside every move order and
+// resumed search of that run, noted as it was made and replayed with the same
+// arguments: what the teams and the command states add to the path work they
+// ask for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "ManagerTestSupport.h"
+#include "ai/core/AISlices.h"
+#include "ai/nav/CubeCellMap.h"
 #include "ai/team/OfficerTeam.h"
 
 namespace {
@@ -68,56 +72,76 @@ public:
     }
 };
 
-// One path call of the run: a move order (as the mover kept it) or a search step.
+// One path call of the run: a move order with all its arguments, or a resumed search.
 struct PathCall {
     int pass;
     int officer;
     bool resume;
-    GridPoint from, to, look;
+    GridPoint from, to, look, via1, via2;
+    float time;
     uint8_t crouch, hurry;
+    int avoid; // index into the recording's avoid lists
+};
+
+struct Recording {
+    std::vector<PathCall> calls;
+    std::vector<std::unique_ptr<PathPointArray>> avoids;
 };
 
 using Clock = std::chrono::steady_clock;
 
-// The recording run: the manager's pass made by hand, entry by entry, noting
-// each officer's new move orders and resumed searches.
-std::vector<PathCall> Record() {
-    std::vector<PathCall> calls;
+// The run being recorded: the manager and the pass, while its officers think.
+AI_Entity* gRecorded = nullptr;
+Recording* gRecording = nullptr;
+int gPass = 0;
+
+int OfficerIndex(const AI_Entity& m, const void* who, bool path) {
+    for (int i = 0; i < m.officerCount; ++i)
+        if (who == (path ? static_cast<const void*>(&m.officers[i].mover.path) : &m.officers[i])) return i;
+    return -1;
+}
+
+void NoteMove(AICharacter& who, const GridPoint& to, float time, const GridPoint& look, const GridPoint& via1,
+              const GridPoint& via2, uint8_t crouch, uint8_t hurry, const PathPointArray& avoid) {
+    if (!gRecorded) return;
+    const int i = OfficerIndex(*gRecorded, &who, false);
+    if (i < 0) return;
+    auto copy = std::make_unique<PathPointArray>(std::max(avoid.Capacity(), 1));
+    copy->CopyFrom(avoid);
+    gRecording->avoids.push_back(std::move(copy));
+    gRecording->calls.push_back(
+        {gPass, i, false, who.position, to, look, via1, via2, time, crouch, hurry, int(gRecording->avoids.size()) - 1});
+}
+
+void NoteResume(AIPath& path) {
+    if (!gRecorded) return;
+    const int i = OfficerIndex(*gRecorded, &path, true);
+    if (i < 0) return;
+    gRecording->calls.push_back({gPass, i, true, gRecorded->officers[i].position, {}, {}, {}, {}, 0.0f, 0, 0, -1});
+}
+
+// The recording run: our own run, with every move order and resumed search of
+// the officers' decision passes noted as it is made.
+Recording Record() {
+    Recording rec;
     ThinkWorld world;
-    if (!world.Open()) return calls;
+    if (!world.Open()) return rec;
     AI_Entity& m = world.Manager();
-    auto orderOf = [](const AIOfficer& o) { return std::make_pair(o.mover.orderFrom, o.mover.orderTo); };
-    auto same = [](const GridPoint& a, const GridPoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    gRecording = &rec;
+    SetMoveOrderObserver(NoteMove);
+    SetPathContinueObserver(NoteResume);
     for (int pass = 0; pass < kPasses; ++pass) {
-        auto watch = [&](auto&& step) {
-            std::pair<GridPoint, GridPoint> before[kMaxOfficers];
-            GridPoint at[kMaxOfficers];
-            bool searching[kMaxOfficers];
-            for (int i = 0; i < m.officerCount; ++i) {
-                before[i] = orderOf(m.officers[i]);
-                at[i] = m.officers[i].position;
-                searching[i] = m.officers[i].mover.IsSearching();
-            }
-            step();
-            for (int i = 0; i < m.officerCount; ++i) {
-                const AIOfficer& o = m.officers[i];
-                if (searching[i]) calls.push_back({pass, i, true, at[i], {}, {}, 0, 0});
-                const auto after = orderOf(o);
-                if (!same(after.first, before[i].first) || !same(after.second, before[i].second))
-                    calls.push_back({pass, i, false, after.first, after.second, o.mover.lookPoint, o.mover.crouch,
-                                     o.mover.hurry});
-            }
-        };
-        for (int t = 0; t < kTeamCount; ++t)
-            watch([&] { m.teams[t]->Update(m.now); });
-        for (int i = 0; i < m.officerCount; ++i) {
-            AIOfficer& o = m.officers[i];
-            if (o.IsPlaced() && o.IsActive()) watch([&] { o.ChooseBehaviour(m.now); });
-        }
-        watch([&] { world.Between(pass); });
+        gPass = pass;
+        gRecorded = &m;
+        m.ThinkTeamsAndOfficers();
+        gRecorded = nullptr;
+        world.Between(pass);
     }
+    SetMoveOrderObserver(nullptr);
+    SetPathContinueObserver(nullptr);
+    gRecording = nullptr;
     world.Close();
-    return calls;
+    return rec;
 }
 
 void ThinkOurs(benchmark::State& state) {
@@ -141,12 +165,12 @@ void ThinkOurs(benchmark::State& state) {
 }
 
 void ThinkReplay(benchmark::State& state) {
-    static const std::vector<PathCall> calls = Record();
+    static const Recording rec = Record();
+    const std::vector<PathCall>& calls = rec.calls;
     if (calls.empty()) {
         state.SkipWithError("the recording run made no path calls");
         return;
     }
-    const PathPointArray none(0);
     for (auto _ : state) {
         ThinkWorld world;
         if (!world.Open()) {
@@ -158,15 +182,16 @@ void ThinkReplay(benchmark::State& state) {
         size_t next = 0;
         for (int pass = 0; pass < kPasses; ++pass) {
             const auto start = Clock::now();
+            // The searches stop at the pass's time budget, as in our run.
+            if (gCubeCellMap) gCubeCellMap->searchDeadline = SliceDeadline(TheAISlices().officerBudget);
             for (; next < calls.size() && calls[next].pass == pass; ++next) {
                 const PathCall& c = calls[next];
                 AIOfficer& o = m.officers[c.officer];
                 o.position = c.from;
-                if (c.resume) {
-                    if (o.mover.IsSearching()) o.mover.path.Continue();
-                } else {
-                    o.MoveTo(c.to, m.now, c.look, GridPoint{}, GridPoint{}, c.crouch, c.hurry, none);
-                }
+                if (c.resume)
+                    o.mover.path.Continue();
+                else
+                    o.MoveTo(c.to, c.time, c.look, c.via1, c.via2, c.crouch, c.hurry, *rec.avoids[size_t(c.avoid)]);
             }
             spent += Clock::now() - start;
             m.now += testworld::kFrame;

@@ -31,6 +31,13 @@ inline constexpr uint8_t kNoOfficer = 255;
 inline constexpr uint8_t kNoTeam = 255;
 inline constexpr int kStateNameSize = 50;
 
+class AICharacter;
+// Sees every move order a brain gives, before it is planned (a benchmark replays them); null: none.
+using MoveOrderObserver = void (*)(AICharacter& who, const GridPoint& destination, float time, const GridPoint& look,
+                                   const GridPoint& via1, const GridPoint& via2, uint8_t crouch, uint8_t hurry,
+                                   const PathPointArray& avoid);
+void SetMoveOrderObserver(MoveOrderObserver observer);
+
 class AICharacter {
 public:
     AICharacter();

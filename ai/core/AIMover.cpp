@@ -202,8 +202,17 @@ bool AIMover::IsStale(float time) const {
     return timer.mode == AITimer::kWaiting && time > timer.since + gAITuning.DelayedTime + extra;
 }
 
+namespace {
+MoveOrderObserver gMoveObserver = nullptr;
+} // namespace
+
+void SetMoveOrderObserver(MoveOrderObserver observer) {
+    gMoveObserver = observer;
+}
+
 bool AICharacter::MoveTo(const GridPoint& destination, float time, const GridPoint& look, const GridPoint& via1,
                          const GridPoint& via2, uint8_t crouch, uint8_t hurry, const PathPointArray& avoid) {
+    if (gMoveObserver) gMoveObserver(*this, destination, time, look, via1, via2, crouch, hurry, avoid);
     SetTargetPoint(look);
     moveFlags[2] = moveFlags[3] = 0;
     if (!GridPointsMatch(destination, position)) standing = 0;

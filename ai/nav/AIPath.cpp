@@ -90,7 +90,16 @@ bool AIPath::FindPath(const GridPoint& s, const GridPoint& g, const GridPoint& c
     return SearchLastLeg(start, true);
 }
 
+namespace {
+PathContinueObserver gContinueObserver = nullptr;
+} // namespace
+
+void SetPathContinueObserver(PathContinueObserver observer) {
+    gContinueObserver = observer;
+}
+
 bool AIPath::Continue() {
+    if (gContinueObserver) gContinueObserver(*this);
     switch (state) {
     case 5:
         return SearchNodes(false, true);

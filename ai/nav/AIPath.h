@@ -9,6 +9,11 @@
 #include "ai/nav/PathPoint.h"
 
 class CubeCell;
+class AIPath;
+
+// Sees every resumed search (a benchmark replays them); null: none.
+using PathContinueObserver = void (*)(AIPath& path);
+void SetPathContinueObserver(PathContinueObserver observer);
 
 class AIPath {
 public:

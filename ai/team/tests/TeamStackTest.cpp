@@ -2,7 +2,10 @@
 // the lobby-office doorway, a place for each member, the members walking in,
 // the one report once all stand in place, the plan kept or made anew, when a
 // team counts as in place, and the order in which the members would go in.
-#include "TeamTestSupport.h"
+#include "DoorTaskTestSupport.h"
+#include "ai/nav/GridQueries.h"
+#include "ai/nav/NodeList.h"
+#include "ai/team/TeamSupport.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ protected:
 TEST_F(TeamStackTest, TheElementStacksAtTheDoorInFourPlacesAndReportsOnce) {
     MakeElement();
     leader->character->mIsClientControlled.value = 1; // a player leads: no stall watch
-    app.gameTime = 3.0f; // past the quiet start
+    app.gameTime = 3.0f;                              // past the quiet start
     OfficerTeam& e = Element();
     e.BeginStack(officeCell, doorPoint, app.gameTime, 1);
     EXPECT_EQ(e.action, kActMoveToPosition);
@@ -184,7 +187,7 @@ TEST_F(TeamStackTest, InPlaceNeedsEveryoneExceptInTeamDeathmatch) {
     struct Case {
         const char* name;
         int gameType;
-        int inPlace;       // members in place, in slot order
+        int inPlace;        // members in place, in slot order
         bool distantPlayer; // the last member a player far from the entry
         bool expected;
     } cases[] = {
@@ -254,6 +257,85 @@ TEST_F(TeamStackTest, TheClearingOrderFollowsTheRoomsSize) {
     e.SortClearOrder(1, 1);
     e.SortClearOrder(3, 0);
     EXPECT_EQ(e.clearOrder[0].slot, before);
+}
+
+TEST_F(TeamStackTest, WithoutDoorPointsTheRoutesLinkIsOnlyPushedApart) {
+    // The route's last link ends right at the passage nodes of the doorway, too near
+    // for either to count as a door point.
+    MakeElement();
+    OfficerTeam& e = Element();
+    AIRoute route;
+    GridPoint from = e.point;
+    ASSERT_EQ(SearchNodePath(route, map.CellOfGridPoint(from), officeCell, from, doorPoint, false, false), 1);
+    GridPoint before, last;
+    route.route.GetLastStep(before, last);
+    GridPoint passage;
+    map.GetCubeCell(map.CellOfGridPoint(before)).FindPassageToward(before, officeCell, passage);
+    ASSERT_FALSE(passage.IsSet()) << "the fixture has no door point in reach";
+
+    e.entryAligned = 1;
+    e.PlanEntry(officeCell, doorPoint);
+    EXPECT_EQ(e.entryAligned, 0);
+    EXPECT_EQ(e.entryCell, map.FindCellByName("lobby"));
+    EXPECT_EQ(map.CellOfGridPoint(e.targetPoint), officeCell);
+    // Each end 6 further from the other along the link (the roots round down).
+    // Each end moved about 6 (then onto a stand point) away from the other along the link.
+    GridPoint a = before, b = last;
+    const int32_t link = teamai::Root(UpdateDistanceSq(a, last));
+    EXPECT_GE(teamai::Root(UpdateDistanceSq(a, e.entryPoint)), 6);
+    EXPECT_LE(teamai::Root(UpdateDistanceSq(a, e.entryPoint)), 9);
+    EXPECT_GE(teamai::Root(UpdateDistanceSq(b, e.targetPoint)), 6);
+    EXPECT_LE(teamai::Root(UpdateDistanceSq(b, e.targetPoint)), 9);
+    GridPoint entry = e.entryPoint;
+    EXPECT_GE(teamai::Root(UpdateDistanceSq(entry, e.targetPoint)), link + 10);
+}
+
+// Candidates on both sides of the line from the entry to the target: members
+// keep to their side unless a closed door stands between the two points.
+class StackSideTest : public TeamStackTest {};
+
+TEST_F(StackSideTest, AnOpenPassageOrADoorLeavingItsPortalsKeepsMembersOnTheirSide) {
+    Officer(90, 36, 0); // the leader, away from every candidate
+    std::vector<AIOfficer*> members = {&Officer(45, 60, 1), &Officer(57, 60, 2)};
+    Allocate();
+    OfficerTeam& e = Seat(kTeamRed, {members[0], members[1]});
+    door* officeDoor = SpawnOfficeDoor(false, *nav, [this](const char* c, Keys k) { return SpawnServer(c, k); });
+    ASSERT_NE(officeDoor, nullptr);
+    // A level line through the doorway, from the lobby into the office.
+    const GridPoint entry = MakeGridPoint(50, 18, 24), target = MakeGridPoint(93, 18, 24);
+    for (AIOfficer* m : members) {
+        ASSERT_LT(GetSideOfLine(m->position, entry, target), 0) << "every member starts on one side";
+        m->team = kTeamRed; // under this team's orders: the places near them stay free
+    }
+
+    struct Case {
+        const char* name;
+        int32_t doorFlags;
+        bool passage; // the doorway without its door
+        bool keepsSide;
+    } cases[] = {
+        {"a closed door", 0, false, false},
+        {"a door that leaves its portals alone", 0x10, false, true},
+        {"an open passage", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        officeDoor->mFlags.value = c.doorFlags;
+        if (c.passage) std::erase_if(nav->boxes, [](const FakeBox& box) { return box.door != nullptr; });
+        GridPoint a = entry;
+        NavDoor* found = nullptr;
+        ASSERT_EQ(FindDoorOnLine(a, target, found, false), !c.passage);
+        e.PlanStackPositions(entry, target);
+        int otherSide = 0;
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_FALSE(GridPointsMatch(e.memberPlaces[s].place, members[size_t(s)]->position)) << s;
+            if (GetSideOfLine(e.memberPlaces[s].place, entry, target) >= 0) ++otherSide;
+        }
+        if (c.keepsSide)
+            EXPECT_EQ(otherSide, 0);
+        else
+            EXPECT_GT(otherSide, 0) << "the nearest candidates lie across the line";
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/GKeyValue.h"
 #include "game/characters/Actor.h"
+#include "game/characters/tests/WalledRoom.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityList.h"
@@ -26,34 +27,6 @@ constexpr int kActors = 30;
 constexpr int kTicks = 1000;
 constexpr float kRoom = 400.0f;
 constexpr float kDt = 0.04f;
-
-// A floor at 0 and four walls round a square room.
-class Room : public WorldCollision {
-public:
-    GSolidHit RayCast(const GVector& start, const GVector& end, float, uint32_t) override {
-        GSolidHit hit;
-        if (start.y >= 0 && end.y <= 0) {
-            hit.point = {start.x, 0, start.z};
-            hit.distanceSquared = start.y * start.y;
-        }
-        return hit;
-    }
-    int BoxTest(const GVector& c, float radius, float, float, uint32_t, float& d2, GVector& point) override {
-        d2 = 1e8f;
-        const float gaps[4] = {c.x, kRoom - c.x, c.z, kRoom - c.z};
-        int nearest = -1;
-        for (int i = 0; i < 4; ++i)
-            if (gaps[i] < radius && (nearest < 0 || gaps[i] < gaps[nearest])) nearest = i;
-        if (nearest < 0) return 0;
-        d2 = gaps[nearest] * gaps[nearest];
-        point = c;
-        if (nearest == 0) point.x = 0;
-        if (nearest == 1) point.x = kRoom;
-        if (nearest == 2) point.z = 0;
-        if (nearest == 3) point.z = kRoom;
-        return 1;
-    }
-};
 
 using Server = BenchServerGame;
 
@@ -92,7 +65,7 @@ struct Scene {
         SetEntityServerGame(nullptr);
         SetWorldCollision(nullptr);
     }
-    Room room;
+    WalledRoom room{kRoom};
     Server server;
     std::vector<actor*> bodies;
 };

@@ -1,7 +1,8 @@
 // One server tick of character replication for one client: 30 characters
 // (the actor's variables, the character's fields, the empty hand) whose
 // place, headings and actions change every tick, change-checked and packed,
-// beside a memcmp of the same state and a copy of the same packed bytes.
+// beside a reference that writes the same fields into a plain block of the
+// same state, memcmps and copies it and copies the same packed bytes.
 #include <benchmark/benchmark.h>
 
 #include "BenchServerGame.h"
@@ -120,10 +121,24 @@ void CharPackMemcmp(benchmark::State& state) {
     const size_t packed = crowd->sink.size;
     const size_t stateSize = StateBytes(*crowd);
     std::vector<uint8_t> current(stateSize, 1), last(stateSize, 0), out(packed);
+    // Each character's share of the state, where the tick writes the same
+    // five fields as ours does: place, character place, two headings, actions.
+    const size_t share = stateSize / kChars;
     int value = 1;
     for (auto _ : state) {
         ++value;
-        std::memcpy(current.data(), &value, sizeof value);
+        const float f = static_cast<float>(value);
+        const GVector place{f, 0, f};
+        const float heading = f * 0.001f, aim = f * 0.002f;
+        const int32_t actions = value & 0x3F;
+        for (int i = 0; i < kChars; ++i) {
+            uint8_t* at = current.data() + i * share;
+            std::memcpy(at, &place, sizeof place);
+            std::memcpy(at + 12, &place, sizeof place);
+            std::memcpy(at + 24, &heading, sizeof heading);
+            std::memcpy(at + 28, &aim, sizeof aim);
+            std::memcpy(at + 32, &actions, sizeof actions);
+        }
         const bool changed = std::memcmp(current.data(), last.data(), stateSize) != 0;
         std::memcpy(last.data(), current.data(), stateSize);
         if (changed) std::memcpy(out.data(), current.data(), std::min(packed, stateSize));

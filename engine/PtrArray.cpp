@@ -41,12 +41,6 @@ void PtrArray::Reset(bool freeStorage) {
     }
 }
 
-int32_t PtrArray::Add(void* pointer) {
-    if (count_ >= capacity_) Grow();
-    data_[count_] = pointer;
-    return count_++;
-}
-
 void PtrArray::AddArray(void* const* pointers, int32_t n) {
     if (n <= 0) return;
     Reallocate(capacity_ + n);

@@ -20,8 +20,12 @@ public:
     void Clear(bool freeStorage);
     // Count 0 without touching the elements.
     void Reset(bool freeStorage);
-    // Returns the new entry's index.
-    int32_t Add(void* pointer);
+    // Returns the new entry's index. Inline: lists are filled in the tick's hot loops.
+    int32_t Add(void* pointer) {
+        if (count_ >= capacity_) Grow();
+        data_[count_] = pointer;
+        return count_++;
+    }
     // Always reallocates to capacity + n; meant for one-shot appends.
     void AddArray(void* const* pointers, int32_t n);
     // An index at or past the count appends.

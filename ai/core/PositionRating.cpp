@@ -137,17 +137,23 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     if (onCell == 65535 || onCube < 0) return;
     const int32_t dAB = Dist(PlainDistanceSq64(a, b));
     const int32_t proximity = gAITuning.CharacterProximity;
-    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t, const NavCube& cube, GridPoint) {
+    // A place farther from b than this (or than a is) is no use; as a square, to spare the roots.
+    const int64_t limit = maxDist < dAB ? maxDist : dAB;
+    if (limit < 0) return;
+    const int64_t tooFarSq = Squared64(limit + 1);
+    const LineSide line(a, b);
+    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t k, const NavCube& cube, GridPoint) {
         if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return true;
-        GridPoint p = cube.centre;
-        if (!cell.MoveToNearestUsable(p)) return true;
-        const int32_t dPB = Dist(PlainDistanceSq64(p, b));
-        if (dPB > maxDist || dAB < dPB) return true;
+        GridPoint p;
+        if (!cell.CentreStandPoint(k, p)) return true;
+        const int64_t dPBSq = PlainDistanceSq64(p, b);
+        if (dPBSq >= tooFarSq) return true;
+        const int32_t dPB = Dist(dPBSq);
         if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
             return true;
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {
-            const int side = GetSideOfLine(p, a, b);
+            const int side = line.Of(p);
             if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
         }
         if (NearPassage(cell, p)) rank += 12 * proximity;

@@ -60,6 +60,8 @@ public:
 
     bool SnapToUsable(GridPoint& g) const;
     bool MoveToNearestUsable(GridPoint& g) const;
+    // MoveToNearestUsable of cube k's centre, answered at once when its middle point is usable.
+    bool CentreStandPoint(int32_t k, GridPoint& out) const;
     bool FindNearestUsablePoint(GridPoint& g) const;
     // The next lattice position of the walk (its linear index), or -1 when it is over.
     int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const;

@@ -75,6 +75,22 @@ bool CubeCell::MoveToNearestUsable(GridPoint& g) const {
     return false;
 }
 
+bool CubeCell::CentreStandPoint(int32_t k, GridPoint& out) const {
+    if (k < 0 || k >= cubeCount) return false;
+    const NavCube& cube = cubes[k];
+    if (cube.IsPointUsable(8) && IsGridPointSet(cube.centre)) {
+        int x, y, z;
+        GridToLattice(cube.centre, x, y, z);
+        // The centre lies in its own cube and is not lowered into the one below.
+        if (LinearIndex(x, y, z) == k && (y <= 0 || cube.HasAnyFloor(8))) {
+            cube.GetStandPoint(8, out);
+            return true;
+        }
+    }
+    out = cube.centre;
+    return MoveToNearestUsable(out);
+}
+
 bool CubeCell::SnapToUsable(GridPoint& g) const {
     if (cubeCount <= 0 || !IsGridPointSet(g)) return false;
     int64_t rx = (int64_t(g.x) - gridMin.x) / 24, rz = (int64_t(g.z) - gridMin.z) / 24;

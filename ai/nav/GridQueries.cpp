@@ -5,16 +5,32 @@
 #include "ai/nav/NavWorld.h"
 
 int GetSideOfLine(const GridPoint& c, const GridPoint& a, const GridPoint& b) {
-    if (GridPointsNear(a, b)) return 0;
-    DirStep abP, abS, acP, acS;
+    return LineSide(a, b).Of(c);
+}
+
+LineSide::LineSide(const GridPoint& a, const GridPoint& b) : from(a) {
+    degenerate = GridPointsNear(a, b);
+    if (degenerate) return;
+    DirStep abP, abS;
     DirStep::Between(abP, a, b, abS);
-    DirStep::Between(acP, a, c, acS);
-    if (IsDirCWOf(acP.dir, abP.dir, false))
-        return IsDirCWOf(acP.dir, abS.dir, false) && abS.dir != abP.dir ? 2 : 1;
-    if (IsDirCWOf(acS.dir, abS.dir, false)) return 1;
-    if (IsDirCCWOf(acP.dir, abP.dir, false))
-        return IsDirCCWOf(acP.dir, abS.dir, false) && abS.dir != abP.dir ? -2 : -1;
-    if (IsDirCCWOf(acS.dir, abS.dir, false)) return -1;
+    primary = abP.dir, secondary = abS.dir;
+}
+
+int LineSide::Of(const GridPoint& c) const {
+    if (degenerate) return 0;
+    // Only the compass directions count, so the level of a-c is not needed.
+    bool high = false, low = false;
+    int8_t acP = kDirNone;
+    DirStep::FromPoints(acP, from, c, &high, &low);
+    int8_t acS = acP;
+    if (high) RotateDirCCW(acS, 1);
+    else if (low) RotateDirCW(acS, 1);
+    if (IsDirCWOf(acP, primary, false))
+        return IsDirCWOf(acP, secondary, false) && secondary != primary ? 2 : 1;
+    if (IsDirCWOf(acS, secondary, false)) return 1;
+    if (IsDirCCWOf(acP, primary, false))
+        return IsDirCCWOf(acP, secondary, false) && secondary != primary ? -2 : -1;
+    if (IsDirCCWOf(acS, secondary, false)) return -1;
     return 0;
 }
 

@@ -10,6 +10,17 @@ class NavDoor;
 
 // -2..+2: on which side of the line a->b the point c lies; 0 on it.
 int GetSideOfLine(const GridPoint& c, const GridPoint& a, const GridPoint& b);
+// GetSideOfLine for many points c against one line a-b, with the line's directions worked out once.
+class LineSide {
+public:
+    LineSide(const GridPoint& a, const GridPoint& b);
+    int Of(const GridPoint& c) const;
+
+private:
+    GridPoint from;
+    int8_t primary = 0, secondary = 0;
+    bool degenerate = false;
+};
 // Nothing hit between the world images of a and b.
 bool IsGridLineClear(const GridPoint& a, const GridPoint& b, bool flag1, bool flag2);
 // IsGridLineClear from b to a with the given first flag and the second set.

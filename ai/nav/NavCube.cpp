@@ -193,6 +193,29 @@ bool NavCube::CanCross(int s, int e) const {
 }
 
 void NavCube::ComputeCrossMasks() {
+    // The masks depend only on the step masks and which points are usable, and
+    // neighbouring cubes of a lattice mostly share those: the last answer is kept.
+    struct Inputs {
+        uint8_t up[9], down[9], level[9];
+        uint16_t usablePoints;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs in{};
+    std::memcpy(in.up, upMask, 9);
+    std::memcpy(in.down, downMask, 9);
+    std::memcpy(in.level, levelMask, 9);
+    for (int p = 0; p <= 8; ++p)
+        if (IsPointUsable(p)) in.usablePoints = static_cast<uint16_t>(in.usablePoints | (1u << p));
+    thread_local struct {
+        bool valid = false;
+        Inputs in;
+        uint8_t masks[8];
+    } last;
+    if (last.valid && last.in == in) {
+        std::memcpy(crossMask, last.masks, 8);
+        crossMask[8] = 0;
+        return;
+    }
     for (int s = 0; s < 8; ++s) {
         uint8_t m = 0;
         for (int e = 0; e < 8; ++e)
@@ -200,6 +223,9 @@ void NavCube::ComputeCrossMasks() {
         crossMask[s] = m;
     }
     crossMask[8] = 0;
+    last.in = in;
+    std::memcpy(last.masks, crossMask, 8);
+    last.valid = true;
 }
 
 bool NavCube::CanCrossFrom(int s, int e, int a) const {

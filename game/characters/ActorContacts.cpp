@@ -43,6 +43,18 @@ Frame FrameOf(bool mineSolid, bool otherSolid, float r1, float r2) {
     return Frame::Cylinders;
 }
 
+// A plain actor's contacts with another are two upright cylinders, so the
+// sweep may measure them in place.
+bool PlainBodyOf(GameEntity& entity, SweepBody& body) {
+    if (typeid(entity) != typeid(actor)) return false;
+    const actor& a = static_cast<const actor&>(entity);
+    if (a.mRender.value == kLookSolid) return false;
+    body = {&a.mPos.value,          &a.mBoundRadius.value, &a.mBoundHeightA.value,
+            &a.mBoundHeightB.value, &a.mMass.value,        &a.mCollideActors.value};
+    return true;
+}
+const bool gPlainBodies = (SetSweepBodyOf(&PlainBodyOf), true);
+
 } // namespace
 
 float actor::GetBoundRadius(GameEntity&) {
@@ -156,19 +168,10 @@ void actor::GetPushOutPoint(GVector& out, const GVector& point, float radius, fl
     point.Subtract(step, out);
 }
 
-inline int actor::TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared,
-                          GVector& contact) const {
-    const GVector& pos = mPos.value;
-    const float a = mBoundHeightA.value, b = mBoundHeightB.value;
-    if (otherPos.y - b > pos.y + a) return 0;
-    if (otherPos.y + a < pos.y - b) return 0;
-    GVector d = Horizontal(otherPos, pos);
-    const float d2 = d.x * d.x + d.z * d.z;
-    if (d2 >= (r1 + r2) * (r1 + r2)) return 0;
-    distanceSquared = d2;
-    d.Normalize();
-    d.Scale(r2, d);
-    otherPos.Add(d, contact);
+int actor::TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared, GVector& contact) const {
+    if (!UprightCylindersTouch(mPos.value, mBoundHeightA.value, mBoundHeightB.value, otherPos, r1, r2, distanceSquared))
+        return 0;
+    contact = UprightContact(mPos.value, otherPos, r2);
     return 1;
 }
 
@@ -195,7 +198,6 @@ int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contac
     }
     return TouchCylinders(otherPos, r1, r2, distanceSquared, contact);
 }
-
 
 int actor::TestWorldCylinder(float& distanceSquared, GVector& contact) {
     return TheWorldCollision().BoxTest(mPos.value, mBoundRadius.value, mBoundHeightB.value, mBoundHeightA.value,

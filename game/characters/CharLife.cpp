@@ -2,6 +2,7 @@
 // automatic crouching, the fall, the deathmatch respawn and life support.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/EngineUtils.h"
 #include "game/app/GameServices.h"
@@ -58,6 +59,11 @@ int16_t Signed(const NetVarU16& v) {
 void Command(Char& c, const char* word) {
     const char* words[] = {word};
     c.HandleCommand(words, 1, nullptr);
+}
+
+// Bit for bit, so that copying one over the other would change nothing.
+bool SamePlace(const GVector& a, const GVector& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 template <class V, class T> void Set(V& var, const T& value) {
@@ -152,10 +158,13 @@ void Char::Update(float dt) {
         }
     Set(mPlayersVisible, visible);
 
-    if (FindCellEntityAt(mPos.value) && GroundDistance(mPos.value, 5000.0f) < kTraceNoHit)
-        mLastValidPos.value = mPos.value;
-    else
-        MoveBy(mLastValidPos.value);
+    // Standing on the last valid place, either answer leaves the character where it is.
+    if (!SamePlace(mPos.value, mLastValidPos.value)) {
+        if (FindCellEntityAt(mPos.value) && GroundDistance(mPos.value, 5000.0f) < kTraceNoHit)
+            mLastValidPos.value = mPos.value;
+        else
+            MoveBy(mLastValidPos.value);
+    }
 
     Set(mCharPos, mPos.value);
     Set(mServerAimHeading, mAimHeading.value);

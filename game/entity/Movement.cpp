@@ -1,7 +1,9 @@
 #include "game/entity/Movement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "engine/DebugPrint.h"
 #include "game/entity/EntityList.h"
@@ -22,10 +24,6 @@ Handle HandleOf(const GameEntity* entity) {
     const EntityRecord* record = entity ? entity->Record() : nullptr;
     if (!record) return {};
     return {record->listIndex, record->serial};
-}
-
-bool Same(Handle a, uint16_t index, uint16_t serial) {
-    return a.index == index && a.serial == serial;
 }
 
 bool AngleChanged(const GameEntity& actor) {
@@ -73,6 +71,98 @@ GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const To
     return contact;
 }
 
+SweepBodyOf gBodyOf = nullptr;
+
+// The server's actors as one collision pass sweeps them, in slot order, with
+// the sizes, masses and switches of the plain bodies among them by value.
+// Nothing the sweep calls adds or removes an actor or changes those, only
+// places, so they and the heaviest mass hold for the pass.
+struct SweepEntry {
+    GameEntity* entity;
+    const GVector* pos; // null for an entity that is no plain body
+    float radius, up, down, mass;
+    bool collides;
+};
+
+struct SweepActors {
+    void Fill(const EntityList& list) {
+        entries.clear();
+        heaviest = -kTraceNoHit;
+        for (int32_t slot = 0; slot < list.Count(); ++slot) {
+            GameEntity* entity = EntityAt(list, slot);
+            if (!entity) continue;
+            SweepBody b{};
+            if (gBodyOf && gBodyOf(*entity, b))
+                entries.push_back(
+                    {entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass, *b.collidesWithActors != 0});
+            else
+                entries.push_back({entity, nullptr, 0, 0, 0, 0, false});
+            heaviest = std::max(heaviest, entity->GetMass());
+        }
+    }
+    std::vector<SweepEntry> entries;
+    float heaviest = -kTraceNoHit;
+};
+
+// Set while a collision pass sweeps.
+const SweepActors* gSweep = nullptr;
+
+// FindActorContact over the pass's actors: plain bodies against a plain mover
+// are measured in place, every other pair asks the entity.
+GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor,
+                             float& distance, GVector& point) {
+    distance = kTraceNoHit;
+    if (sweep.heaviest < massFloor) return nullptr;
+    SweepBody mine{};
+    const bool plainMover = gBodyOf && gBodyOf(actor, mine);
+    const GVector moverPos = plainMover ? *mine.pos : GVector{0, 0, 0};
+    const float moverRadius = plainMover ? *mine.radius : 0.0f;
+    const SweepEntry* nearest = nullptr;
+    float best = kTraceNoHit;
+    GVector bestPoint{0, 0, 0};
+    // In blocks of 64: first every plain body's touch, without branches, then
+    // the touching ones and the other entities in slot order, as one scan would.
+    const SweepEntry* const entries = sweep.entries.data();
+    const size_t count = sweep.entries.size();
+    for (size_t block = 0; block < count; block += 64) {
+        const size_t size = std::min<size_t>(64, count - block);
+        uint64_t ask = 0;
+        float gaps[64];
+        for (size_t i = 0; i < size; ++i) {
+            const SweepEntry& e = entries[block + i];
+            bool keep = e.entity != &actor;
+            float d = kTraceNoHit;
+            if (plainMover && e.pos)
+                keep &= UprightCylindersTouch(*e.pos, e.up, e.down, moverPos, e.radius, moverRadius, d) & e.collides &
+                        !(e.mass < massFloor);
+            gaps[i] = d;
+            ask |= uint64_t{keep} << i;
+        }
+        for (; ask; ask &= ask - 1) {
+            const int i = std::countr_zero(ask);
+            const SweepEntry& e = entries[block + i];
+            float d = gaps[i];
+            if (plainMover && e.pos) {
+                if (d >= best) continue;
+                if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *e.entity)) continue;
+            } else {
+                GameEntity* other = e.entity;
+                if (!other->CollidesWithActors() || other->GetMass() < massFloor) continue;
+                GVector p{0, 0, 0};
+                if (!other->TouchActor(actor, d, p) || d >= best) continue;
+                if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
+                bestPoint = p;
+            }
+            nearest = &e;
+            best = d;
+        }
+    }
+    if (!nearest) return nullptr;
+    distance = best;
+    point = plainMover && nearest->pos ? UprightContact(*nearest->pos, moverPos, moverRadius) : bestPoint;
+    return nearest->entity;
+}
+
 struct Contacts {
     float worldDistance = kTraceNoHit;
     GVector worldPoint{0, 0, 0};
@@ -88,6 +178,14 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
         c.worldDistance = kTraceNoHit;
     if (actor.CollidesWithActors() && list)
         c.actor = FindActorContact(actor, *list, pairs, massFloor, c.distance, c.point);
+    return c;
+}
+
+Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor) {
+    Contacts c;
+    if (actor.CollidesWithWorld() && !actor.TestWorldCylinder(c.worldDistance, c.worldPoint))
+        c.worldDistance = kTraceNoHit;
+    if (actor.CollidesWithActors()) c.actor = FindSweptContact(actor, sweep, pairs, massFloor, c.distance, c.point);
     return c;
 }
 
@@ -148,19 +246,35 @@ template <class Contact> int PushOutOfWorld(const GVector& position, float radiu
 
 } // namespace
 
-bool TouchPairList::IsTouchPairRecorded(const GameEntity* first, const GameEntity& second) const {
+void SetSweepBodyOf(SweepBodyOf bodyOf) {
+    gBodyOf = bodyOf;
+}
+
+uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {
     const Handle a = HandleOf(first), b = HandleOf(&second);
-    for (int i = 0; i < count_; ++i) {
-        const Pair& p = pairs_[i];
-        if ((Same(a, p.firstIndex, p.firstSerial) && Same(b, p.secondIndex, p.secondSerial)) ||
-            (Same(b, p.firstIndex, p.firstSerial) && Same(a, p.secondIndex, p.secondSerial)))
-            return true;
+    const uint32_t ha = a.index | uint32_t{a.serial} << 16, hb = b.index | uint32_t{b.serial} << 16;
+    return uint64_t{std::min(ha, hb)} << 32 | std::max(ha, hb);
+}
+
+bool TouchPairList::Contains(uint64_t key) const {
+    for (uint32_t slot = SlotOf(key);; slot = (slot + 1) % kSetSlots) {
+        if (stamps_[slot] != stamp_) return false;
+        if (keys_[slot] == key) return true;
     }
-    return false;
+}
+
+bool TouchPairList::IsTouchPairRecorded(const GameEntity* first, const GameEntity& second) const {
+    return Contains(Key(first, second));
 }
 
 bool TouchPairList::Record(const GameEntity* first, const GameEntity& second) {
-    if (count_ >= kMaxPairs || IsTouchPairRecorded(first, second)) return false;
+    const uint64_t key = Key(first, second);
+    if (count_ >= kMaxPairs || Contains(key)) return false;
+    uint32_t slot = SlotOf(key);
+    while (stamps_[slot] == stamp_)
+        slot = (slot + 1) % kSetSlots;
+    stamps_[slot] = stamp_;
+    keys_[slot] = key;
     const Handle a = HandleOf(first), b = HandleOf(&second);
     pairs_[count_++] = {a.index, a.serial, b.index, b.serial};
     return true;
@@ -206,7 +320,8 @@ void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
     EntityServerGame* server = TheServerGame();
     TouchPairList& pairs = ServerTouchPairs();
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        const Contacts c = FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
+        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor)
+                                  : FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
         const float worldDistance = c.worldDistance, distance = c.distance;
         const GVector worldPoint = c.worldPoint, point = c.point;
         GameEntity* contact = c.actor;
@@ -232,12 +347,15 @@ void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
 void ServerCollisionPass() {
     EntityServerGame* server = TheServerGame();
     if (!server) return;
-    const EntityList& actors = server->ActorList();
-    for (int32_t slot = 0; slot < actors.Count(); ++slot) {
-        GameEntity* actor = EntityAt(actors, slot);
-        if (!actor || !(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
+    static SweepActors sweep;
+    sweep.Fill(server->ActorList());
+    gSweep = &sweep;
+    for (const SweepEntry& entry : sweep.entries) {
+        GameEntity* actor = entry.entity;
+        if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
         if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) ServerSweepCollide(*actor, 0, 0.0f);
     }
+    gSweep = nullptr;
     TouchPairList& pairs = ServerTouchPairs();
     const EntityList& main = server->MainList();
     for (int i = 0; i < pairs.Count(); ++i) {

@@ -26,17 +26,72 @@ public:
     bool IsTouchPairRecorded(const GameEntity* first, const GameEntity& second) const;
     // False when the list is full or the pair is already there.
     bool Record(const GameEntity* first, const GameEntity& second);
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        if (++stamp_ == 0) {
+            for (uint32_t& stamp : stamps_)
+                stamp = 0;
+            stamp_ = 1;
+        }
+    }
     int Count() const { return count_; }
     const Pair& At(int i) const { return pairs_[i]; }
 
 private:
+    // The pairs as a set of unordered handle pairs, open addressed; a slot is
+    // taken while its stamp is the list's, so clearing is one step.
+    static constexpr uint32_t kSetSlots = 2 * kMaxPairs;
+    static uint64_t Key(const GameEntity* first, const GameEntity& second);
+    static uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+    bool Contains(uint64_t key) const;
+
     Pair pairs_[kMaxPairs] = {};
     int count_ = 0;
+    uint64_t keys_[kSetSlots] = {};
+    uint32_t stamps_[kSetSlots] = {};
+    uint32_t stamp_ = 1;
 };
+static_assert(TouchPairList::kMaxPairs * 2 == 256, "the set's slot is the top byte of the hash");
 
 TouchPairList& ServerTouchPairs();
 TouchPairList& ClientTouchPairs();
+
+// The fields of a plain upright body, which the server's sweep reads in place
+// instead of asking the entity: contacts between two such bodies are
+// UprightCylindersTouch, measured with the touched body's heights.
+struct SweepBody {
+    const GVector* pos;
+    const float* radius;
+    const float* heightUp;
+    const float* heightDown;
+    const float* mass;
+    const uint8_t* collidesWithActors;
+};
+// True with the body when the entity is such a plain body. Installed by the
+// body's own code; without one the sweep asks every entity.
+using SweepBodyOf = bool (*)(GameEntity& entity, SweepBody& body);
+void SetSweepBodyOf(SweepBodyOf bodyOf);
+
+// Two upright cylinders, both measured with the first one's heights: the
+// squared horizontal distance when they touch.
+inline bool UprightCylindersTouch(const GVector& pos, float up, float down, const GVector& otherPos, float r1, float r2,
+                                  float& distanceSquared) {
+    const float dx = pos.x - otherPos.x, dz = pos.z - otherPos.z;
+    const float d2 = dx * dx + dz * dz;
+    // Without branches: the sweep runs it over every actor, most of them far.
+    const bool touch =
+        !(otherPos.y - down > pos.y + up) & !(otherPos.y + up < pos.y - down) & !(d2 >= (r1 + r2) * (r1 + r2));
+    distanceSquared = touch ? d2 : distanceSquared;
+    return touch;
+}
+// Where such a touch meets the other cylinder of radius r2: from its centre towards the first.
+inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float r2) {
+    GVector d{pos.x - otherPos.x, 0.0f, pos.z - otherPos.z}, contact;
+    d.Normalize();
+    d.Scale(r2, d);
+    otherPos.Add(d, contact);
+    return contact;
+}
 
 void ServerMoveEntity(GameEntity& actor, const GVector& target);
 void ServerSweepCollide(GameEntity& actor, int depth, float massFloor);

@@ -21,6 +21,7 @@
 #include "game/data/ConsoleWindow.h"
 #include "game/data/MapDataTable.h"
 #include "game/entity/TransportComposites.h"
+#include "net/lobby/LinkReader.h"
 #include "net/lobby/SessionServices.h"
 #include "platform/ini.h"
 
@@ -106,6 +107,10 @@ public:
         return nullptr;
     }
     uint16_t GamePort() override { return App().GamePort(); }
+    NetTransport* OpenLinkReader(NetTransport& link, uint32_t address) override {
+        if (link.GetSocket() == plat::INVALID_SOCKET) return nullptr;
+        return new LinkReader(link.GetSocket(), address, App().GamePort());
+    }
 
     bool CampaignPastFirstMission() override {
         CampaignRecord* campaign = App().campaigns ? App().campaigns->Current() : nullptr;

@@ -17,6 +17,7 @@
 #include "game/data/UIElementHost.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/WireBytes.h"
+#include "net/lobby/LobbyClient.h"
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/SessionServices.h"
 #include "platform/clock.h"
@@ -83,6 +84,20 @@ bool HostBehindFirewall(const GameSetup& game) {
     const PlayerInfo* host = game.FindPlayerByRoutingId(0);
     return host && host->firewall;
 }
+
+// Hands the connection pings' answers, and nothing else, to the online client.
+class PingAnswers final : public MessageTarget {
+public:
+    explicit PingAnswers(MessageTarget& client) : client_(client) {}
+    void OnNetMessage(uint32_t sequence, uint32_t target, uint32_t sender, uint32_t type, const uint8_t* payload,
+                      uint32_t payloadLength, uintptr_t connection, uint32_t port) override {
+        if (type == kSessionServerPingResponse)
+            client_.OnNetMessage(sequence, target, sender, type, payload, payloadLength, connection, port);
+    }
+
+private:
+    MessageTarget& client_;
+};
 
 bool ApplicationIsLan() {
     return TheSessionServices().Setup().lan != 0;
@@ -542,8 +557,11 @@ void GameListScreen::PingAll() {
             PingHostByConnection(second != 0xFFFFFFFFu && second != 0 ? second : setup.hostAddress);
         } else if (setup.lan) {
             setup.SendPing();
+        } else if (auto* client = dynamic_cast<lobby::LobbyClient*>(TheLobbyClient())) {
+            // A host behind a firewall takes no connection: the service pings its address, and the
+            // answer comes back through OnPingResult.
+            client->PingServerAsync(setup.hostAddressText.Text());
         }
-        // A firewalled online host is pinged by the online lobby client, which answers through OnPingResult.
     }
 }
 
@@ -573,7 +591,8 @@ void GameListScreen::PingHostByConnection(uint32_t address) {
     NetMessage message;
     message.Set(1, kSessionHostId, kSessionNoId, kSessionServerPingRequest, stamp, sizeof stamp);
     link->Send(message, kSendStream);
-    pendingPings_.push_back({std::move(link), TransportRef<NetTransport>(), address});
+    TransportRef<NetTransport> reader = TransportRef<NetTransport>::Adopt(services.OpenLinkReader(*link, address));
+    pendingPings_.push_back({std::move(link), std::move(reader), address});
 }
 
 void GameListScreen::OnNetMessage(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t, uintptr_t,
@@ -581,11 +600,18 @@ void GameListScreen::OnNetMessage(uint32_t, uint32_t, uint32_t, uint32_t, const 
 
 void GameListScreen::Update() {
     inbox_.Dispatch();
-    if (TheLobbyClient()) {
-        // The online client reads the answers; a ping it cannot read is given up.
+    if (auto* client = dynamic_cast<lobby::LobbyClient*>(TheLobbyClient())) {
+        // The online client reads the answers; a ping it cannot read, or whose connection failed, is
+        // given up. Only the ping answers reach it: the hosts are unauthenticated.
+        PingAnswers answers(*client);
+        NetInbox inbox(answers);
         pendingPings_.erase(std::remove_if(pendingPings_.begin(), pendingPings_.end(),
-                                           [](const PendingPing& ping) { return !ping.reader; }),
+                                           [&inbox](const PendingPing& ping) {
+                                               return !ping.reader || ping.reader->Poll(inbox) == 0;
+                                           }),
                             pendingPings_.end());
+        // After the pass: an answer drops its pending ping.
+        inbox.Dispatch();
     }
     const uint32_t now = plat::timeGetTime();
     if (entryLifetime_)

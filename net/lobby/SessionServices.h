@@ -53,6 +53,9 @@ public:
     // caller, or null when it cannot open.
     virtual NetTransport* OpenClientLink(uint32_t address, uint16_t port, uint32_t waitSeconds) = 0;
     virtual uint16_t GamePort() = 0;
+    // A reader of what arrives on the link's own connection from that address, with a reference for
+    // the caller; null when the link has no connection to read. The link keeps its socket.
+    virtual NetTransport* OpenLinkReader(NetTransport& /*link*/, uint32_t /*address*/) { return nullptr; }
 
     // What the mission set-up screen asks besides.
     virtual bool IsCustomCareer() { return CustomCampaignFlag(); }

@@ -21,6 +21,32 @@ NavCube FlatCube() {
     return c;
 }
 
+// Cubes that differ in one input each, given one after another and back: the
+// kept answer of the cube before must never stand in for a different cube.
+TEST(NavCube, CrossMasksFollowEachCubeInTurn) {
+    NavCube variants[6] = {FlatCube(), FlatCube(), FlatCube(), FlatCube(), FlatCube(), FlatCube()};
+    variants[1].upMask[4] = 1u << 4;
+    variants[2].downMask[2] = 1u << 2;
+    variants[3].levelMask[4] = 0x0F;
+    variants[4].SetPointUsable(3, false);
+    variants[5].settleHeight[5] = 4; // point 5 no longer usable
+    for (int round = 0; round < 2; ++round)
+        for (int v : {0, 1, 0, 2, 3, 3, 4, 5, 0}) {
+            NavCube c = variants[v];
+            std::memset(c.crossMask, 0xAA, sizeof c.crossMask);
+            c.ComputeCrossMasks();
+            for (int s = 0; s < 8; ++s)
+                for (int e = 0; e < 8; ++e)
+                    ASSERT_EQ(((c.crossMask[s] >> e) & 1) != 0, c.CanCross(s, e)) << "cube " << v << " " << s << e;
+            ASSERT_EQ(c.crossMask[8], 0);
+        }
+    // The variants are told apart by their masks.
+    NavCube a = variants[0], b = variants[4];
+    a.ComputeCrossMasks();
+    b.ComputeCrossMasks();
+    EXPECT_NE(std::memcmp(a.crossMask, b.crossMask, 8), 0);
+}
+
 TEST(NavCube, UsablePointsNeedTheBitAFloorAndASettledBody) {
     NavCube c = FlatCube();
     EXPECT_TRUE(c.IsPointUsable(3));

@@ -169,6 +169,9 @@ TEST_F(CharTest, TheShippedDataFilesLoad) {
         EXPECT_STREQ(c->Inventory().GetItem(0)->GetName(), "None");
         EXPECT_EQ(c->mState.value, kCharStanding);
         EXPECT_EQ(c->Body().FindAnim("stand"), 0);
+        // A deathmatch respawns every kind of body, so each table must know the event.
+        ASSERT_NE(c->StateMachine(), nullptr);
+        EXPECT_GE(c->StateMachine()->FindEvent("respawn", false), 0) << body;
     }
     // Officers carry every career gun and tactical item, which the placement looks up by name.
     Char* officer = SpawnChar("VSK");

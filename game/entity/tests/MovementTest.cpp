@@ -154,6 +154,42 @@ TEST_F(MovementTest, CollisionPassDeliversRecordedTouchesUpToTheCap) {
     EXPECT_EQ(ServerTouchPairs().Count(), 0);
 }
 
+TEST_F(MovementTest, TouchPairsAreFoundInEitherOrderUntilCleared) {
+    std::vector<FakeActor*> actors;
+    for (int i = 0; i < 25; ++i)
+        actors.push_back(AddServerActor({10.0f * i, 0, 0}));
+    // A full list: the world with every actor, then pairs of actors an odd number apart.
+    TouchPairList pairs;
+    std::vector<std::pair<GameEntity*, GameEntity*>> recorded, absent;
+    for (FakeActor* a : actors)
+        recorded.emplace_back(nullptr, a);
+    for (int i = 0; i < 25; ++i)
+        for (int j = i + 1; j < 25; ++j)
+            ((j - i) % 2 && recorded.size() < TouchPairList::kMaxPairs ? recorded : absent)
+                .emplace_back(actors[i], actors[j]);
+    for (const auto& [first, second] : recorded)
+        ASSERT_TRUE(pairs.Record(first, *second));
+    ASSERT_EQ(pairs.Count(), TouchPairList::kMaxPairs);
+    for (const auto& [first, second] : recorded) {
+        EXPECT_TRUE(pairs.IsTouchPairRecorded(first, *second));
+        if (first) {
+            EXPECT_TRUE(pairs.IsTouchPairRecorded(second, *first)) << "either order";
+        }
+        EXPECT_FALSE(pairs.Record(first, *second)) << "already there";
+    }
+    for (const auto& [first, second] : absent)
+        EXPECT_FALSE(pairs.IsTouchPairRecorded(first, *second));
+
+    pairs.Clear();
+    EXPECT_EQ(pairs.Count(), 0);
+    EXPECT_FALSE(pairs.IsTouchPairRecorded(nullptr, *actors[1]));
+    EXPECT_TRUE(pairs.Record(nullptr, *actors[1]));
+    // The same slot under another serial is another entity.
+    EXPECT_TRUE(pairs.Record(actors[3], *actors[2]));
+    actors[2]->Record()->serial = static_cast<uint16_t>(actors[2]->Record()->serial + 1000);
+    EXPECT_FALSE(pairs.IsTouchPairRecorded(actors[2], *actors[3]));
+}
+
 TEST_F(MovementTest, CollisionPassSweepsMovedActorsAndTouchesBothWays) {
     FakeActor* still = AddServerActor({50, 0, 0});
     FakeActor* a = AddServerActor({0, 0, 0});

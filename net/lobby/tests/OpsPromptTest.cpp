@@ -3,6 +3,8 @@
 #include "net/lobby/OpsPrompt.h"
 #include "SessionTestSupport.h"
 #include "game/app/GameApp.h"
+#include "game/app/Prompts.h"
+#include "game/data/StringLookup.h"
 #include "ui/prompts/PromptFactory.h"
 #include "ui/prompts/TextControl.h"
 
@@ -127,11 +129,21 @@ TEST_F(OpsPromptTest, ASecondCreateKeepsTheSessionAndClearsTheControls) {
 }
 
 TEST_F(OpsPromptTest, TheStartingSessionPlaysDayOrNightMusic) {
-    services.timeframes["demo"] = 2;
-    auto* ops = Ops(1);
-    ASSERT_FALSE(services.music.empty());
-    EXPECT_EQ(services.music.back().track, "BriefingNight");
-    EXPECT_EQ(services.music.back().key, ops);
+    struct Case {
+        int32_t timeframe; // -1: the map has no entry
+        const char* track;
+    } cases[] = {{2, "BriefingNight"}, {0, "BriefingNight"}, {1, "BriefingDay"}, {-1, "BriefingDay"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeframe);
+        services.timeframes.clear();
+        if (c.timeframe != -1) services.timeframes["demo"] = c.timeframe;
+        services.music.clear();
+        auto* ops = Ops(1);
+        ASSERT_FALSE(services.music.empty());
+        EXPECT_EQ(services.music.back().track, c.track);
+        EXPECT_EQ(services.music.back().key, ops);
+        session.reset();
+    }
 }
 
 TEST_F(OpsPromptTest, TheScriptFollowsTheKindOfGameAndASinglePlayerHostFillsItsElement) {
@@ -434,19 +446,52 @@ TEST(OpsTeamChecks, EveryEdgeGivesItsKey) {
             setup.roster[c.slots[i]] = static_cast<int32_t>(i);
         }
         setup.playerCount = setup.GetPlayerListSize();
+        for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i)
+            setup.PlayerAt(i)->firstSide = 7;
         const char* key = CheckOpsTeams(setup);
         EXPECT_STREQ(key ? key : "pass", c.key ? c.key : "pass") << c.type << " with " << c.slots.size();
+        if (c.type != kGameTeamDeathmatch) continue;
+        // The sides are written whether the check passes or refuses.
+        for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i) {
+            const PlayerInfo* player = setup.PlayerAt(i);
+            EXPECT_EQ(player->firstSide, player->slot <= 4 ? 1 : 0) << "slot " << player->slot;
+        }
     }
 }
 
 TEST_F(OpsPromptTest, ARefusalUnreadiesTheHostUntilItIsReadyAgain) {
     auto* ops = Ops(1);
-    services.setup.gameType = kGameFreeForAll;
+    // Co-op on a random scenario without suspects: refused however many play.
+    services.setup.gameType = kGameCoop;
+    services.setup.scenarioIndex = kScenarioRandom;
     services.setup.suspects = 0;
     PlayerInfo* me = services.setup.GetLocalPlayer();
+    // A joined player, ready, on its own link.
+    PlayerInfo* other = Seat("other", 2, 1);
+    other->ready = 1;
+    auto otherLink = TransportRef<RecordingLink>::Adopt(new RecordingLink);
+    other->transports[2] = TransportRef<NetTransport>(otherLink.get());
+    static std::string noticeFont, noticeText;
+    noticeFont.clear();
+    noticeText.clear();
+    SetMessagePromptMakers(
+        [](const RegisteredObject*, const char* text, int32_t, uint32_t, const char* font) -> PromptBase* {
+            noticeFont = font ? font : "";
+            noticeText = text ? text : "";
+            return nullptr;
+        },
+        nullptr);
     ops->HandleMessage(kOpsToggleReady, 0, 0);
     ops->Update();
+    SetMessagePromptMakers(nullptr, nullptr);
     EXPECT_EQ(me->ready, 0);
+    EXPECT_EQ(noticeFont, "hel_11pt_blue_general_text");
+    EXPECT_EQ(noticeText, LookupString("NO_NME_COOP"));
+    // The joined player sees the host's ready taken back.
+    const NetMessage* relayed = otherLink->Last(kSessionClientReady);
+    ASSERT_NE(relayed, nullptr);
+    EXPECT_EQ(GetU32(relayed->payload.Data()), static_cast<uint32_t>(me->clientId));
+    EXPECT_EQ(GetU32(relayed->payload.Data() + 4), 0u);
     const size_t events = services.events.size();
     ops->Update();
     EXPECT_EQ(services.events.size(), events) << "no new check runs";

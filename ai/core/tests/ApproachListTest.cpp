@@ -1,0 +1,85 @@
+// The approach places a clearing officer picks from, pinned whole: posts built
+// into the lattice close some cubes' middle points, so the walk meets both the
+// cubes it takes as they stand and those it moves to a usable neighbour.
+#include <cstdio>
+
+#include "SightTestSupport.h"
+#include "ai/core/PositionRating.h"
+#include "ai/nav/PathPoint.h"
+
+namespace {
+
+class ApproachListTest : public NavMapTest {
+protected:
+    void SetUp() override {
+        NavMapTest::SetUp();
+        SetGameStateSource(&state);
+        FloorRoom("hall", 0, 0, 251, 251);
+        // Posts off the cube grid, so neighbouring cubes keep some points.
+        for (float x : {50.0f, 130.0f, 190.0f})
+            for (float z : {70.0f, 150.0f}) world.AddBox({x, 0.2f, z}, {x + 14, 100, z + 14}, 128);
+        world.AddWaypoint("middle", {126.2f, 16.7f, 126.2f});
+        gCubeCellMap = &map;
+        ASSERT_TRUE(map.Load(true));
+        ASSERT_EQ(map.cellCount, 1);
+    }
+    void TearDown() override {
+        SetGameStateSource(nullptr);
+        NavMapTest::TearDown();
+    }
+    static GridPoint Spot(int32_t x, int32_t z) { return MakeGridPoint(x, 18, z); }
+
+    SightState state;
+};
+
+// Every field the callers read, as text.
+std::string Describe(const PathPointArray& list) {
+    std::string out;
+    char line[96];
+    for (int i = 0; i < list.Count(); ++i) {
+        const PathPoint& p = list.At(i);
+        std::snprintf(line, sizeof line, "%d,%d,%d r%d s%g;", p.point.x, p.point.y, p.point.z, p.rank, p.score);
+        out += line;
+    }
+    return out;
+}
+
+uint32_t Digest(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+TEST_F(ApproachListTest, TheListsStayAsTheyWere) {
+    int closedMiddles = 0;
+    for (int32_t k = 0; k < map.cells[0].cubeCount; ++k)
+        closedMiddles += map.cells[0].cubes[k].IsPointUsable(8) ? 0 : 1;
+    ASSERT_GT(closedMiddles, 0) << "the posts must close some middle points";
+
+    struct Case {
+        GridPoint a, b;
+        bool left, right;
+        int32_t maxDist;
+        int count;
+        uint32_t digest;
+    };
+    const Case cases[] = {
+        {Spot(20, 84), Spot(84, 84), false, false, 1000, 18, 0x1bd5e831u},
+        {Spot(20, 84), Spot(84, 84), false, false, 40, 9, 0xc48eaa3fu},
+        {Spot(30, 150), Spot(100, 100), true, false, 1000, 20, 0x585da5bau},
+        {Spot(150, 30), Spot(100, 100), false, true, 60, 14, 0x3aa495c6u},
+        {Spot(160, 160), Spot(60, 70), false, false, 1000, 20, 0x35c60293u},
+        {Spot(60, 70), Spot(140, 150), true, true, 90, 17, 0xfd4f65e4u},
+        {Spot(84, 84), Spot(84, 84), false, false, 1000, 1, 0x7a65beb8u},
+        {Spot(20, 84), Spot(84, 84), false, false, -5, 0, 0x811c9dc5u},
+    };
+    for (const Case& c : cases) {
+        PathPointArray list(20);
+        FindApproachPositions(map, c.a, c.b, list, c.left, c.right, nullptr, c.maxDist);
+        const std::string text = Describe(list);
+        EXPECT_EQ(list.Count(), c.count) << text;
+        EXPECT_EQ(Digest(text), c.digest) << text;
+    }
+}
+
+} // namespace

@@ -74,7 +74,16 @@ void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pi
     mUseTarget.Set(static_cast<int16_t>(targetIndex), targetMagic);
     mUseStrength.value = strength;
     mNextItem.value = static_cast<uint8_t>(nextItem);
-    ServerMoveEntity(*this, AllowedControlTarget(position));
+    const GVector from = mPos.value;
+    const GVector goal = AllowedControlTarget(position);
+    ServerMoveEntity(*this, goal);
+    // An operator sees a client that claims more than its gait allows, and where the character went instead.
+    const float sent = std::hypot(position.x - from.x, position.z - from.z);
+    const float allowed = std::hypot(goal.x - from.x, goal.z - from.z);
+    if (sent > allowed + 0.5f)
+        EntityDebugPrint("Server: '%s' sent a position %.0f away, allowed %.0f: from %.1f %.1f %.1f to %.1f %.1f %.1f",
+                         GetCharName(), sent, allowed, from.x, from.y, from.z, mPos.value.x, mPos.value.y,
+                         mPos.value.z);
     mCharPos.value = mPos.value;
     mCharPos.NoticeChange();
     mActions.value |= static_cast<int32_t>(actions);
@@ -99,6 +108,7 @@ void Char::ApplyClientUpdate(const uint8_t* record) {
             std::snprintf(line, sizeof line, "Server: a control message for '%s' with a non-finite value",
                           GetCharName());
             TheEntityApp().ConsoleText(line);
+            EntityDebugPrint("%s", line);
             return;
         }
     // Remainders, not loops: any finite angle costs one step.

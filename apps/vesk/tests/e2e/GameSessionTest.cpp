@@ -3,12 +3,17 @@
 // folder of its own, whose debug notes tell what happened.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -140,6 +145,10 @@ protected:
                     pair.listedAfterMs = static_cast<int>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
             }
+            if (whilePlaying && ReadAll(joining / "debug.txt").find("Client 1 ready\n") != std::string::npos) {
+                whilePlaying(port);
+                whilePlaying = nullptr;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         const std::string code = ReadAll(joinDone);
@@ -162,6 +171,8 @@ protected:
     }
 
     fs::path root;
+    // Run once while both machines play, with the game port.
+    std::function<void(int port)> whilePlaying;
 };
 
 void ExpectNoMismatch(const std::string& log) {
@@ -282,6 +293,108 @@ TEST_F(GameSession, AWrongPasswordIsRefusedAndTheGameLeavesTheList) {
               "")
         << pair.joinLog;
     EXPECT_EQ(pair.joinLog.find("Joined the host"), std::string::npos);
+}
+
+// A program on the joining machine, beside the game, sends the host control records for the joined
+// player's character that no game would send: values that are not numbers, positions far beyond a run,
+// stray action bits, and the host's own client as sender. The host drops the first, moves the character
+// only as far as its fastest gait allows from where the server has it, ignores the last, and keeps both
+// links.
+TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnlyAsFarAsAllowed) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    whilePlaying = [&](int port) {
+        // Give the joined player's first control records time to reach the host.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(0x7F000003);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(0x7F000002);
+        // The 10-byte frame header (unsequenced, to the server, the sender, type 89 and the length),
+        // then the 31-byte record: position, actions, pitch, heading, next item, strength, use target.
+        const auto send = [&](int16_t sender, float x, float y, float z, uint32_t actions, float pitch, float heading) {
+            uint8_t frame[41] = {};
+            const auto put = [&](int at, uint32_t v, int bytes) {
+                for (int i = 0; i < bytes; ++i)
+                    frame[at + i] = static_cast<uint8_t>(v >> (8 * i));
+            };
+            const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+            put(0, 65535, 2);
+            put(2, 10, 2);
+            put(4, static_cast<uint16_t>(sender), 2);
+            put(6, 89u << 24 | 31u, 4);
+            put(10, bits(x), 4);
+            put(14, bits(y), 4);
+            put(18, bits(z), 4);
+            put(22, actions, 4);
+            put(26, bits(pitch), 4);
+            put(30, bits(heading), 4);
+            ::sendto(s, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        };
+        struct Record {
+            float x, y, z;
+            uint32_t actions;
+            float pitch, heading;
+        };
+        const Record records[] = {
+            {nan, 0, 0, 0, 0, 0},       {0, inf, 0, 0, 0, 0},
+            {0, 0, 0, 0, nan, 0},       {0, 0, 0, 0, 0, -inf},
+            {5000, 0, 0, 0, 0, 1e30f},  {-5000, 0, 5000, 0xFFFFFFFFu, 0, 0},
+            {1e30f, 0, 1e30f, 0, 0, 0}, {0, -1e30f, -5000, 0, 1e30f, 0},
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const Record& r : records) {
+                send(1, r.x, r.y, r.z, r.actions, r.pitch, r.heading);
+                send(0, r.x, r.y, r.z, r.actions, r.pitch, r.heading);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        ::close(s);
+    };
+    const Pair pair = RunPair();
+    EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
+    EXPECT_TRUE(pair.hostOutlivedItsClient);
+    const std::string whilePlayingLog = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 1"));
+    EXPECT_EQ(whilePlayingLog.find("Server: Client 1 left the game"), std::string::npos) << pair.hostLog;
+    EXPECT_EQ(whilePlayingLog.find("out of sync"), std::string::npos) << pair.hostLog;
+    ExpectNoMismatch(pair.joinLog);
+    // Four records of each round have a value that is not a number.
+    size_t dropped = 0;
+    for (size_t at = 0; (at = pair.hostLog.find("with a non-finite value\n", at)) != std::string::npos; ++at)
+        ++dropped;
+    EXPECT_EQ(dropped, 12u) << pair.hostLog;
+    // Each move toward a position out of reach went from the server's position no further than three
+    // times the fastest run (90 a second) over at most a second, plus 48.
+    const char* const kFar = " sent a position ";
+    const float kReach = 3 * 90.0f + 48;
+    std::vector<std::string> names;
+    size_t far = 0;
+    for (size_t at = 0; (at = pair.hostLog.find(kFar, at)) != std::string::npos; ++at) {
+        const size_t start = pair.hostLog.rfind("Server: '", at);
+        names.push_back(pair.hostLog.substr(start + 9, at - 1 - (start + 9)));
+        float sent = 0, allowed = 0, from[3] = {}, to[3] = {};
+        ASSERT_EQ(std::sscanf(pair.hostLog.c_str() + at + std::strlen(kFar),
+                              "%f away, allowed %f: from %f %f %f to %f %f %f", &sent, &allowed, &from[0], &from[1],
+                              &from[2], &to[0], &to[1], &to[2]),
+                  8)
+            << pair.hostLog.substr(start, 200);
+        // The joined player's own records may pull the character back from a little further than allowed.
+        if (sent >= 4000.0f) ++far;
+        EXPECT_LE(allowed, kReach + 0.5f);
+        for (float v : {from[0], from[1], from[2], to[0], to[1], to[2]})
+            EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(std::hypot(to[0] - from[0], to[2] - from[2]), allowed + 0.5f);
+        EXPECT_LE(from[1] - to[1], kReach + 384.0f + 0.5f) << "a fall of at most 384 a second more";
+    }
+    EXPECT_EQ(far, 12u) << "four far records a round, all for the joined player's character\n" << pair.hostLog;
+    for (const std::string& name : names)
+        EXPECT_EQ(name, names.front()) << "only the sender's own character moves";
+    // The ones claiming the host's own client never pass its link.
+    EXPECT_NE(pair.hostLog.find("Dropping msg 89: sender 0 is not this link's"), std::string::npos) << pair.hostLog;
 }
 
 } // namespace

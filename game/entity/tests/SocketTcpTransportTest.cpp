@@ -38,6 +38,21 @@ protected:
     bool PollForMessages(int32_t n) {
         return PollUntil(*listener, target.inbox, [&] { return target.inbox.Count() >= n; });
     }
+    // A client transport connected to a raw host listening on the stream port, and the host's side.
+    void ConnectToRawHost(TcpClientTransport*& client, plat::SOCKET& hostSide) {
+        plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
+        raw.push_back(host);
+        plat::sockaddr_in local{};
+        local.sin_family = plat::AF_INET;
+        local.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
+        local.sin_addr.s_addr = LoopbackAddress();
+        ASSERT_EQ(plat::bind(host, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local), 0);
+        ASSERT_EQ(plat::listen(host, 1), 0);
+        client = new TcpClientTransport;
+        ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+        hostSide = plat::accept(host, nullptr, nullptr);
+        ASSERT_NE(hostSide, plat::INVALID_SOCKET);
+    }
 
     uint16_t port = 0;
     TcpListenTransport* listener = new TcpListenTransport;
@@ -226,18 +241,9 @@ TEST_F(TcpTransportTest, OnALanHostOnlyAConnectionThatNeverSpokeTimesOut) {
 
 TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {
     setup.lan = false; // an online client reads the connection it made to the host
-    plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
-    raw.push_back(host);
-    plat::sockaddr_in local{};
-    local.sin_family = plat::AF_INET;
-    local.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
-    local.sin_addr.s_addr = LoopbackAddress();
-    ASSERT_EQ(plat::bind(host, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local), 0);
-    ASSERT_EQ(plat::listen(host, 1), 0);
-    auto* client = new TcpClientTransport;
-    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
-    plat::SOCKET hostSide = plat::accept(host, nullptr, nullptr);
-    ASSERT_NE(hostSide, plat::INVALID_SOCKET);
+    plat::SOCKET hostSide = plat::INVALID_SOCKET;
+    TcpClientTransport* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectToRawHost(client, hostSide));
     listener->SetSocket(client->GetSocket(), LoopbackAddress(), port, port);
     listener->SetOpen(1);
     ASSERT_TRUE(SendRawStream(hostSide, Frame(4, 3, 10, kMsgPing, Filled(8))));
@@ -254,18 +260,9 @@ TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportR
 
 TEST_F(TcpTransportTest, ABorrowedConnectionOutlivesItsReaderAndStaysItsOwnersToClose) {
     setup.lan = false;
-    plat::SOCKET host = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
-    raw.push_back(host);
-    plat::sockaddr_in local{};
-    local.sin_family = plat::AF_INET;
-    local.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
-    local.sin_addr.s_addr = LoopbackAddress();
-    ASSERT_EQ(plat::bind(host, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local), 0);
-    ASSERT_EQ(plat::listen(host, 1), 0);
-    auto* link = new TcpClientTransport;
-    ASSERT_EQ(link->Open(LoopbackAddress(), port, 5), 1);
-    plat::SOCKET hostSide = plat::accept(host, nullptr, nullptr);
-    ASSERT_NE(hostSide, plat::INVALID_SOCKET);
+    plat::SOCKET hostSide = plat::INVALID_SOCKET;
+    TcpClientTransport* link = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectToRawHost(link, hostSide));
     raw.push_back(hostSide);
     listener->BorrowSocket(link->GetSocket(), LoopbackAddress(), port);
     listener->SetOpen(1);

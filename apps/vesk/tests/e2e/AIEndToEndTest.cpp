@@ -3,6 +3,8 @@
 // teams start usable and which rooms start cleared; "-noai" makes none.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 class AIEndToEnd : public ::testing::Test {
 protected:

@@ -4,6 +4,8 @@
 // build's files) so that the build's cell map stays as it is.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 enum class CellMapFile { kAsBuilt, kRemoved, kOneByteShort };
 

@@ -5,6 +5,8 @@
 // are golden images.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 // The frames of the run: the crosshair moves onto the door, 0 opens the element's
 // page, 0 again stacks it up, and the right button (the menu key) closes the menu.

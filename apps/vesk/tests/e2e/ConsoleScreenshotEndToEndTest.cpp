@@ -3,6 +3,8 @@
 // room drawn over the whole screen where the open console had narrowed the view.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 uint32_t Little32(const std::string& bytes, size_t at) {
     uint32_t v = 0;

@@ -7,6 +7,8 @@
 // the results; a second run restores the save and shows the same board.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,17 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+using democopy::ReadAll;
+using democopy::Count;
 
 class DebriefEndToEnd : public ::testing::Test {
 protected:

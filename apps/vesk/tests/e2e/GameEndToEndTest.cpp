@@ -3,6 +3,8 @@
 // a missing INI file and a second copy in the same folder.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 struct GameRun {
     int exitCode = -1;

@@ -3,6 +3,9 @@
 // folder of its own, whose debug notes tell what happened.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+#include "SanitizedBuild.h"
+
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -28,10 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 // The notes in order, each found after the one before; the first missing one, or "".
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes) {
@@ -301,6 +301,9 @@ TEST_F(GameSession, AWrongPasswordIsRefusedAndTheGameLeavesTheList) {
 // only as far as its fastest gait allows from where the server has it, ignores the last, and keeps both
 // links.
 TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnlyAsFarAsAllowed) {
+    // A whole two-program mission under attack takes longer than the programs' time limit in a sanitizer
+    // build; the trust checks themselves run there in the server's own tests.
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "two-program mission: normal build only";
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     whilePlaying = [&](int port) {
         // Give the joined player's first control records time to reach the host.

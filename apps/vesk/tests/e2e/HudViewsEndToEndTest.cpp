@@ -2,6 +2,8 @@
 // 1024x768: the result form that closes a met mission, and the death view.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 // The PNG header's size fields.
 uint32_t Big32(const std::string& png, size_t at) {

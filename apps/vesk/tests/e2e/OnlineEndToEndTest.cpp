@@ -5,6 +5,9 @@
 // on the way is a golden image.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+#include "SanitizedBuild.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,17 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The service's answers land on the frames the program has reached by then, so the pictures are
-// compared only in the normal build: a sanitizer build runs the program several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+// compared only in the normal build.
+using e2e::kSanitizedBuild;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 class OnlineEndToEnd : public ::testing::Test {
 protected:

@@ -4,6 +4,9 @@
 // the server picker; B logs in, its games screen lists A's game, and B joins it.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+#include "SanitizedBuild.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,17 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The service's answers land on the frames the program has reached by then, so the pictures are
-// compared only in the normal build: a sanitizer build runs the program several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+// compared only in the normal build.
+using e2e::kSanitizedBuild;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 // The menus' points (1920 x 1080): Multiplayer, Online Play, Log In, OK on the message of the day, then
 // the hub's Games.
@@ -113,6 +109,8 @@ TEST_F(OnlineGameEndToEnd, AGameHostedOnTheGamesScreenIsListedInTheOtherPrograms
 // goes both ways through the relay (direct links are off: both programs share this machine under other
 // ports), and when A's program ends B's game hears that the connection is lost.
 TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartAndEndTogether) {
+    // Both programs are paced against the service's relay; a sanitizer build's slower frames miss the windows.
+    if (kSanitizedBuild) GTEST_SKIP() << "paced two-program run: normal build only";
     const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
     const fs::path a = Folder("a", "tester", "test", port), b = Folder("b", "tester2", "test2", port + 5);
     const fs::path aDone = root / "a.done";

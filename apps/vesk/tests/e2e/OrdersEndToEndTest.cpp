@@ -5,6 +5,8 @@
 // fields as the command menu's queue writes them.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

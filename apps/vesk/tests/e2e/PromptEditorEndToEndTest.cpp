@@ -4,6 +4,8 @@
 // the saved script and shows the moved, changed control.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 class PromptEditorEndToEnd : public ::testing::Test {
 protected:

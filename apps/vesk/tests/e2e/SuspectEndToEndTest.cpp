@@ -3,6 +3,8 @@
 // his attack, attacks and hits near the player or his team within ten seconds of game time.
 #include <gtest/gtest.h>
 
+#include "DemoCopy.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using democopy::ReadAll;
 
 // Enter skips the opening text; w walks to the door, the crosshair goes onto it and f opens it at frame 216.
 // 250 frames of 0.04 s follow: ten seconds.

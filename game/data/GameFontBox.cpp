@@ -1,4 +1,5 @@
 // Font: wrapped, aligned text boxes and line counts.
+#include <algorithm>
 #include <cstring>
 
 #include "game/data/GameFont.h"
@@ -61,12 +62,19 @@ int32_t Font::DrawTextBox(const char* text, ResourceHandle target, const plat::P
     return drew ? 1 : 0;
 }
 
+namespace {
+constexpr int64_t kMaxExtent = 1 << 30;
+} // namespace
+
 int32_t Font::CountWrappedLines(const char* text, const plat::Point* origin, const plat::Rect* box, bool fitting) {
     const plat::Point start = origin ? *origin : plat::Point{};
     const plat::Rect area = box ? *box : plat::Rect{};
     const auto* s = reinterpret_cast<const uint8_t*>(text ? text : "");
     const int32_t spacing = glyphs_.spacing;
-    int32_t limit = area.right - area.left - spacing - start.x;
+    // Boxes come from script lines, so their sizes are worked out wide and kept in a range that cannot overflow.
+    const auto clamped = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxExtent, kMaxExtent)); };
+    const int64_t roomHeight = int64_t{area.bottom} - area.top - start.y;
+    int32_t limit = clamped(int64_t{area.right} - area.left - spacing - start.x);
     int32_t lines = 0, height = 0, used = 0;
     while (*s) {
         const int32_t brk = FindLineBreak(reinterpret_cast<const char*>(s), limit - used, kWordWrap);
@@ -77,11 +85,11 @@ int32_t Font::CountWrappedLines(const char* text, const plat::Point* origin, con
             used += lastLineWidth_;
             continue;
         }
-        if (fitting && height + GetLineHeight() > area.bottom - area.top - start.y) break;
+        if (fitting && int64_t{height} + GetLineHeight() > roomHeight) break;
         height += GetLineHeight();
         ++lines;
         used = 0;
-        limit = area.right - area.left - spacing;
+        limit = clamped(int64_t{area.right} - area.left - spacing);
     }
     if (used > 0 && !*s) ++lines; // a line that ended with a tab piece still counts once
     return lines;

@@ -1,6 +1,9 @@
 // Text and edit text: the scroll range, rich text, masking, typing, commit
 // and the colours of the field.
 #include "ui/prompts/TextControl.h"
+
+#include <limits>
+
 #include "PromptTestSupport.h"
 #include "ui/prompts/PromptDraw.h"
 
@@ -51,6 +54,24 @@ TEST_F(TextControlTest, TheScrollRangeFollowsTheWrappedLines) {
         for (int i = 0; i < 100; ++i)
             Command(t, " ScrollUp ");
         EXPECT_EQ(t->scrollLine, 0);
+    }
+}
+
+TEST_F(TextControlTest, BoxesAtTheEdgesOfTheNumbersCountTheirLinesWithoutOverflowing) {
+    // A script line may give any box; the line count must not wrap around (the sanitizer build checks).
+    UseGeneratedFont("Baz_15pt_Lt_BLUE_Prompt");
+    EPrompt* p = Open("EPrompt a bg 0 0 9 9 0");
+    auto* t = Load<TextControl>(p, "text 6 0 0 ((t 80 60 160 0 0 0 0 0 1 1 0 1)Baz_15pt_Lt_BLUE_Prompt (x) 0 0 0)");
+    ASSERT_NE(t, nullptr);
+    t->text.Assign("wordy wordy wordy");
+    const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+    const plat::Rect boxes[] = {{small, small, big, big}, {big, big, small, small}, {0, small, 10, big}};
+    for (const plat::Rect& box : boxes) {
+        t->rect = box;
+        t->textOffset = {big, small};
+        EXPECT_GE(t->font->CountLines(t->text.Text(), &t->textOffset, &t->rect), 0);
+        EXPECT_GE(t->font->CountFittingLines(t->text.Text(), &t->textOffset, &t->rect), 0);
+        t->Layout();
     }
 }
 

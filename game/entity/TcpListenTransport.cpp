@@ -1,5 +1,7 @@
 #include "game/entity/TcpListenTransport.h"
 
+#include <algorithm>
+
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameError.h"
 #include "game/entity/NetInbox.h"
@@ -257,6 +259,11 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
             continue;
         }
         const uint32_t address = connection.address;
+        // A machine's link is its first connection: another one from its address closing is not the machine
+        // leaving, or any program beside a player's game could have the player removed.
+        const bool machinesLink =
+            std::none_of(identified_.begin(), identified_.begin() + static_cast<std::ptrdiff_t>(i),
+                         [address](const auto& earlier) { return earlier->address == address; });
         CloseConnection(connection);
         identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
         if (!host) {
@@ -264,6 +271,7 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
             target.Add(MakeLocalLinkMessage(kMsgConnectionLost, nullptr, 0));
             return 0;
         }
+        if (!machinesLink) continue;
         uint8_t payload[4];
         PutU32(payload, address);
         target.Add(MakeLocalLinkMessage(kMsgClientStreamBroke, payload, sizeof payload));

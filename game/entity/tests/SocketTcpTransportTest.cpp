@@ -123,6 +123,29 @@ TEST_F(TcpTransportTest, OnTheLanHostAClosedConnectionPostsOne56WithItsAddressAn
     EXPECT_EQ(target.inbox.At(1)->sender, 4);
 }
 
+// A program beside a player's game connects from the same machine and goes: the player stays.
+TEST_F(TcpTransportTest, OnTheLanHostALaterConnectionFromALinkedMachineClosesWithoutA56) {
+    setup.host = true;
+    Listen();
+    plat::SOCKET link = Join();
+    plat::SOCKET beside = Join();
+    ASSERT_TRUE(SendRawStream(link, Frame(1, 10, 1, 7, {})));
+    ASSERT_TRUE(SendRawStream(beside, Frame(1, 10, 0, 47, {})));
+    ASSERT_TRUE(PollForMessages(2));
+    plat::closesocket(beside);
+    raw.pop_back();
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        listener->Poll(target.inbox);
+    EXPECT_EQ(target.inbox.Count(), 2) << "no notice for the connection beside the link";
+    // The machine's own link closing is the machine leaving.
+    plat::closesocket(link);
+    raw.pop_back();
+    ASSERT_TRUE(PollForMessages(3));
+    EXPECT_EQ(target.inbox.At(2)->type, kMsgClientStreamBroke);
+    EXPECT_EQ(listener->IdentifiedCount(), 0u);
+}
+
 TEST_F(TcpTransportTest, OffTheHostALostConnectionPosts54AndClosesTheListener) {
     Listen();
     plat::SOCKET s = Join();

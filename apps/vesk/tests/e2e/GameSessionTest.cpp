@@ -5,6 +5,7 @@
 
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
+#include "TwoPrograms.h"
 
 #include <bit>
 #include <chrono>
@@ -13,64 +14,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <limits>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using democopy::ReadAll;
+using e2e::ExpectNoMismatch;
+using e2e::MissingInOrder;
 
-// The notes in order, each found after the one before; the first missing one, or "".
-std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes) {
-    size_t at = 0;
-    for (const std::string& note : notes) {
-        const size_t found = log.find(note + "\n", at);
-        if (found == std::string::npos) return note;
-        at = found + note.size();
-    }
-    return "";
-}
-
-class GameSession : public ::testing::Test {
+class GameSession : public e2e::TwoPrograms {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("vesk-session-e2e-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    // A game folder over the build's content, its game port set.
-    fs::path Folder(const std::string& name, int port) {
-        const fs::path folder = root / name;
-        fs::create_directories(folder);
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
-        std::ofstream(folder / "VESK.cfg") << "netport=" << port << "\n";
-        return folder;
-    }
-    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 240 s.
-    // The smallest screen keeps the drawing of the world, frame after frame, cheap (sanitizer builds too).
-    // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
-    static std::string Command(const fs::path& folder, const std::string& settings, const std::string& arguments,
-                               bool replace = false) {
-        return "cd '" + folder.string() + "' && " + (replace ? "exec env " : "") +
-               "VESK_PLATFORM=headless VESK_DEBUG_LOG='" + (folder / "debug.txt").string() + "' " + settings +
-               " timeout 540 '" + VESK_BINARY + "' -screensize 640 480 " + arguments + " > '" +
-               (folder / "out.txt").string() + "' 2>&1";
-    }
-
     // The demo alone: its notes.
     std::string RunAlone() {
         const fs::path folder = Folder("single", 16638);
@@ -80,105 +38,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(folder / "debug.txt");
     }
-
-    // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port, each in the LAN
-    // lobby, both in the LAN's broadcast list: the host hosts a co-op game on the demo from the lobby's
-    // create-game screen, the joining one picks it from its game list and joins it; both press Ready
-    // (Enter) in the set-up screen, and the host starts the game. The joining one quits after its frames,
-    // the host is ended once the test has looked at it. The host's own player is client 0, the joining
-    // machine client 1. Their frames are paced, so that a reply over the network comes within a few
-    // frames, as it would in real time. A test socket in the host's broadcast list takes its adverts.
-    struct Pair {
-        std::string hostLog, joinLog;
-        int joinCode = -1;
-        bool hostOutlivedItsClient = false;
-        std::vector<int> advertSizes;
-        // Real milliseconds from the joining lobby's opening to the game's listing there; -1 never.
-        int listedAfterMs = -1;
-    };
-    // The menu screen's points (1920 x 1080) of the lobby's and the create-game screen's controls.
-    static constexpr const char* kHostKeys = "20:click 1060 742,30:type Coop,40:click 820 648";
-    static constexpr const char* kHostKeysWithPassword =
-        "20:click 1060 742,30:type Coop,35:click 1020 486,36:type secret,40:click 820 648";
-    static constexpr const char* kJoinKeys = "300:click 700 345,310:click 720 742";
-    // In the game the joining player opens the chat box (Return), types a line and sends it (Enter).
-    static constexpr const char* kJoinChat = ",3500:enter,3510:type hello,3520:enter";
-    // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
-    Pair RunPair(const std::string& joinFrames = "5000",
-                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter" + kJoinChat,
-                 const std::string& hostKeys = std::string(kHostKeys) + ",2000:enter") {
-        // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
-        const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
-        const fs::path host = Folder("host", port), joining = Folder("join", port);
-        const int adverts = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(static_cast<uint16_t>(port + 2));
-        at.sin_addr.s_addr = htonl(0x7F000005);
-        EXPECT_EQ(::bind(adverts, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-        const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3,127.0.0.5 VESK_HEADLESS_PACE=10 ";
-        // Ready late on the host, once the joining machine is surely in; early on the joining one.
-        const std::string hostCommand = Command(host,
-                                                "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan +
-                                                    "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS='" + hostKeys + "'",
-                                                "-nointro -noai -script lanlobby.con", true);
-        const std::string joinCommand =
-            Command(joining,
-                    "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan + "VESK_HEADLESS_FRAMES=" + joinFrames +
-                        " VESK_HEADLESS_KEYS='" + joinKeys + "'",
-                    "-nointro -noai -script lanlobby.con");
-        const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
-        Pair pair;
-        EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
-        // The joining machine starts once the host hosts, so that its frames go to the game, not to waiting.
-        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'Coop'") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(std::system(("(" + joinCommand + "; echo $? > '" + joinDone.string() + "') &").c_str()), 0);
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point opened{};
-        bool open = false;
-        for (int i = 0; i < 12000 && !fs::exists(joinDone); ++i) {
-            if (pair.listedAfterMs < 0) {
-                const std::string log = ReadAll(joining / "debug.txt");
-                if (!open && log.find("LAN lobby open") != std::string::npos) open = true, opened = Clock::now();
-                if (open && log.find("Listed game 'Coop'") != std::string::npos)
-                    pair.listedAfterMs = static_cast<int>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
-            }
-            if (whilePlaying && ReadAll(joining / "debug.txt").find("Client 1 ready\n") != std::string::npos) {
-                whilePlaying(port);
-                whilePlaying = nullptr;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        const std::string code = ReadAll(joinDone);
-        pair.joinCode = code.empty() ? -1 : std::atoi(code.c_str());
-        // The joining machine has quit: the host notices the broken link and goes on without it.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const std::string pid = ReadAll(pidFile);
-        pair.hostOutlivedItsClient = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0;
-        std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
-        pair.hostLog = ReadAll(host / "debug.txt");
-        pair.joinLog = ReadAll(joining / "debug.txt");
-        char buffer[600];
-        for (;;) {
-            const ssize_t n = ::recv(adverts, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0) break;
-            pair.advertSizes.push_back(static_cast<int>(n));
-        }
-        ::close(adverts);
-        return pair;
-    }
-
-    fs::path root;
-    // Run once while both machines play, with the game port.
-    std::function<void(int port)> whilePlaying;
 };
-
-void ExpectNoMismatch(const std::string& log) {
-    EXPECT_EQ(log.find("OUT OF SYNC"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Missing initial server update"), std::string::npos) << log;
-}
 
 // Alone, the game loads the demo through the loading screen into the game,
 // and its client game takes the initial update (records 2, 9..., 3).
@@ -308,35 +168,18 @@ TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnl
     whilePlaying = [&](int port) {
         // Give the joined player's first control records time to reach the host.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(0x7F000003);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(0x7F000002);
-        // The 10-byte frame header (unsequenced, to the server, the sender, type 89 and the length),
-        // then the 31-byte record: position, actions, pitch, heading, next item, strength, use target.
+        const e2e::RawDatagrams peer(port);
+        ASSERT_TRUE(peer.Bound());
+        // The 31-byte record: position, actions, pitch, heading, next item, strength, use target.
         const auto send = [&](int16_t sender, float x, float y, float z, uint32_t actions, float pitch, float heading) {
-            uint8_t frame[41] = {};
-            const auto put = [&](int at, uint32_t v, int bytes) {
-                for (int i = 0; i < bytes; ++i)
-                    frame[at + i] = static_cast<uint8_t>(v >> (8 * i));
-            };
-            const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-            put(0, 65535, 2);
-            put(2, 10, 2);
-            put(4, static_cast<uint16_t>(sender), 2);
-            put(6, 89u << 24 | 31u, 4);
-            put(10, bits(x), 4);
-            put(14, bits(y), 4);
-            put(18, bits(z), 4);
-            put(22, actions, 4);
-            put(26, bits(pitch), 4);
-            put(30, bits(heading), 4);
-            ::sendto(s, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            std::vector<uint8_t> record;
+            for (float f : {x, y, z})
+                e2e::Put(record, std::bit_cast<uint32_t>(f), 4);
+            e2e::Put(record, actions, 4);
+            e2e::Put(record, std::bit_cast<uint32_t>(pitch), 4);
+            e2e::Put(record, std::bit_cast<uint32_t>(heading), 4);
+            record.resize(31);
+            peer.Send(e2e::Frame(sender, 89, record));
         };
         struct Record {
             float x, y, z;
@@ -356,7 +199,6 @@ TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnl
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        ::close(s);
     };
     const Pair pair = RunPair();
     EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;

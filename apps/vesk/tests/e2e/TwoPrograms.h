@@ -1,0 +1,110 @@
+#pragma once
+// The real game as two programs on this machine, each in a game folder of its own: a host at
+// 127.0.0.2 and a joining machine at 127.0.0.3 meeting in the LAN lobby and playing the demo, and
+// a raw socket beside the joining one that speaks to the host in frames no game would send.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The notes in order, each found after the one before; the first missing one, or "".
+std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes);
+
+// Neither a value check nor the first state of the test entity failed.
+void ExpectNoMismatch(const std::string& log);
+
+class TwoPrograms : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A game folder over the build's content, its game port set.
+    std::filesystem::path Folder(const std::string& name, int port);
+    // The game in its folder, its notes in debug.txt and its output in out.txt; a run that hangs ends after 540 s.
+    // The smallest screen keeps the drawing of the world, frame after frame, cheap (sanitizer builds too).
+    // With replace set the shell becomes the program's time limit, so that its process id ends the program too.
+    static std::string Command(const std::filesystem::path& folder, const std::string& settings,
+                               const std::string& arguments, bool replace = false);
+
+    // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port, each in the LAN
+    // lobby, both in the LAN's broadcast list: the host hosts a co-op game on the demo from the lobby's
+    // create-game screen, the joining one picks it from its game list and joins it; both press Ready
+    // (Enter) in the set-up screen, and the host starts the game. The joining one quits after its frames,
+    // the host is ended once the test has looked at it. The host's own player is client 0, the joining
+    // machine client 1. Their frames are paced, so that a reply over the network comes within a few
+    // frames, as it would in real time. A test socket in the host's broadcast list takes its adverts.
+    struct Pair {
+        std::string hostLog, joinLog;
+        int joinCode = -1;
+        bool hostOutlivedItsClient = false;
+        std::vector<int> advertSizes;
+        // Real milliseconds from the joining lobby's opening to the game's listing there; -1 never.
+        int listedAfterMs = -1;
+    };
+    // The menu screen's points (1920 x 1080) of the lobby's and the create-game screen's controls.
+    static constexpr const char* kHostKeys = "20:click 1060 742,30:type Coop,40:click 820 648";
+    static constexpr const char* kHostKeysWithPassword =
+        "20:click 1060 742,30:type Coop,35:click 1020 486,36:type secret,40:click 820 648";
+    static constexpr const char* kJoinKeys = "300:click 700 345,310:click 720 742";
+    // In the game the joining player opens the chat box (Return), types a line and sends it (Enter).
+    static constexpr const char* kJoinChat = ",3500:enter,3510:type hello,3520:enter";
+    // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
+    Pair RunPair(const std::string& joinFrames = "5000",
+                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter" + kJoinChat,
+                 const std::string& hostKeys = std::string(kHostKeys) + ",2000:enter");
+
+    std::filesystem::path HostFolder() const { return root / "host"; }
+    std::filesystem::path JoinFolder() const { return root / "join"; }
+
+    std::filesystem::path root;
+    // Run once while both machines play, with the game port.
+    std::function<void(int port)> whilePlaying;
+};
+
+// A frame as the game's transports carry it: the 10-byte header (sequence, target, sender, and the
+// type in the top byte of a word whose low 24 bits are the payload's length), then the payload.
+// The claimed length is the payload's own unless given.
+std::vector<uint8_t> Frame(int16_t sender, uint8_t type, const std::vector<uint8_t>& payload,
+                           int64_t claimedLength = -1, uint16_t sequence = 65535, uint16_t target = 10);
+
+// Little-endian bytes of a value, appended.
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes);
+
+// Datagrams from the joining machine's address to the host's game port.
+class RawDatagrams {
+public:
+    explicit RawDatagrams(int port);
+    ~RawDatagrams();
+    RawDatagrams(const RawDatagrams&) = delete;
+    RawDatagrams& operator=(const RawDatagrams&) = delete;
+    bool Bound() const { return bound_; }
+    void Send(const std::vector<uint8_t>& frame) const;
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+    bool bound_ = false;
+};
+
+// A stream connection from the joining machine's address to the host's stream port (game port + 1):
+// open once constructed, closed when destroyed.
+class RawStream {
+public:
+    explicit RawStream(int port);
+    ~RawStream();
+    RawStream(const RawStream&) = delete;
+    RawStream& operator=(const RawStream&) = delete;
+    bool Connected() const { return connected_; }
+    bool Send(const std::vector<uint8_t>& frame) const;
+
+private:
+    int socket_ = -1;
+    bool connected_ = false;
+};
+
+} // namespace e2e

@@ -32,6 +32,10 @@ bool IsDestination(int32_t clientId) {
     return clientId >= 0 && clientId < 12;
 }
 
+void IgnoreRepeat(int32_t clientId, const char* what) {
+    EntityDebugPrint("Server: Client %d repeated its %s; ignored", clientId, what);
+}
+
 void Refuse(int32_t clientId, const char* what) {
     char line[160];
     std::snprintf(line, sizeof line, "Dropping an entity update of client %d: %s", clientId, what);
@@ -166,6 +170,7 @@ void RemoteClient::SetDirectPort(uint16_t port) {
 // The join handshake.
 
 void RemoteClient::OnJoinRequest() {
+    if (joined_) return IgnoreRepeat(ClientId(), "join");
     joined_ = true;
     SetLinkState(kLinkJoined);
     PlayerInfo* player = FindPlayer();
@@ -222,11 +227,13 @@ void RemoteClient::OnJoinRequest() {
 }
 
 void RemoteClient::OnDirectLinkUp() {
+    if (InitialUpdateSent()) return IgnoreRepeat(ClientId(), "direct link answer");
     SetLinkState(kLinkDirectUp);
     OnClientStarted(nullptr, 0);
 }
 
 void RemoteClient::OnNoDirectLink() {
+    if (InitialUpdateSent()) return IgnoreRepeat(ClientId(), "direct link answer");
     noDirectLink_ = true;
     SetLinkState(kLinkNoDirect);
     SetDirectTransport(nullptr);
@@ -236,6 +243,7 @@ void RemoteClient::OnNoDirectLink() {
 // The initial update and what the client answers.
 
 void RemoteClient::OnClientStarted(const uint8_t*, uint32_t) {
+    if (InitialUpdateSent()) return IgnoreRepeat(ClientId(), "start");
     EntityDebugPrint("Server: Client %d started", ClientId());
     EntityList& changed = server_.ChangedList();
     changed.CheckAllChanged();

@@ -73,10 +73,14 @@ public:
     uint32_t LastClientSequence() const { return lastClientSequence_; }
     uint32_t UpdateInterval() const { return updateInterval_; }
     uint32_t NextSequence() const { return nextSequence_; }
+    // The sequence is 0 until the initial update went out.
+    bool InitialUpdateSent() const { return nextSequence_ != 0; }
     int32_t GetLinkState() const { return linkState_; }
     EntityUpdateList& Pending() { return *pending_; }
 
-    // The handlers, public so the server game and the tests can drive them.
+    // The handlers, public so the server game and the tests can drive them. A link joins and starts
+    // once: a repeated join, start or direct-link answer would send the whole initial update again
+    // over the client's running game (or drop its direct link), so it is ignored.
     void OnJoinRequest() override;                                       // 45
     void OnClientStarted(const uint8_t* data, uint32_t length) override; // 4
     void OnInitialUpdateReceived(const uint8_t* data, uint32_t length) override;

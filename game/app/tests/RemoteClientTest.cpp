@@ -229,3 +229,25 @@ TEST_F(RemoteClientTest, NoDirectLinkOrADirectLinkUpStartsTheClient) {
     EXPECT_EQ(Link(2)->GetLinkState(), kLinkDirectUp);
     EXPECT_EQ(toClient[2]->Count(0), 1u);
 }
+
+// The client's machine may send the handshake again (or a program beside its game may): the whole initial
+// update would go out again over its running game, and a late "no direct link" would drop the link it uses.
+TEST_F(RemoteClientTest, ALinkJoinsAndStartsOnceWhateverOfTheHandshakeComesAgain) {
+    state.setup.lan = 0;
+    AddClient(1);
+    StartServer();
+    FromClient(1, kMsgJoinRequest);
+    ASSERT_EQ(toClient[1]->Count(kMsgDirectLinkOffer), 1u);
+    NetTransport* direct = Link(1)->DirectTransport();
+    ASSERT_NE(direct, nullptr);
+    FromClient(1, kMsgDirectLinkUp);
+    ASSERT_EQ(toClient[1]->Count(0), 1u) << "the initial update";
+    for (int32_t type : {kMsgJoinRequest, kMsgClientStarted, kMsgDirectLinkUp, kMsgNoDirectLink})
+        FromClient(1, type);
+    EXPECT_EQ(toClient[1]->Count(0), 1u);
+    EXPECT_EQ(toClient[1]->Count(kMsgDirectLinkOffer), 1u);
+    EXPECT_EQ(Link(1)->DirectTransport(), direct);
+    EXPECT_FALSE(Link(1)->NoDirectLink());
+    EXPECT_EQ(Link(1)->GetLinkState(), kLinkDirectUp);
+    EXPECT_EQ(Link(1)->NextSequence(), 2u);
+}

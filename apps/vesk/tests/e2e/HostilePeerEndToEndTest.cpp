@@ -110,6 +110,8 @@ TEST_F(HostilePeer, TheHostDropsWhatNoGameSendsAndBothPlayersGoOn) {
         for (int type = 0; type <= kLastType; ++type)
             broken.push_back(Frame(1, static_cast<uint8_t>(type), std::vector<uint8_t>(16, 0), 26));
         Paced(peer, broken);
+        // The handshake again: join, start and both answers to a direct link.
+        Paced(peer, {Frame(1, 45, {}), Frame(1, 4, {}), Frame(1, 47, {}), Frame(1, 48, {})});
         // An entity command with cheats off, from the joined machine and claiming the host's own client.
         const std::vector<uint8_t> command(kCommand, kCommand + std::strlen(kCommand));
         std::vector<std::vector<uint8_t>> commands(kCommands, Frame(1, 8, command));
@@ -181,6 +183,12 @@ TEST_F(HostilePeer, TheHostDropsWhatNoGameSendsAndBothPlayersGoOn) {
                                   std::to_string(head.bytes - 1) + " bytes is too short\n"),
                   1u)
             << int(head.type);
+    // The joined player was started once, its running game never sent a second initial update.
+    EXPECT_EQ(Count(host, "Server: Client 1 started"), 1u) << host;
+    for (const char* what : {"join", "start", "direct link answer"})
+        EXPECT_NE(host.find(std::string("Server: Client 1 repeated its ") + what + "; ignored"), std::string::npos)
+            << what;
+    EXPECT_EQ(Count(pair.joinLog, "Client 1: Receiving initial update"), 1u) << pair.joinLog;
     // The command reached the server from the joined machine's link only, and changed nothing there.
     EXPECT_EQ(Count(host, std::string("Forwarding console command 'entity ") + kCommand + "'"),
               static_cast<size_t>(kCommands))

@@ -1,7 +1,8 @@
 // Two copies of the real program, headless, each in a game folder of its own
 // with its own service user, against the test service on loopback: A logs in,
 // opens the hub's games screen and hosts a game through the create screen and
-// the server picker; B logs in, its games screen lists A's game, and B joins it.
+// the server picker; B logs in, its games screen lists A's game, and B joins it
+// while a third member of the game's group tries to speak for each of them.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -257,12 +258,12 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     const fs::path aDone = root / "a.done", bDone = root / "b.done";
     Ends ends{{aDone}};
     // Host; with both players in, a click on the screen's title (the chat entry's blinking caret leaves
-    // with its focus) and the picture; then Ready, after B has pressed its own.
+    // with its focus) and the picture; then Ready (the game starts once both are).
     const std::string hostKeys =
-        std::string(kToTheGames) + ",100:click 860 760" + kHostCoop + ",540:click 960 359,700:click 1199 757";
+        std::string(kToTheGames) + ",100:click 860 760" + kHostCoop + ",580:click 960 359,780:click 1199 757";
     ASSERT_EQ(
         std::system(
-            ("(" + Command(a, hostKeys, 1250, "560", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
+            ("(" + Command(a, hostKeys, 1300, "600", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
         0);
     // B comes into the chat room after A, so that each room chat shows the same lines every time.
     bool aInTheRoom = false;
@@ -274,12 +275,12 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     ASSERT_TRUE(aInTheRoom) << ReadAll(a / "out.txt");
     // The games screen, the listed game's row, Join; the title and the picture; then Ready.
     const std::string joinKeys = std::string(kToTheGames) +
-                                 ",300:click 860 760,340:click 699 327,350:click 659 741,440:click 960 359,"
-                                 "600:click 1199 757";
+                                 ",300:click 860 760,340:click 699 327,350:click 659 741,460:click 960 359,"
+                                 "640:click 1199 757";
     ends.marks.push_back(bDone);
     ASSERT_EQ(
         std::system(
-            ("(" + Command(b, joinKeys, 1550, "460", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
+            ("(" + Command(b, joinKeys, 1600, "480", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
         0);
 
     // Once both screens hold both players, before anyone is ready.
@@ -296,8 +297,8 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
     EXPECT_EQ(std::atoi(ReadAll(bDone).c_str()), 0) << ReadAll(b / "out.txt");
     // Both players on both screens, neither ready, the room chat as each program met it.
-    ExpectGolden(a / "shot-560.png", "online_setup_host.png");
-    ExpectGolden(b / "shot-460.png", "online_setup_joined.png");
+    ExpectGolden(a / "shot-600.png", "online_setup_host.png");
+    ExpectGolden(b / "shot-480.png", "online_setup_joined.png");
     const std::string aLog = ReadAll(a / "debug.txt"), bLog = ReadAll(b / "debug.txt");
     // A admitted B as client 1, and B heard of its own place from A.
     EXPECT_NE(aLog.find("Client 1 admitted as 'tester2'"), std::string::npos);

@@ -66,6 +66,9 @@ void QenAPICore::ForgetVersionFileHandled() {
 
 void QenAPICore::Stop() {
     if (!started_.exchange(false)) return;
+    // What the threads queue while they wind down is killed with the rest
+    // below; dropped, it would never let go of what it holds.
+    draining_ = true;
     stopping_ = true;
     pumpThread_.Stop(false);
     timerThread_.Stop(false);
@@ -73,7 +76,6 @@ void QenAPICore::Stop() {
     pumpThread_.Wait();
     timerThread_.Wait();
     socketThread_->Wait();
-    draining_ = true;
     timerThread_.ClearAll();
     socketThread_->KillAllSocketOps();
     queue_.KillAll();

@@ -84,6 +84,29 @@ TEST_F(QenAPICoreTest, StopKillsAnOperationWaitingOnItsTimerAndRunsItsCompletion
     EXPECT_EQ(calls[0].threadId, plat::GetCurrentThreadId());
 }
 
+// The pump's last step starts another operation while Stop waits for the pump
+// to end: that one is killed and completed with the rest, not dropped.
+TEST_F(QenAPICoreTest, StopKillsAnOperationStartedWhileThePumpWindsDown) {
+    QenAPICore core(true, true, false);
+    SmartPtr<RecordingCompletion> lateDone(new RecordingCompletion);
+    SmartPtr<TestOp> late(new TestOp);
+    late->SetCompletion(lateDone);
+    auto first = MakeOp(false);
+    first->onRun = [&](TestOp&) {
+        started.Set();
+        while (QenAPICore::IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        late->RunAsync(600000); // runs, then waits on a timer that can no longer be filed
+    };
+    first->RunAsync(AsyncOp::NoTimeout);
+    ASSERT_EQ(started.Wait(kLongWaitMs), plat::WAIT_OBJECT_0);
+
+    core.Stop();
+
+    EXPECT_EQ(late->GetStatus(), WS_Killed);
+    EXPECT_EQ(lateDone->Count(), 1u);
+}
+
 TEST_F(QenAPICoreTest, StoppedCoreTakesNoOperationsAndKillsNewTimers) {
     QenAPICore core(true, true, false);
     core.Stop();

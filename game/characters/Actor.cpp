@@ -89,10 +89,19 @@ actor::~actor() {
 
 actor* AsActor(GameEntity* entity) {
     if (!entity) return nullptr;
-    // The sweep asks this for every pair of actors each tick: a plain actor
-    // needs neither the class walk nor the cast's search.
-    if (typeid(*entity) == typeid(actor)) return static_cast<actor*>(entity);
-    return entity->IsKindOfId(1000) ? dynamic_cast<actor*>(entity) : nullptr;
+    // The sweeps ask this for every pair of actors each tick: a plain actor
+    // needs neither the class walk nor the cast's search, and the answer for
+    // any other class is the same for all its entities, so a few are kept.
+    if (IsPlainActor(*entity)) return static_cast<actor*>(entity);
+    struct Known {
+        const std::type_info* type = nullptr;
+        bool isActor = false;
+    };
+    thread_local Known known[8];
+    const std::type_info* type = &typeid(*entity);
+    Known& k = known[(reinterpret_cast<uintptr_t>(type) >> 3) % 8];
+    if (k.type != type) k = {type, entity->IsKindOfId(1000) && dynamic_cast<actor*>(entity)};
+    return k.isActor ? static_cast<actor*>(entity) : nullptr;
 }
 
 void actor::SetPos(const GVector& p) {

@@ -6,6 +6,7 @@
 // calls, one of three looks (skinned meshes, a movable scene solid or a 3-D
 // sprite) and the hook through which a bullet hitting it is handed on.
 #include <cstdint>
+#include <typeinfo>
 
 #include "engine/math/GBounds.h"
 #include "game/characters/NetVarArray.h"
@@ -200,3 +201,8 @@ private:
 
 // The actor of an entity; null for other entities.
 actor* AsActor(GameEntity* entity);
+// An actor of no derived class. By the address of the type's record: equal
+// records compare their names, a string compare on every mismatch.
+inline bool IsPlainActor(const GameEntity& entity) {
+    return &typeid(entity) == &typeid(actor);
+}

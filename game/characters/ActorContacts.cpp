@@ -46,7 +46,7 @@ Frame FrameOf(bool mineSolid, bool otherSolid, float r1, float r2) {
 // A plain actor's contacts with another are two upright cylinders, so the
 // sweep may measure them in place.
 bool PlainBodyOf(GameEntity& entity, SweepBody& body) {
-    if (typeid(entity) != typeid(actor)) return false;
+    if (!IsPlainActor(entity)) return false;
     const actor& a = static_cast<const actor&>(entity);
     if (a.mRender.value == kLookSolid) return false;
     body = {&a.mPos.value,          &a.mBoundRadius.value, &a.mBoundHeightA.value,
@@ -179,7 +179,7 @@ int actor::TouchActor(GameEntity& other, float& distanceSquared, GVector& contac
     distanceSquared = kTraceNoHit;
     // Two plain actors, the sweep's usual pair: their own fields answer, with
     // no calls through the class (the same sums as the general cylinder test).
-    if (typeid(*this) == typeid(actor) && typeid(other) == typeid(actor)) {
+    if (IsPlainActor(*this) && IsPlainActor(other)) {
         const actor& o = static_cast<const actor&>(other);
         if (mRender.value != kLookSolid && o.mRender.value != kLookSolid)
             return TouchCylinders(o.mPos.value, mBoundRadius.value, o.mBoundRadius.value, distanceSquared, contact);

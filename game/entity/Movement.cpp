@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/DebugPrint.h"
 #include "game/entity/EntityList.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
+#include "game/entity/SweepGrid.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -76,7 +78,9 @@ SweepBodyOf gBodyOf = nullptr;
 // The server's actors as one collision pass sweeps them, in slot order, with
 // the sizes, masses and switches of the plain bodies among them by value.
 // Nothing the sweep calls adds or removes an actor or changes those, only
-// places, so they and the heaviest mass hold for the pass.
+// places, so they and the heaviest mass hold for the pass. The plain bodies
+// are also kept by their cell, which the sweep renews after every push it
+// makes (a push moves only the two actors it names).
 struct SweepEntry {
     GameEntity* entity;
     const GVector* pos; // null for an entity that is no plain body
@@ -84,28 +88,95 @@ struct SweepEntry {
     bool collides;
 };
 
+// Radii beyond this make the cells too coarse to be worth keeping.
+constexpr float kGridRadiusLimit = 1e4f;
+constexpr float kMinCellSize = 16.0f;
+
+bool gSweepCells = true;
+
 struct SweepActors {
     void Fill(const EntityList& list) {
         entries.clear();
         heaviest = -kTraceNoHit;
+        widest = 0.0f;
+        indexed = gSweepCells;
         for (int32_t slot = 0; slot < list.Count(); ++slot) {
             GameEntity* entity = EntityAt(list, slot);
             if (!entity) continue;
             SweepBody b{};
-            if (gBodyOf && gBodyOf(*entity, b))
+            if (gBodyOf && gBodyOf(*entity, b)) {
                 entries.push_back(
                     {entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass, *b.collidesWithActors != 0});
-            else
+                // A radius that is not a number touches at any distance.
+                if (std::fabs(*b.radius) < kGridRadiusLimit)
+                    widest = std::max(widest, std::fabs(*b.radius));
+                else
+                    indexed = false;
+            } else {
                 entries.push_back({entity, nullptr, 0, 0, 0, 0, false});
+            }
             heaviest = std::max(heaviest, entity->GetMass());
         }
+        FillLookup();
+        if (!indexed) return;
+        // Twice the widest reach, so that a search mostly covers two cells a side.
+        grid.Reset(std::max(4.0f * widest, kMinCellSize), static_cast<uint32_t>(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].pos) grid.Place(static_cast<uint32_t>(i), *entries[i].pos);
+        near.resize(grid.Words());
     }
+    // After a push: the entity's body goes to the cell of its new place.
+    void Moved(const GameEntity& entity) {
+        if (!indexed) return;
+        const uint32_t i = IndexOf(entity);
+        if (i != kNotListed && entries[i].pos) grid.Place(i, *entries[i].pos);
+    }
+    // The entries a plain mover of the radius at the point may touch, as bits
+    // in slot order (grid.Words() words), with every entity that is no plain
+    // body. False when the grid cannot tell.
+    bool Near(const GVector& pos, float radius, uint64_t* bits) const {
+        if (!indexed) return false;
+        // Padded, so that rounding in the touch test cannot reach past it.
+        const float reach = (std::fabs(radius) + widest) * 1.001f + 0.01f;
+        return grid.Near(pos, reach, bits);
+    }
+
     std::vector<SweepEntry> entries;
     float heaviest = -kTraceNoHit;
+    mutable std::vector<uint64_t> near; // a search's bits
+
+private:
+    static constexpr uint32_t kNotListed = UINT32_MAX;
+    static size_t HashOf(const GameEntity* entity) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+    }
+    void FillLookup() {
+        size_t size = 16;
+        while (size < entries.size() * 2)
+            size *= 2;
+        lookup.assign(size, {nullptr, kNotListed});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            size_t at = HashOf(entries[i].entity) & (size - 1);
+            while (lookup[at].first)
+                at = (at + 1) & (size - 1);
+            lookup[at] = {entries[i].entity, static_cast<uint32_t>(i)};
+        }
+    }
+    uint32_t IndexOf(const GameEntity& entity) const {
+        const size_t mask = lookup.size() - 1;
+        for (size_t at = HashOf(&entity) & mask; lookup[at].first; at = (at + 1) & mask)
+            if (lookup[at].first == &entity) return lookup[at].second;
+        return kNotListed;
+    }
+
+    SweepGrid grid;
+    float widest = 0.0f;
+    bool indexed = false;
+    std::vector<std::pair<const GameEntity*, uint32_t>> lookup;
 };
 
 // Set while a collision pass sweeps.
-const SweepActors* gSweep = nullptr;
+SweepActors* gSweep = nullptr;
 
 // FindActorContact over the pass's actors: plain bodies against a plain mover
 // are measured in place, every other pair asks the entity.
@@ -120,41 +191,56 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
     const SweepEntry* nearest = nullptr;
     float best = kTraceNoHit;
     GVector bestPoint{0, 0, 0};
-    // In blocks of 64: first every plain body's touch, without branches, then
-    // the touching ones and the other entities in slot order, as one scan would.
+    // A touching entry, or one to ask, taken in slot order: the nearest wins, the first among equals.
+    auto offer = [&](const SweepEntry& e, float d) {
+        if (plainMover && e.pos) {
+            if (d >= best) return;
+            if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *e.entity)) return;
+        } else {
+            GameEntity* other = e.entity;
+            if (!other->CollidesWithActors() || other->GetMass() < massFloor) return;
+            GVector p{0, 0, 0};
+            if (!other->TouchActor(actor, d, p) || d >= best) return;
+            if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) return;
+            bestPoint = p;
+        }
+        nearest = &e;
+        best = d;
+    };
     const SweepEntry* const entries = sweep.entries.data();
     const size_t count = sweep.entries.size();
-    for (size_t block = 0; block < count; block += 64) {
-        const size_t size = std::min<size_t>(64, count - block);
-        uint64_t ask = 0;
-        float gaps[64];
-        for (size_t i = 0; i < size; ++i) {
-            const SweepEntry& e = entries[block + i];
-            bool keep = e.entity != &actor;
-            float d = kTraceNoHit;
-            if (plainMover && e.pos)
-                keep &= UprightCylindersTouch(*e.pos, e.up, e.down, moverPos, e.radius, moverRadius, d) & e.collides &
-                        !(e.mass < massFloor);
-            gaps[i] = d;
-            ask |= uint64_t{keep} << i;
-        }
-        for (; ask; ask &= ask - 1) {
-            const int i = std::countr_zero(ask);
-            const SweepEntry& e = entries[block + i];
-            float d = gaps[i];
-            if (plainMover && e.pos) {
-                if (d >= best) continue;
-                if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *e.entity)) continue;
-            } else {
-                GameEntity* other = e.entity;
-                if (!other->CollidesWithActors() || other->GetMass() < massFloor) continue;
-                GVector p{0, 0, 0};
-                if (!other->TouchActor(actor, d, p) || d >= best) continue;
-                if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
-                bestPoint = p;
+    if (plainMover && sweep.Near(moverPos, moverRadius, sweep.near.data())) {
+        for (size_t word = 0; word < sweep.near.size(); ++word)
+            for (uint64_t near = sweep.near[word]; near; near &= near - 1) {
+                const SweepEntry& e = entries[word * 64 + std::countr_zero(near)];
+                if (e.entity == &actor) continue;
+                float d = kTraceNoHit;
+                if (e.pos && !(UprightCylindersTouch(*e.pos, e.up, e.down, moverPos, e.radius, moverRadius, d) &
+                               e.collides & !(e.mass < massFloor)))
+                    continue;
+                offer(e, d);
             }
-            nearest = &e;
-            best = d;
+    } else {
+        // In blocks of 64: first every plain body's touch, without branches,
+        // then the touching ones and the other entities in slot order, as one scan would.
+        for (size_t block = 0; block < count; block += 64) {
+            const size_t size = std::min<size_t>(64, count - block);
+            uint64_t ask = 0;
+            float gaps[64];
+            for (size_t i = 0; i < size; ++i) {
+                const SweepEntry& e = entries[block + i];
+                bool keep = e.entity != &actor;
+                float d = kTraceNoHit;
+                if (plainMover && e.pos)
+                    keep &= UprightCylindersTouch(*e.pos, e.up, e.down, moverPos, e.radius, moverRadius, d) &
+                            e.collides & !(e.mass < massFloor);
+                gaps[i] = d;
+                ask |= uint64_t{keep} << i;
+            }
+            for (; ask; ask &= ask - 1) {
+                const int i = std::countr_zero(ask);
+                offer(entries[block + i], gaps[i]);
+            }
         }
     }
     if (!nearest) return nullptr;
@@ -250,6 +336,10 @@ void SetSweepBodyOf(SweepBodyOf bodyOf) {
     gBodyOf = bodyOf;
 }
 
+void SetSweepCells(bool on) {
+    gSweepCells = on;
+}
+
 uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {
     const Handle a = HandleOf(first), b = HandleOf(&second);
     const uint32_t ha = a.index | uint32_t{a.serial} << 16, hb = b.index | uint32_t{b.serial} << 16;
@@ -329,17 +419,23 @@ void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
         if (!contact || distance > worldDistance) {
             if (pass == 0) pairs.Record(nullptr, actor);
             actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+            if (gSweep) gSweep->Moved(actor);
             continue;
         }
         pairs.Record(&actor, *contact);
         if (Massless(actor) || Massless(*contact)) continue;
         if (massFloor < kHeavyMass) {
             contact->SeparateFrom(actor, distance, point);
+            if (gSweep) {
+                gSweep->Moved(actor);
+                gSweep->Moved(*contact);
+            }
             ServerSweepCollide(*contact, depth + 1, 0.0f);
             ServerSweepCollide(actor, depth + 1, kHeavyMass);
             ServerSweepCollide(*contact, depth + 1, kHeavyMass);
         }
         actor.PushAwayFrom(*contact);
+        if (gSweep) gSweep->Moved(actor);
         ServerSweepCollide(actor, depth + 1, kHeavyMass);
     }
 }

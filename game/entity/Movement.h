@@ -93,6 +93,10 @@ inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float
     return contact;
 }
 
+// The collision pass finds the plain bodies near a mover by their cells on
+// the ground; off, it reads every actor. Both give the same results.
+void SetSweepCells(bool on);
+
 void ServerMoveEntity(GameEntity& actor, const GVector& target);
 void ServerSweepCollide(GameEntity& actor, int depth, float massFloor);
 // Sweeps every actor that moved or turned since the last tick, then delivers the touches.

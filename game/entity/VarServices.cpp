@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
@@ -53,7 +54,10 @@ GDSolid* VarServices::SceneSolid(uint32_t number) {
     GEngine* engine = gEngineGlobals->game;
     const ResourceHandle scene = CurrentScene();
     if (!engine || !scene || !number) return nullptr;
-    return dynamic_cast<GDSolid*>(engine->GetSceneSolid(scene, static_cast<int32_t>(number)));
+    GSolid* solid = engine->GetSceneSolid(scene, static_cast<int32_t>(number));
+    // Contact tests ask for doors' solids all the time; the cast's search is for the rare other kind.
+    if (solid && &typeid(*solid) == &typeid(GDSolid)) return static_cast<GDSolid*>(solid);
+    return dynamic_cast<GDSolid*>(solid);
 }
 
 VarServices& TheVarServices() {

@@ -3,6 +3,9 @@
 // delivers, pinned so that a faster sweep keeps every result.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "CharacterTestSupport.h"
 #include "WalledRoom.h"
@@ -83,4 +86,134 @@ TEST_F(ActorCrowdTest, ACrowdEndsWhereItAlwaysHas) {
             EXPECT_EQ(c->touches, ends[i].touches);
         }
     }
+}
+
+namespace {
+
+// A run in a server of its own: every actor's place after every tick, and the touches the counting ones were told of.
+struct CrowdRun {
+    std::vector<GVector> places;
+    std::vector<int> touches;
+};
+
+struct Body {
+    const char* className;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+using Bodies = std::vector<Body>;
+
+Body Upright(const std::string& origin, const std::string& vel, const std::string& radius, const char* mass,
+             const char* height = "20", const char* className = "actor") {
+    return {className,
+            {{"Origin", origin},
+             {"PosVel", vel},
+             {"BoundRadius", radius},
+             {"BoundHeight", height},
+             {"HeightOffGround", origin.substr(origin.find(' ') + 1, origin.rfind(' ') - origin.find(' ') - 1)},
+             {"Mass", mass}}};
+}
+
+CrowdRun RunCrowd(const Bodies& bodies, int ticks, bool cells, void (*adjust)(std::vector<actor*>&) = nullptr) {
+    TestServer own;
+    SetEntityServerGame(&own);
+    SetSweepCells(cells);
+    std::vector<actor*> crowd;
+    for (const Body& body : bodies) {
+        crowd.push_back(AsActor(own.Spawn(body.className, body.keys)));
+        crowd.back()->mFricMult.value = 0;
+    }
+    if (adjust) adjust(crowd);
+    CrowdRun run;
+    for (int t = 0; t < ticks; ++t) {
+        for (actor* a : crowd)
+            a->StoreLastPosition();
+        for (actor* a : crowd)
+            a->Update(0.04f);
+        ServerCollisionPass();
+        for (actor* a : crowd)
+            run.places.push_back(a->mPos.value);
+    }
+    for (actor* a : crowd)
+        if (auto* c = dynamic_cast<CountingActor*>(a)) {
+            run.touches.push_back(c->touches);
+            run.touches.push_back(c->worldTouches);
+        }
+    SetSweepCells(true);
+    return run;
+}
+
+// Bit for bit, so that a not-a-number place compares too.
+void ExpectSameRuns(const CrowdRun& cells, const CrowdRun& scan) {
+    ASSERT_EQ(cells.places.size(), scan.places.size());
+    for (size_t i = 0; i < cells.places.size(); ++i)
+        ASSERT_EQ(std::memcmp(&cells.places[i], &scan.places[i], sizeof(GVector)), 0) << "place " << i;
+    EXPECT_EQ(cells.touches, scan.touches);
+}
+
+} // namespace
+
+TEST_F(ActorCrowdTest, TheCellSearchEndsACrowdAsTheFullScanDoes) {
+    // A wide room, so that most actors lie in cells apart, with radii from 6 to
+    // 38, light, heavy and massless bodies, and some that are no plain body.
+    WalledRoom wide{600.0f, 300.0f, 4.0f};
+    SetWorldCollision(&wide);
+    std::srand(5);
+    Bodies bodies;
+    for (int i = 0; i < 48; ++i) {
+        const std::string origin = std::to_string(25 + (i % 8) * 70) + " 20 " + std::to_string(25 + (i / 8) * 90);
+        const std::string vel =
+            std::to_string(std::rand() % 300 - 150) + " 0 " + std::to_string(std::rand() % 300 - 150);
+        const char* mass = i % 11 == 3 ? "150" : i % 13 == 7 ? "0" : i % 3 == 0 ? "80" : "40";
+        bodies.push_back(
+            Upright(origin, vel, std::to_string(6 + (i * 7) % 33), mass, "20", i % 5 == 2 ? "countingactor" : "actor"));
+    }
+    const CrowdRun cells = RunCrowd(bodies, 120, true);
+    const CrowdRun scan = RunCrowd(bodies, 120, false);
+    SetEntityServerGame(&server);
+    ExpectSameRuns(cells, scan);
+    int touches = 0;
+    for (size_t i = 0; i < scan.touches.size(); i += 2)
+        touches += scan.touches[i];
+    EXPECT_GT(touches, 100) << "the crowd pressed together";
+}
+
+TEST_F(ActorCrowdTest, TheCellSearchFindsWhatTheFullScanFinds) {
+    WalledRoom wide{600.0f};
+    SetWorldCollision(&wide);
+    struct Case {
+        const char* what;
+        Bodies bodies;
+        void (*adjust)(std::vector<actor*>&);
+    };
+    const Case cases[] = {
+        {"a place that is not a number",
+         {Upright("100 20 100", "60 0 0", "16", "40"), Upright("150 20 100", "0 0 0", "16", "40")},
+         [](std::vector<actor*>& c) { c[1]->mPos.value.x = std::nanf(""); }},
+        {"a radius that is not a number",
+         {Upright("100 20 100", "60 0 0", "16", "40"), Upright("500 20 100", "0 0 0", "16", "40")},
+         [](std::vector<actor*>& c) { c[1]->mBoundRadius.value = std::nanf(""); }},
+        {"a negative radius reaches as far as its size",
+         {Upright("100 20 100", "60 0 0", "16", "40"), Upright("250 20 100", "0 0 0", "-200", "40")},
+         nullptr},
+        {"both far beyond the cells",
+         {Upright("100000100 20 100", "60 0 0", "16", "40"), Upright("100000140 20 100", "0 0 0", "16", "40")},
+         nullptr},
+        // The first pushes the third over the edge of its cell; the second
+        // (short, higher) is then touched by the third only where it went.
+        {"a body pushed into another cell",
+         {Upright("97.5 20 100", "10 0 0", "16", "80"), Upright("160.142 30 100", "0 0 1", "16", "40", "2"),
+          Upright("127.5 20 100", "0 0 0", "16", "40")},
+         nullptr},
+        {"two bodies as near: the first listed wins",
+         {Upright("100 20 100", "0 0 5", "16", "40"), Upright("120 20 100", "0 0 0", "16", "40"),
+          Upright("80 20 100", "0 0 0", "16", "40")},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CrowdRun cells = RunCrowd(c.bodies, 3, true, c.adjust);
+        const CrowdRun scan = RunCrowd(c.bodies, 3, false, c.adjust);
+        ExpectSameRuns(cells, scan);
+    }
+    SetEntityServerGame(&server);
 }

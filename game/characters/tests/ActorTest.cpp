@@ -88,6 +88,20 @@ TEST_F(ActorTest, ASubclassMakingThePositionLocalKeepsItsIndex) {
     EXPECT_TRUE(a->IsKindOf("actor"));
 }
 
+TEST_F(ActorTest, AnEntityIsAnActorByItsClassInWhateverOrderAsked) {
+    GameEntity* plain = server.Spawn("actor");
+    GameEntity* local = server.Spawn("localposactor");
+    GameEntity none;
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(local, nullptr);
+    for (GameEntity* e : {plain, local, &none, local, plain, &none, &none, local}) {
+        SCOPED_TRACE(e->GetClassName());
+        EXPECT_EQ(AsActor(e), dynamic_cast<actor*>(e));
+        EXPECT_EQ(IsPlainActor(*e), e == plain);
+    }
+    EXPECT_EQ(AsActor(nullptr), nullptr);
+}
+
 TEST_F(ActorTest, TheClientCopyListsTheSameVariablesAsTheServer) {
     actor* a = SpawnActor({});
     GameEntity* copy = ClientCopyOf(*a);

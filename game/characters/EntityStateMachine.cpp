@@ -86,7 +86,8 @@ int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOv
     const Row row = Lookup(event);
     const char* parameters = row.parameters;
     int32_t next = row.next;
-    const char* eventName = table_.GetEventName(event);
+    // Only the debug lines name the event.
+    const char* eventName = logging_ ? table_.GetEventName(event) : nullptr;
     int32_t handler = row.anyState ? -1 : row.handler;
     if (handler >= 0) {
         if (handler == 0) return 0;

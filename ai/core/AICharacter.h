@@ -564,7 +564,8 @@ public:
     uint8_t behaviourActive = 0;
     // The last name formatted for stateName and what it was formatted from.
     struct NamedState {
-        int32_t state = -1;
+        bool formatted = false;
+        int32_t state = 0;
         int32_t x = 0, y = 0, z = 0;
         bool operator==(const NamedState&) const = default;
     } namedState;

@@ -115,7 +115,7 @@ void AIOfficer::GetCommandStateName(char* out, size_t size) {
 
 // The name changes seldom; formatting it every turn is most of a quiet turn's work.
 void AIOfficer::WriteCommandStateName() {
-    NamedState key{commandState};
+    NamedState key{true, commandState};
     const bool known = commandState >= 0 && commandState < kStateCount && kStateNames[commandState];
     if (known && NameHasPoint(commandState)) {
         const GridPoint* t = GetTargetPoint();
@@ -123,7 +123,7 @@ void AIOfficer::WriteCommandStateName() {
         if (!t) t = &unset;
         key.x = static_cast<int>(t->x), key.y = static_cast<int>(t->y), key.z = static_cast<int>(t->z);
     }
-    if (!(key == namedState)) {
+    if (key != namedState) {
         GetCommandStateName(namedStateText, sizeof namedStateText);
         namedState = key;
     }

@@ -111,8 +111,17 @@ TEST_F(CommandStateTest, NamesAreBoundedAndCarryTheTargetPoint) {
 // The turn's name follows the state and the target point of that turn, whatever
 // was written into stateName in between.
 TEST_F(CommandStateTest, EachTurnNamesTheStateAndPointOfThatTurn) {
-    AIOfficer& o = PlaceOfficer(20, 20);
     const GridPoint unset;
+    // The first name of all, whatever the state.
+    for (int32_t state : {-1, 0, 3}) {
+        AIOfficer& fresh = PlaceOfficer(20, 20);
+        fresh.commandState = state;
+        fresh.SetTargetPoint(unset);
+        fresh.WriteCommandStateName();
+        EXPECT_STREQ(fresh.stateName, Name(fresh).c_str());
+        EXPECT_NE(fresh.stateName[0], '\0') << state;
+    }
+    AIOfficer& o = PlaceOfficer(20, 20);
     struct Case {
         int32_t state;
         GridPoint target;

@@ -3,10 +3,9 @@
 // command state, team, status or team action, every line said and every debug
 // note, against the reference in the fixtures (VESK_UPDATE_GOLDEN=1 rewrites it).
 // Work on the pass must leave all of it as it is.
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,18 +23,22 @@ std::vector<std::string>* gTrace = nullptr;
 const AI_Entity* gManager = nullptr;
 int gPass = 0;
 
-std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Text(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
+// The words of a trace line, a blank between each; times to four places.
+template <class... Words> std::string Line(const Words&... words) {
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(4);
+    ((line << words << ' '), ...);
+    std::string text = line.str();
+    text.pop_back();
+    return text;
+}
+
+std::string Quoted(const char* text) {
+    return "'" + std::string(text) + "'";
 }
 
 std::string Point(const GridPoint& p) {
-    return Text("%d,%d,%d", static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
+    return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
 }
 
 int OfficerOf(const void* who, bool path) {
@@ -48,14 +51,13 @@ int OfficerOf(const void* who, bool path) {
 void NoteMove(AICharacter& who, const GridPoint& to, float time, const GridPoint& look, const GridPoint& via1,
               const GridPoint& via2, uint8_t crouch, uint8_t hurry, const PathPointArray& avoid) {
     if (!gTrace) return;
-    gTrace->push_back(Text("%d move %d from %s to %s at %.4f look %s via %s %s crouch %d hurry %d avoid %d", gPass,
-                           OfficerOf(&who, false), Point(who.position).c_str(), Point(to).c_str(), time,
-                           Point(look).c_str(), Point(via1).c_str(), Point(via2).c_str(), crouch, hurry,
-                           avoid.Count()));
+    gTrace->push_back(Line(gPass, "move", OfficerOf(&who, false), "from", Point(who.position), "to", Point(to), "at",
+                           time, "look", Point(look), "via", Point(via1), Point(via2), "crouch", int(crouch), "hurry",
+                           int(hurry), "avoid", avoid.Count()));
 }
 
 void NoteResume(AIPath& path) {
-    if (gTrace) gTrace->push_back(Text("%d resume %d", gPass, OfficerOf(&path, true)));
+    if (gTrace) gTrace->push_back(Line(gPass, "resume", OfficerOf(&path, true)));
 }
 
 class OfficerThinkTraceTest : public OfficerThinkRun {
@@ -84,7 +86,7 @@ protected:
         gManager = manager;
         SetMoveOrderObserver(NoteMove);
         SetPathContinueObserver(NoteResume);
-        SetDebugSink([&trace](const char* line) { trace.push_back(Text("%d debug %s", gPass, line)); });
+        SetDebugSink([&trace](const char* line) { trace.push_back(Line(gPass, "debug", line)); });
         std::vector<std::string> last(size_t(manager->officerCount));
         std::vector<int32_t> actions(kTeamCount, -1);
         size_t said = 0;
@@ -94,20 +96,19 @@ protected:
             gPass = -1;
             for (int i = 0; i < manager->officerCount; ++i) {
                 const AIOfficer& o = manager->officers[i];
-                std::string now = Text("state %d team %d '%s' '%s'", static_cast<int>(o.commandState), o.team,
-                                       o.stateName, o.moveStatus);
-                if (now != last[size_t(i)]) trace.push_back(Text("%d officer %d ", pass, i) + (last[size_t(i)] = now));
+                const std::string now =
+                    Line("state", o.commandState, "team", int(o.team), Quoted(o.stateName), Quoted(o.moveStatus));
+                if (now != last[size_t(i)]) trace.push_back(Line(pass, "officer", i, last[size_t(i)] = now));
             }
             for (int n = 0; n < kTeamCount; ++n)
                 if (manager->teams[n]->action != actions[size_t(n)])
-                    trace.push_back(
-                        Text("%d team %d action %d", pass, n, actions[size_t(n)] = manager->teams[n]->action));
+                    trace.push_back(Line(pass, "team", n, "action", actions[size_t(n)] = manager->teams[n]->action));
             for (; said < radio.keys.size(); ++said)
-                trace.push_back(Text("%d says %s", pass, radio.keys[said].c_str()));
+                trace.push_back(Line(pass, "says", radio.keys[said]));
             Between(pass);
         }
         for (int i = 0; i < manager->officerCount; ++i)
-            trace.push_back(Text("end officer %d at %s", i, Point(manager->officers[i].position).c_str()));
+            trace.push_back(Line("end officer", i, "at", Point(manager->officers[i].position)));
         return trace;
     }
 

@@ -46,48 +46,45 @@ public:
     AICharacter& operator=(const AICharacter&) = delete;
 
     // ---- Virtual slots, in their fixed order ----
-    virtual void Reset();                                          // 0
+    virtual void Reset();                                       // 0
     virtual void Init(Char* character, int8_t kind, int8_t index); // 1
-    virtual bool HasWeapon() { return false; }                     // 2
-    virtual int32_t GetMarksmanship() { return 0; }                // 3
-    virtual AICharacter* GetActionTarget() { return nullptr; }     // 4
-    virtual bool Aim();                                            // 5
-    virtual void ResetItemAction() {}                              // 6
-    virtual bool IsFiring() { return false; }                      // 7
-    virtual bool HasLink() { return false; }                       // 8
-    virtual bool HasSuspectLink() { return false; }                // 9
-    virtual AICharacter* GetLink() { return nullptr; }             // 10
-    virtual AICharacter* GetSuspectLink() { return nullptr; }      // 11
-    virtual void SetLink(AICharacter* other) { (void)other; }      // 12
-    virtual GridPoint* GetTargetPoint() = 0;                       // 13
-    virtual void SetTargetPoint(const GridPoint& p) { (void)p; }   // 14
-    virtual bool ReservedQuery() { return false; }                 // 15, never overridden
-    virtual bool IsReadying() { return true; }                     // 16
-    virtual bool IsBlocked() { return false; }                     // 17
-    virtual bool IsWeaponReady() { return false; }                 // 18
+    virtual bool HasWeapon() { return false; }                  // 2
+    virtual int32_t GetMarksmanship() { return 0; }             // 3
+    virtual AICharacter* GetActionTarget() { return nullptr; }  // 4
+    virtual bool Aim();                                         // 5
+    virtual void ResetItemAction() {}                           // 6
+    virtual bool IsFiring() { return false; }                   // 7
+    virtual bool HasLink() { return false; }                    // 8
+    virtual bool HasSuspectLink() { return false; }             // 9
+    virtual AICharacter* GetLink() { return nullptr; }          // 10
+    virtual AICharacter* GetSuspectLink() { return nullptr; }   // 11
+    virtual void SetLink(AICharacter* other) { (void)other; }   // 12
+    virtual GridPoint* GetTargetPoint() = 0;                    // 13
+    virtual void SetTargetPoint(const GridPoint& p) { (void)p; } // 14
+    virtual bool ReservedQuery() { return false; }              // 15, never overridden
+    virtual bool IsReadying() { return true; }                  // 16
+    virtual bool IsBlocked() { return false; }                  // 17
+    virtual bool IsWeaponReady() { return false; }              // 18
     virtual void GetShotPoints(GVector& firingPoint, GVector& aimPoint) { (void)firingPoint, (void)aimPoint; } // 19
-    virtual bool UsesLeaderAmmo() { return false; }                                                            // 20
-    virtual void CountItemAction() {}                                                                          // 21
-    virtual bool Shoot(uint8_t blind) {
-        (void)blind;
-        return false;
-    }                                          // 22
-    virtual bool IsEngaged() { return false; } // 23
-    virtual int32_t GetTeam() { return -1; }   // 24
+    virtual bool UsesLeaderAmmo() { return false; }             // 20
+    virtual void CountItemAction() {}                           // 21
+    virtual bool Shoot(uint8_t blind) { (void)blind; return false; } // 22
+    virtual bool IsEngaged() { return false; }                  // 23
+    virtual int32_t GetTeam() { return -1; }                    // 24
     // Speech key and up to five further arguments; the base passes the time on.
     virtual bool Say(const char* key, float now, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0,
-                     int32_t a5 = 0);                       // 25
-    virtual bool IsLightOn() { return false; }              // 26
-    virtual bool IsInState1() { return false; }             // 27
-    virtual bool IsMovingState() { return false; }          // 28
-    virtual bool IsInState2Or3() { return false; }          // 29
-    virtual bool IsClearing() { return false; }             // 30
-    virtual bool IsInState6() { return false; }             // 31
-    virtual bool IsThrowing() { return false; }             // 32
-    virtual bool IsOpeningDoor() { return false; }          // 33
-    virtual void ShowAimLines(int32_t arg) { (void)arg; }   // 34
-    virtual void Think(float now) { (void)now; }            // 35
-    virtual void BindToChar(int8_t index, Char* character); // 36
+                     int32_t a5 = 0); // 25
+    virtual bool IsLightOn() { return false; }                  // 26
+    virtual bool IsInState1() { return false; }                 // 27
+    virtual bool IsMovingState() { return false; }              // 28
+    virtual bool IsInState2Or3() { return false; }              // 29
+    virtual bool IsClearing() { return false; }                 // 30
+    virtual bool IsInState6() { return false; }                 // 31
+    virtual bool IsThrowing() { return false; }                 // 32
+    virtual bool IsOpeningDoor() { return false; }              // 33
+    virtual void ShowAimLines(int32_t arg) { (void)arg; }       // 34
+    virtual void Think(float now) { (void)now; }                // 35
+    virtual void BindToChar(int8_t index, Char* character);     // 36
     // ---- end of the slots ----
 
     // The bound Char is present and complying.
@@ -378,7 +375,8 @@ public:
     // ---- Engagement, cover and approach ----
     void EngageTarget(AICharacter* target, const GridPoint& point, float now, uint8_t fire, uint8_t closeInFlag);
     // True when a burst was started.
-    bool TakeCoverAndFight(const GridPoint& point, float now, AICharacter* target, uint8_t keepDistance, uint8_t fire);
+    bool TakeCoverAndFight(const GridPoint& point, float now, AICharacter* target, uint8_t keepDistance,
+                           uint8_t fire);
     // False when no cover could be found.
     bool SeekCover(const GridPoint& threat, float now, uint8_t force);
     // False when refused or the point is unset.

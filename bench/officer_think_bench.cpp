@@ -12,64 +12,25 @@
 #include <memory>
 #include <vector>
 
-#include "ManagerTestSupport.h"
+#include "OfficerThinkRun.h"
 #include "ai/core/AISlices.h"
 #include "ai/nav/CubeCellMap.h"
-#include "ai/team/OfficerTeam.h"
 
 namespace {
 
-constexpr int kPasses = 1000;
+constexpr int kPasses = OfficerThinkRun::kPasses;
 
-// The managers' test world, opened and closed by hand outside a test run,
-// with the teams' real behaviour.
-class ThinkWorld : public ManagerWorldTest {
+// The run's world, opened and closed by hand outside a test run.
+class ThinkWorld : public OfficerThinkRun {
 public:
     void TestBody() override {}
     bool Open() {
         SetUp();
-        startOrders.Uninstall();
-        InstallOfficerTeams();
-        Rooms();
-        for (int i = 0; i < 5; ++i)
-            Officer(i, i, 12.0f + 18 * i, i % 2 ? 20.0f : 50.0f);
-        for (int i = 5; i < 10; ++i)
-            Officer(i, i, 200.0f + 10 * (i - 5), i % 2 ? 20.0f : 50.0f);
-        MakeManager();
-        if (!manager || !manager->IsLive() || manager->officerCount != 10) return false;
-        // The side leaders are players, as in a game: no stall watch, and they walk as told.
-        for (int leader : {0, 5})
-            manager->officers[leader].character->mIsClientControlled.value = 1;
-        return true;
+        return Populate();
     }
     void Close() { TearDown(); }
     AI_Entity& Manager() { return *manager; }
-
-    // Between passes, untimed: the orders of the run, the leaders walking, and
-    // one frame of the building with every walking officer carried along.
-    void Between(int pass) {
-        AI_Entity& m = *manager;
-        if (pass == kPasses / 3) {
-            m.OrderFallIn(kTeamRed, 0.0f);
-            m.OrderFallIn(kTeamGreen, 0.0f);
-        }
-        if (pass >= kPasses / 3) {
-            const float swing = float((pass / 100) % 2 ? -1 : 1) * 0.6f;
-            for (int leader : {0, 5}) {
-                Char* c = m.officers[leader].character;
-                c->mPos.value.z = std::min(60.0f, std::max(10.0f, c->mPos.value.z + swing));
-            }
-        }
-        for (int i = 0; i < m.officerCount; ++i) {
-            Char* c = m.officers[i].character;
-            if (!c || c->MoveToController().GetMode() != CharMoveTo::kWalking) continue;
-            const GVector& d = c->MoveToController().GetDirection();
-            const float step = kWalkSpeed * testworld::kFrame;
-            c->mPos.value = {c->mPos.value.x + d.x * step, c->mPos.value.y, c->mPos.value.z + d.z * step};
-        }
-        Step();
-        m.now = app.gameTime;
-    }
+    using OfficerThinkRun::Between;
 };
 
 // One path call of the run: a move order with all its arguments, or a resumed search.

@@ -462,7 +462,8 @@ public:
     void EnterCommandState(int32_t state);
     // The state's name, the three numbers from the target point; always terminated.
     void GetCommandStateName(char* out, size_t size);
-    void LogCommandState();
+    // The debug line of a state change goes to a print that does nothing, so nothing is formatted.
+    void LogCommandState() {}
     // One turn of the command state; nothing before the team's hold-off time.
     void UpdateCommandState(float now);
     // A door of the point's cell to cover (state 6), else state 1.
@@ -540,6 +541,8 @@ public:
     uint8_t itemRoleRefused = 0;
 
     // ---- Officer brain ----
+    // stateName as the dispatcher writes it each turn: the name of the state and the numbers it shows.
+    void WriteCommandStateName();
     bool IsIdleCommandState() const { return ::IsIdleCommandState(commandState); }
     static bool IsIdleCommandState(int32_t state) { return ::IsIdleCommandState(state); }
     // Shot at or hit by that brain: the side goes dynamic, the shooter is noted and told, the team hears of it.
@@ -557,6 +560,14 @@ public:
     void UpdateWeaponLight(float now);
 
     uint8_t behaviourActive = 0;
+    // The last name formatted for stateName and what it was formatted from.
+    struct NamedState {
+        bool formatted = false;
+        int32_t state = 0;
+        int32_t x = 0, y = 0, z = 0;
+        bool operator==(const NamedState&) const = default;
+    } namedState;
+    char namedStateText[kStateNameSize] = {};
     uint16_t leaderTargetCell = kNoCell;
     uint16_t leaderFallInCell = kNoCell;
     uint16_t leaderReferenceCell = kNoCell;

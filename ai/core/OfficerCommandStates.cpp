@@ -1,6 +1,7 @@
 // The officer's command-state machine: what it does for its team each turn,
 // and the small steps that several tasks share.
 #include <cstdio>
+#include <cstring>
 
 #include "ai/core/AICharacter.h"
 #include "ai/core/AITeam.h"
@@ -112,13 +113,21 @@ void AIOfficer::GetCommandStateName(char* out, size_t size) {
     std::snprintf(out, size, name, static_cast<int>(t->x), static_cast<int>(t->y), static_cast<int>(t->z));
 }
 
-// The debug print discards the line; the name is still formatted, bounded.
-void AIOfficer::LogCommandState() {
-    char name[kStateNameSize];
-    GetCommandStateName(name, sizeof name);
-    char line[2 * kStateNameSize + 48];
-    std::snprintf(line, sizeof line, "Officer %d changed to command state %s", static_cast<int>(index), name);
-    (void)line;
+// The name changes seldom; formatting it every turn is most of a quiet turn's work.
+void AIOfficer::WriteCommandStateName() {
+    NamedState key{true, commandState};
+    const bool known = commandState >= 0 && commandState < kStateCount && kStateNames[commandState];
+    if (known && NameHasPoint(commandState)) {
+        const GridPoint* t = GetTargetPoint();
+        GridPoint unset;
+        if (!t) t = &unset;
+        key.x = static_cast<int>(t->x), key.y = static_cast<int>(t->y), key.z = static_cast<int>(t->z);
+    }
+    if (key != namedState) {
+        GetCommandStateName(namedStateText, sizeof namedStateText);
+        namedState = key;
+    }
+    std::memcpy(stateName, namedStateText, sizeof stateName);
 }
 
 // Until the officer's own behaviours exist: the body tick, then, in team
@@ -267,7 +276,7 @@ void AIOfficer::UpdateCommandState(float now) {
         break;
     }
     if (acted) actedThisTurn = 1;
-    GetCommandStateName(stateName, sizeof stateName);
+    WriteCommandStateName();
 }
 
 // State 5: keep the member place, swapping with a stack mate in the way.

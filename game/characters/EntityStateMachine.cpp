@@ -29,22 +29,34 @@ void EntityStateMachine::AddHandler(CharHandler handler, const char* name) {
 
 void EntityStateMachine::AddDefaultRow(const char* event, const char* handlerText, const char* nextState) {
     table_.AddAnyStateRow(&owner_, Handlers(), event, handlerText, nextState);
-    last_ = {};
+    ForgetRows();
 }
 
 void EntityStateMachine::Load(const char* fileName) {
     table_.Load(fileName, Handlers(), &owner_);
-    last_ = {};
+    ForgetRows();
 }
 
-void EntityStateMachine::Lookup(int32_t event) {
-    if (last_.state == mCurrent.value && last_.event == event) return;
-    last_ = {mCurrent.value, event};
-    last_.handler = table_.FindTransition(mCurrent.value, event, last_.parameters, last_.next);
-    if (last_.handler >= 0) return;
-    last_.anyState = true;
-    last_.next = -1;
-    last_.handler = table_.FindAnyStateTransition(event, last_.parameters, last_.next);
+void EntityStateMachine::ForgetRows() {
+    for (Row& row : kept_)
+        row = {};
+    nextKept_ = 0;
+}
+
+EntityStateMachine::Row EntityStateMachine::Lookup(int32_t event) {
+    const int32_t state = mCurrent.value;
+    for (const Row& row : kept_)
+        if (row.state == state && row.event == event) return row;
+    Row found{state, event};
+    found.handler = table_.FindTransition(state, event, found.parameters, found.next);
+    if (found.handler < 0) {
+        found.anyState = true;
+        found.next = -1;
+        found.handler = table_.FindAnyStateTransition(event, found.parameters, found.next);
+    }
+    kept_[nextKept_] = found;
+    nextKept_ = (nextKept_ + 1) % kKeptRows;
+    return found;
 }
 
 int32_t EntityStateMachine::FindEvent(const char* name, bool report) const {
@@ -71,12 +83,12 @@ int EntityStateMachine::Run(int32_t handler, const char* parameters, const char*
 }
 
 int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOverride) {
-    // Walkers aim and move every update: the row of the same state and event is kept.
-    Lookup(event);
-    const char* parameters = last_.parameters;
-    int32_t next = last_.next;
-    const char* eventName = table_.GetEventName(event);
-    int32_t handler = last_.anyState ? -1 : last_.handler;
+    const Row row = Lookup(event);
+    const char* parameters = row.parameters;
+    int32_t next = row.next;
+    // Only the debug lines name the event.
+    const char* eventName = logging_ ? table_.GetEventName(event) : nullptr;
+    int32_t handler = row.anyState ? -1 : row.handler;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)
@@ -84,7 +96,7 @@ int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOv
         if (next >= 0 && next != mCurrent.value) SetState(next);
         return Run(handler, parameters, parameterOverride);
     }
-    handler = last_.anyState ? last_.handler : -1;
+    handler = row.anyState ? row.handler : -1;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)

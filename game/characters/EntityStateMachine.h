@@ -50,20 +50,25 @@ public:
 private:
     HandlerList Handlers() const { return {names_.data(), static_cast<int32_t>(names_.size())}; }
     int Run(int32_t handler, const char* parameters, const char* override);
-    // The row for the current state and the event into last_.
-    void Lookup(int32_t event);
+    struct Row {
+        int32_t state = -1, event = -1;
+        int32_t handler = -1, next = -1;
+        const char* parameters = "";
+        bool anyState = false;
+    };
+    // The row for the current state and the event, from the last few found.
+    Row Lookup(int32_t event);
+    void ForgetRows();
 
     CharHandler handlers_[kMaxHandlers] = {};
     std::vector<const char*> names_;
     StateTable table_;
     int32_t previous_ = 0;
     int32_t logging_ = 0;
-    struct Row {
-        int32_t state = -1, event = -1;
-        int32_t handler = -1, next = -1;
-        const char* parameters = "";
-        bool anyState = false;
-    } last_;
+    // A walker aims, moves and stops every update: the rows of those few pairs are kept.
+    static constexpr int kKeptRows = 4;
+    Row kept_[kKeptRows];
+    int32_t nextKept_ = 0;
     Char& owner_;
 };
 

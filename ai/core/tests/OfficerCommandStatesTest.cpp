@@ -108,6 +108,50 @@ TEST_F(CommandStateTest, NamesAreBoundedAndCarryTheTargetPoint) {
     EXPECT_STREQ(small, "Coverin");
 }
 
+// The turn's name follows the state and the target point of that turn, whatever
+// was written into stateName in between.
+TEST_F(CommandStateTest, EachTurnNamesTheStateAndPointOfThatTurn) {
+    const GridPoint unset;
+    // The first name of all, whatever the state.
+    for (int32_t state : {-1, 0, 3}) {
+        AIOfficer& fresh = PlaceOfficer(20, 20);
+        fresh.commandState = state;
+        fresh.SetTargetPoint(unset);
+        fresh.WriteCommandStateName();
+        EXPECT_STREQ(fresh.stateName, Name(fresh).c_str());
+        EXPECT_NE(fresh.stateName[0], '\0') << state;
+    }
+    AIOfficer& o = PlaceOfficer(20, 20);
+    struct Case {
+        int32_t state;
+        GridPoint target;
+        const char* overwrite; // stateName as another behaviour left it
+        const char* name;
+    } cases[] = {
+        {3, MakeGridPoint(1, 2, 3), nullptr, "Covering 1,2,3"},
+        {3, MakeGridPoint(1, 2, 3), "Target Shooting", "Covering 1,2,3"},
+        {3, MakeGridPoint(4, 2, 3), nullptr, "Covering 4,2,3"},
+        {3, MakeGridPoint(4, 2, -3), nullptr, "Covering 4,2,-3"},
+        {18, MakeGridPoint(4, 2, -3), nullptr, "Gas at 4,2,-3"},
+        {5, MakeGridPoint(4, 2, -3), nullptr, "In Position"},
+        {5, MakeGridPoint(9, 9, 9), "Hunting", "In Position"},
+        {3, MakeGridPoint(9, 9, 9), nullptr, "Covering 9,9,9"},
+        {3, unset, nullptr, "Covering 9999999,9999999,9999999"},
+        {30, unset, nullptr, "Unknown 30"},
+        {31, unset, nullptr, "Unknown 31"},
+        {0, unset, nullptr, "None"},
+        {-1, unset, nullptr, "Unknown -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.commandState = c.state;
+        o.SetTargetPoint(c.target);
+        if (c.overwrite) o.SetStateName(c.overwrite);
+        o.WriteCommandStateName();
+        EXPECT_STREQ(o.stateName, c.name);
+    }
+}
+
 TEST_F(CommandStateTest, TheSameStateAndTeamChangesNothing) {
     AIOfficer& o = PlaceOfficer(20, 20);
     o.SetCommandState(CmdState::InPosition, 0);

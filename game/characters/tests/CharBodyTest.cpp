@@ -219,3 +219,37 @@ TEST_F(CharBodyTest, WithoutAMoveRowMovementBitsAreIgnored) {
     EXPECT_EQ(still->mActions.value, 0);
     EXPECT_EQ(still->Body().Legs().Current(), -1);
 }
+
+// A walker runs a few events over and over; each still finds its own row, in
+// the state it is in then, however many pairs came between.
+TEST_F(CharBodyTest, EachEventRunsTheRowOfTheStateItFinds) {
+    ASSERT_EQ(c->DispatchCharEvent("debugon"), 1);
+    const struct {
+        const char* state; // set first, when given
+        const char* event;
+        const char* line;
+    } kCases[] = {
+        {nullptr, "flashlight", "state=standing, event=flashlight, calling handler=Play"},
+        {nullptr, "aim", "state=standing, event=aim, calling default handler=aim"},
+        {nullptr, "stand", "state=standing, event=stand, calling handler=Play"},
+        {nullptr, "ItemLink", "state=standing, event=ItemLink, calling default handler=ItemLink"},
+        {nullptr, "move", "state=standing, event=move, calling handler=Play"},
+        {nullptr, "aim", "state=standing, event=aim, calling default handler=aim"},
+        {nullptr, "flashlight", "state=standing, event=flashlight, calling handler=Play"},
+        {"crouching", "flashlight", "state=crouching, event=flashlight, calling default handler=flashlight"},
+        // The row stands the body up; without the clip the handler takes it back.
+        {nullptr, "stand", "state=crouching, event=stand, calling handler=CrouchToStand"},
+        {nullptr, "flashlight", "state=crouching, event=flashlight, calling default handler=flashlight"},
+        {"standing", "flashlight", "state=standing, event=flashlight, calling handler=Play"},
+        {nullptr, "stand", "state=standing, event=stand, calling handler=Play"},
+    };
+    for (const auto& k : kCases) {
+        if (k.state) {
+            ASSERT_EQ(c->RunCommandText((std::string("setstate ") + k.state).c_str(), nullptr), 1);
+        }
+        DebugLines().clear();
+        c->DispatchCharEvent(k.event);
+        ASSERT_FALSE(DebugLines().empty()) << k.event;
+        EXPECT_EQ(DebugLines().front(), k.line) << k.event;
+    }
+}

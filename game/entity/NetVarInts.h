@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "game/entity/NetVar.h"
+#include "game/entity/WireBytes.h"
 
 class NetVarU8 : public NetVar {
 public:
-    explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainU8); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -35,7 +36,7 @@ public:
 
 class NetVarU16 : public NetVar {
 public:
-    explicit NetVarU16(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarU16(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainU16); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -59,7 +60,7 @@ public:
 
 class NetVarInt : public NetVar {
 public:
-    explicit NetVarInt(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarInt(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainInt); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -76,3 +77,43 @@ public:
     int32_t value = 0;
     int32_t last = 0;
 };
+
+// In line: the packing passes call these directly for the plain kinds.
+inline uint32_t NetVarU8::Pack(uint8_t* buffer, uint32_t capacity) {
+    if (capacity < 3) return 0;
+    PackIndex(buffer, capacity);
+    buffer[2] = value;
+    return 3;
+}
+
+inline bool NetVarU8::TestAndCommit() {
+    if (value == last) return false;
+    last = value;
+    return true;
+}
+
+inline uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
+    if (capacity < 4) return 0;
+    PackIndex(buffer, capacity);
+    PutU16(buffer + 2, value);
+    return 4;
+}
+
+inline bool NetVarU16::TestAndCommit() {
+    if (value == last) return false;
+    last = value;
+    return true;
+}
+
+inline uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
+    if (capacity < 6) return 0;
+    PackIndex(buffer, capacity);
+    PutU32(buffer + 2, static_cast<uint32_t>(value));
+    return 6;
+}
+
+inline bool NetVarInt::TestAndCommit() {
+    if (value == last) return false;
+    last = value;
+    return true;
+}

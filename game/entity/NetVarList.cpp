@@ -1,12 +1,15 @@
 #include "game/entity/NetVarList.h"
 
+#include "game/entity/PlainVars.h"
 #include "game/entity/ReceiveLink.h"
 #include "game/entity/WireBytes.h"
 
 void NetVarList::CheckAllChanged() {
     const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i)
-        At(i)->CheckChanged();
+    for (int32_t i = 0; i < n; ++i) {
+        NetVar* var = At(i);
+        if (TestAndCommitVar(*var)) var->MakeDirty();
+    }
 }
 
 void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
@@ -16,7 +19,7 @@ void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSin
         NetVar* var = At(i);
         if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
         EntityRecord* owner = var->Owner();
-        const uint32_t length = var->Pack(scratch, sizeof scratch);
+        const uint32_t length = PackVar(*var, scratch, sizeof scratch);
         // A type without a wire form packs nothing; an empty update would read as a deletion.
         if (owner && length > 0) sink.AddVariableUpdate(sequence, *owner, var->Index(), scratch, length);
         var->ClearDirty(destination);

@@ -5,6 +5,13 @@
 #include "game/entity/NetVar.h"
 #include "game/entity/WireBytes.h"
 
+// Any difference is a change; the last-sent copy takes the value.
+template <class T> bool CommitWhenDifferent(const T& value, T& last) {
+    if (value == last) return false;
+    last = value;
+    return true;
+}
+
 class NetVarU8 : public NetVar {
 public:
     explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainU8); }
@@ -87,9 +94,7 @@ inline uint32_t NetVarU8::Pack(uint8_t* buffer, uint32_t capacity) {
 }
 
 inline bool NetVarU8::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
+    return CommitWhenDifferent(value, last);
 }
 
 inline uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
@@ -100,9 +105,7 @@ inline uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
 }
 
 inline bool NetVarU16::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
+    return CommitWhenDifferent(value, last);
 }
 
 inline uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
@@ -113,7 +116,5 @@ inline uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
 }
 
 inline bool NetVarInt::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
+    return CommitWhenDifferent(value, last);
 }

@@ -9,6 +9,9 @@
 #include "game/entity/NetVarInts.h"
 #include "game/entity/NetVarVectors.h"
 
+// The longest packed form of a plain type (a full-float vector and its index).
+inline constexpr uint32_t kMaxPlainPacked = 14;
+
 inline bool TestAndCommitVar(NetVar& var) {
     switch (var.Kind()) {
     case kVarPlainU8:

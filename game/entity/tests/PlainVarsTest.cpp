@@ -73,7 +73,10 @@ TEST(PlainVarsTest, DirectPathPacksAndTestsAsTheOverrides) {
         auto direct = c.make();
         auto virtualPath = c.make();
         uint8_t a[kMaxPackedVar], b[kMaxPackedVar];
-        EXPECT_EQ(Bytes(a, PackVar(*direct, a, sizeof a)), Bytes(b, virtualPath->Pack(b, sizeof b)));
+        const uint32_t length = PackVar(*direct, a, sizeof a);
+        EXPECT_EQ(Bytes(a, length), Bytes(b, virtualPath->Pack(b, sizeof b)));
+        // The packing pass gives a plain type only this much room.
+        if (direct->Kind() != kVarOther) EXPECT_LE(length, kMaxPlainPacked);
         EXPECT_EQ(TestAndCommitVar(*direct), virtualPath->TestAndCommit());
         // The last-sent copies agree: a second test reports the same again.
         EXPECT_EQ(TestAndCommitVar(*direct), virtualPath->TestAndCommit());

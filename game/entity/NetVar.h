@@ -113,6 +113,13 @@ public:
     // Sends the value again even when it compares equal.
     void ForceResend();
 
+    // The u16 index and then the N value bytes that write puts at its pointer; 0 when they do not fit.
+    template <uint32_t N, class Write> uint32_t PackWith(uint8_t* buffer, uint32_t capacity, Write write) const {
+        if (capacity < N + 2) return 0;
+        PackIndex(buffer, capacity);
+        write(buffer + 2);
+        return N + 2;
+    }
     // The u16 index alone; the packed form of a type without a value.
     uint32_t PackIndex(uint8_t* buffer, uint32_t capacity) const {
         if (capacity < 2) return 0;

@@ -47,10 +47,7 @@ public:
 
 // In line: the packing passes call these directly for the plain kinds.
 inline uint32_t NetVarFloat::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 6) return 0;
-    PackIndex(buffer, capacity);
-    PutF32(buffer + 2, value);
-    return 6;
+    return PackWith<4>(buffer, capacity, [this](uint8_t* at) { PutF32(at, value); });
 }
 
 inline bool NetVarFloat::TestAndCommit() {
@@ -60,8 +57,5 @@ inline bool NetVarFloat::TestAndCommit() {
 }
 
 inline uint32_t NetVarFloat16::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 4) return 0;
-    PackIndex(buffer, capacity);
-    PutU16(buffer + 2, RoundToWire16(value * 1000.0f));
-    return 4;
+    return PackWith<2>(buffer, capacity, [this](uint8_t* at) { PutU16(at, RoundToWire16(value * 1000.0f)); });
 }

@@ -87,10 +87,7 @@ public:
 
 // In line: the packing passes call these directly for the plain kinds.
 inline uint32_t NetVarU8::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 3) return 0;
-    PackIndex(buffer, capacity);
-    buffer[2] = value;
-    return 3;
+    return PackWith<1>(buffer, capacity, [this](uint8_t* at) { at[0] = value; });
 }
 
 inline bool NetVarU8::TestAndCommit() {
@@ -98,10 +95,7 @@ inline bool NetVarU8::TestAndCommit() {
 }
 
 inline uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 4) return 0;
-    PackIndex(buffer, capacity);
-    PutU16(buffer + 2, value);
-    return 4;
+    return PackWith<2>(buffer, capacity, [this](uint8_t* at) { PutU16(at, value); });
 }
 
 inline bool NetVarU16::TestAndCommit() {
@@ -109,10 +103,7 @@ inline bool NetVarU16::TestAndCommit() {
 }
 
 inline uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 6) return 0;
-    PackIndex(buffer, capacity);
-    PutU32(buffer + 2, static_cast<uint32_t>(value));
-    return 6;
+    return PackWith<4>(buffer, capacity, [this](uint8_t* at) { PutU32(at, static_cast<uint32_t>(value)); });
 }
 
 inline bool NetVarInt::TestAndCommit() {

@@ -40,12 +40,11 @@ protected:
     }
     // Each component scaled, rounded and cut to a signed 16-bit number.
     uint32_t PackScaled(float scale, uint8_t* buffer, uint32_t capacity) const {
-        if (capacity < 8) return 0;
-        PackIndex(buffer, capacity);
-        PutU16(buffer + 2, RoundToWire16(value.x * scale));
-        PutU16(buffer + 4, RoundToWire16(value.y * scale));
-        PutU16(buffer + 6, RoundToWire16(value.z * scale));
-        return 8;
+        return PackWith<6>(buffer, capacity, [this, scale](uint8_t* at) {
+            PutU16(at, RoundToWire16(value.x * scale));
+            PutU16(at + 2, RoundToWire16(value.y * scale));
+            PutU16(at + 4, RoundToWire16(value.z * scale));
+        });
     }
 };
 
@@ -73,12 +72,11 @@ public:
 
 // In line: the packing passes call these directly for the plain kinds.
 inline uint32_t NetVarVector::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 14) return 0;
-    PackIndex(buffer, capacity);
-    PutF32(buffer + 2, value.x);
-    PutF32(buffer + 6, value.y);
-    PutF32(buffer + 10, value.z);
-    return 14;
+    return PackWith<12>(buffer, capacity, [this](uint8_t* at) {
+        PutF32(at, value.x);
+        PutF32(at + 4, value.y);
+        PutF32(at + 8, value.z);
+    });
 }
 
 inline bool NetVarVector::TestAndCommit() {

@@ -12,7 +12,8 @@
 // The longest packed form of a plain type (a full-float vector and its index).
 inline constexpr uint32_t kMaxPlainPacked = 14;
 
-inline bool TestAndCommitVar(NetVar& var) {
+// Forced in line: the passes' loops are what these are for.
+[[gnu::always_inline]] inline bool TestAndCommitVar(NetVar& var) {
     switch (var.Kind()) {
     case kVarPlainU8:
         return static_cast<NetVarU8&>(var).NetVarU8::TestAndCommit();
@@ -32,7 +33,7 @@ inline bool TestAndCommitVar(NetVar& var) {
     }
 }
 
-inline uint32_t PackVar(NetVar& var, uint8_t* buffer, uint32_t capacity) {
+[[gnu::always_inline]] inline uint32_t PackVar(NetVar& var, uint8_t* buffer, uint32_t capacity) {
     switch (var.Kind()) {
     case kVarPlainU8:
         return static_cast<NetVarU8&>(var).NetVarU8::Pack(buffer, capacity);

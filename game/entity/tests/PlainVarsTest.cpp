@@ -76,7 +76,9 @@ TEST(PlainVarsTest, DirectPathPacksAndTestsAsTheOverrides) {
         const uint32_t length = PackVar(*direct, a, sizeof a);
         EXPECT_EQ(Bytes(a, length), Bytes(b, virtualPath->Pack(b, sizeof b)));
         // The packing pass gives a plain type only this much room.
-        if (direct->Kind() != kVarOther) EXPECT_LE(length, kMaxPlainPacked);
+        if (direct->Kind() != kVarOther) {
+            EXPECT_LE(length, kMaxPlainPacked);
+        }
         EXPECT_EQ(TestAndCommitVar(*direct), virtualPath->TestAndCommit());
         // The last-sent copies agree: a second test reports the same again.
         EXPECT_EQ(TestAndCommitVar(*direct), virtualPath->TestAndCommit());

@@ -16,10 +16,11 @@ public:
 NoApp gNoApp;
 EntityServerGame* gServer = nullptr;
 EntityClientGame* gClient = nullptr;
-EntityApp* gApp = &gNoApp;
 EntityPhysics* gPhysics = nullptr;
 
 } // namespace
+
+EntityApp* entity_games::gApp = &gNoApp;
 
 void SetEntityServerGame(EntityServerGame* server) {
     gServer = server;
@@ -30,7 +31,7 @@ void SetEntityClientGame(EntityClientGame* client) {
 }
 
 void SetEntityApp(EntityApp* app) {
-    gApp = app ? app : &gNoApp;
+    entity_games::gApp = app ? app : &gNoApp;
 }
 
 void SetEntityPhysics(EntityPhysics* physics) {
@@ -43,10 +44,6 @@ EntityServerGame* TheServerGame() {
 
 EntityClientGame* TheClientGame() {
     return gClient;
-}
-
-EntityApp& TheEntityApp() {
-    return *gApp;
 }
 
 EntityPhysics* TheEntityPhysics() {

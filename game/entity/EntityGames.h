@@ -133,6 +133,13 @@ void SetEntityPhysics(EntityPhysics* physics);
 
 EntityServerGame* TheServerGame();
 EntityClientGame* TheClientGame();
+namespace entity_games {
+// In the open only so that the lookup inlines: every variable's change asks it.
+extern EntityApp* gApp;
+} // namespace entity_games
+
 // Never null: without an application, tracking is on, time 0, no console, no cheats.
-EntityApp& TheEntityApp();
+inline EntityApp& TheEntityApp() {
+    return *entity_games::gApp;
+}
 EntityPhysics* TheEntityPhysics();

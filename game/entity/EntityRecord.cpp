@@ -75,16 +75,12 @@ void EntityRecord::ClientStart() {
     FillPerFrameList();
 }
 
-void EntityRecord::QueueChangedServer(NetVar& var) {
-    if (changed.Add(&var) == 0) {
-        if (EntityServerGame* server = TheServerGame()) server->QueueChangedEntity(*this);
-    }
+void EntityRecord::QueueWithServer() {
+    if (EntityServerGame* server = TheServerGame()) server->QueueChangedEntity(*this);
 }
 
-void EntityRecord::QueueChangedClient(NetVar& var) {
-    if (changed.Add(&var) == 0) {
-        if (EntityClientGame* client = TheClientGame()) client->QueueChangedEntity(*this);
-    }
+void EntityRecord::QueueWithClient() {
+    if (EntityClientGame* client = TheClientGame()) client->QueueChangedEntity(*this);
 }
 
 void EntityRecord::PackForClient(uint32_t sequence, int clientSlot, VariableUpdateSink& sink) {

@@ -58,8 +58,12 @@ public:
 
     void CheckChanged() { changed.CheckAllChanged(); }
     // Appends to the changed list; the first entry queues the record with its game.
-    void QueueChangedServer(NetVar& var);
-    void QueueChangedClient(NetVar& var);
+    void QueueChangedServer(NetVar& var) {
+        if (changed.Add(&var) == 0) QueueWithServer();
+    }
+    void QueueChangedClient(NetVar& var) {
+        if (changed.Add(&var) == 0) QueueWithClient();
+    }
     void PackForClient(uint32_t sequence, int clientSlot, VariableUpdateSink& sink);
     void PackForServer(uint32_t sequence, VariableUpdateSink& sink);
     // Queued bits cleared and the changed list emptied, unless the record is deleted.
@@ -97,6 +101,8 @@ public:
 
 private:
     ~EntityRecord();
+    void QueueWithServer();
+    void QueueWithClient();
     void FillPerFrameList();
 };
 

@@ -68,8 +68,7 @@ void NetVar::Register(uint8_t mode, uint8_t flag) {
         flags_ &= static_cast<uint16_t>(~kReliableBit);
 }
 
-void NetVar::MarkChanged() {
-    if (!owner_) return;
+void NetVar::QueueChange() {
     if (!TheEntityApp().IsChangeTrackingOn()) {
         Commit();
         return;

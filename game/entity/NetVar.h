@@ -50,6 +50,20 @@ inline constexpr int kServerDestination = 10;
 // Largest packed form of one variable, its index included.
 inline constexpr uint32_t kMaxPackedVar = 16384;
 
+// The plain value types, which the packing passes test and pack without a
+// virtual call; every other type is kVarOther and goes through its overrides.
+enum NetVarKind : uint8_t {
+    kVarOther = 0,
+    kVarPlainU8,
+    kVarPlainU16,
+    kVarPlainInt,
+    kVarPlainFloat,
+    kVarPlainFloat16,
+    kVarPlainVector,
+    kVarPlainVector16,
+    kVarPlainVectorInt,
+};
+
 class NetVar {
 public:
     // The plain base of a bare embedded variable: no owner, flags 0.
@@ -86,16 +100,26 @@ public:
     // Joins the entity under construction (the current record).
     void Register(uint8_t mode, uint8_t flag);
     // After a change: queues the variable and its record once per frame.
-    void MarkChanged();
+    void MarkChanged() {
+        if (owner_) QueueChange();
+    }
     // A reported change makes every destination of the client mask dirty.
     void CheckChanged() {
-        if (TestAndCommit()) flags_ |= clientMask_ & kAllDestinations;
+        if (TestAndCommit()) MakeDirty();
     }
+    void MakeDirty() { flags_ |= clientMask_ & kAllDestinations; }
     // Restricts the variable to the destinations of the mask and sends it to them again.
     void SetClientMask(uint16_t mask);
     // Sends the value again even when it compares equal.
     void ForceResend();
 
+    // The u16 index and then the N value bytes that write puts at its pointer; 0 when they do not fit.
+    template <uint32_t N, class Write> uint32_t PackWith(uint8_t* buffer, uint32_t capacity, Write write) const {
+        if (capacity < N + 2) return 0;
+        PackIndex(buffer, capacity);
+        write(buffer + 2);
+        return N + 2;
+    }
     // The u16 index alone; the packed form of a type without a value.
     uint32_t PackIndex(uint8_t* buffer, uint32_t capacity) const {
         if (capacity < 2) return 0;
@@ -112,6 +136,7 @@ public:
     bool IsReliable() const { return (flags_ & kReliableBit) != 0; }
     bool IsQueued() const { return (flags_ & kQueuedBit) != 0; }
     uint16_t ClientMask() const { return clientMask_; }
+    NetVarKind Kind() const { return static_cast<NetVarKind>(kind_); }
 
     bool IsDirtyFor(int destination) const { return (flags_ >> destination) & 1; }
     void ClearDirty(int destination) { flags_ &= static_cast<uint16_t>(~(1u << destination)); }
@@ -128,11 +153,18 @@ protected:
     static constexpr uint16_t kReliableBit = 1u << 14;
     static constexpr uint16_t kQueuedBit = 1u << 15;
 
+    // Set by the constructor of a plain type whose Pack and TestAndCommit the kind
+    // stands for; a subclass that overrides either sets kVarOther again.
+    void SetKind(NetVarKind kind) { kind_ = kind; }
+
 private:
+    void QueueChange();
+
     EntityRecord* owner_ = nullptr;
     uint16_t index_ = kNoVarIndex;
     uint16_t flags_ = 0;
     uint16_t clientMask_ = kAllDestinations;
+    uint8_t kind_ = kVarOther;
 };
 
 // The record the entity under construction registers with; null outside entity creation.

@@ -15,13 +15,6 @@ bool NetVarU8::Save(GStream& stream) {
     return stream.Write(&last, 1) == 1;
 }
 
-uint32_t NetVarU8::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 3) return 0;
-    PackIndex(buffer, capacity);
-    buffer[2] = value;
-    return 3;
-}
-
 uint32_t NetVarU8::Unpack(const uint8_t* data, uint32_t available) {
     if (available < 1) return 0;
     value = last = data[0];
@@ -40,12 +33,6 @@ int NetVarU8::ToText(char* buffer, size_t size) {
     return FormatVarText(buffer, size, "%u", static_cast<unsigned>(value));
 }
 
-bool NetVarU8::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
-}
-
 int NetVarS8::ToText(char* buffer, size_t size) {
     return FormatVarText(buffer, size, "%d", static_cast<int>(Signed()));
 }
@@ -58,13 +45,6 @@ bool NetVarU16::Load(GStream& stream) {
 bool NetVarU16::Save(GStream& stream) {
     WriteU16(stream, value);
     return WriteU16(stream, last);
-}
-
-uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 4) return 0;
-    PackIndex(buffer, capacity);
-    PutU16(buffer + 2, value);
-    return 4;
 }
 
 uint32_t NetVarU16::Unpack(const uint8_t* data, uint32_t available) {
@@ -85,12 +65,6 @@ int NetVarU16::ToText(char* buffer, size_t size) {
     return FormatVarText(buffer, size, "%d", static_cast<int>(Signed()));
 }
 
-bool NetVarU16::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
-}
-
 bool NetVarInt::Load(GStream& stream) {
     uint32_t v = 0, l = 0;
     const bool first = ReadU32(stream, v);
@@ -103,13 +77,6 @@ bool NetVarInt::Load(GStream& stream) {
 bool NetVarInt::Save(GStream& stream) {
     WriteU32(stream, static_cast<uint32_t>(value));
     return WriteU32(stream, static_cast<uint32_t>(last));
-}
-
-uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 6) return 0;
-    PackIndex(buffer, capacity);
-    PutU32(buffer + 2, static_cast<uint32_t>(value));
-    return 6;
 }
 
 uint32_t NetVarInt::Unpack(const uint8_t* data, uint32_t available) {
@@ -128,10 +95,4 @@ int NetVarInt::FromText(const char* text) {
 
 int NetVarInt::ToText(char* buffer, size_t size) {
     return FormatVarText(buffer, size, "%d", static_cast<int>(value));
-}
-
-bool NetVarInt::TestAndCommit() {
-    if (value == last) return false;
-    last = value;
-    return true;
 }

@@ -3,10 +3,18 @@
 #include <cstdint>
 
 #include "game/entity/NetVar.h"
+#include "game/entity/WireBytes.h"
+
+// Any difference is a change; the last-sent copy takes the value.
+template <class T> bool CommitWhenDifferent(const T& value, T& last) {
+    if (value == last) return false;
+    last = value;
+    return true;
+}
 
 class NetVarU8 : public NetVar {
 public:
-    explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarU8(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainU8); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -35,7 +43,7 @@ public:
 
 class NetVarU16 : public NetVar {
 public:
-    explicit NetVarU16(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarU16(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainU16); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -59,7 +67,7 @@ public:
 
 class NetVarInt : public NetVar {
 public:
-    explicit NetVarInt(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    explicit NetVarInt(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetKind(kVarPlainInt); }
 
     bool Load(GStream& stream) override;
     bool Save(GStream& stream) override;
@@ -76,3 +84,28 @@ public:
     int32_t value = 0;
     int32_t last = 0;
 };
+
+// In line: the packing passes call these directly for the plain kinds.
+inline uint32_t NetVarU8::Pack(uint8_t* buffer, uint32_t capacity) {
+    return PackWith<1>(buffer, capacity, [this](uint8_t* at) { at[0] = value; });
+}
+
+inline bool NetVarU8::TestAndCommit() {
+    return CommitWhenDifferent(value, last);
+}
+
+inline uint32_t NetVarU16::Pack(uint8_t* buffer, uint32_t capacity) {
+    return PackWith<2>(buffer, capacity, [this](uint8_t* at) { PutU16(at, value); });
+}
+
+inline bool NetVarU16::TestAndCommit() {
+    return CommitWhenDifferent(value, last);
+}
+
+inline uint32_t NetVarInt::Pack(uint8_t* buffer, uint32_t capacity) {
+    return PackWith<4>(buffer, capacity, [this](uint8_t* at) { PutU32(at, static_cast<uint32_t>(value)); });
+}
+
+inline bool NetVarInt::TestAndCommit() {
+    return CommitWhenDifferent(value, last);
+}

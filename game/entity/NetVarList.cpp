@@ -1,24 +1,44 @@
 #include "game/entity/NetVarList.h"
 
+#include "game/entity/PlainVars.h"
 #include "game/entity/ReceiveLink.h"
 #include "game/entity/WireBytes.h"
 
 void NetVarList::CheckAllChanged() {
     const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i)
-        At(i)->CheckChanged();
+    for (int32_t i = 0; i < n; ++i) {
+        NetVar* var = At(i);
+        if (TestAndCommitVar(*var)) var->MakeDirty();
+    }
 }
 
-void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
+namespace {
+
+// A type without a wire form packs nothing; an empty update would read as a deletion.
+void HandOver(uint32_t sequence, NetVar& var, VariableUpdateSink& sink, const uint8_t* data, uint32_t length) {
+    if (EntityRecord* owner = var.Owner(); owner && length > 0)
+        sink.AddVariableUpdate(sequence, *owner, var.Index(), data, length);
+}
+
+// Apart, so that only the types that may need it pay for the room of the largest form.
+[[gnu::noinline]] void PackLarge(uint32_t sequence, NetVar& var, VariableUpdateSink& sink) {
     uint8_t scratch[kMaxPackedVar];
+    HandOver(sequence, var, sink, scratch, var.Pack(scratch, sizeof scratch));
+}
+
+} // namespace
+
+void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
         NetVar* var = At(i);
         if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
-        EntityRecord* owner = var->Owner();
-        const uint32_t length = var->Pack(scratch, sizeof scratch);
-        // A type without a wire form packs nothing; an empty update would read as a deletion.
-        if (owner && length > 0) sink.AddVariableUpdate(sequence, *owner, var->Index(), scratch, length);
+        if (var->Kind() == kVarOther) {
+            PackLarge(sequence, *var, sink);
+        } else {
+            uint8_t scratch[kMaxPlainPacked];
+            HandOver(sequence, *var, sink, scratch, PackVar(*var, scratch, sizeof scratch));
+        }
         var->ClearDirty(destination);
     }
 }

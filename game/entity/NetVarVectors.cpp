@@ -10,19 +10,6 @@
 
 namespace {
 
-bool AnyComponentDiffers(const GVector& a, const GVector& b, float tolerance) {
-    return std::fabs(a.x - b.x) >= tolerance || std::fabs(a.y - b.y) >= tolerance || std::fabs(a.z - b.z) >= tolerance;
-}
-
-uint32_t PackScaled(const NetVar& var, const GVector& v, float scale, uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 8) return 0;
-    var.PackIndex(buffer, capacity);
-    PutU16(buffer + 2, RoundToWire16(v.x * scale));
-    PutU16(buffer + 4, RoundToWire16(v.y * scale));
-    PutU16(buffer + 6, RoundToWire16(v.z * scale));
-    return 8;
-}
-
 float Wire16(const uint8_t* p) {
     return static_cast<float>(static_cast<int16_t>(GetU16(p)));
 }
@@ -39,15 +26,6 @@ bool NetVarVector::Save(GStream& stream) {
     WriteF32(stream, value.x);
     WriteF32(stream, value.y);
     return WriteF32(stream, value.z);
-}
-
-uint32_t NetVarVector::Pack(uint8_t* buffer, uint32_t capacity) {
-    if (capacity < 14) return 0;
-    PackIndex(buffer, capacity);
-    PutF32(buffer + 2, value.x);
-    PutF32(buffer + 6, value.y);
-    PutF32(buffer + 10, value.z);
-    return 14;
 }
 
 uint32_t NetVarVector::Unpack(const uint8_t* data, uint32_t available) {
@@ -73,14 +51,7 @@ int NetVarVector::ToText(char* buffer, size_t size) {
 }
 
 bool NetVarVector::IsChanged() const {
-    return AnyComponentDiffers(value, last, 0.001f);
-}
-
-bool NetVarVector::TestAndCommit() {
-    if (std::memcmp(&value, &last, sizeof value) == 0) return false;
-    if (!AnyComponentDiffers(value, last, 0.1f)) return false;
-    last = value;
-    return true;
+    return ComponentsDiffer(value, last, 0.001f);
 }
 
 void NetVarVector::AddClamped(const GVector& delta, const GVector& limit) {
@@ -96,19 +67,11 @@ void NetVarVector::AddClamped(const GVector& delta, const GVector& limit) {
     NoticeChange();
 }
 
-uint32_t NetVarVector16::Pack(uint8_t* buffer, uint32_t capacity) {
-    return PackScaled(*this, value, 100.0f, buffer, capacity);
-}
-
 uint32_t NetVarVector16::Unpack(const uint8_t* data, uint32_t available) {
     if (available < 6) return 0;
     value.Set(Wire16(data) * 0.01f, Wire16(data + 2) * 0.01f, Wire16(data + 4) * 0.01f);
     last = value;
     return 6;
-}
-
-uint32_t NetVarVectorInt::Pack(uint8_t* buffer, uint32_t capacity) {
-    return PackScaled(*this, value, 1.0f, buffer, capacity);
 }
 
 uint32_t NetVarVectorInt::Unpack(const uint8_t* data, uint32_t available) {

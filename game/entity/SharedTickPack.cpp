@@ -4,6 +4,7 @@
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetVarList.h"
+#include "game/entity/PlainVars.h"
 #include "game/entity/WireBytes.h"
 
 namespace {
@@ -53,7 +54,7 @@ void SharedTickPack::Build(const EntityList& changed, uint16_t destinations) {
             if (!dirty || var->Mode() != kModeServerToClient) continue;
             // Room for the largest value, so that the type packs in place.
             uint8_t* at = Room(kMaxPackedVar);
-            const uint32_t length = var->Owner() ? var->Pack(at, kMaxPackedVar) : 0;
+            const uint32_t length = var->Owner() ? PackVar(*var, at, kMaxPackedVar) : 0;
             vars_.push_back({size_, length, var->Index(), dirty, var->IsReliable()});
             var->ClearDirtyBits(dirty);
             if (length == 0) continue; // no wire form: nothing to send, as an empty block would read as a deletion

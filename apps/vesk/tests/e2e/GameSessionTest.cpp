@@ -63,10 +63,15 @@ TEST_F(GameSession, OneProcessPlaysOnOnceItsClientAnswered) {
 // and joins it; both ready up in the set-up screen, load the demo and both clients join; when the joining
 // one quits, its connection closes (56) and the host removes it (55) and goes on without it.
 TEST_F(GameSession, TwoProcessesLoadTheDemoAndJoinAndTheHostOutlivesItsClient) {
-    const Pair pair = RunPair();
+    // A sanitizer build draws each frame several times slower: there the host starts sooner and the
+    // joining machine quits sooner, without its chat line, so that both stay well inside their time
+    // limit; the listing's real time is measured in the normal build only.
+    const Pair pair = e2e::kSanitizedBuild ? RunPair("2600", std::string(kJoinKeys) + ",500:enter",
+                                                     std::string(kHostKeys) + ",1200:enter")
+                                           : RunPair();
     EXPECT_EQ(pair.joinCode, 0);
     EXPECT_GE(pair.listedAfterMs, 0) << pair.joinLog;
-    EXPECT_LT(pair.listedAfterMs, 5000);
+    if (!e2e::kSanitizedBuild) EXPECT_LT(pair.listedAfterMs, 5000);
     EXPECT_TRUE(pair.hostOutlivedItsClient);
     // The joining machine's LAN name is its officer profile's.
     EXPECT_NE(pair.hostLog.find("Client 1 admitted as '"), std::string::npos) << pair.hostLog;
@@ -123,6 +128,9 @@ TEST_F(GameSession, TwoProcessesTheJoinerLeavesTheSetUpScreen) {
 // Fifty exchanges of the test entity's values between the two machines, none late, and a chat line
 // typed on the joining machine reaching the host.
 TEST_F(GameSession, TwoProcessesRunFiftyExchangesAndAChatLine) {
+    // Fifty paced exchanges and a chat line take a whole long run; a sanitizer build's slower frames
+    // bring it near the programs' time limit, and the joining run above already plays there.
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "long two-program mission: normal build only";
     const Pair pair = RunPair();
     // Once the joining machine has gone the host's test entity waits for it in vain.
     const std::string whilePlaying = pair.hostLog.substr(0, pair.hostLog.find("Server: The connection of client 1"));

@@ -88,12 +88,14 @@ int8_t GridTrace(const GridPoint& a, const GridPoint& b, bool flag, uint32_t& di
     GVector A, B;
     GridToWorld(a, A);
     GridToWorld(b, B);
-    float* as[3] = {&A.x, &A.y, &A.z};
-    float* bs[3] = {&B.x, &B.y, &B.z};
-    for (int i = 0; i < 3; ++i) {
-        if (*as[i] < *bs[i]) *bs[i] += 1.0f;
-        else if (*as[i] > *bs[i]) *bs[i] -= 1.0f;
-    }
+    // One unit further along each axis that moves.
+    auto extend = [](float from, float& to) {
+        if (from < to) to += 1.0f;
+        else if (from > to) to -= 1.0f;
+    };
+    extend(A.x, B.x);
+    extend(A.y, B.y);
+    extend(A.z, B.z);
     NavTraceResult r = TheNavWorld().Trace(A, B, nullptr, flag ? 0x10080u : 0x1009Cu);
     special = (r.surface & 0x400) ? 1 : 0;
     if (r.distance == 1e8f) {

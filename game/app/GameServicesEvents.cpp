@@ -42,7 +42,13 @@ uint32_t RoleByte(const GameEntity* character) {
 // Coordinates to the nearest signed 16-bit integer; out of range ones stop at the ends.
 uint16_t ToWireCoordinate(float value) {
     if (!(value == value)) return 0;
-    const float rounded = std::round(std::clamp(value, -32768.0f, 32767.0f));
+    // Halves away from zero, as std::round, without the library call: every shot sends six.
+    // The fraction of a float this small is exact.
+    const float clamped = std::clamp(value, -32768.0f, 32767.0f);
+    int32_t rounded = static_cast<int32_t>(clamped);
+    const float fraction = clamped - static_cast<float>(rounded);
+    if (fraction >= 0.5f) ++rounded;
+    else if (fraction <= -0.5f) --rounded;
     return static_cast<uint16_t>(static_cast<int16_t>(rounded));
 }
 

@@ -52,7 +52,9 @@ public:
     void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
     int32_t CubeIndexAt(const GridPoint& g) const;
     int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
-    bool InLattice(int ix, int iy, int iz) const;
+    bool InLattice(int ix, int iy, int iz) const {
+        return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz;
+    }
     NavCube* CubeAt(int ix, int iy, int iz);
     const NavCube* CubeAt(int ix, int iy, int iz) const;
     // From cube k at point p along a step: the linear index reached (or -1) and its point.

@@ -1,6 +1,5 @@
 #include "ai/nav/CubeCell.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,26 +16,6 @@ namespace {
 bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 bool IsCellFinite(const GVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// One step from point p of a cube in direction d: the cube offsets and the point
-// reached, for every p and d (8 none). The mask builder asks for every point.
-struct NeighbourMove {
-    int8_t dx, dz, point;
-};
-constexpr auto kNeighbourMoves = [] {
-    std::array<std::array<NeighbourMove, 9>, 9> moves{};
-    for (int p = 0; p <= 8; ++p)
-        for (int d = 0; d <= 8; ++d) {
-            int sx = kCompassDx[p] + kCompassDx[d], sz = kCompassDz[p] + kCompassDz[d];
-            int8_t dx = 0, dz = 0;
-            if (sx >= 2) dx = 1, sx -= 3;
-            if (sx <= -2) dx = -1, sx += 3;
-            if (sz >= 2) dz = 1, sz -= 3;
-            if (sz <= -2) dz = -1, sz += 3;
-            moves[size_t(p)][size_t(d)] = {dx, dz, kDirByOffsets[size_t(sx + 1)][size_t(sz + 1)]};
-        }
-    return moves;
-}();
 
 } // namespace
 
@@ -153,18 +132,6 @@ int32_t CubeCell::CubeIndexAt(const GridPoint& g) const {
     LocateInCell(g, x, y, z);
     int32_t i = LinearIndex(x, y, z);
     return i < 0 ? 0 : i;
-}
-
-int32_t CubeCell::NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const {
-    if (k < 0 || k >= cubeCount || step.dir < 0 || step.dir > 8) return -1;
-    const NavCube& cube = cubes[k];
-    // A point outside 0..8 has no offsets, as the centre.
-    const NeighbourMove& move = kNeighbourMoves[p >= 0 && p <= 8 ? size_t(p) : 8][size_t(step.dir)];
-    const int x = cube.ix + move.dx, z = cube.iz + move.dz;
-    const int y = cube.iy + (step.level == 0 ? -1 : step.level == 2 ? 1 : 0);
-    if (!InLattice(x, y, z)) return -1;
-    q = move.point;
-    return LinearIndex(x, y, z);
 }
 
 void CubeCell::MarkCleared(uint8_t side) {

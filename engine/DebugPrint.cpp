@@ -49,6 +49,8 @@ bool Listened() {
 
 } // namespace
 
+bool DebugNotesListened() { return Listened(); }
+
 void DebugPrint(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -132,8 +132,9 @@ void BroadcastShotTrace(const GVector& start, const GVector& end, uint16_t id, u
     record[14] = static_cast<uint8_t>(extraFlag ? flagByte | 0x80 : flagByte);
     const uint32_t extraBytes = records && recordCount > 0 ? static_cast<uint32_t>(recordCount) * kShotRecordBytes : 0;
     // Noted so that a scripted run can tell where the shots went.
-    DebugPrint("Shot trace %u from %.0f %.0f %.0f to %.0f %.0f %.0f", static_cast<unsigned>(id), start.x, start.y,
-               start.z, end.x, end.y, end.z);
+    if (DebugNotesListened())
+        DebugPrint("Shot trace %u from %.0f %.0f %.0f to %.0f %.0f %.0f", static_cast<unsigned>(id), start.x, start.y,
+                   start.z, end.x, end.y, end.z);
     server->SendToAllClients(kShotTraceType, record, sizeof record, extraBytes ? records : nullptr, extraBytes,
                              kSendStream);
 }

@@ -1,5 +1,6 @@
 #include "engine/DebugPrint.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +32,24 @@ std::FILE* File(DebugState& s) {
     return s.file;
 }
 
+// Whether a line would go somewhere: -1 not known since the last change of sink or file.
+// Kept apart from the lock because hot paths (every shot) note things nobody reads.
+std::atomic<int> gListened{-1};
+
 // True when a line would go somewhere; a note nobody takes is not formatted.
 bool Listened() {
+    const int known = gListened.load(std::memory_order_acquire);
+    if (known >= 0) return known != 0;
     DebugState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.sink || File(s);
+    const bool listened = s.sink || File(s);
+    gListened.store(listened ? 1 : 0, std::memory_order_release);
+    return listened;
 }
 
 } // namespace
+
+bool DebugNotesListened() { return Listened(); }
 
 void DebugPrint(const char* format, ...) {
     va_list args;
@@ -84,6 +95,7 @@ void SetDebugSink(DebugSink sink) {
     DebugState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sink = std::move(sink);
+    gListened.store(-1, std::memory_order_release);
 }
 
 void ReopenDebugLog() {
@@ -92,4 +104,5 @@ void ReopenDebugLog() {
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
     s.fileChosen = false;
+    gListened.store(-1, std::memory_order_release);
 }

@@ -11,6 +11,8 @@ void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintV(const char* format, va_list args);
 // One finished text; one trailing line end is dropped, since every note is a line.
 void DebugPrintLine(const char* text);
+// Whether a note now goes anywhere: a caller on a hot path skips gathering its arguments.
+bool DebugNotesListened();
 
 // Receives every line in place of the file (tests capture the notes so); null
 // gives the lines back to the file the environment names.

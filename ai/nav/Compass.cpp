@@ -148,13 +148,6 @@ void DirToOffsets(int dir, int16_t& dx, int16_t& dz) {
     dz = static_cast<int16_t>(kDz[dir]);
 }
 
-void DirFromOffsets(int8_t& dir, int dx, int dz) {
-    for (int d = 0; d <= 8; ++d)
-        if (kDx[d] == dx && kDz[d] == dz) {
-            dir = static_cast<int8_t>(d);
-            return;
-        }
-}
 
 void DirFromAngle(int8_t& dir, float angle) {
     if (angle < 0) angle += 6.2831855f;

@@ -2,6 +2,8 @@
 // The eight compass directions of the grid (0 +z, 2 +x, 4 -z, 6 -x, odd the
 // diagonals, clockwise increasing, 8 none) and the step record of a direction
 // with a level change.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct GridPoint;
@@ -41,7 +43,6 @@ bool IsDirCCWOf(int8_t d, int8_t o, bool equalResult);
 bool DirsWithinOne(int8_t a, int8_t b);
 // Other values leave the outputs unchanged.
 void DirToOffsets(int dir, int16_t& dx, int16_t& dz);
-void DirFromOffsets(int8_t& dir, int dx, int dz);
 void DirFromAngle(int8_t& dir, float angle);
 void DirToAngle(int dir, float& out);
 // True when the level rose without clamping.
@@ -55,3 +56,16 @@ inline constexpr int8_t kCompassDx[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
 inline constexpr int8_t kCompassDz[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
 inline int DirDx(int dir) { return dir >= 0 && dir <= 8 ? kCompassDx[dir] : 0; }
 inline int DirDz(int dir) { return dir >= 0 && dir <= 8 ? kCompassDz[dir] : 0; }
+
+// The nine directions (8 none) cover every pair of offsets in -1..1 once;
+// other offsets leave the direction unchanged. Inline: every neighbour step asks.
+inline constexpr auto kDirByOffsets = [] {
+    std::array<std::array<int8_t, 3>, 3> table{};
+    for (int d = 0; d <= 8; ++d)
+        table[std::size_t(kCompassDx[d] + 1)][std::size_t(kCompassDz[d] + 1)] = static_cast<int8_t>(d);
+    return table;
+}();
+inline void DirFromOffsets(int8_t& dir, int dx, int dz) {
+    if (dx < -1 || dx > 1 || dz < -1 || dz > 1) return;
+    dir = kDirByOffsets[std::size_t(dx + 1)][std::size_t(dz + 1)];
+}

@@ -95,10 +95,6 @@ bool CubeCell::HasEntityNamed(const char* name) const {
     return false;
 }
 
-bool CubeCell::InLattice(int x, int y, int z) const {
-    return x >= 0 && y >= 0 && z >= 0 && x < nx && y < ny && z < nz;
-}
-
 NavCube* CubeCell::CubeAt(int x, int y, int z) { return InLattice(x, y, z) ? &cubes[LinearIndex(x, y, z)] : nullptr; }
 
 const NavCube* CubeCell::CubeAt(int x, int y, int z) const {
@@ -136,23 +132,6 @@ int32_t CubeCell::CubeIndexAt(const GridPoint& g) const {
     LocateInCell(g, x, y, z);
     int32_t i = LinearIndex(x, y, z);
     return i < 0 ? 0 : i;
-}
-
-int32_t CubeCell::NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const {
-    if (k < 0 || k >= cubeCount || step.dir < 0 || step.dir > 8) return -1;
-    const NavCube& cube = cubes[k];
-    int sx = DirDx(p) + DirDx(step.dir), sz = DirDz(p) + DirDz(step.dir);
-    int x = cube.ix, y = cube.iy, z = cube.iz;
-    if (sx >= 2) { ++x; sx -= 3; }
-    if (sx <= -2) { --x; sx += 3; }
-    if (sz >= 2) { ++z; sz -= 3; }
-    if (sz <= -2) { --z; sz += 3; }
-    y += step.level == 0 ? -1 : step.level == 2 ? 1 : 0;
-    if (!InLattice(x, y, z)) return -1;
-    int8_t point = 8;
-    DirFromOffsets(point, sx, sz);
-    q = point;
-    return LinearIndex(x, y, z);
 }
 
 void CubeCell::MarkCleared(uint8_t side) {

@@ -1,6 +1,8 @@
 #pragma once
 // One AI cell: the cube lattice over a room (and the rooms joined to it),
 // with the waypoint and threat nodes that lie in it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,7 +54,9 @@ public:
     void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
     int32_t CubeIndexAt(const GridPoint& g) const;
     int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
-    bool InLattice(int ix, int iy, int iz) const;
+    bool InLattice(int ix, int iy, int iz) const {
+        return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz;
+    }
     NavCube* CubeAt(int ix, int iy, int iz);
     const NavCube* CubeAt(int ix, int iy, int iz) const;
     // From cube k at point p along a step: the linear index reached (or -1) and its point.
@@ -148,3 +152,35 @@ public:
 private:
     void RecomputeAllMasks();
 };
+
+// One step from point p of a cube in direction d: the cube offsets and the point
+// reached, for every p and d (8 none). Inline: the mask builder asks 25 times for each point.
+struct NeighbourMove {
+    int8_t dx, dz, point;
+};
+inline constexpr auto kNeighbourMoves = [] {
+    std::array<std::array<NeighbourMove, 9>, 9> moves{};
+    for (int p = 0; p <= 8; ++p)
+        for (int d = 0; d <= 8; ++d) {
+            int sx = kCompassDx[p] + kCompassDx[d], sz = kCompassDz[p] + kCompassDz[d];
+            int8_t dx = 0, dz = 0;
+            if (sx >= 2) dx = 1, sx -= 3;
+            if (sx <= -2) dx = -1, sx += 3;
+            if (sz >= 2) dz = 1, sz -= 3;
+            if (sz <= -2) dz = -1, sz += 3;
+            moves[std::size_t(p)][std::size_t(d)] = {dx, dz, kDirByOffsets[std::size_t(sx + 1)][std::size_t(sz + 1)]};
+        }
+    return moves;
+}();
+
+inline int32_t CubeCell::NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const {
+    if (k < 0 || k >= cubeCount || step.dir < 0 || step.dir > 8) return -1;
+    const NavCube& cube = cubes[k];
+    // A point outside 0..8 has no offsets, as the centre.
+    const NeighbourMove& move = kNeighbourMoves[p >= 0 && p <= 8 ? std::size_t(p) : 8][std::size_t(step.dir)];
+    const int x = cube.ix + move.dx, z = cube.iz + move.dz;
+    const int y = cube.iy + (step.level == 0 ? -1 : step.level == 2 ? 1 : 0);
+    if (!InLattice(x, y, z)) return -1;
+    q = move.point;
+    return LinearIndex(x, y, z);
+}

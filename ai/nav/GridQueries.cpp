@@ -46,6 +46,18 @@ bool IsGridLineClearFrom(const GridPoint& a, const GridPoint& b, bool flag1) {
     return IsGridLineClear(b, a, flag1, true);
 }
 
+namespace {
+bool FindDoorOnWorldLine(const GVector& from, const GVector& to, NavDoor*& door) {
+    door = nullptr;
+    NavTraceResult hit = TheNavWorld().Trace(from, to, nullptr, 0x210088u);
+    if (hit.distance != 1e8f && hit.door && !(hit.door->Flags() & 0x40)) {
+        door = hit.door;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 bool FindDoorOnLine(GridPoint& a, const GridPoint& b, NavDoor*& door, bool extend) {
     GridPoint from = a, to = b;
     if (extend) {
@@ -57,26 +69,23 @@ bool FindDoorOnLine(GridPoint& a, const GridPoint& b, NavDoor*& door, bool exten
             GridPoint::PointToward(b, a, len + 5, from);
         }
     }
-    door = nullptr;
     GVector wa, wb;
     GridToWorld(from, wa);
     GridToWorld(to, wb);
-    NavTraceResult hit = TheNavWorld().Trace(wa, wb, nullptr, 0x210088u);
-    if (hit.distance != 1e8f && hit.door && !(hit.door->Flags() & 0x40)) {
-        door = hit.door;
-        return true;
-    }
-    return false;
+    return FindDoorOnWorldLine(wa, wb, door);
 }
 
 namespace {
 bool FindDoorOnRing(const GridPoint& centre, int radius, NavDoor*& door) {
+    // Each corner ends one side and starts the next: converted once.
+    GVector corners[8];
     for (int d = 0; d < 8; ++d) {
-        GridPoint p = centre, q = centre;
+        GridPoint p = centre;
         p.StepLevel(d, radius);
-        q.StepLevel((d + 1) % 8, radius);
-        if (FindDoorOnLine(p, q, door, false)) return true;
+        GridToWorld(p, corners[d]);
     }
+    for (int d = 0; d < 8; ++d)
+        if (FindDoorOnWorldLine(corners[d], corners[(d + 1) % 8], door)) return true;
     return false;
 }
 } // namespace
@@ -88,12 +97,14 @@ int8_t GridTrace(const GridPoint& a, const GridPoint& b, bool flag, uint32_t& di
     GVector A, B;
     GridToWorld(a, A);
     GridToWorld(b, B);
-    float* as[3] = {&A.x, &A.y, &A.z};
-    float* bs[3] = {&B.x, &B.y, &B.z};
-    for (int i = 0; i < 3; ++i) {
-        if (*as[i] < *bs[i]) *bs[i] += 1.0f;
-        else if (*as[i] > *bs[i]) *bs[i] -= 1.0f;
-    }
+    // One unit further along each axis that moves.
+    auto extend = [](float from, float& to) {
+        if (from < to) to += 1.0f;
+        else if (from > to) to -= 1.0f;
+    };
+    extend(A.x, B.x);
+    extend(A.y, B.y);
+    extend(A.z, B.z);
     NavTraceResult r = TheNavWorld().Trace(A, B, nullptr, flag ? 0x10080u : 0x1009Cu);
     special = (r.surface & 0x400) ? 1 : 0;
     if (r.distance == 1e8f) {
@@ -101,7 +112,7 @@ int8_t GridTrace(const GridPoint& a, const GridPoint& b, bool flag, uint32_t& di
         return 0;
     }
     double g = std::sqrt(double(r.distance)) / 1.5;
-    distance = static_cast<uint32_t>(std::trunc(g + 0.5));
+    distance = static_cast<uint32_t>(g + 0.5); // never negative, so the cast truncates as trunc would
     if (distance == 0 && r.distance != 0.0f) distance = 1;
     switch (r.surface & 0xFF) {
     case 128: return 7;

@@ -194,7 +194,8 @@ bool NavCube::CanCross(int s, int e) const {
 
 void NavCube::ComputeCrossMasks() {
     // The masks depend only on the step masks and which points are usable, and
-    // neighbouring cubes of a lattice mostly share those: the last answer is kept.
+    // the cubes of a lattice share a few patterns of those (open floor, beside
+    // a wall, at a step): recent answers are kept by their inputs.
     struct Inputs {
         uint8_t up[9], down[9], level[9];
         uint16_t usablePoints;
@@ -206,13 +207,25 @@ void NavCube::ComputeCrossMasks() {
     std::memcpy(in.level, levelMask, 9);
     for (int p = 0; p <= 8; ++p)
         if (IsPointUsable(p)) in.usablePoints = static_cast<uint16_t>(in.usablePoints | (1u << p));
-    thread_local struct {
+    struct Kept {
         bool valid = false;
         Inputs in;
         uint8_t masks[8];
-    } last;
-    if (last.valid && last.in == in) {
-        std::memcpy(crossMask, last.masks, 8);
+    };
+    constexpr size_t kKeptCount = 256;
+    thread_local Kept kept[kKeptCount];
+    uint32_t hash = 2166136261u; // FNV-1a over the inputs
+    auto mix = [&hash](const uint8_t* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+    };
+    mix(in.up, 9);
+    mix(in.down, 9);
+    mix(in.level, 9);
+    const uint8_t usableBytes[2] = {static_cast<uint8_t>(in.usablePoints), static_cast<uint8_t>(in.usablePoints >> 8)};
+    mix(usableBytes, 2);
+    Kept& slot = kept[(hash ^ (hash >> 16)) % kKeptCount];
+    if (slot.valid && slot.in == in) {
+        std::memcpy(crossMask, slot.masks, 8);
         crossMask[8] = 0;
         return;
     }
@@ -223,9 +236,9 @@ void NavCube::ComputeCrossMasks() {
         crossMask[s] = m;
     }
     crossMask[8] = 0;
-    last.in = in;
-    std::memcpy(last.masks, crossMask, 8);
-    last.valid = true;
+    slot.in = in;
+    std::memcpy(slot.masks, crossMask, 8);
+    slot.valid = true;
 }
 
 bool NavCube::CanCrossFrom(int s, int e, int a) const {

@@ -79,14 +79,18 @@ TEST_F(DebugPrintTest, EachNoteGoesWhereverLinesGoAtItsTime) {
     ReopenDebugLog();
     std::vector<std::string> lines;
     DebugPrint("before %d", 1);
+    EXPECT_FALSE(DebugNotesListened());
     SetDebugSink([&](const char* line) { lines.push_back(line); });
+    EXPECT_TRUE(DebugNotesListened());
     DebugPrint("with a sink %.1f", 2.5);
     SetDebugSink(nullptr);
+    EXPECT_FALSE(DebugNotesListened());
     DebugPrint("after %d", 3);
     EXPECT_EQ(lines, std::vector<std::string>{"with a sink 2.5"});
     EXPECT_FALSE(std::filesystem::exists(path_));
     ::setenv("VESK_DEBUG_LOG", path_.c_str(), 1);
     ReopenDebugLog();
+    EXPECT_TRUE(DebugNotesListened());
     DebugPrint("to the file %d", 4);
     EXPECT_EQ(FileText(), "to the file 4\n");
 }

@@ -42,7 +42,13 @@ uint32_t RoleByte(const GameEntity* character) {
 // Coordinates to the nearest signed 16-bit integer; out of range ones stop at the ends.
 uint16_t ToWireCoordinate(float value) {
     if (!(value == value)) return 0;
-    const float rounded = std::round(std::clamp(value, -32768.0f, 32767.0f));
+    // Halves away from zero, as std::round, without the library call: every shot sends six.
+    // The fraction of a float this small is exact.
+    const float clamped = std::clamp(value, -32768.0f, 32767.0f);
+    int32_t rounded = static_cast<int32_t>(clamped);
+    const float fraction = clamped - static_cast<float>(rounded);
+    if (fraction >= 0.5f) ++rounded;
+    else if (fraction <= -0.5f) --rounded;
     return static_cast<uint16_t>(static_cast<int16_t>(rounded));
 }
 
@@ -126,8 +132,9 @@ void BroadcastShotTrace(const GVector& start, const GVector& end, uint16_t id, u
     record[14] = static_cast<uint8_t>(extraFlag ? flagByte | 0x80 : flagByte);
     const uint32_t extraBytes = records && recordCount > 0 ? static_cast<uint32_t>(recordCount) * kShotRecordBytes : 0;
     // Noted so that a scripted run can tell where the shots went.
-    DebugPrint("Shot trace %u from %.0f %.0f %.0f to %.0f %.0f %.0f", static_cast<unsigned>(id), start.x, start.y,
-               start.z, end.x, end.y, end.z);
+    if (DebugNotesListened())
+        DebugPrint("Shot trace %u from %.0f %.0f %.0f to %.0f %.0f %.0f", static_cast<unsigned>(id), start.x, start.y,
+                   start.z, end.x, end.y, end.z);
     server->SendToAllClients(kShotTraceType, record, sizeof record, extraBytes ? records : nullptr, extraBytes,
                              kSendStream);
 }

@@ -274,8 +274,12 @@ void Char::Shot(const TraceResult& hit, ShotPath& shot) {
     if (!TheMissionQueries().IsLifeSupportOn()) lastHurtTime = Now();
     const bool threat = IsActiveThreat() != 0;
     Char* shooter = shot.shooter;
-    const AmmoDataTable* ammo = GetAmmoTable();
-    const AmmoData* round = ammo ? ammo->GetEntry(static_cast<int32_t>(shot.ammoType)) : nullptr;
+    // The shot's own entry when its type is in the table; else the table's answer (its first entry).
+    const AmmoData* round = shot.Ammo();
+    if (!round) {
+        const AmmoDataTable* ammo = GetAmmoTable();
+        round = ammo ? ammo->GetEntry(static_cast<int32_t>(shot.ammoType)) : nullptr;
+    }
     if (round && round->lessLethal == 0) TheEffectsView().SendGameEvent(threat ? kShotThreat : kShotNonThreat, *this, shooter);
     if (mHealth.value == 0 && mCharType.value != 1) {
         TheEffectsView().SendGameEvent(threat ? kKilledThreat : kKilledNonThreat, *this, shooter);

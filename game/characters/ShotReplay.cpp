@@ -229,24 +229,23 @@ void SpawnImpactSplat(const ShotReplay& shot, const GVector& point, const GVecto
     if (!ammo) return;
     // Without the effects bit no sound plays either (pellets or not).
     const bool extra = shot.effects != 0;
-    char sprite[96] = {};
+    // The table's name is used where it stands: every wall a shot passes comes through here twice.
+    char splatName[96];
+    const char* sprite = "";
     if (paintball) {
         const char* size = ammo->lessLethal || ammo->kindFlag2 ? "lg" : ammo->kindFlag3 ? "sm" : "med";
-        std::snprintf(sprite, sizeof sprite, "splatshot_%s_%s", ColourOf(shot), size);
+        std::snprintf(splatName, sizeof splatName, "splatshot_%s_%s", ColourOf(shot), size);
+        sprite = splatName;
     } else if (material >= 0 && material < kAmmoMaterialCount) {
         const Str& name = entrySide ? ammo->materials[material].name1 : ammo->materials[material].name2;
-        const char* text = name.Text() ? name.Text() : "";
-        // A plain bounded copy: every wall a shot passes comes through here twice.
-        if (std::strcmp(text, "0") != 0) {
-            const size_t n = strnlen(text, sizeof sprite - 1);
-            std::memcpy(sprite, text, n);
-            sprite[n] = '\0';
-        }
+        const char* text = name.Text();
+        if (text && std::strcmp(text, "0") != 0) sprite = text;
     }
     const GVector p = Sub(point, Mul(direction, 2.0f));
     if (sprite[0]) {
         char parameters[192];
-        std::snprintf(parameters, sizeof parameters, "sprite=%s,bank=%d,depth=8%s", sprite, RandomInt(0, 359),
+        // Names are cut at 95 characters.
+        std::snprintf(parameters, sizeof parameters, "sprite=%.95s,bank=%d,depth=8%s", sprite, RandomInt(0, 359),
                       material == kLiquid ? ",mat=1,auto_delete=1" : "");
         SpawnDecal(p, direction, parameters);
     }

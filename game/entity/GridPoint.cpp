@@ -30,10 +30,6 @@ GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z) {
     return p;
 }
 
-bool IsCoordSet(int32_t v) { return v != kGridUnset && v != kGridInvalid; }
-
-bool IsGridPointSet(const GridPoint& p) { return IsCoordSet(p.x) && IsCoordSet(p.y) && IsCoordSet(p.z); }
-
 bool GridPointsNear(const GridPoint& a, const GridPoint& b) {
     return a.x == b.x && a.z == b.z && std::llabs(int64_t(a.y) - b.y) < 18;
 }
@@ -46,16 +42,6 @@ void GridPoint::SetDifference(const GridPoint& a, const GridPoint& b) {
     x = b.x - a.x;
     y = b.y - a.y;
     z = b.z - a.z;
-}
-
-void GridToWorld(const GridPoint& g, GVector& out) {
-    if (!IsGridPointSet(g)) {
-        out = {1e8f, 1e8f, 1e8f};
-        return;
-    }
-    out.x = static_cast<float>(g.x * 1.5 + 0.2);
-    out.y = static_cast<float>(g.y * 1.5 + 0.2);
-    out.z = static_cast<float>(g.z * 1.5 + 0.2);
 }
 
 int32_t WorldToGridUnits(double v) {
@@ -99,24 +85,6 @@ uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b) {
 }
 
 int32_t TruncatedRoot(uint32_t squared) { return static_cast<int32_t>(std::sqrt(double(squared))); }
-
-void GridPoint::Step(int dir, int level, int32_t d) {
-    if (dir < 0 || dir > 8) return;
-    int32_t e = (d * 10) / 14;
-    switch (dir) {
-    case 0: z += d; break;
-    case 1: x += e; z += e; break;
-    case 2: x += d; break;
-    case 3: x += e; z -= e; break;
-    case 4: z -= d; break;
-    case 5: x -= e; z -= e; break;
-    case 6: x -= d; break;
-    case 7: x -= e; z += e; break;
-    default: break;
-    }
-    if (level == 0) y -= d / 2;
-    else if (level == 2) y += d / 2;
-}
 
 void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
     PointTowardCache& c = gTowardCache;

@@ -32,7 +32,23 @@ struct GridPoint {
     // this := b - a per coordinate.
     void SetDifference(const GridPoint& a, const GridPoint& b);
     // Direction below 0 or above 8 leaves the point untouched.
-    void Step(int dir, int level, int32_t distance);
+    void Step(int dir, int level, int32_t distance) {
+        if (dir < 0 || dir > 8) return;
+        const int32_t e = (distance * 10) / 14;
+        switch (dir) {
+        case 0: z += distance; break;
+        case 1: x += e; z += e; break;
+        case 2: x += distance; break;
+        case 3: x += e; z -= e; break;
+        case 4: z -= distance; break;
+        case 5: x -= e; z -= e; break;
+        case 6: x -= distance; break;
+        case 7: x -= e; z += e; break;
+        default: break;
+        }
+        if (level == 0) y -= distance / 2;
+        else if (level == 2) y += distance / 2;
+    }
     void StepLevel(int dir, int32_t distance) { Step(dir, 1, distance); }
     // The point at a distance from `from` toward `to`, through a one-entry cache.
     static void PointToward(const GridPoint& from, const GridPoint& to, int32_t distance, GridPoint& out);
@@ -45,15 +61,24 @@ struct GridPoint {
 
 GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z);
 
-bool IsCoordSet(int32_t v);
-bool IsGridPointSet(const GridPoint& p);
+inline bool IsCoordSet(int32_t v) { return v != kGridUnset && v != kGridInvalid; }
+inline bool IsGridPointSet(const GridPoint& p) { return IsCoordSet(p.x) && IsCoordSet(p.y) && IsCoordSet(p.z); }
 // x and z equal and y less than 18 apart.
 bool GridPointsNear(const GridPoint& a, const GridPoint& b);
 // x and z equal and y at most 18 apart.
 bool GridPointsMatch(const GridPoint& a, const GridPoint& b);
 
-// An unset or invalid point gives 1e8 in all three.
-void GridToWorld(const GridPoint& g, GVector& out);
+// An unset or invalid point gives 1e8 in all three. Inline: the cell map
+// builder converts twice for every one of its traces.
+inline void GridToWorld(const GridPoint& g, GVector& out) {
+    if (!IsGridPointSet(g)) {
+        out = {1e8f, 1e8f, 1e8f};
+        return;
+    }
+    out.x = static_cast<float>(g.x * 1.5 + 0.2);
+    out.y = static_cast<float>(g.y * 1.5 + 0.2);
+    out.z = static_cast<float>(g.z * 1.5 + 0.2);
+}
 // A world x of 1e8, and any coordinate that is not finite or whose grid value
 // reaches the invalid value (world 1e8 and beyond), gives an unset point.
 void WorldToGrid(const GVector& v, GridPoint& out);

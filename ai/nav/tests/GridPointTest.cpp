@@ -165,8 +165,18 @@ TEST(Compass, RotationsAnglesAndSides) {
     int8_t back = -1;
     DirFromOffsets(back, 2, 0);
     EXPECT_EQ(back, -1);
+    DirFromOffsets(back, 0, -2);
+    EXPECT_EQ(back, -1);
     DirFromOffsets(back, -1, 1);
     EXPECT_EQ(back, 7);
+    // Every direction, the none direction 8 too, comes back from its offsets.
+    for (int d = 0; d <= 8; ++d) {
+        int16_t ox = 0, oz = 0;
+        DirToOffsets(d, ox, oz);
+        int8_t found = -1;
+        DirFromOffsets(found, ox, oz);
+        EXPECT_EQ(found, d);
+    }
 
     int8_t level = 0;
     EXPECT_TRUE(RaiseLevel(level, 2));

@@ -172,6 +172,27 @@ TEST_F(ShotPathTest, TheMessageCarriesRoundedEndsTheAmmunitionAndTheRole) {
     }
 }
 
+// A miss is sent from its origin to its origin, so the start's x shows the rounding on the wire.
+TEST_F(ShotPathTest, WireCoordinatesRoundHalvesAwayFromZeroAndStopAtTheEnds) {
+    struct Case {
+        float x;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {0.49999997f, 0},  {-0.49999997f, 0},   {2.5f, 3},         {-2.5f, -3},     {7.4999995f, 7},
+        {32766.5f, 32767}, {-32767.5f, -32768}, {1e6f, 32767},     {-1e6f, -32768}, {std::nanf(""), 0},
+    };
+    walls.slabs.clear();
+    for (const Case& c : cases) {
+        ShotPath shot({c.x, 60, 0}, {1, 0, 0}, 100.0f, static_cast<uint32_t>(ammoType), 2, ignore, 0, shooter, 0);
+        shot.Run();
+        const std::vector<uint8_t>* m = LastShotMessage();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(static_cast<int16_t>(GetU16(m->data())), c.expected) << c.x;
+        EXPECT_EQ(static_cast<int16_t>(GetU16(m->data() + 6)), c.expected) << c.x;
+    }
+}
+
 TEST_F(ShotPathTest, PaintballPassesNoSurfaceAndMarksNoHitClose) {
     game.paintball = true;
     walls.slabs = {{100, 101, 0}};

@@ -33,13 +33,15 @@ using democopy::ReadAll;
 // well before the walk begins. Each mouse step turns the view by 0.005 radians a pixel from the centre
 // (320 240): right and ahead, back left past the start's heading and right again, a zig-zag that ends
 // facing the office door on the start's line. W walks to the shut door and stops on it, F opens it, W
-// walks into the doorway, where the view is taken, and on through the office trigger.
+// walks into the doorway, where the view is taken, and on through the office trigger. F comes while W still
+// pushes against the door, and W lets go with it: the walk's row leaves the hands free for the use, where a
+// standing officer's idle row, started again for the whole body, would cut the use short.
 std::string JoinKeys() {
     std::string keys = "200:enter";
     for (int frame = 760; frame <= 1400; frame += 40)
         keys += "," + std::to_string(frame) + ":space";
     return keys + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
-                  "1648:move 480 240,1650:hold w,1880:release w,1890:f,1990:hold w,2000:release w,2050:hold w,"
+                  "1648:move 480 240,1650:hold w,1890:f,1890:release w,1990:hold w,2000:release w,2050:hold w,"
                   "2250:release w";
 }
 constexpr const char* kHostStart = "700:enter";

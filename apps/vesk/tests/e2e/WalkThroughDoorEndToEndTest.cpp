@@ -9,9 +9,9 @@
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

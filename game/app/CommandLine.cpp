@@ -148,6 +148,12 @@ void RunInitOptions(char** words, int count, GEngine& engine, InitOptionSink& si
             out.noFirstScreen = true;
             out.join = true;
             out.hostMap.clear();
+            out.joinPeer.clear();
+            // The host's address may follow, as a word that is no option.
+            if (const char* peer = next(i); peer && peer[0] != '-') {
+                ++i;
+                out.joinPeer = peer;
+            }
         } else if (Is(word, "-screensize")) {
             bool valid = false;
             if (i + 2 < count) {

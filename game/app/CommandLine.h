@@ -42,6 +42,7 @@ struct InitOptionResult {
     bool noFirstScreen = false; // -host or -join
     std::string hostMap;        // -host's map name
     bool join = false;          // -join
+    std::string joinPeer;       // -join's host address, when given
     bool screenSizeGiven = false;
     int32_t deathmatch = 0;
     int32_t paintball = 0;

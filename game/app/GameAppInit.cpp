@@ -177,7 +177,8 @@ int GameApp::OnInit() {
         if (!options.hostMap.empty())
             session->StartHostCommand(options.hostMap.c_str());
         else if (options.join)
-            session->StartJoinCommand(plat::headless::JoinSetting().c_str());
+            session->StartJoinCommand(
+                (options.joinPeer.empty() ? plat::headless::JoinSetting() : options.joinPeer).c_str());
     }
     prefs.Save();
     GameSrand(setup->seed != -1 ? static_cast<uint32_t>(setup->seed) : plat::timeGetTime() & 0x7FFF);

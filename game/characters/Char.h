@@ -427,6 +427,13 @@ public:
     float lastSeenRebornTime = 0.0f;
     // The server's clock of the last accepted control message, for the move it allows.
     float lastControlTime = -1.0f;
+    // A player's character leaves its position in the debug notes a few times a second, not every frame.
+    float lastPositionNote = -1.0f;
+    bool PositionNoteDue(float now) {
+        if (lastPositionNote >= 0.0f && now >= lastPositionNote && now - lastPositionNote < 0.25f) return false;
+        lastPositionNote = now;
+        return true;
+    }
     // The state table's "aim" event, looked up once (-2: not yet).
     int32_t aimEvent = -2;
     // The arm texture an officer's copy chose by its race.

@@ -183,6 +183,11 @@ void Char::UpdateRenderObject(float dt) {
         mPosVel.value = {0, 0, 0};
     }
     ClientChase(dt);
+    // How closely the host's copy of a remote player's character follows the server.
+    if (!local && mIsClientControlled.value && TheMissionQueries().IsHost() && PositionNoteDue(now))
+        EntityDebugPrint("Host copy of character %d at %.1f %.1f %.1f, server at %.1f %.1f %.1f", mCharID.value,
+                         mPos.value.x, mPos.value.y, mPos.value.z, mCharPos.value.x, mCharPos.value.y,
+                         mCharPos.value.z);
     if (TheMissionQueries().IsCheatOn(kCheatClothes) && StrEqualNoCase(BodyName(), "VSK")) {
         bool exists = false;
         const ResourceHandle shorts = GetTextureFileExists("VSK_SHORTS", &exists);

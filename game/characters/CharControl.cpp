@@ -86,6 +86,9 @@ void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pi
                          mPos.value.z);
     mCharPos.value = mPos.value;
     mCharPos.NoticeChange();
+    if (PositionNoteDue(TheEntityApp().GameTime()))
+        EntityDebugPrint("Server: client %d's character %d at %.1f %.1f %.1f", mControllingID.value, mCharID.value,
+                         mPos.value.x, mPos.value.y, mPos.value.z);
     mActions.value |= static_cast<int32_t>(actions);
     if (heading != mAimHeading.value || pitch != mAimPitch.value) {
         mNextAimPitch.value = LimitPitch(pitch);

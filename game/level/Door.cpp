@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineUtils.h"
 #include "game/app/GameServices.h"
 #include "game/data/ConfigLookup.h"
@@ -273,6 +274,8 @@ void door::SetState(uint8_t state) {
     if (mState.value == state) return;
     mState.value = state;
     mState.NoticeChange();
+    // The server's door states go to the debug notes: a recorded run shows how its doors moved.
+    if (IsServerSide()) DebugPrint("Door '%.63s' state %d", GetName(), state);
     if (state == kDoorShut) {
         SetPortals(0);
         SetMass(100.0f);

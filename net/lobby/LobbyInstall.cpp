@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engine/DebugPrint.h"
 #include "engine/RegisteredObject.h"
@@ -13,8 +15,8 @@
 #include "net/lobby/ChatRoomList.h"
 #include "net/lobby/GameStatusScreens.h"
 #include "net/lobby/LANJoinStatus.h"
-#include "net/lobby/LobbyClient.h"
 #include "net/lobby/LanLobby.h"
+#include "net/lobby/LobbyClient.h"
 #include "net/lobby/OpsPrompt.h"
 #include "net/lobby/QenDownloadStatusPrompt.h"
 #include "net/lobby/QenLobbyChatPrompt.h"
@@ -28,6 +30,50 @@
 
 namespace {
 
+// The owner of the command line's join: a lobby's part in it, without a lobby screen.
+class JoinCommand : public RegisteredObject {
+public:
+    void Begin(uint32_t address) {
+        SessionServices& services = TheSessionServices();
+        listening_ = TransportRef<ServerTransport>::Adopt(new ServerTransport);
+        listening_->Open(services.GamePort());
+        link_ = TransportRef<ClientTransport>::Adopt(new ClientTransport);
+        game_.Reset();
+        game_.lan = 1;
+        game_.hostAddress = address;
+        game_.maxPlayers = kSessionMaxClients;
+        services.ExecuteCommand("run lanconnect.con");
+        auto* status = dynamic_cast<LANJoinStatus*>(services.TopPrompt());
+        if (!status) {
+            DebugPrint("-join: lanconnect.con opened no join status screen");
+            return;
+        }
+        status->Start(this, game_, listening_.get(), link_.get(), "");
+    }
+    void HandleMessage(uint32_t code, uintptr_t, uintptr_t) override {
+        if (code == kJoinSucceeded) {
+            auto params = std::make_unique<SessionStartParams>();
+            params->lan = 1;
+            params->firstLink = TransportRef<NetTransport>(listening_.get());
+            params->hostLink = TransportRef<NetTransport>(link_.get());
+            const GameSetup& setup = TheSessionServices().Setup();
+            std::strncpy(params->gameName, setup.gameName.Text(), sizeof params->gameName - 1);
+            params->gameType = static_cast<uint32_t>(setup.gameType);
+            params->maxPlayers = static_cast<uint32_t>(setup.maxPlayers);
+            TheSessionServices().PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
+        } else if (code != kJoinCancelled && code != kJoinFailed) {
+            return;
+        }
+        listening_.Reset();
+        link_.Reset();
+    }
+
+private:
+    TransportRef<ServerTransport> listening_;
+    TransportRef<ClientTransport> link_;
+    GameSetup game_;
+};
+
 class LobbySession : public SessionService {
 public:
     void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
@@ -35,10 +81,50 @@ public:
     void ReleasePendingSessionParams() override {
         ::ReleasePendingSessionParams();
         ReleasePendingTransports();
+        join_.reset();
     }
-    // Games are hosted and joined through the LAN lobby; the command line's options open no screen.
-    void StartHostCommand(const char*) override {}
-    void StartJoinCommand(const char*) override {}
+    // A LAN co-op game of the map, its set-up screen open for the machines that join.
+    void StartHostCommand(const char* mapName) override {
+        SessionServices& services = TheSessionServices();
+        auto listening = TransportRef<ServerTransport>::Adopt(new ServerTransport);
+        if (!listening->Open(services.GamePort())) {
+            DebugPrint("-host: cannot open the game port %d", services.GamePort());
+            return;
+        }
+        GameSetup& setup = services.Setup();
+        setup.Reset();
+        setup.lan = 1;
+        setup.multiplayer = 1;
+        auto params = std::make_unique<SessionStartParams>();
+        params->host = 1;
+        params->lan = 1;
+        params->firstLink = TransportRef<NetTransport>(listening.get());
+        std::strncpy(params->gameName, mapName, sizeof params->gameName - 1);
+        std::strncpy(params->mapName, mapName, sizeof params->mapName - 1);
+        params->gameType = 0;
+        params->maxPlayers = kSessionMaxClients;
+        DebugPrint("Hosting '%.31s' on port %d", mapName, services.GamePort());
+        services.PostAppRecord(kEventSessionStart, std::move(params), sizeof(SessionStartParams));
+    }
+    // "ADDR" or "ADDR:PORT"; without a port the host is on this machine's game port.
+    void StartJoinCommand(const char* peer) override {
+        std::string text = peer ? peer : "";
+        if (!text.empty() && text.find(':') == std::string::npos)
+            text += ":" + std::to_string(TheSessionServices().GamePort());
+        uint32_t address = 0;
+        uint16_t port = 0;
+        if (!ParsePeer(text, address, port)) {
+            DebugPrint("-join: no host to join (-join ADDR[:PORT], not '%.100s')", peer ? peer : "");
+            return;
+        }
+        DebugPrint("Joining %.100s from port %d", text.c_str(), TheSessionServices().GamePort());
+        // Made now: it receives posted codes, so it registers once the dispatcher exists.
+        join_ = std::make_unique<JoinCommand>();
+        join_->Begin(address);
+    }
+
+private:
+    std::unique_ptr<JoinCommand> join_;
 };
 
 LobbySession gSession;

@@ -1,7 +1,7 @@
 #pragma once
 // Puts the pre-game session behind the application: event 21's record, the
 // set-up screen, the "LANJoinStatus", "OpsPrompt" and "LANLobby" prompt
-// classes and the game browsers.
+// classes, the game browsers, and the command line's -host and -join.
 #include <cstdint>
 #include <string>
 

@@ -158,6 +158,14 @@ TEST_F(CommandLineTest, OptionsWithAnArgumentRunTheirLineOrLogTheirUsage) {
 
 TEST_F(CommandLineTest, HostAndJoinOpenNoScreen) {
     EXPECT_TRUE(RunInit({"-join"}).noFirstScreen);
+    // The host's address may follow -join; an option there is not taken for one.
+    const InitOptionResult peer = RunInit({"-join", "127.0.0.2:20000"});
+    EXPECT_TRUE(peer.join);
+    EXPECT_EQ(peer.joinPeer, "127.0.0.2:20000");
+    const InitOptionResult option = RunInit({"-join", "-deathmatch"});
+    EXPECT_TRUE(option.join);
+    EXPECT_EQ(option.joinPeer, "");
+    EXPECT_TRUE(option.deathmatch);
     InitOptionResult host = RunInit({"-host", "demo", "-seed", "42"});
     EXPECT_TRUE(host.noFirstScreen);
     EXPECT_TRUE(host.seedGiven);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "SessionTestSupport.h"
+#include "game/app/GameApp.h"
 #include "net/lobby/GameListScreen.h"
 #include "net/lobby/LANJoinStatus.h"
 #include "net/lobby/LanLobby.h"
@@ -46,13 +47,50 @@ TEST(LobbyInstall, ThePeerIsAnAddressAndAGamePort) {
 
 class LobbyInstallTest : public SessionTest {};
 
-// Hosting and joining go through the LAN lobby: the command line's options open no screen.
-TEST_F(LobbyInstallTest, TheCommandLinesHostAndJoinOpenNoScreen) {
+// -join opens the join status screen towards the host; without a host it sets nothing up.
+TEST_F(LobbyInstallTest, TheCommandLinesJoinOpensTheJoinScreenOnlyWithAHost) {
+    InstallLobby();
+    const struct {
+        const char* peer;
+        const char* logged;
+    } cases[] = {
+        {"127.0.0.9:16640", "Joining 127.0.0.9:16640 from port 16638"},
+        {"127.0.0.9", "Joining 127.0.0.9:16638 from port 16638"},
+        {"", "-join: no host to join (-join ADDR[:PORT], not '')"},
+        {"nowhere", "-join: no host to join (-join ADDR[:PORT], not 'nowhere')"},
+        {"127.0.0.9:0", "-join: no host to join (-join ADDR[:PORT], not '127.0.0.9:0')"},
+    };
+    for (const auto& c : cases) {
+        services.lines.clear();
+        TheSessionService()->StartJoinCommand(c.peer);
+        EXPECT_TRUE(Logged(c.logged)) << c.peer;
+        const bool joins = std::string(c.logged).rfind("Joining", 0) == 0;
+        EXPECT_EQ(services.lines, joins ? std::vector<std::string>{"run lanconnect.con"} : std::vector<std::string>{})
+            << c.peer;
+    }
+    EXPECT_TRUE(services.events.empty()) << "the session starts once the host admits this machine";
+    TheSessionService()->ReleasePendingSessionParams();
+    SetSessionService(nullptr);
+}
+
+// -host starts a LAN co-op session on the map at once, listening on the game port.
+TEST_F(LobbyInstallTest, TheCommandLinesHostStartsALanSessionOnTheMap) {
     InstallLobby();
     TheSessionService()->StartHostCommand("demo");
-    TheSessionService()->StartJoinCommand("127.0.0.9:16638");
-    EXPECT_TRUE(services.lines.empty());
-    EXPECT_TRUE(services.events.empty());
+    if (Logged("-host: cannot open the game port 16638")) GTEST_SKIP() << "the game port is in use on this machine";
+    ASSERT_EQ(services.events, std::vector<uint32_t>{kEventSessionStart});
+    const auto* params = dynamic_cast<const SessionStartParams*>(services.records.at(0).get());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->host, 1u);
+    EXPECT_EQ(params->lan, 1u);
+    EXPECT_EQ(params->singlePlayer, 0u);
+    EXPECT_EQ(params->gameType, 0u) << "co-op";
+    EXPECT_STREQ(params->mapName, "demo");
+    EXPECT_NE(params->firstLink.get(), nullptr) << "the link the host serves on";
+    EXPECT_EQ(services.setup.lan, 1);
+    EXPECT_EQ(services.setup.multiplayer, 1);
+    EXPECT_TRUE(Logged("Hosting 'demo' on port 16638"));
+    services.records.clear();
     SetSessionService(nullptr);
 }
 

@@ -95,23 +95,6 @@ bool CubeCell::HasEntityNamed(const char* name) const {
     return false;
 }
 
-bool CubeCell::InLattice(int x, int y, int z) const {
-    return x >= 0 && y >= 0 && z >= 0 && x < nx && y < ny && z < nz;
-}
-
-NavCube* CubeCell::CubeAt(int x, int y, int z) { return InLattice(x, y, z) ? &cubes[LinearIndex(x, y, z)] : nullptr; }
-
-const NavCube* CubeCell::CubeAt(int x, int y, int z) const {
-    return InLattice(x, y, z) ? &cubes[LinearIndex(x, y, z)] : nullptr;
-}
-
-void CubeCell::GridToLattice(const GridPoint& g, int& x, int& y, int& z) const {
-    auto clampTo = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
-    x = clampTo((int64_t(g.x) - gridMin.x) / 24, nx);
-    y = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
-    z = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
-}
-
 void CubeCell::LocateInCell(const GridPoint& g, int& x, int& y, int& z) const {
     GridToLattice(g, x, y, z);
     const NavCube* cube = CubeAt(x, y, z);

@@ -48,13 +48,21 @@ public:
     bool HasCellEntityAt(float x, float y, float z) const;
     bool HasEntityNamed(const char* name) const;
 
-    void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const;
+    // In the header: every walk and lookup starts with these.
+    void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const {
+        auto clampTo = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
+        ix = clampTo((int64_t(g.x) - gridMin.x) / 24, nx);
+        iy = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
+        iz = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
+    }
     void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
     int32_t CubeIndexAt(const GridPoint& g) const;
     int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
-    bool InLattice(int ix, int iy, int iz) const;
-    NavCube* CubeAt(int ix, int iy, int iz);
-    const NavCube* CubeAt(int ix, int iy, int iz) const;
+    bool InLattice(int ix, int iy, int iz) const { return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz; }
+    NavCube* CubeAt(int ix, int iy, int iz) { return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr; }
+    const NavCube* CubeAt(int ix, int iy, int iz) const {
+        return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr;
+    }
     // From cube k at point p along a step: the linear index reached (or -1) and its point.
     int32_t NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const;
 
@@ -147,4 +155,5 @@ public:
 
 private:
     void RecomputeAllMasks();
+    void SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const;
 };

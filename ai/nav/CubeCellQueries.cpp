@@ -9,7 +9,7 @@ namespace {
 constexpr int kLevelOrder[5] = {0, 1, -1, 2, -2};
 
 // Ring r from (r, 0) anticlockwise: (r, 0) .. (r, r) .. (-r, r) .. (-r, -r) .. (r, -r) .. (r, -1).
-void RingOffset(int r, int entry, int& dx, int& dz) {
+constexpr void RingOffsetOf(int r, int entry, int& dx, int& dz) {
     if (r == 0) {
         dx = dz = 0;
         return;
@@ -27,7 +27,33 @@ void RingOffset(int r, int entry, int& dx, int& dz) {
     dz = -r + e;
 }
 
+// The walk asks for every entry of rings 0..7 in turn: their offsets, worked out at compile time.
+constexpr int kTableRings = 8;
+constexpr int RingStart(int r) { return r == 0 ? 0 : 1 + 4 * r * (r - 1); }
+struct RingTable {
+    int8_t dx[RingStart(kTableRings)] = {}, dz[RingStart(kTableRings)] = {};
+    constexpr RingTable() {
+        for (int r = 0; r < kTableRings; ++r)
+            for (int e = 0; e < (r == 0 ? 1 : 8 * r); ++e) {
+                int x = 0, z = 0;
+                RingOffsetOf(r, e, x, z);
+                dx[RingStart(r) + e] = static_cast<int8_t>(x);
+                dz[RingStart(r) + e] = static_cast<int8_t>(z);
+            }
+    }
+};
+constexpr RingTable kRings;
+
 int RingSize(int r) { return r == 0 ? 1 : 8 * r; }
+
+void RingOffset(int r, int entry, int& dx, int& dz) {
+    if (r >= 0 && r < kTableRings && entry >= 0 && entry < RingSize(r)) {
+        dx = kRings.dx[RingStart(r) + entry];
+        dz = kRings.dz[RingStart(r) + entry];
+        return;
+    }
+    RingOffsetOf(r, entry, dx, dz);
+}
 
 } // namespace
 
@@ -82,7 +108,7 @@ bool CubeCell::CentreStandPoint(int32_t k, GridPoint& out) const {
         int x, y, z;
         GridToLattice(cube.centre, x, y, z);
         // The centre lies in its own cube and is not lowered into the one below.
-        if (LinearIndex(x, y, z) == k && (y <= 0 || cube.HasAnyFloor(8))) {
+        if (LinearIndex(x, y, z) == k && (y <= 0 || cube.floorHeight[8] != kNoFloor)) {
             cube.GetStandPoint(8, out);
             return true;
         }
@@ -123,6 +149,30 @@ void CubeCell::SetUpIterator(CandidateIterator& it, const GridPoint& g, int ring
     it.visitCoverNodes = coverNodes ? 1 : 0;
     it.waypoint = -1;
     it.setUpNode = -1;
+}
+
+// Past a position outside the lattice, the walk passes over the rest of what lies outside with it: the
+// side of the ring whose fixed coordinate is out, the ring and all wider ones when every side is out,
+// or the whole level. Only positions that would be refused are passed over.
+void CubeCell::SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const {
+    const int r = it.ring;
+    const bool wholeLevel = y < 0 || y >= ny;
+    const bool wholeRing = it.bx - r < 0 && it.bx + r >= nx && it.bz - r < 0 && it.bz + r >= nz;
+    if (wholeLevel || wholeRing) {
+        it.ring = static_cast<int16_t>(rings - 1);
+        it.entry = static_cast<int16_t>(RingSize(rings - 1));
+        return;
+    }
+    if (r == 0) return;
+    const int e = it.entry - 1; // the entry just refused
+    const bool xOut = x < 0 || x >= nx, zOut = z < 0 || z >= nz;
+    int end = 0;
+    if (e <= r) end = xOut ? r + 1 : 0;
+    else if (e <= 3 * r) end = zOut ? 3 * r + 1 : 0;
+    else if (e <= 5 * r) end = xOut ? 5 * r + 1 : 0;
+    else if (e <= 7 * r) end = zOut ? 7 * r + 1 : 0;
+    else end = xOut ? 8 * r : 0;
+    if (end > it.entry) it.entry = static_cast<int16_t>(end);
 }
 
 int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
@@ -174,6 +224,7 @@ int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) 
             int x = it.bx + dx, y = it.by + it.levelOffset, z = it.bz + dz;
             // The iterator's ring stays that of the position returned.
             if (InLattice(x, y, z)) return LinearIndex(x, y, z);
+            SkipOutside(it, rings, x, y, z);
         }
         it.entry = it.ring = it.levelOffset = it.levelStep = 0;
         ++it.waypoint;

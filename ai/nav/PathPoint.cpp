@@ -38,8 +38,6 @@ inline bool SamePlace(const GridPoint& a, const GridPoint& b) {
 } // namespace
 
 bool PathPointArray::InsertSorted(const PathPoint& p) {
-    for (int i = 0; i < count; ++i)
-        if (SamePlace(points[i].point, p.point)) return false;
     if (!points || capacity == 0) return false;
     const PathPoint place = p;
     const bool byScore = sortMode == 1;
@@ -47,8 +45,12 @@ bool PathPointArray::InsertSorted(const PathPoint& p) {
         return byScore ? (q.score < a.score || (q.score == a.score && a.rank < q.rank))
                        : (a.rank < q.rank || (a.rank == q.rank && q.score < a.score));
     };
-    int at = 0;
-    while (at < count && !before(place, points[at])) ++at;
+    // One pass: a held point at the same place refuses the new one; else the first point it sorts before.
+    int at = count;
+    for (int i = 0; i < count; ++i) {
+        if (SamePlace(points[i].point, place.point)) return false;
+        if (at == count && before(place, points[i])) at = i;
+    }
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;

@@ -95,10 +95,9 @@ bool CubeCell::HasEntityNamed(const char* name) const {
     return false;
 }
 
-void CubeCell::LocateInCell(const GridPoint& g, int& x, int& y, int& z) const {
-    GridToLattice(g, x, y, z);
+void CubeCell::LowerOntoFloor(const GridPoint& g, int& x, int& y, int& z) const {
     const NavCube* cube = CubeAt(x, y, z);
-    if (!cube || y <= 0) return;
+    if (!cube) return;
     GridPoint probe = g;
     int8_t p = 8;
     cube->NearestPoint(probe, p);
@@ -111,14 +110,6 @@ void CubeCell::LocateInCell(const GridPoint& g, int& x, int& y, int& z) const {
     int lx, ly, lz;
     GridToLattice(lowered, lx, ly, lz);
     if (lx == x && ly == y - 1 && lz == z) y = y - 1;
-}
-
-int32_t CubeCell::CubeIndexAt(const GridPoint& g) const {
-    if (cubeCount <= 0) return 0;
-    int x, y, z;
-    LocateInCell(g, x, y, z);
-    int32_t i = LinearIndex(x, y, z);
-    return i < 0 ? 0 : i;
 }
 
 int32_t CubeCell::NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const {

@@ -55,8 +55,18 @@ public:
         iy = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
         iz = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
     }
-    void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
-    int32_t CubeIndexAt(const GridPoint& g) const;
+    // The lattice position of g, lowered a level when g is over no floor of its cube but on one below.
+    void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const {
+        GridToLattice(g, ix, iy, iz);
+        if (iy > 0) LowerOntoFloor(g, ix, iy, iz);
+    }
+    int32_t CubeIndexAt(const GridPoint& g) const {
+        if (cubeCount <= 0) return 0;
+        int x, y, z;
+        LocateInCell(g, x, y, z);
+        const int32_t i = LinearIndex(x, y, z);
+        return i < 0 ? 0 : i;
+    }
     int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
     bool InLattice(int ix, int iy, int iz) const { return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz; }
     NavCube* CubeAt(int ix, int iy, int iz) { return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr; }
@@ -156,4 +166,5 @@ public:
 private:
     void RecomputeAllMasks();
     void SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const;
+    void LowerOntoFloor(const GridPoint& g, int& ix, int& iy, int& iz) const;
 };

@@ -1,6 +1,8 @@
 #include "ai/nav/PathPoint.h"
 
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ai/nav/GridQueries.h"
 
@@ -37,20 +39,22 @@ inline bool SamePlace(const GridPoint& a, const GridPoint& b) {
 
 } // namespace
 
-bool PathPointArray::InsertSorted(const PathPoint& p) {
-    if (!points || capacity == 0) return false;
+namespace {
+
+// Rank ascending, then score descending; or (by score) score descending, then rank ascending.
+template <bool kByScore> inline bool SortsBefore(const PathPoint& a, const PathPoint& q) {
+    if constexpr (kByScore) return q.score < a.score || (q.score == a.score && a.rank < q.rank);
+    else return a.rank < q.rank || (a.rank == q.rank && q.score < a.score);
+}
+
+static_assert(std::is_trivially_copyable_v<PathPoint>, "points are moved as blocks");
+
+template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, uint8_t capacity, const PathPoint& p) {
+    for (int i = 0; i < count; ++i)
+        if (SamePlace(points[i].point, p.point)) return false;
     const PathPoint place = p;
-    const bool byScore = sortMode == 1;
-    auto before = [byScore](const PathPoint& a, const PathPoint& q) {
-        return byScore ? (q.score < a.score || (q.score == a.score && a.rank < q.rank))
-                       : (a.rank < q.rank || (a.rank == q.rank && q.score < a.score));
-    };
-    // One pass: a held point at the same place refuses the new one; else the first point it sorts before.
-    int at = count;
-    for (int i = 0; i < count; ++i) {
-        if (SamePlace(points[i].point, place.point)) return false;
-        if (at == count && before(place, points[i])) at = i;
-    }
+    int at = 0;
+    while (at < count && !SortsBefore<kByScore>(place, points[at])) ++at;
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;
@@ -62,11 +66,26 @@ bool PathPointArray::InsertSorted(const PathPoint& p) {
     int links = 0;
     int carried = at;
     for (int j = at + 1; j < count; ++j)
-        if (before(points[carried], points[j])) carried = chain[links++] = j;
+        if (SortsBefore<kByScore>(points[carried], points[j])) carried = chain[links++] = j;
+    if (links == count - 1 - at) {
+        // Each later point sorts after the one before it, so all move up one place: one block move.
+        if (count < capacity) points[count] = points[count - 1], ++count;
+        std::memmove(static_cast<void*>(points + at + 1), points + at, sizeof(PathPoint) * (links));
+        points[at] = place;
+        return true;
+    }
     if (count < capacity) points[count++] = points[carried];
     for (int k = links - 1; k >= 0; --k) points[chain[k]] = points[k > 0 ? chain[k - 1] : at];
     points[at] = place;
     return true;
+}
+
+} // namespace
+
+bool PathPointArray::InsertSorted(const PathPoint& p) {
+    if (!points || capacity == 0) return false;
+    return sortMode == 1 ? InsertInOrder<true>(points, count, capacity, p)
+                         : InsertInOrder<false>(points, count, capacity, p);
 }
 
 void PathPointArray::CopyFrom(const PathPointArray& other) {

@@ -6,51 +6,30 @@
 #include <memory>
 #include <string>
 
+#include "ClearingHall.h"
 #include "NavTestSupport.h"
-#include "ai/core/AICharacter.h"
-#include "ai/nav/SidePointList.h"
-#include "ai/team/OfficerTeam.h"
 
 namespace {
+
+// Twelve points in a hall of four pillars, the team at its west wall.
+const ClearingHallLayout kHall{539, 2, 12, 4, {60, 20, 90}, 140, 160, {270, 20, 270}, {20, 20, 270}, {20, 20, 250}};
 
 class ClearingTurnTest : public NavMapTest {
 protected:
     void SetUp() override {
         NavMapTest::SetUp();
-        FloorRoom("hall", 0, 0, 539, 539);
-        // Pillars inside the hall, so some lines to the points are blocked.
-        for (int i = 1; i < 3; ++i)
-            for (int j = 1; j < 3; ++j)
-                world.AddBox({180.0f * i, 0, 180.0f * j}, {180.0f * i + 20, 80, 180.0f * j + 20});
-        world.AddWaypoint("w", {100.2f, 16.7f, 100.2f});
+        BuildClearingHall(world, kHall);
         gCubeCellMap = &map;
         ASSERT_TRUE(map.Load(true));
         ASSERT_EQ(map.cellCount, 1);
     }
 
-    // A fresh team of four at the hall's entry, with the hall's twelve points to clear.
+    // A fresh team of four at the hall's entry, with the hall's points to clear.
     void Seat(const uint8_t (&sideMasks)[4]) {
         team = std::make_unique<OfficerTeam>(kTeamElement);
         officers = std::make_unique<AIOfficer[]>(4);
-        SidePointList& list = map.GetCubeCell(0).SidePoints(0);
-        list.points.SetCount(0);
-        for (int i = 0; i < 12; ++i) {
-            GridPoint p;
-            WorldToGrid({60.0f + 140.0f * (i % 4), 20.0f, 90.0f + 160.0f * (i / 4)}, p);
-            list.Insert(p, 3.0 + i % 3, true);
-        }
-        WorldToGrid({270, 20, 270}, team->targetPoint);
-        WorldToGrid({20, 20, 270}, team->entryPoint);
-        team->targetCell = 0;
-        for (int i = 0; i < 4; ++i) {
-            AIOfficer& o = officers[i];
-            o.kind = kBrainOfficer;
-            o.index = static_cast<int8_t>(i);
-            WorldToGrid({20.0f + 15 * i, 20.0f, 250.0f + 25 * i}, o.position);
-            o.cell = 0;
-            o.clearSideMask = sideMasks[i];
-            team->AddMember(&o, 0);
-        }
+        SeatClearingTeam(map, *team, officers.get(), kHall);
+        for (int i = 0; i < 4; ++i) officers[i].clearSideMask = sideMasks[i];
     }
 
     // One turn of the four, as a line of text per officer and the room's ticks.

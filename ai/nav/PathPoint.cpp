@@ -41,11 +41,6 @@ inline bool SamePlace(const GridPoint& a, const GridPoint& b) {
 
 namespace {
 
-// Rank ascending, then score descending; or (by score) score descending, then rank ascending.
-template <bool kByScore> inline bool SortsBefore(const PathPoint& a, const PathPoint& q) {
-    if constexpr (kByScore) return q.score < a.score || (q.score == a.score && a.rank < q.rank);
-    else return a.rank < q.rank || (a.rank == q.rank && q.score < a.score);
-}
 
 static_assert(std::is_trivially_copyable_v<PathPoint>, "points are moved as blocks");
 
@@ -54,7 +49,7 @@ template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, u
         if (SamePlace(points[i].point, p.point)) return false;
     const PathPoint place = p;
     int at = 0;
-    while (at < count && !SortsBefore<kByScore>(place, points[at])) ++at;
+    while (at < count && !SortsBefore(place, points[at], kByScore)) ++at;
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;
@@ -66,7 +61,7 @@ template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, u
     int links = 0;
     int carried = at;
     for (int j = at + 1; j < count; ++j)
-        if (SortsBefore<kByScore>(points[carried], points[j])) carried = chain[links++] = j;
+        if (SortsBefore(points[carried], points[j], kByScore)) carried = chain[links++] = j;
     if (links == count - 1 - at) {
         // Each later point sorts after the one before it, so all move up one place: one block move.
         if (count < capacity) points[count] = points[count - 1], ++count;
@@ -86,6 +81,25 @@ bool PathPointArray::InsertSorted(const PathPoint& p) {
     if (!points || capacity == 0) return false;
     return sortMode == 1 ? InsertInOrder<true>(points, count, capacity, p)
                          : InsertInOrder<false>(points, count, capacity, p);
+}
+
+FirstOfRanked::FirstOfRanked(int capacity) : capacity_(capacity < 0 ? 0 : capacity > 255 ? 255 : capacity) {
+    if (capacity_ > kHeld) list_ = std::make_unique<PathPointArray>(capacity_);
+}
+
+bool FirstOfRanked::Insert(const PathPoint& p) {
+    if (list_) return list_->InsertSorted(p);
+    for (int i = 0; i < count_; ++i)
+        if (SamePlace(held_[i].point, p.point)) return false;
+    if (count_ < capacity_) {
+        if (count_ == 0 || SortsBefore(p, held_[best_], false)) best_ = count_;
+        held_[count_++] = p;
+        return true;
+    }
+    // Full: from here the array's own rules decide what it keeps.
+    list_ = std::make_unique<PathPointArray>(capacity_);
+    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_[i]);
+    return list_->InsertSorted(p);
 }
 
 void PathPointArray::CopyFrom(const PathPointArray& other) {

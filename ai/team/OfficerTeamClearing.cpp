@@ -195,7 +195,8 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
     const uint8_t camp = Camp(*this);
     const uint16_t fromCell = CellOf(from);
     const uint64_t followSq = Sq(2 * gAITuning.MaxFollowRange);
-    PathPointArray ranked(20);
+    // Only the best of the ranked points is taken.
+    FirstOfRanked ranked(20);
     bool tooFar = false;
     // The members already clearing (other roles than the officer's) and whether one holds a
     // closed door: the same for every candidate, so gathered once.
@@ -252,14 +253,14 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
         p.point = candidate, p.point2 = candidate;
         p.score = rating;
         p.rank = rank;
-        if (!ranked.InsertSorted(p)) break;
+        if (!ranked.Insert(p)) break;
     }
     if (ranked.Count() == 0) {
         if (!tooFar || !partner) return false;
         out = partner->clearPoint;
         return true;
     }
-    out = ranked.At(0);
+    out = ranked.First();
     return true;
 }
 

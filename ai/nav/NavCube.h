@@ -77,6 +77,13 @@ public:
     double CoverToward(const GridPoint& target) const;
     bool CanLeave(int e, int set = kUsableSet) const;
     // The centre when usable, else the first usable compass point; false when none.
+    // PickStandPoint's answer without the point.
+    bool HasStandPoint() const {
+        if (IsPointUsable(8)) return true;
+        for (int p = 0; p < 8; ++p)
+            if (IsPointUsable(p)) return true;
+        return false;
+    }
     bool PickStandPoint(GridPoint& out) const {
         if (IsPointUsable(8)) {
             GetStandPoint(8, out);

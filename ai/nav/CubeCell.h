@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/nav/CubeRings.h"
 #include "ai/nav/NavCube.h"
 #include "ai/nav/SidePointList.h"
 #include "ai/nav/WaypointNodeRecord.h"
@@ -81,8 +82,21 @@ public:
     // MoveToNearestUsable of cube k's centre, answered at once when its middle point is usable.
     bool CentreStandPoint(int32_t k, GridPoint& out) const;
     bool FindNearestUsablePoint(GridPoint& g) const;
-    // The next lattice position of the walk (its linear index), or -1 when it is over.
-    int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const;
+    // The next lattice position of the walk (its linear index), or -1 when it is over. The common step,
+    // the next entry of a ring around the base inside the lattice, is taken here; the rest in the walk.
+    int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
+        namespace rings = cuberings;
+        if (it.waypoint < 0 && it.waypoint < waypointCount && cubeCount > 0 && it.ring < it.ringCount && it.ring < rings::kTableRings &&
+            it.ring >= 0 && it.entry >= 0 && it.entry < rings::RingSize(it.ring)) {
+            const int e = rings::RingStart(it.ring) + it.entry;
+            const int x = it.bx + rings::kRings.dx[e], y = it.by + it.levelOffset, z = it.bz + rings::kRings.dz[e];
+            if (InLattice(x, y, z)) {
+                ++it.entry;
+                return LinearIndex(x, y, z);
+            }
+        }
+        return WalkOn(it, maxDistance);
+    }
     void SetUpIterator(CandidateIterator& it, const GridPoint& g, int ringCount, bool coverNodes) const;
 
     void MarkCleared(uint8_t side);
@@ -165,6 +179,7 @@ public:
 
 private:
     void RecomputeAllMasks();
+    int32_t WalkOn(CandidateIterator& it, int32_t maxDistance) const;
     void SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const;
     void LowerOntoFloor(const GridPoint& g, int& ix, int& iy, int& iz) const;
 };

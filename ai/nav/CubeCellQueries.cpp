@@ -8,43 +8,11 @@ namespace {
 
 constexpr int kLevelOrder[5] = {0, 1, -1, 2, -2};
 
-// Ring r from (r, 0) anticlockwise: (r, 0) .. (r, r) .. (-r, r) .. (-r, -r) .. (r, -r) .. (r, -1).
-constexpr void RingOffsetOf(int r, int entry, int& dx, int& dz) {
-    if (r == 0) {
-        dx = dz = 0;
-        return;
-    }
-    int e = entry;
-    if (e <= r) { dx = r; dz = e; return; }
-    e -= r;
-    if (e <= 2 * r) { dx = r - e; dz = r; return; }
-    e -= 2 * r;
-    if (e <= 2 * r) { dx = -r; dz = r - e; return; }
-    e -= 2 * r;
-    if (e <= 2 * r) { dx = -r + e; dz = -r; return; }
-    e -= 2 * r;
-    dx = r;
-    dz = -r + e;
-}
-
-// The walk asks for every entry of rings 0..7 in turn: their offsets, worked out at compile time.
-constexpr int kTableRings = 8;
-constexpr int RingStart(int r) { return r == 0 ? 0 : 1 + 4 * r * (r - 1); }
-struct RingTable {
-    int8_t dx[RingStart(kTableRings)] = {}, dz[RingStart(kTableRings)] = {};
-    constexpr RingTable() {
-        for (int r = 0; r < kTableRings; ++r)
-            for (int e = 0; e < (r == 0 ? 1 : 8 * r); ++e) {
-                int x = 0, z = 0;
-                RingOffsetOf(r, e, x, z);
-                dx[RingStart(r) + e] = static_cast<int8_t>(x);
-                dz[RingStart(r) + e] = static_cast<int8_t>(z);
-            }
-    }
-};
-constexpr RingTable kRings;
-
-int RingSize(int r) { return r == 0 ? 1 : 8 * r; }
+using cuberings::kRings;
+using cuberings::kTableRings;
+using cuberings::RingOffsetOf;
+using cuberings::RingSize;
+using cuberings::RingStart;
 
 void RingOffset(int r, int entry, int& dx, int& dz) {
     if (r >= 0 && r < kTableRings && entry >= 0 && entry < RingSize(r)) {
@@ -175,7 +143,7 @@ void CubeCell::SkipOutside(CandidateIterator& it, int rings, int x, int y, int z
     if (end > it.entry) it.entry = static_cast<int16_t>(end);
 }
 
-int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
+int32_t CubeCell::WalkOn(CandidateIterator& it, int32_t maxDistance) const {
     if (cubeCount <= 0) return -1;
     const int64_t maxSq = int64_t(maxDistance) * maxDistance;
     while (it.waypoint < waypointCount) {

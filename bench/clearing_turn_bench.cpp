@@ -7,12 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "ai/core/AICharacter.h"
-#include "ai/nav/CubeCellMap.h"
 #include "ai/nav/NavWorld.h"
-#include "ai/nav/SidePointList.h"
-#include "ai/nav/tests/FakeNavWorld.h"
-#include "ai/team/OfficerTeam.h"
+#include "ai/team/tests/ClearingHall.h"
 #include "platform/files.h"
 
 namespace {
@@ -34,41 +30,22 @@ public:
     std::vector<Segment> segments;
 };
 
-// The room over a floor with a few pillars (built once in a scratch folder),
-// twenty points to clear, and the element's four officers at its entry.
+// Twenty points in a hall of 25 pillars, the team at its west wall.
+const ClearingHallLayout kHall{1079, 5, 20, 5, {90, 20, 150}, 210, 230, {540, 20, 540}, {40, 20, 540}, {40, 20, 500}};
+
+// The hall (its cubes built once in a scratch folder) and the element's four officers at its entry.
 struct ClearingRoom {
     ClearingRoom() {
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vesk_clearing_bench";
         std::filesystem::create_directories(folder);
         plat::SetCurrentDirectory(folder.string());
         world.mapName = "clearing";
-        world.AddBox({-40, -10, -40}, {1120, 0.2f, 1120}, 0);
-        for (int i = 1; i < 6; ++i)
-            for (int j = 1; j < 6; ++j) world.AddBox({180.0f * i, 0, 180.0f * j}, {180.0f * i + 20, 80, 180.0f * j + 20});
-        world.AddRoom("hall", {0, 0, 0}, {1079, 100, 1079});
-        world.AddWaypoint("w", {100.2f, 16.7f, 100.2f});
+        BuildClearingHall(world, kHall);
         gCubeCellMap = &map;
         ok = map.Load(true) && map.cellCount == 1;
         if (!ok) return;
-        SidePointList& list = map.GetCubeCell(0).SidePoints(0);
-        list.points.SetCount(0);
-        for (int i = 0; i < 20; ++i) {
-            GridPoint p;
-            WorldToGrid({90.0f + 210.0f * (i % 5), 20.0f, 150.0f + 230.0f * (i / 5)}, p);
-            list.Insert(p, 3.0 + i % 3, true);
-        }
-        points.CopyFrom(list);
-        WorldToGrid({540, 20, 540}, team.targetPoint);
-        WorldToGrid({40, 20, 540}, team.entryPoint);
-        team.targetCell = 0;
-        for (int i = 0; i < 4; ++i) {
-            AIOfficer& o = officers[i];
-            o.kind = kBrainOfficer;
-            o.index = static_cast<int8_t>(i);
-            WorldToGrid({40.0f + 15 * i, 20.0f, 500.0f + 25 * i}, o.position);
-            o.cell = 0;
-            team.AddMember(&o, 0);
-        }
+        SeatClearingTeam(map, team, officers, kHall);
+        points.CopyFrom(map.GetCubeCell(0).SidePoints(0));
     }
     ~ClearingRoom() { gCubeCellMap = nullptr; }
 

@@ -2,14 +2,19 @@
 // its class's Reset after its base's, so a fresh brain is an unbound one.
 #include "ai/core/AICharacter.h"
 
-#include <cstdio>
-
 #include "game/characters/Char.h"
 
 namespace {
 
+// As snprintf "%s" would, without its formatting machinery: the brains set these every turn.
 void CopyBounded(char (&to)[kStateNameSize], const char* text) {
-    std::snprintf(to, sizeof to, "%s", text ? text : "");
+    size_t n = 0;
+    if (text)
+        while (n + 1 < sizeof to && text[n]) {
+            to[n] = text[n];
+            ++n;
+        }
+    to[n] = '\0';
 }
 
 void CopyPoint(GridPoint& to, const GridPoint& from) {

@@ -1,6 +1,7 @@
 #include "ai/core/PositionRating.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "ai/nav/GridDistance64.h"
 #include "ai/core/AILineOfFire.h"
@@ -57,9 +58,15 @@ void WalkCubes(const CubeCell& cell, const GridPoint& base, int rings, bool cove
     cell.SetUpIterator(it, base, rings, coverNodes);
     for (int32_t k; (k = cell.NextCandidateCube(it, maxDistance)) >= 0;) {
         const NavCube& cube = cell.cubes[k];
-        GridPoint s;
-        if (!cube.PickStandPoint(s)) continue;
-        if (!visit(k, cube, s)) return;
+        if constexpr (std::is_invocable_v<Visit, int32_t, const NavCube&>) {
+            // A visitor that places its own point only needs to know the cube has one.
+            if (!cube.HasStandPoint()) continue;
+            if (!visit(k, cube)) return;
+        } else {
+            GridPoint s;
+            if (!cube.PickStandPoint(s)) continue;
+            if (!visit(k, cube, s)) return;
+        }
     }
 }
 
@@ -142,7 +149,7 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     if (limit < 0) return;
     const int64_t tooFarSq = Squared64(limit + 1);
     const LineSide line(a, b);
-    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t k, const NavCube& cube, GridPoint) {
+    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t k, const NavCube& cube) {
         if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return true;
         GridPoint p;
         if (!cell.CentreStandPoint(k, p)) return true;

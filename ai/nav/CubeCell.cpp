@@ -95,23 +95,9 @@ bool CubeCell::HasEntityNamed(const char* name) const {
     return false;
 }
 
-NavCube* CubeCell::CubeAt(int x, int y, int z) { return InLattice(x, y, z) ? &cubes[LinearIndex(x, y, z)] : nullptr; }
-
-const NavCube* CubeCell::CubeAt(int x, int y, int z) const {
-    return InLattice(x, y, z) ? &cubes[LinearIndex(x, y, z)] : nullptr;
-}
-
-void CubeCell::GridToLattice(const GridPoint& g, int& x, int& y, int& z) const {
-    auto clampTo = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
-    x = clampTo((int64_t(g.x) - gridMin.x) / 24, nx);
-    y = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
-    z = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
-}
-
-void CubeCell::LocateInCell(const GridPoint& g, int& x, int& y, int& z) const {
-    GridToLattice(g, x, y, z);
+void CubeCell::LowerOntoFloor(const GridPoint& g, int& x, int& y, int& z) const {
     const NavCube* cube = CubeAt(x, y, z);
-    if (!cube || y <= 0) return;
+    if (!cube) return;
     GridPoint probe = g;
     int8_t p = 8;
     cube->NearestPoint(probe, p);
@@ -124,14 +110,6 @@ void CubeCell::LocateInCell(const GridPoint& g, int& x, int& y, int& z) const {
     int lx, ly, lz;
     GridToLattice(lowered, lx, ly, lz);
     if (lx == x && ly == y - 1 && lz == z) y = y - 1;
-}
-
-int32_t CubeCell::CubeIndexAt(const GridPoint& g) const {
-    if (cubeCount <= 0) return 0;
-    int x, y, z;
-    LocateInCell(g, x, y, z);
-    int32_t i = LinearIndex(x, y, z);
-    return i < 0 ? 0 : i;
 }
 
 void CubeCell::MarkCleared(uint8_t side) {

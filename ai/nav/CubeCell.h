@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/nav/CubeRings.h"
 #include "ai/nav/NavCube.h"
 #include "ai/nav/SidePointList.h"
 #include "ai/nav/WaypointNodeRecord.h"
@@ -50,15 +51,31 @@ public:
     bool HasCellEntityAt(float x, float y, float z) const;
     bool HasEntityNamed(const char* name) const;
 
-    void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const;
-    void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const;
-    int32_t CubeIndexAt(const GridPoint& g) const;
-    int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
-    bool InLattice(int ix, int iy, int iz) const {
-        return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz;
+    // In the header: every walk and lookup starts with these.
+    void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const {
+        auto clampTo = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
+        ix = clampTo((int64_t(g.x) - gridMin.x) / 24, nx);
+        iy = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
+        iz = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
     }
-    NavCube* CubeAt(int ix, int iy, int iz);
-    const NavCube* CubeAt(int ix, int iy, int iz) const;
+    // The lattice position of g, lowered a level when g is over no floor of its cube but on one below.
+    void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const {
+        GridToLattice(g, ix, iy, iz);
+        if (iy > 0) LowerOntoFloor(g, ix, iy, iz);
+    }
+    int32_t CubeIndexAt(const GridPoint& g) const {
+        if (cubeCount <= 0) return 0;
+        int x, y, z;
+        LocateInCell(g, x, y, z);
+        const int32_t i = LinearIndex(x, y, z);
+        return i < 0 ? 0 : i;
+    }
+    int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
+    bool InLattice(int ix, int iy, int iz) const { return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz; }
+    NavCube* CubeAt(int ix, int iy, int iz) { return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr; }
+    const NavCube* CubeAt(int ix, int iy, int iz) const {
+        return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr;
+    }
     // From cube k at point p along a step: the linear index reached (or -1) and its point.
     int32_t NeighbourStep(int32_t k, int p, const DirStep& step, int& q) const;
 
@@ -67,8 +84,21 @@ public:
     // MoveToNearestUsable of cube k's centre, answered at once when its middle point is usable.
     bool CentreStandPoint(int32_t k, GridPoint& out) const;
     bool FindNearestUsablePoint(GridPoint& g) const;
-    // The next lattice position of the walk (its linear index), or -1 when it is over.
-    int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const;
+    // The next lattice position of the walk (its linear index), or -1 when it is over. The common step,
+    // the next entry of a ring around the base inside the lattice, is taken here; the rest in the walk.
+    int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
+        namespace rings = cuberings;
+        if (it.waypoint < 0 && it.waypoint < waypointCount && cubeCount > 0 && it.ring < it.ringCount && it.ring < rings::kTableRings &&
+            it.ring >= 0 && it.entry >= 0 && it.entry < rings::RingSize(it.ring)) {
+            const int e = rings::RingStart(it.ring) + it.entry;
+            const int x = it.bx + rings::kRings.dx[e], y = it.by + it.levelOffset, z = it.bz + rings::kRings.dz[e];
+            if (InLattice(x, y, z)) {
+                ++it.entry;
+                return LinearIndex(x, y, z);
+            }
+        }
+        return WalkOn(it, maxDistance);
+    }
     void SetUpIterator(CandidateIterator& it, const GridPoint& g, int ringCount, bool coverNodes) const;
 
     void MarkCleared(uint8_t side);
@@ -151,6 +181,9 @@ public:
 
 private:
     void RecomputeAllMasks();
+    int32_t WalkOn(CandidateIterator& it, int32_t maxDistance) const;
+    void SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const;
+    void LowerOntoFloor(const GridPoint& g, int& ix, int& iy, int& iz) const;
 };
 
 // One step from point p of a cube in direction d: the cube offsets and the point

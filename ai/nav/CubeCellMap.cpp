@@ -16,17 +16,16 @@ namespace {
 
 GridPoint gLastReported;
 
-// The shared answer for an index past the cells.
-CubeCell& EmptyCell() {
-    static CubeCell cell;
-    return cell;
-}
-
 bool WithinGrid(GridPoint a, const GridPoint& b, int32_t radius) {
     return int64_t(UpdateDistanceSq(a, b)) <= int64_t(radius) * radius && IsGridPointSet(b);
 }
 
 } // namespace
+
+CubeCell& CubeCellMap::EmptyCell() {
+    static CubeCell cell;
+    return cell;
+}
 
 bool DeadlinePassed(uint32_t now, uint32_t deadline) { return int32_t(now - deadline) >= 0; }
 
@@ -56,15 +55,6 @@ void CubeCellMap::Free() {
     threatCount = 0;
 }
 
-CubeCell& CubeCellMap::GetCubeCell(uint16_t index) {
-    if (index == 65535 && cellCount > 0) return cells[0];
-    if (index >= cellCount) return EmptyCell();
-    return cells[index];
-}
-
-const CubeCell& CubeCellMap::GetCubeCell(uint16_t index) const {
-    return const_cast<CubeCellMap*>(this)->GetCubeCell(index);
-}
 
 uint16_t CubeCellMap::FindCellForPoint(float x, float y, float z) const {
     NavRoom* room = TheNavWorld().FindCellEntityAt({x, y, z});

@@ -28,8 +28,12 @@ public:
     bool Load(bool allowBuild);
     void Free();
     // 65535 gives cell 0; an index past the count gives one shared empty cell.
-    CubeCell& GetCubeCell(uint16_t index);
-    const CubeCell& GetCubeCell(uint16_t index) const;
+    CubeCell& GetCubeCell(uint16_t index) {
+        if (index == 65535 && cellCount > 0) return cells[0];
+        if (index >= cellCount) return EmptyCell();
+        return cells[index];
+    }
+    const CubeCell& GetCubeCell(uint16_t index) const { return const_cast<CubeCellMap*>(this)->GetCubeCell(index); }
     int32_t CellCount() override { return cellCount; }
 
     uint16_t FindCellForPoint(float x, float y, float z) const;
@@ -115,6 +119,10 @@ public:
     // Tick after which searches stop; compared so that it survives the clock's wrap.
     uint32_t searchDeadline = 0;
     uint16_t teamStartCells[2] = {65535, 65535};
+
+private:
+    // The shared answer for an index past the cells.
+    static CubeCell& EmptyCell();
 };
 
 // The one database of the running game, null when none.

@@ -8,26 +8,20 @@ namespace {
 
 constexpr int kLevelOrder[5] = {0, 1, -1, 2, -2};
 
-// Ring r from (r, 0) anticlockwise: (r, 0) .. (r, r) .. (-r, r) .. (-r, -r) .. (r, -r) .. (r, -1).
+using cuberings::kRings;
+using cuberings::kTableRings;
+using cuberings::RingOffsetOf;
+using cuberings::RingSize;
+using cuberings::RingStart;
+
 void RingOffset(int r, int entry, int& dx, int& dz) {
-    if (r == 0) {
-        dx = dz = 0;
+    if (r >= 0 && r < kTableRings && entry >= 0 && entry < RingSize(r)) {
+        dx = kRings.dx[RingStart(r) + entry];
+        dz = kRings.dz[RingStart(r) + entry];
         return;
     }
-    int e = entry;
-    if (e <= r) { dx = r; dz = e; return; }
-    e -= r;
-    if (e <= 2 * r) { dx = r - e; dz = r; return; }
-    e -= 2 * r;
-    if (e <= 2 * r) { dx = -r; dz = r - e; return; }
-    e -= 2 * r;
-    if (e <= 2 * r) { dx = -r + e; dz = -r; return; }
-    e -= 2 * r;
-    dx = r;
-    dz = -r + e;
+    RingOffsetOf(r, entry, dx, dz);
 }
-
-int RingSize(int r) { return r == 0 ? 1 : 8 * r; }
 
 } // namespace
 
@@ -82,7 +76,7 @@ bool CubeCell::CentreStandPoint(int32_t k, GridPoint& out) const {
         int x, y, z;
         GridToLattice(cube.centre, x, y, z);
         // The centre lies in its own cube and is not lowered into the one below.
-        if (LinearIndex(x, y, z) == k && (y <= 0 || cube.HasAnyFloor(8))) {
+        if (LinearIndex(x, y, z) == k && (y <= 0 || cube.floorHeight[8] != kNoFloor)) {
             cube.GetStandPoint(8, out);
             return true;
         }
@@ -125,7 +119,31 @@ void CubeCell::SetUpIterator(CandidateIterator& it, const GridPoint& g, int ring
     it.setUpNode = -1;
 }
 
-int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
+// Past a position outside the lattice, the walk passes over the rest of what lies outside with it: the
+// side of the ring whose fixed coordinate is out, the ring and all wider ones when every side is out,
+// or the whole level. Only positions that would be refused are passed over.
+void CubeCell::SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const {
+    const int r = it.ring;
+    const bool wholeLevel = y < 0 || y >= ny;
+    const bool wholeRing = it.bx - r < 0 && it.bx + r >= nx && it.bz - r < 0 && it.bz + r >= nz;
+    if (wholeLevel || wholeRing) {
+        it.ring = static_cast<int16_t>(rings - 1);
+        it.entry = static_cast<int16_t>(RingSize(rings - 1));
+        return;
+    }
+    if (r == 0) return;
+    const int e = it.entry - 1; // the entry just refused
+    const bool xOut = x < 0 || x >= nx, zOut = z < 0 || z >= nz;
+    int end = 0;
+    if (e <= r) end = xOut ? r + 1 : 0;
+    else if (e <= 3 * r) end = zOut ? 3 * r + 1 : 0;
+    else if (e <= 5 * r) end = xOut ? 5 * r + 1 : 0;
+    else if (e <= 7 * r) end = zOut ? 7 * r + 1 : 0;
+    else end = xOut ? 8 * r : 0;
+    if (end > it.entry) it.entry = static_cast<int16_t>(end);
+}
+
+int32_t CubeCell::WalkOn(CandidateIterator& it, int32_t maxDistance) const {
     if (cubeCount <= 0) return -1;
     const int64_t maxSq = int64_t(maxDistance) * maxDistance;
     while (it.waypoint < waypointCount) {
@@ -174,6 +192,7 @@ int32_t CubeCell::NextCandidateCube(CandidateIterator& it, int32_t maxDistance) 
             int x = it.bx + dx, y = it.by + it.levelOffset, z = it.bz + dz;
             // The iterator's ring stays that of the position returned.
             if (InLattice(x, y, z)) return LinearIndex(x, y, z);
+            SkipOutside(it, rings, x, y, z);
         }
         it.entry = it.ring = it.levelOffset = it.levelStep = 0;
         ++it.waypoint;

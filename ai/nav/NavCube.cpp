@@ -53,25 +53,6 @@ int StepInsideCube(int p, int dir) {
     return kInside.to[p][dir];
 }
 
-bool NavCube::HasUsableBit(int p, int set) const {
-    if (set < 0 || set > 2) set = kUsableSet;
-    if (p == 9) {
-        return usable[2 * set] != 0 || usable[2 * set + 1] != 0;
-    }
-    p = Idx(p);
-    return p == 8 ? usable[2 * set + 1] != 0 : Bit(usable[2 * set], p);
-}
-
-bool NavCube::IsPointUsable(int p, int) const {
-    if (p == 9) {
-        for (int i = 0; i <= 8; ++i)
-            if (IsPointUsable(i)) return true;
-        return false;
-    }
-    p = Idx(p);
-    return HasUsableBit(p, kUsableSet) && settleHeight[p] == floorHeight[p] && floorHeight[p] != kNoFloor;
-}
-
 void NavCube::SetPointUsable(int p, bool on) {
     p = Idx(p);
     for (int k = 0; k < 3; ++k) {
@@ -79,14 +60,6 @@ void NavCube::SetPointUsable(int p, bool on) {
         else if (on) usable[2 * k] = static_cast<uint8_t>(usable[2 * k] | (1u << p));
         else usable[2 * k] = static_cast<uint8_t>(usable[2 * k] & ~(1u << p));
     }
-}
-
-void NavCube::GetStandPoint(int p, GridPoint& out) const {
-    p = Idx(p);
-    out = centre;
-    out.x = centre.x + 8 * DirDx(p);
-    out.z = centre.z + 8 * DirDz(p);
-    if (floorHeight[p] != kNoFloor) out.y = centre.y + floorHeight[p];
 }
 
 int NavCube::GetExtraHeight(int p) const { return p >= 0 && p < 9 ? settleHeight[p] : 0; }
@@ -307,20 +280,6 @@ bool NavCube::CanLeave(int e, int set) const {
     int r = Wrap(e + 1), l = Wrap(e - 1);
     if (HasUsableBit(r, set) && Bit(levelMask[r], e)) return true;
     return HasUsableBit(l, set) && Bit(levelMask[l], e);
-}
-
-bool NavCube::PickStandPoint(GridPoint& out) const {
-    if (IsPointUsable(8)) {
-        GetStandPoint(8, out);
-        return true;
-    }
-    for (int p = 0; p < 8; ++p)
-        if (IsPointUsable(p)) {
-            GetStandPoint(p, out);
-            return true;
-        }
-    out.Clear();
-    return false;
 }
 
 void NavCube::WriteRecord(uint8_t (&out)[kCubeRecordSize]) const {

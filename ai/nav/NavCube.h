@@ -40,10 +40,30 @@ public:
     uint32_t linearIndex = 0;
     uint8_t specialFloor = 0;
 
-    bool IsPointUsable(int p, int set = kUsableSet) const;
-    bool HasUsableBit(int p, int set) const;
+    // In the header: the walks ask these of every cube they pass.
+    bool IsPointUsable(int p, int = kUsableSet) const {
+        if (p == 9) {
+            for (int i = 0; i <= 8; ++i)
+                if (IsPointUsable(i)) return true;
+            return false;
+        }
+        p = Idx(p);
+        return HasUsableBit(p, kUsableSet) && settleHeight[p] == floorHeight[p] && floorHeight[p] != kNoFloor;
+    }
+    bool HasUsableBit(int p, int set) const {
+        if (set < 0 || set > 2) set = kUsableSet;
+        if (p == 9) return usable[2 * set] != 0 || usable[2 * set + 1] != 0;
+        p = Idx(p);
+        return p == 8 ? usable[2 * set + 1] != 0 : ((usable[2 * set] >> p) & 1) != 0;
+    }
     void SetPointUsable(int p, bool on);
-    void GetStandPoint(int p, GridPoint& out) const;
+    void GetStandPoint(int p, GridPoint& out) const {
+        p = Idx(p);
+        out = centre;
+        out.x = centre.x + 8 * DirDx(p);
+        out.z = centre.z + 8 * DirDz(p);
+        if (floorHeight[p] != kNoFloor) out.y = centre.y + floorHeight[p];
+    }
     int GetExtraHeight(int p) const;
     bool HasAnyFloor(int p) const;
     void NearestPoint(GridPoint& g, int8_t& out) const;
@@ -57,7 +77,26 @@ public:
     double CoverToward(const GridPoint& target) const;
     bool CanLeave(int e, int set = kUsableSet) const;
     // The centre when usable, else the first usable compass point; false when none.
-    bool PickStandPoint(GridPoint& out) const;
+    // PickStandPoint's answer without the point.
+    bool HasStandPoint() const {
+        if (IsPointUsable(8)) return true;
+        for (int p = 0; p < 8; ++p)
+            if (IsPointUsable(p)) return true;
+        return false;
+    }
+    bool PickStandPoint(GridPoint& out) const {
+        if (IsPointUsable(8)) {
+            GetStandPoint(8, out);
+            return true;
+        }
+        for (int p = 0; p < 8; ++p)
+            if (IsPointUsable(p)) {
+                GetStandPoint(p, out);
+                return true;
+            }
+        out.Clear();
+        return false;
+    }
     // Bit e of crossMask[s] for every side pair.
     void ComputeCrossMasks();
 

@@ -1,6 +1,8 @@
 #include "ai/nav/PathPoint.h"
 
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ai/nav/GridQueries.h"
 
@@ -37,18 +39,17 @@ inline bool SamePlace(const GridPoint& a, const GridPoint& b) {
 
 } // namespace
 
-bool PathPointArray::InsertSorted(const PathPoint& p) {
+namespace {
+
+
+static_assert(std::is_trivially_copyable_v<PathPoint>, "points are moved as blocks");
+
+template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, uint8_t capacity, const PathPoint& p) {
     for (int i = 0; i < count; ++i)
         if (SamePlace(points[i].point, p.point)) return false;
-    if (!points || capacity == 0) return false;
     const PathPoint place = p;
-    const bool byScore = sortMode == 1;
-    auto before = [byScore](const PathPoint& a, const PathPoint& q) {
-        return byScore ? (q.score < a.score || (q.score == a.score && a.rank < q.rank))
-                       : (a.rank < q.rank || (a.rank == q.rank && q.score < a.score));
-    };
     int at = 0;
-    while (at < count && !before(place, points[at])) ++at;
+    while (at < count && !SortsBefore(place, points[at], kByScore)) ++at;
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;
@@ -60,11 +61,45 @@ bool PathPointArray::InsertSorted(const PathPoint& p) {
     int links = 0;
     int carried = at;
     for (int j = at + 1; j < count; ++j)
-        if (before(points[carried], points[j])) carried = chain[links++] = j;
+        if (SortsBefore(points[carried], points[j], kByScore)) carried = chain[links++] = j;
+    if (links == count - 1 - at) {
+        // Each later point sorts after the one before it, so all move up one place: one block move.
+        if (count < capacity) points[count] = points[count - 1], ++count;
+        std::memmove(static_cast<void*>(points + at + 1), points + at, sizeof(PathPoint) * (links));
+        points[at] = place;
+        return true;
+    }
     if (count < capacity) points[count++] = points[carried];
     for (int k = links - 1; k >= 0; --k) points[chain[k]] = points[k > 0 ? chain[k - 1] : at];
     points[at] = place;
     return true;
+}
+
+} // namespace
+
+bool PathPointArray::InsertSorted(const PathPoint& p) {
+    if (!points || capacity == 0) return false;
+    return sortMode == 1 ? InsertInOrder<true>(points, count, capacity, p)
+                         : InsertInOrder<false>(points, count, capacity, p);
+}
+
+FirstOfRanked::FirstOfRanked(int capacity) : capacity_(capacity < 0 ? 0 : capacity > 255 ? 255 : capacity) {
+    if (capacity_ > kHeld) list_ = std::make_unique<PathPointArray>(capacity_);
+}
+
+bool FirstOfRanked::Insert(const PathPoint& p) {
+    if (list_) return list_->InsertSorted(p);
+    for (int i = 0; i < count_; ++i)
+        if (SamePlace(held_[i].point, p.point)) return false;
+    if (count_ < capacity_) {
+        if (count_ == 0 || SortsBefore(p, held_[best_], false)) best_ = count_;
+        held_[count_++] = p;
+        return true;
+    }
+    // Full: from here the array's own rules decide what it keeps.
+    list_ = std::make_unique<PathPointArray>(capacity_);
+    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_[i]);
+    return list_->InsertSorted(p);
 }
 
 void PathPointArray::CopyFrom(const PathPointArray& other) {

@@ -2,6 +2,7 @@
 // Candidate positions of the searches and side lists: the point record and
 // its fixed-capacity sorted array.
 #include <cstdint>
+#include <memory>
 
 #include "ai/nav/GridPoint.h"
 #include "engine/Memory.h"
@@ -17,6 +18,12 @@ struct PathPoint {
     static uint32_t UpdateDistanceSqPlain(GridPoint& a, const GridPoint& b) { return ::UpdateDistanceSqPlain(a, b); }
     static uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b) { return ::UpdateDistanceSq(a, b); }
 };
+
+// The array's order: a sorts strictly before b.
+inline bool SortsBefore(const PathPoint& a, const PathPoint& b, bool byScore) {
+    return byScore ? (b.score < a.score || (b.score == a.score && a.rank < b.rank))
+                   : (a.rank < b.rank || (a.rank == b.rank && b.score < a.score));
+}
 
 class PathPointArray : public TrackedObject {
 public:
@@ -50,4 +57,21 @@ public:
     uint8_t count = 0;
     uint8_t capacity = 0;
     uint8_t sortMode = 0;
+};
+
+// The first point a rank-sorted PathPointArray of this capacity would hold after the same inserts,
+// with the same answers: while it is not full it keeps every point, so only the earliest of those
+// that sort first matters, and the array is made only once it fills.
+class FirstOfRanked {
+public:
+    explicit FirstOfRanked(int capacity);
+    bool Insert(const PathPoint& p);
+    int Count() const { return list_ ? list_->Count() : count_; }
+    const PathPoint& First() const { return list_ ? list_->At(0) : held_[best_]; }
+
+private:
+    static constexpr int kHeld = 20;
+    PathPoint held_[kHeld];
+    int count_ = 0, best_ = 0, capacity_;
+    std::unique_ptr<PathPointArray> list_;
 };

@@ -195,22 +195,35 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
     const uint8_t camp = Camp(*this);
     const uint16_t fromCell = CellOf(from);
     const uint64_t followSq = Sq(2 * gAITuning.MaxFollowRange);
-    PathPointArray ranked(20);
+    // Only the best of the ranked points is taken.
+    FirstOfRanked ranked(20);
     bool tooFar = false;
-    for (int k = 0;; ++k) {
-        GridPoint candidate;
-        double rating = 0.0;
-        cell->GetSidePoint(k, candidate, rating, camp);
+    // The members already clearing (other roles than the officer's) and whether one holds a
+    // closed door: the same for every candidate, so gathered once.
+    const AIOfficer* holders[kTeamSeats];
+    int holderCount = 0;
+    bool doorHeld = false;
+    for (int32_t s = 0; s < kTeamSeats; ++s) {
+        AIOfficer* m = Member(s);
+        if (!IsAvailable(m) || m->commandState != CmdState::Clear) continue;
+        if (m->character && officer->character && m->character->mCurCharRole.value == role) continue;
+        if (IsClosedDoorRating(m->clearPoint.score) && m->clearPoint.point.IsSet()) doorHeld = true;
+        holders[holderCount++] = m;
+    }
+    const bool partnerHolds = partner && partner->commandState == CmdState::Clear && partner->clearPoint.point.IsSet();
+    // The points not yet done, in the list's order (GetSidePoint's, without its rescan per point).
+    const PathPointArray& sidePoints = cell->SidePoints(camp).points;
+    for (int i = 0; i < sidePoints.Count(); ++i) {
+        if (sidePoints.At(i).visited) continue;
+        const GridPoint candidate = sidePoints.At(i).point;
+        const double rating = sidePoints.At(i).score;
         if (!candidate.IsSet()) break;
-        bool taken = false, doorHeld = false;
+        bool taken = false;
         // The officer's own distance, worked out only once a member holds the point.
         uint32_t officerSq = 0;
         bool officerSqKnown = false;
-        for (int32_t s = 0; s < kTeamSeats; ++s) {
-            AIOfficer* m = Member(s);
-            if (!IsAvailable(m) || m->commandState != CmdState::Clear) continue;
-            if (m->character && officer->character && m->character->mCurCharRole.value == role) continue;
-            if (IsClosedDoorRating(m->clearPoint.score) && m->clearPoint.point.IsSet()) doorHeld = true;
+        for (int h = 0; h < holderCount; ++h) {
+            const AIOfficer* m = holders[h];
             if (!GridPointsNear(m->clearPoint.point, candidate)) continue;
             if (!officerSqKnown) {
                 GridPoint mine = officer->position;
@@ -221,7 +234,7 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
             if (UpdateDistanceSq(theirs, candidate) < officerSq) taken = true;
         }
         if (taken) continue;
-        if (partner && partner->commandState == CmdState::Clear && partner->clearPoint.point.IsSet()) {
+        if (partnerHolds) {
             GridPoint p = partner->clearPoint.point;
             if (UpdateDistanceSq(p, candidate) > followSq) {
                 tooFar = true;
@@ -240,14 +253,14 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
         p.point = candidate, p.point2 = candidate;
         p.score = rating;
         p.rank = rank;
-        if (!ranked.InsertSorted(p)) break;
+        if (!ranked.Insert(p)) break;
     }
     if (ranked.Count() == 0) {
         if (!tooFar || !partner) return false;
         out = partner->clearPoint;
         return true;
     }
-    out = ranked.At(0);
+    out = ranked.First();
     return true;
 }
 

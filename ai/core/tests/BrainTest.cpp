@@ -68,6 +68,11 @@ TEST(FreshBrainTest, StateNamesAreCutToTheirField) {
     b.SetMoveStatus("%s%n");
     EXPECT_EQ(std::string(b.stateName), longName.substr(0, kStateNameSize - 1));
     EXPECT_STREQ(b.moveStatus, "%s%n");
+    const std::string fits(kStateNameSize - 1, 'y');
+    b.SetStateName(fits.c_str());
+    EXPECT_EQ(std::string(b.stateName), fits);
+    b.SetMoveStatus(nullptr);
+    EXPECT_STREQ(b.moveStatus, "");
 }
 
 class BindingTest : public ManagerWorldTest {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "FakeNavWorld.h"
@@ -44,6 +45,31 @@ TEST(PathPointArray, InsertSortedShiftsDropsAndRefuses) {
 
 // A point displaced by an insertion moves past the points that sort equal to
 // it, so ties come out reordered; the positions are the points' x.
+// Random inserts with repeated places, equal ranks and scores, past the capacity and not.
+TEST(FirstOfRanked, AnswersAsTheFullArrayWould) {
+    std::mt19937 random(7);
+    for (int capacity : {0, 1, 3, 20, 21, 40}) {
+        for (int run = 0; run < 50; ++run) {
+            PathPointArray array(capacity);
+            FirstOfRanked first(capacity);
+            std::uniform_int_distribution<int> place(0, 30), rank(0, 6), score(0, 2), count(1, 45);
+            const int n = count(random);
+            for (int i = 0; i < n; ++i) {
+                PathPoint p = Ranked(place(random) * 12, rank(random), score(random));
+                p.point.y = place(random) % 3 * 10; // some within 18 in height, some not
+                ASSERT_EQ(first.Insert(p), array.InsertSorted(p)) << capacity << " run " << run << " insert " << i;
+                ASSERT_EQ(first.Count() > 0, array.Count() > 0);
+                if (array.Count() > 0) {
+                    EXPECT_EQ(first.First().point.x, array.At(0).point.x);
+                    EXPECT_EQ(first.First().point.y, array.At(0).point.y);
+                    EXPECT_EQ(first.First().rank, array.At(0).rank);
+                    EXPECT_EQ(first.First().score, array.At(0).score);
+                }
+            }
+        }
+    }
+}
+
 TEST(PathPointArray, InsertSortedMovesDisplacedPointsPastTies) {
     struct Case {
         int capacity;

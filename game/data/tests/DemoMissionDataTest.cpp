@@ -155,3 +155,25 @@ TEST_F(DemoMissionDataTest, TheOfficerCharacterFilesLoad) {
                      "cmd DialogPlayer dialog(officer report clear)");
     });
 }
+
+// A multiplayer loadout may name any gun offered for loadouts; an officer's body without its row is left
+// empty-handed.
+TEST_F(DemoMissionDataTest, EveryOfficerBodyCarriesEveryOfferedGun) {
+    const char* const kOfficerBodies[] = {"VSK", "TAC", "BF1", "BG1", "BG2", "BG3"};
+    for (const char* body : kOfficerBodies) {
+        const std::string file = std::string(body) + "_data.dat";
+        files->Put(file.c_str(), ReadDataFile(file.c_str()));
+    }
+    ExpectQuiet([&] {
+        GunDataTable* guns = GetGunTable();
+        ASSERT_NE(guns, nullptr);
+        for (const char* body : kOfficerBodies) {
+            ItemDataTable* items = GetItemDataTable((std::string(body) + "_data.dat").c_str());
+            ASSERT_NE(items, nullptr) << body;
+            for (int32_t i = 0; i < guns->Count(); ++i) {
+                const GunData* gun = guns->GetEntry(i);
+                if (gun && gun->available) EXPECT_NE(items->FindEntry(gun->name.Text()), nullptr) << body << " " << gun->name.Text();
+            }
+        }
+    });
+}

@@ -65,7 +65,7 @@ TEST_F(CharLoadoutTest, SelectWeaponArmsByGunTableIndexAndPercentage) {
         {"both, the primary taken out", "m4", 100, "1911", 0, "m4", "1911", true},
         {"a primary at 0 % promotes the secondary", "m4", 0, "1911", 0, "1911", nullptr, true},
         {"holstered: both carried, hands empty", "m4", 100, "1911", 1, "m4", "1911", false},
-        {"a gun the body lacks", "r556", 100, nullptr, 0, nullptr, nullptr, false},
+        {"a gun the body lacks", "ll40", 100, nullptr, 0, nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST_F(CharLoadoutTest, SelectWeaponArmsByGunTableIndexAndPercentage) {
             EXPECT_EQ(officer->Inventory().mCurrentItem.value, 0) << "nothing in hand";
         }
     }
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Character lead cannot use selected weapon r556"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Character lead cannot use selected weapon ll40"), lines.end());
 }
 
 TEST_F(CharLoadoutTest, TheRosterRecordArmsAnOfficer) {
@@ -126,11 +126,22 @@ TEST_F(CharLoadoutTest, TheRosterRecordArmsAnOfficer) {
 }
 
 TEST_F(CharLoadoutTest, ARosterGunTheBodyLacksLeavesTheHandEmpty) {
-    game.record.primaryGun = GetGunIndex("r556");
-    game.record.secondaryGun = GetGunIndex("p9");
+    game.record.primaryGun = GetGunIndex("ll40");
+    game.record.secondaryGun = GetGunIndex("ll40");
     officer->TakeRosterLoadout();
     EXPECT_EQ(officer->mPrimaryItem.value, 0);
     EXPECT_EQ(officer->mSecondaryItem.value, 0);
+}
+
+// The loadout a default multiplayer profile takes: the first offered long gun and sidearm of the table.
+TEST_F(CharLoadoutTest, TheDefaultProfilesGunsArmAnOfficer) {
+    game.record.primaryGun = GetGunIndex("r556");
+    game.record.secondaryGun = GetGunIndex("1911");
+    const int32_t loads[4] = {3, 1, 2, 2};
+    std::copy(loads, loads + 4, game.record.loads);
+    officer->TakeRosterLoadout();
+    EXPECT_EQ(officer->mPrimaryItem.value, Item("r556"));
+    EXPECT_EQ(officer->mSecondaryItem.value, Item("1911"));
 }
 
 TEST_F(CharLoadoutTest, OthersTakeTheScenarioListsEntry) {

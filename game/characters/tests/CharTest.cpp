@@ -163,8 +163,8 @@ TEST_F(CharTest, TheShippedDataFilesLoad) {
         shipped(std::string(body) + "_data.dat");
         Char* c = SpawnChar(body);
         ASSERT_NE(c, nullptr);
-        // The armed bodies carry the five career guns after the empty hand, officers the seven tactical items too.
-        const int32_t items = std::string(body) == "VSK" ? 13 : armed.find(body) != std::string::npos ? 6 : 1;
+        // The armed bodies carry the eight offered guns after the empty hand, officers the seven tactical items too.
+        const int32_t items = std::string(body) == "VSK" ? 16 : armed.find(body) != std::string::npos ? 9 : 1;
         EXPECT_EQ(c->Inventory().Count(), items) << body;
         EXPECT_STREQ(c->Inventory().GetItem(0)->GetName(), "None");
         EXPECT_EQ(c->mState.value, kCharStanding);

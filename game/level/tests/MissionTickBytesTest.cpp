@@ -252,14 +252,15 @@ struct Checkpoint {
     uint64_t state;
 };
 
-// Taken from the program before its tick and packing were made faster.
+// Taken from the program before its tick and packing were made faster; the state hashes again once the
+// officers' bodies carried every offered gun (more items, the same bytes sent).
 const Checkpoint kCheckpoints[] = {
-    {1, 1860, 0x9d36d07a0e81c71full, 0xa645a962d13d0723ull},
-    {5, 1860, 0x9d36d07a0e81c71full, 0x96bceb76842a0487ull},
-    {12, 1968, 0x4af71980e57c38f7ull, 0xb59f007f08be597bull},
-    {25, 2166, 0xd1b6ebf5d51003bcull, 0x737935a3f1fd8a9aull},
-    {48, 2562, 0xa13ae7597432b6d9ull, 0xa7e3d3729cd35b4eull},
-    {90, 3342, 0x0e23e1d1f403cc79ull, 0xfad0b61a91896cf9ull},
+    {1, 1860, 0x9d36d07a0e81c71full, 0x8ed4ee3d4e5b3e8bull},
+    {5, 1860, 0x9d36d07a0e81c71full, 0x34fc94a463a68977ull},
+    {12, 1968, 0x4af71980e57c38f7ull, 0x5714353d6f844c13ull},
+    {25, 2166, 0xd1b6ebf5d51003bcull, 0x72d04164792152c6ull},
+    {48, 2562, 0xa13ae7597432b6d9ull, 0x6d3a2b5296b0b61eull},
+    {90, 3342, 0x0e23e1d1f403cc79ull, 0x2cf563b73490fce3ull},
 };
 
 TEST_F(MissionTickBytesTest, TicksPackAndLeaveStateAsBefore) {

@@ -323,6 +323,8 @@ void OpsPrompt::SendGameInfoUpdate(bool final) {
     }
     uint8_t update[kGameInfoUpdateSize];
     setup.FillGameInfoUpdate(mask, update);
+    // The host's record always names every part; the final one also imposes the loadouts.
+    if (host_ && final) PutU16(update + 4 + kFullGameInfoSize, mask);
     if (host_) {
         BroadcastToClients(kSessionGameInfoUpdate, update, sizeof update, nullptr, 0, true);
     } else {
@@ -490,7 +492,7 @@ void RunOpsScreenScript() {
     if (!host || !setup.singlePlayerMode || returning) return;
     if (services.IsCustomCareer()) {
         for (int32_t slot = 1; slot <= 4; ++slot)
-            if (!setup.FindPlayerBySlot(slot) && setup.roster[slot] != kSlotComputer) setup.SetSlot(slot, kSlotComputer);
+            if (!setup.FindPlayerBySlot(slot)) setup.SetSlot(slot, kSlotComputer);
         return;
     }
     for (int32_t slot = 1; slot <= 4; ++slot)

@@ -98,6 +98,20 @@ TEST_F(OpsOnlineTest, BackToTheMainMenuClosesThreeScreensAndBothRooms) {
                                                    "chat: DeleteGameInfo Online", "chat: Disconnect "}));
 }
 
+TEST_F(OpsOnlineTest, OkayLeavesToTheOnlineLobbyUnlessSinglePlayer) {
+    for (int32_t single : {0, 1}) {
+        SCOPED_TRACE(single);
+        services.events.clear();
+        auto* ops = OnlineHost();
+        services.setup.singlePlayerMode = single;
+        ops->HandleMessage(kOpsOkay, 0, 0);
+        const uint32_t onlineLobby = 22;
+        EXPECT_EQ(services.events, single ? std::vector<uint32_t>{kEventPopPrompt}
+                                          : (std::vector<uint32_t>{kEventPopPrompt, onlineLobby}));
+        session.reset();
+    }
+}
+
 TEST_F(OpsOnlineTest, TheStartMarksTheGameInProgressAndRepublishesIt) {
     auto* ops = OnlineHost();
     lobby.log.clear();

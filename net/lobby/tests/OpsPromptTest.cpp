@@ -4,18 +4,38 @@
 #include "SessionTestSupport.h"
 #include "game/app/GameApp.h"
 #include "game/app/Prompts.h"
+#include "game/data/ChatWindow.h"
+#include "game/data/GameTables.h"
+#include "game/data/GunDataTable.h"
 #include "game/data/StringLookup.h"
+#include "game/entity/NetSocketErrors.h"
+#include "ui/prompts/ContainerControl.h"
 #include "ui/prompts/PromptFactory.h"
 #include "ui/prompts/TextControl.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace session_test {
 namespace {
 
 class OpsPromptTest : public SessionTest {
 protected:
+    void TearDown() override {
+        session.reset();
+        SetGameTables(nullptr);
+        tables.reset();
+        SessionTest::TearDown();
+    }
     OpsPrompt* Ops(uint32_t host) { return Start<OpsPrompt>(host); }
+    // The shipped guns, models and camouflages, for the loadout setters that read them.
+    void UseTables() {
+        for (const auto& entry : std::filesystem::directory_iterator(VESK_DATA_DIR))
+            if (entry.path().extension() == ".dat") UseBuilt(entry.path().filename().string());
+        tables = std::make_unique<GameTables>();
+        SetGameTables(tables.get());
+    }
+    static uint16_t MaskOf(const NetMessage& update) { return GetU16(update.payload.Data() + 4 + kFullGameInfoSize); }
     // A player on the slot; the local one (the host's own record has client id 0).
     PlayerInfo* Seat(const char* name, int32_t clientId, int32_t slot, bool local = false, bool computer = false) {
         auto* player = new PlayerInfo;
@@ -39,6 +59,7 @@ protected:
             if (services.setup.PlayerAt(i) == player) return i;
         return -1;
     }
+    std::unique_ptr<GameTables> tables;
 };
 
 // Tags -----------------------------------------------------------------------
@@ -121,11 +142,34 @@ TEST_F(OpsPromptTest, TheSaveButtonFollowsTheCustomCareer) {
 TEST_F(OpsPromptTest, ASecondCreateKeepsTheSessionAndClearsTheControls) {
     auto* ops = Ops(1);
     Control(ops, "btnOld");
+    const auto chat = [&](const char* kind) {
+        const std::string line = std::string("container 6 0 0 ((c 0 0 200 100 0 0 0 0 1 1 0 1)") + kind + "(15 2 2))";
+        return dynamic_cast<ContainerControl*>(Add(ops, line.c_str()));
+    };
+    ContainerControl* sessionView = chat("gamechatlog");
+    ContainerControl* lobbyView = chat("roomchatlog");
+    ASSERT_TRUE(sessionView && lobbyView);
+    ChatWindow* sessionChat = ChatWindow::FindShared(false);
+    ChatWindow* lobbyChat = ChatWindow::FindShared(true);
+    ASSERT_TRUE(sessionChat && lobbyChat);
+    sessionChat->AddLine("a", "before", 0, 0);
+    lobbyChat->AddLine("b", "before", 0, 0);
+
     EXPECT_EQ(OpsPrompt::Create("Gear-COOP_background", GameSize{64, 64}, 0), ops);
     EXPECT_EQ(ops->ControlCount(), 0);
     EXPECT_TRUE(ops->Started());
     EXPECT_EQ(ops->FirstLink(), firstLink) << "the session is intact";
     EXPECT_STREQ(ops->backgroundName.Text(), "Gear-COOP_background");
+    // Both conversations outlived their containers and wait for the next page's.
+    EXPECT_EQ(ChatWindow::FindShared(false), sessionChat);
+    EXPECT_EQ(ChatWindow::FindShared(true), lobbyChat);
+    sessionChat->AddLine("a", "between", 0, 0);
+    EXPECT_EQ(sessionChat->LineCount(), 2);
+    EXPECT_EQ(lobbyChat->LineCount(), 1);
+    EXPECT_EQ(chat("gamechatlog")->Element(), sessionChat);
+    EXPECT_EQ(chat("roomchatlog")->Element(), lobbyChat);
+    session.reset();
+    ChatWindow::DeleteShared();
 }
 
 TEST_F(OpsPromptTest, TheStartingSessionPlaysDayOrNightMusic) {
@@ -177,6 +221,35 @@ TEST_F(OpsPromptTest, TheScriptFollowsTheKindOfGameAndASinglePlayerHostFillsItsE
     EXPECT_TRUE(computerOn(5)) << "the closed slot 5 in team deathmatch";
 }
 
+TEST_F(OpsPromptTest, InACustomCareerTheSinglePlayerHostFillsEveryEmptySlotOfItsElement) {
+    for (int32_t returning : {0, 1}) {
+        SCOPED_TRACE(returning);
+        GameSetup& setup = services.setup;
+        setup.Reset();
+        services.customCampaign = true;
+        setup.singlePlayerMode = 1;
+        setup.gameType = kGameTeamDeathmatch;
+        Seat("me", 0, 0, true);
+        PlayerInfo* mate = Seat("mate", -1, 4, false, true);
+        setup.roster[1] = kSlotOpen;
+        setup.roster[2] = kSlotClosed;
+        setup.roster[3] = kSlotComputer; // marked for a computer player that is not made yet
+        setup.roster[5] = kSlotClosed;
+        SessionStartParams params;
+        params.host = 1;
+        params.returning = returning;
+        SetSessionStartParams(&params);
+        RunOpsScreenScript();
+        for (int32_t slot = 1; slot <= 3; ++slot) {
+            const PlayerInfo* player = setup.FindPlayerBySlot(slot);
+            EXPECT_EQ(player && player->computer, returning == 0) << "slot " << slot;
+        }
+        EXPECT_EQ(setup.FindPlayerBySlot(4), mate) << "a slot that holds a player keeps it";
+        EXPECT_EQ(setup.FindPlayerBySlot(5), nullptr) << "slot 5 stays as the career has it";
+        EXPECT_EQ(setup.GetPlayerListSize(), returning ? 2 : 5);
+    }
+}
+
 // Readiness and sync --------------------------------------------------------------
 
 TEST_F(OpsPromptTest, AJoinedMachineSendsItsLoadoutBeforeItsReadiness) {
@@ -202,6 +275,23 @@ TEST_F(OpsPromptTest, ADropClearsTheReadyHostOnlyWhenItWasTheLastOneWaiting) {
         if (waiting == 2) Seat("b", 2, 2);
         ops->OnPlayerDropped(dropped);
         EXPECT_EQ(me->ready, waiting == 1 ? 0 : 1) << waiting << " not ready";
+        session.reset();
+    }
+}
+
+TEST_F(OpsPromptTest, ACancelClearsTheReadyHostOnlyWhenItWasTheLastOneWaiting) {
+    for (int32_t waiting : {1, 2}) {
+        SCOPED_TRACE(waiting);
+        Ops(1);
+        PlayerInfo* me = services.setup.GetLocalPlayer();
+        me->ready = 1;
+        Join(11, "a");
+        if (waiting == 2) Join(12, "b");
+        ASSERT_NE(services.setup.FindPlayerByPlayerId(static_cast<int32_t>(Loopback(11))), nullptr);
+        Receive(kSessionJoinCancel, {}, Loopback(11));
+        EXPECT_EQ(me->ready, waiting == 1 ? 0 : 1);
+        EXPECT_EQ(services.setup.FindPlayerByPlayerId(static_cast<int32_t>(Loopback(11))), nullptr)
+            << "the cancel still takes the player out";
         session.reset();
     }
 }
@@ -236,6 +326,40 @@ TEST_F(OpsPromptTest, TheHostIgnoresAnUpdateWithoutAPlayerRecord) {
     update[5 + kFullGameInfoSize] = 0;
     ops->OnGameInfoUpdate(update, sizeof update, 1);
     EXPECT_TRUE(Logged("Ignoring invalid GameInfoUpdateMsg received by host"));
+}
+
+TEST_F(OpsPromptTest, AnElementLeadersUpdateChangesOnlyItsElementsEntry) {
+    auto* ops = Ops(1);
+    GameSetup& setup = services.setup;
+    Seat("lead2", 2, 5);
+    Seat("other2", 3, 6);
+    const struct {
+        int32_t sender;
+        uint16_t mask;
+        bool secondChanges;
+    } cases[] = {
+        {2, kChangeLoadouts | kChangeSide1, true},
+        {3, kChangeLoadouts | kChangeSide1, false}, // element 2, not its leader
+        {2, kChangeLoadouts | kChangeSide0, false}, // another element's settings
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sender);
+        SCOPED_TRACE(c.mask);
+        // The sender's side of the record: both elements' entry settings differ from the host's.
+        setup.stealth[0] = setup.stealth[1] = 0;
+        setup.entryPointIndex[0] = 3;
+        setup.entryPointIndex[1] = 4;
+        uint8_t update[kGameInfoUpdateSize];
+        setup.FillGameInfoUpdate(c.mask, update);
+        PutU16(update + 4 + kFullGameInfoSize, c.mask);
+        setup.stealth[0] = setup.stealth[1] = 1;
+        setup.entryPointIndex[0] = setup.entryPointIndex[1] = 0;
+        ops->OnGameInfoUpdate(update, sizeof update, c.sender);
+        EXPECT_EQ(setup.stealth[0], 1);
+        EXPECT_EQ(setup.entryPointIndex[0], 0);
+        EXPECT_EQ(setup.stealth[1], c.secondChanges ? 0 : 1);
+        EXPECT_EQ(setup.entryPointIndex[1], c.secondChanges ? 4 : 0);
+    }
 }
 
 TEST_F(OpsPromptTest, AMoveToTheOtherElementRerunsThePageInTeamGamesOnly) {
@@ -280,6 +404,21 @@ TEST_F(OpsPromptTest, OnlyTheHostOrTheElementsLeaderMarksItsSettingsChanged) {
         ops->HandleMessage(c.code, 0, 0);
         EXPECT_EQ(ops->Changed(), c.marks) << c.code;
     }
+    // A host-only setting on a joined machine sends nothing later either.
+    ops->SendGameInfoUpdate(false);
+    const size_t sent = hostLink->Count(kSessionGameInfoUpdate);
+    ops->HandleMessage(kOpsSlotChanged, 0, 0);
+    Advance(5000);
+    ops->Update();
+    EXPECT_EQ(hostLink->Count(kSessionGameInfoUpdate), sent);
+    session.reset();
+
+    auto* host = Ops(1);
+    for (const auto& c : cases) {
+        host->SendGameInfoUpdate(false);
+        host->HandleMessage(c.code, 0, 0);
+        EXPECT_TRUE(host->Changed()) << "the host marks " << c.code;
+    }
 }
 
 TEST_F(OpsPromptTest, AChosenScenarioGoesOutAtOnceWithItsTexts) {
@@ -310,6 +449,21 @@ TEST_F(OpsPromptTest, EscapeIsBackToTheLanLobbyAndTheHostClosesItsGame) {
     EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventLanLobby}));
     ASSERT_EQ(firstLink->broadcasts.size(), 1u);
     EXPECT_EQ(firstLink->broadcasts[0]->type, kSessionLanGameClosed);
+}
+
+TEST_F(OpsPromptTest, OkayAfterTheHostsEndLeavesToTheLanLobbyOnce) {
+    services.setup.hostAddress = Loopback(20);
+    Seat("me", 2, 1, true);
+    auto* ops = Ops(0);
+    ops->HandleMessage(kOpsOkay, 0, 0);
+    EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventLanLobby}));
+    // The screen is closing: a second Okay, Escape or Ready does nothing more.
+    ops->HandleMessage(kOpsOkay, 0, 0);
+    ops->OnKeyDown(plat::VK_ESCAPE, 0);
+    Deliver();
+    ops->HandleMessage(kOpsToggleReady, 0, 0);
+    EXPECT_EQ(services.events.size(), 2u);
+    EXPECT_EQ(hostLink->Count(kSessionClientReady), 0u);
 }
 
 TEST_F(OpsPromptTest, TheDestructorPostsTheMusicDrop) {
@@ -391,6 +545,71 @@ TEST_F(OpsPromptTest, OnTheWeaponsPageOfTeamDeathmatchAPlayerKeepsItsSide) {
     ops->SelectPlayer(0);
     EXPECT_EQ(ops->SelectedPlayer(), Index(mate)) << "element 1 is not its to choose";
     (void)me;
+}
+
+TEST_F(OpsPromptTest, TheLoadoutCopySetsEachGunBeforeItsCounts) {
+    UseTables();
+    const int32_t shotgun = GetGunIndex("sg12"), rifle = GetGunIndex("r556");
+    const int32_t pistol = GetGunIndex("p9"), colt = GetGunIndex("1911");
+    ASSERT_TRUE(shotgun > 0 && rifle > 0 && colt > 0 && pistol >= 0);
+    auto* ops = Ops(1);
+    PlayerInfo* me = services.setup.GetLocalPlayer();
+    PlayerInfo* ai = Seat("ai", -1, 1, false, true);
+    ops->SelectPlayer(Index(me));
+    // Counts that are not the guns' full ones: a refill after them would show.
+    me->SetPrimaryGun(shotgun);
+    me->SetPrimaryAmmo1(2);
+    me->SetSecondaryGun(pistol);
+    me->SetSecondaryAmmo1(1);
+    me->SetC2Count(7);
+    ai->SetPrimaryGun(rifle);
+    ai->SetSecondaryGun(colt);
+    const std::vector<uint16_t> counts = {me->loadout[kPrimaryAmmo1], me->loadout[kPrimaryAmmo2],
+                                          me->loadout[kSecondaryAmmo1], me->loadout[kSecondaryAmmo2]};
+    ASSERT_EQ(counts, (std::vector<uint16_t>{2, 3, 1, 0}));
+    ops->RunControlCommand("applytoall()");
+    EXPECT_EQ(ai->loadout[kPrimaryGun], shotgun);
+    EXPECT_EQ(ai->loadout[kSecondaryGun], pistol);
+    EXPECT_EQ((std::vector<uint16_t>{ai->loadout[kPrimaryAmmo1], ai->loadout[kPrimaryAmmo2],
+                                     ai->loadout[kSecondaryAmmo1], ai->loadout[kSecondaryAmmo2]}),
+              counts);
+    EXPECT_EQ(ai->loadout[kC2Charges], 7);
+}
+
+TEST_F(OpsPromptTest, EachElementTakesTheCamouflageOfItsSource) {
+    const struct {
+        int32_t type;
+        bool humanOnSeven; // a human leads element 2 from slot 7; else element 2 has only computer players
+        uint16_t one, six, seven, eight;
+    } cases[] = {
+        {kGameCoop, false, 5, 2, 2, 2},           {kGameCoop, true, 5, 4, 4, 4},
+        {kGameTeamDeathmatch, false, 5, 2, 2, 2}, {kGameTeamDeathmatch, true, 5, 4, 4, 4},
+        {kGameFreeForAll, true, 1, 2, 4, 3},      {kGameLastManStanding, false, 1, 2, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.humanOnSeven);
+        auto* ops = Ops(1);
+        services.setup.gameType = c.type;
+        services.setup.GetLocalPlayer()->SetCamo(5);
+        PlayerInfo* one = Seat("one", -1, 1, false, true);
+        PlayerInfo* six = Seat("six", -1, 6, false, true);
+        PlayerInfo* seven = c.humanOnSeven ? Seat("seven", 3, 7) : Seat("seven", -1, 7, false, true);
+        PlayerInfo* eight = Seat("eight", -1, 8, false, true);
+        one->SetCamo(1);
+        six->SetCamo(2);
+        seven->SetCamo(c.humanOnSeven ? 4 : 3);
+        eight->SetCamo(3);
+        ops->SendGameInfoUpdate(false);
+        ops->HandleMessage(kOpsPlayerChanged, 0, 0);
+        EXPECT_EQ(services.setup.GetLocalPlayer()->loadout[kCamo], 5);
+        EXPECT_EQ(one->loadout[kCamo], c.one);
+        EXPECT_EQ(six->loadout[kCamo], c.six);
+        EXPECT_EQ(seven->loadout[kCamo], c.seven);
+        EXPECT_EQ(eight->loadout[kCamo], c.eight);
+        EXPECT_TRUE(ops->Changed());
+        session.reset();
+    }
 }
 
 TEST_F(OpsPromptTest, TheModelCopyStaysInTheSourcesElement) {
@@ -503,8 +722,10 @@ TEST_F(OpsPromptTest, TheHostStartsWithIdsForItsComputerPlayersAndHandsOverItsLi
     PlayerInfo* me = services.setup.GetLocalPlayer();
     PlayerInfo* first = Seat("ai1", -1, 2, false, true);
     PlayerInfo* second = Seat("ai2", -1, 1, false, true);
+    const int32_t references = firstLink->RefCount();
     ops->HandleMessage(kOpsToggleReady, 0, 0);
     ops->Update();
+    EXPECT_EQ(firstLink->RefCount(), references) << "moved to the event, not copied";
     EXPECT_EQ(second->clientId, 1) << "slot order";
     EXPECT_EQ(first->clientId, 2);
     EXPECT_EQ(me->ready, 0);
@@ -519,14 +740,42 @@ TEST_F(OpsPromptTest, TheHostStartsWithIdsForItsComputerPlayersAndHandsOverItsLi
     EXPECT_EQ(services.music.back().key, nullptr) << "the application's own entry";
 }
 
+TEST_F(OpsPromptTest, TheHostsFinalUpdateImposesTheLoadoutsBeforeTheStart) {
+    auto* ops = Ops(1);
+    Join(11, "a");
+    RecordingLink& link = *services.LinkTo(Loopback(11));
+    Receive(kSessionClientReady, Words({1, 1}), Loopback(11), 1);
+    ops->SendGameInfoUpdate(false);
+    ASSERT_NE(link.Last(kSessionGameInfoUpdate), nullptr);
+    EXPECT_EQ(MaskOf(*link.Last(kSessionGameInfoUpdate)), kChangeEverything) << "an update before the start";
+    ops->HandleMessage(kOpsToggleReady, 0, 0);
+    ops->Update();
+    ASSERT_EQ(std::count(services.events.begin(), services.events.end(), kEventHostStart), 1);
+    const std::vector<int32_t> types = link.Types();
+    const auto start = std::find(types.begin(), types.end(), kSessionStartGame);
+    ASSERT_NE(start, types.end());
+    ASSERT_GE(start - types.begin(), 1);
+    EXPECT_EQ(*(start - 1), kSessionGameInfoUpdate) << "the final update comes just before the start";
+    EXPECT_EQ(MaskOf(*link.Last(kSessionGameInfoUpdate)), kChangeEverything | kImposeLoadout);
+}
+
 TEST_F(OpsPromptTest, AJoinedMachineStartsOnTheHostsWord) {
     services.setup.hostAddress = Loopback(20);
     PlayerInfo* local = Seat("me", 2, 2, true);
+    local->playerId = local->secondAddress = 12345;
     Start<OpsPrompt>(0);
     Receive(kSessionStartGame, {}, Loopback(20), kSessionHostId, 2);
     EXPECT_EQ(services.events, (std::vector<uint32_t>{kEventPopPrompt, kEventJoin}));
     EXPECT_EQ(local->transports[2].get(), firstLink);
     EXPECT_EQ(local->transports[0].get(), hostLink);
+    // Its own ids become this machine's first address.
+    char name[256] = {};
+    ASSERT_EQ(GetLocalHostName(name, sizeof name), 1);
+    uint32_t address = 0, second = 0;
+    ASSERT_EQ(ResolveHostName(name, &address, &second), 1);
+    ASSERT_NE(address, 12345u);
+    EXPECT_EQ(local->playerId, static_cast<int32_t>(address));
+    EXPECT_EQ(local->secondAddress, static_cast<int32_t>(address));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
+#include "SanitizedBuild.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,7 @@ constexpr int kClearFrames = 900 + 1500;
 constexpr const char* kStackThenClear = "600:Stack:1:1:office:office_door,900:Clear:1:1:office:office_door";
 
 TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClearsTheOfficeOnce) {
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "a minute and a half of mission: normal build only";
     MakeQuietDemo();
     const std::string log = Run(kClearFrames, "", kStackThenClear);
     EXPECT_NE(log.find("Activating mod 'quiet'"), std::string::npos) << log;
@@ -93,6 +95,7 @@ TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClear
 
 // F5 makes the side dynamic; the door is locked in this copy.
 TEST_F(DemoClearingEndToEnd, ALoudClearBreachesTheLockedOfficeDoorAndClearsAtOnce) {
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "a minute and a half of mission: normal build only";
     MakeQuietDemo("    key spawnflags \"2\"\n");
     const std::string log = Run(kClearFrames, ",500:f5", kStackThenClear);
     const size_t breach = log.find(".I_BREACH.");

@@ -77,6 +77,9 @@ uint32_t AppMissionQueries::GetCheatFlags() {
 int32_t AppMissionQueries::GetRespawnOption() {
     return Setup().respawnAI;
 }
+bool AppMissionQueries::IsAssumeAIOn() {
+    return Setup().assumeAI != 0;
+}
 int32_t AppMissionQueries::GetLivesLimit() {
     return Setup().respawnLimit;
 }

@@ -32,6 +32,7 @@ public:
     bool IsHardwareRendering() override;
     uint32_t GetCheatFlags() override;
     int32_t GetRespawnOption() override;
+    bool IsAssumeAIOn() override;
     int32_t GetLivesLimit() override;
     int32_t GetSideStealth(int32_t side) override;
     bool IsCareerStealthOn() override;

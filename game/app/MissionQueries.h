@@ -112,6 +112,8 @@ public:
     // one application value it sets.
     // 1: computer-controlled characters respawn too.
     virtual int32_t GetRespawnOption() { return 1; }
+    // A player may take over a computer-controlled officer of the roster; on, as a fresh setup has it.
+    virtual bool IsAssumeAIOn() { return true; }
     // -1 unlimited.
     virtual int32_t GetLivesLimit() { return -1; }
     // Side 0 or 1: 0 lets the side go dynamic at once.

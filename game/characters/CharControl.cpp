@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "game/app/GameServices.h"
+#include "game/app/MissionQueries.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/Char.h"
 #include "game/data/AnimDataTable.h"
@@ -134,6 +135,6 @@ bool Char::AcceptsClientRequest(int32_t clientId, int32_t value) const {
     if (value != clientId || clientId < 0 || clientId >= kNoClientSlot) return false;
     if (controller == clientId) return true;
     if (controller != kNoClientSlot || mIsClientControlled.value) return false;
-    // The application's take-over rule: an officer's roster slot, able to go on.
-    return mCharID.value < 10 && mHealth.value > 15;
+    // The application's take-over rule: the setup allows it, an officer's roster slot, able to go on.
+    return TheMissionQueries().IsAssumeAIOn() && mCharID.value < 10 && mHealth.value > 15;
 }

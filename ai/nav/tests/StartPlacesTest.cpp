@@ -11,6 +11,16 @@
 
 namespace {
 
+// The seed after which the generator's next value is the draw: its state must then
+// hold the draw in bits 16-30, and the step is undone by the multiplier's inverse.
+uint32_t SeedForDraw(int32_t draw) {
+    constexpr uint32_t kMultiplier = 214013u, kIncrement = 2531011u;
+    uint32_t inverse = kMultiplier;
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - kMultiplier * inverse;
+    return ((static_cast<uint32_t>(draw) << 16) - kIncrement) * inverse;
+}
+
 class GameTypeQueries : public MissionQueries {
 public:
     int32_t GetGameType() override { return gameType; }
@@ -212,6 +222,62 @@ TEST_F(StartPlacesTest, TheStartListSkipsNamedCellsAndTheirNeighboursUnlessNothi
     for (const auto& name : all)
         if (name != "office") rest.push_back(name);
     EXPECT_EQ(out, rest);
+}
+
+// Every value the generator can give, so every remainder of every roulette's total comes up,
+// 0 among them: a weight of 0 (here always the first place) is never the answer.
+TEST_F(StartPlacesTest, NoDrawOfAnyRouletteChoosesAPlaceOfWeightZero) {
+    for (int32_t draw : {0, 1, 12345, kRandMax}) {
+        GameSrand(SeedForDraw(draw));
+        ASSERT_EQ(GameRand(), draw);
+    }
+    auto everyDraw = [](auto pick) {
+        for (int32_t draw = 0; draw <= kRandMax; ++draw) {
+            GameSrand(SeedForDraw(draw));
+            if (!pick()) return draw;
+        }
+        return -1;
+    };
+    Sizes(10, 30, 40);
+    SpawnUsage none;
+    auto spawnCell = [&](const SpawnUsage& usage, uint16_t avoid) {
+        GridPoint point;
+        float facing = 0;
+        uint16_t cell = avoid;
+        uint32_t cube = 0;
+        map.PickSpawnCell(0, 2, usage, point, facing, cell, cube, nullptr);
+        return cell;
+    };
+    // Start cells: the lobby is too small, then it is the excluded cell and the office its neighbour.
+    EXPECT_EQ(everyDraw([&] { return map.PickWeightedCell(-1) != 0; }), -1);
+    EXPECT_EQ(everyDraw([&] { return map.PickWeightedCell(0) == 2; }), -1);
+    // Free cells: the avoided lobby weighs 0.
+    EXPECT_EQ(everyDraw([&] { return spawnCell(none, 0) != 0; }), -1);
+    // No free cell: the lobby's use (300) leaves no room of its 300 cubes.
+    Sizes(300, 200, 150);
+    SpawnUsage full;
+    for (uint16_t c = 0; c < 3; ++c)
+        full.Add(1, 0, c, 0);
+    full.Add(1, 0, 0, 1);
+    full.Add(1, 0, 0, 2);
+    EXPECT_EQ(everyDraw([&] { return spawnCell(full, 65535) != 0; }), -1);
+    // Cubes: the store's first two are taken.
+    const CubeCell& store = map.cells[2];
+    ASSERT_GT(store.cubeCount, 2);
+    SpawnUsage taken;
+    taken.Add(0, 0, 2, 0);
+    taken.Add(0, 0, 2, 1);
+    EXPECT_EQ(everyDraw([&] {
+                  GridPoint point;
+                  float facing = 0;
+                  uint32_t cube = 0;
+                  store.PickSpawnPoint(2, taken, point, facing, cube);
+                  if (cube < 2 || cube >= static_cast<uint32_t>(store.cubeCount)) return false;
+                  for (int p = 0; p <= 8; ++p)
+                      if (store.cubes[cube].IsPointUsable(p)) return true;
+                  return false;
+              }),
+              -1);
 }
 
 TEST(StartPlacesEmptyMap, WithoutCellsThereIsNoPlace) {

@@ -174,25 +174,33 @@ TEST_F(CharControlTest, ARequestIDCountsOnlyAsTheClientsOwnOnAFreeOrItsOwnCharac
         bool clientControlled;
         int health;
         int charId;
+        bool assumeAI;
         int client, value;
         bool accepted;
     } cases[] = {
-        {2, true, 100, 1, 2, 2, true},     // its own
-        {2, true, 100, 1, 2, 10, true},    // given back by its controller
-        {3, true, 100, 1, 2, 10, false},   // given back by another
-        {3, true, 100, 1, 2, 2, false},    // another player's
-        {10, false, 100, 1, 2, 2, true},   // a free officer
-        {10, false, 15, 1, 2, 2, false},   // too hurt to take over
-        {10, false, 100, 12, 2, 2, false}, // not an officer's slot
-        {10, false, 100, 1, 2, 5, false},  // someone else's id
-        {10, false, 100, 1, 2, 255, false},
+        {2, true, 100, 1, true, 2, 2, true},      // its own
+        {2, true, 100, 1, false, 2, 2, true},     // its own, whatever the take-over option
+        {2, true, 100, 1, true, 2, 10, true},     // given back by its controller
+        {2, true, 100, 1, false, 2, 10, true},    // given back, whatever the take-over option
+        {3, true, 100, 1, true, 2, 10, false},    // given back by another
+        {3, true, 100, 1, true, 2, 2, false},     // another player's
+        {10, false, 100, 1, true, 2, 2, true},    // a free officer
+        {10, false, 100, 1, false, 2, 2, false},  // take-over switched off in the setup
+        {10, false, 16, 1, true, 2, 2, true},     // just able to go on
+        {10, false, 15, 1, true, 2, 2, false},    // too hurt to take over
+        {10, false, 100, 9, true, 2, 2, true},    // the last officer's slot
+        {10, false, 100, 10, true, 2, 2, false},  // not an officer's slot
+        {10, false, 100, 1, true, 2, 5, false},   // someone else's id
+        {10, false, 100, 1, true, 2, 255, false},
     };
     for (const Case& k : cases) {
         c->mControllingID.value = static_cast<uint8_t>(k.controller);
         c->mIsClientControlled.value = k.clientControlled ? 1 : 0;
         c->mHealth.value = static_cast<uint16_t>(k.health);
         c->mCharID.value = static_cast<uint8_t>(k.charId);
+        queries.assumeAI = k.assumeAI;
         EXPECT_EQ(c->AcceptsClientRequest(k.client, k.value), k.accepted)
-            << k.controller << " " << k.health << " " << k.charId << " " << k.client << " " << k.value;
+            << k.controller << " " << k.health << " " << k.charId << " " << k.assumeAI << " " << k.client << " "
+            << k.value;
     }
 }

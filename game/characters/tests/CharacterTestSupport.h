@@ -46,6 +46,7 @@ public:
     int32_t GetDetailLevel() override { return detail; }
     int32_t GetBloodSetting() override { return blood; }
     int32_t GetGameSeed() override { return seed; }
+    bool IsAssumeAIOn() override { return assumeAI; }
     bool IsRosterSlotFilled(int32_t slot) override { return slot >= 0 && slot < 10 && !roster[slot].empty(); }
     const char* GetRosterPlayerName(int32_t slot) override {
         return IsRosterSlotFilled(slot) ? roster[slot].c_str() : "";
@@ -64,6 +65,7 @@ public:
     int32_t detail = 2;
     int32_t blood = 0;
     int32_t seed = -1;
+    bool assumeAI = true;
     std::string roster[10];
     int32_t officerNumber = 68;
     OfficerAttributes officer_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/EngineGlobals.h"
+#include "engine/NullGame.h"
 #include "game/app/LobbyRelease.h"
 #include "game/app/PromptBase.h"
 #include "net/lobby/LobbyClient.h"
@@ -155,6 +156,35 @@ TEST_F(ClientTest, TheVerifierKeyComesFromTheDataFolderOrTheSettingNeverTheCurre
     game.Write("vesk.ini", "[VESK]\nPaths=data\nVerifierKey=keys\\service.pub\n");
     EXPECT_NO_THROW(LobbyClient::CreateInstance());
     EXPECT_NE(LobbyClient::Instance(), nullptr);
+}
+
+// The fatal text reaches the player whether or not a game window is up: a box
+// when there is an engine, and the terminal either way.
+TEST_F(ClientTest, AMissingKeyFileIsTheFatalAuthenticationKeyError) {
+    const std::string text = "Couldn't load authentication key.";
+    for (bool withEngine : {false, true}) {
+        std::filesystem::remove(game / "data/kver.pub");
+        game.Write("vesk.ini", "[VESK]\nPaths=data\n");
+        plat::headless::ClearMessageBoxes();
+        if (withEngine) gEngineGlobals->game = new NullGame;
+        int code = 0;
+        testing::internal::CaptureStderr();
+        try {
+            LobbyClient::CreateInstance();
+        } catch (const plat::ProcessExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n") << withEngine;
+        EXPECT_EQ(code, 1) << withEngine;
+        std::vector<std::string> boxes;
+        for (const auto& box : plat::headless::MessageBoxes())
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, withEngine ? std::vector<std::string>{text} : std::vector<std::string>{}) << withEngine;
+        EXPECT_EQ(gEngineGlobals->game, nullptr) << "the fatal error ends the game";
+        delete gEngineGlobals->game;
+        gEngineGlobals->game = nullptr;
+        LobbyClient::ReleaseInstance();
+    }
 }
 
 TEST_F(ClientTest, TheApplicationsEndReleasesTheClientThroughItsCount) {

@@ -16,6 +16,7 @@
 #include "net/lobby/LobbyCompletions.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
+#include "online/core/AsyncSocket.h"
 #include "online/core/QenAPICore.h"
 #include "online/services/AuthContext.h"
 #include "online/services/ServerOp.h"
@@ -80,6 +81,7 @@ protected:
         lobby::SetLobbyHooks({});
         lobby::SetQenFirewallState(lobby::kFirewallUntested);
         plat::SetCurrentDirectory(previousFolder_);
+        netPort = -1;
     }
     // Pumps until an event of the type reaches the listener; its index, -1 after the wait.
     int WaitFor(int32_t type) {
@@ -107,6 +109,17 @@ protected:
         return at < 0 ? 1 : StatusOf(listener.events[static_cast<size_t>(at)]);
     }
     void SetPassword(const char16_t* password) { client->Auth()->SetPassword(password); }
+    // The reachability requests the routing server took, each from its type bytes on.
+    std::vector<testservice::Bytes> DetectRequests(int instance) {
+        std::vector<testservice::Bytes> out;
+        for (const auto& entry : service.Transcript(instance)) {
+            const testservice::Bytes& m = entry.plain.empty() && entry.bytes.size() > 2
+                                              ? testservice::Bytes(entry.bytes.begin() + 2, entry.bytes.end())
+                                              : entry.plain;
+            if (entry.incoming && m.size() >= 3 && m[0] == 3 && m[1] == 7 && m[2] == 18) out.push_back(m);
+        }
+        return out;
+    }
 
     // The reachability test listens on the game port + 1; -1 makes that an ephemeral port, so the
     // tests that run side by side never take each other's listening port.
@@ -218,21 +231,34 @@ TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
     EXPECT_FALSE(client->ConnectionTestRunning());
 }
 
+TEST_F(OnlineClient, TheReachabilityTestListensOnTheGamePortPlusOneAndAllowsFifteenSeconds) {
+    ReadServiceDirectory("tester", "test");
+    ASSERT_EQ(LoginStatus(), 0);
+    // A port that was free a moment ago stands for the game port + 1.
+    QenAPI::SmartPtr<QenAPI::AsyncSocket> probe(new QenAPI::AsyncSocket(QenAPI::AsyncSocket::Stream));
+    ASSERT_EQ(probe->Bind(0, false), QenAPI::WS_Success);
+    const uint16_t port = probe->GetLocalPort();
+    probe->Close();
+    ASSERT_GT(port, 1);
+    netPort = port - 1;
+    client->TheChatRoom()->Connect(client->ChatServers()[0]->address, false);
+    ASSERT_GE(WaitFor(kLobbyFirewallTested), 0);
+    // The service's connect-back found the game listening: the port was opened before the request.
+    EXPECT_EQ(lobby::QenFirewallState(), lobby::kFirewallReachable);
+    const std::vector<testservice::Bytes> requests = DetectRequests(service.FindInstance("chat"));
+    ASSERT_EQ(requests.size(), 1u);
+    const testservice::Bytes& m = requests[0];
+    ASSERT_EQ(m.size(), 9u);
+    EXPECT_EQ(m[3] | (m[4] << 8), port);
+    EXPECT_EQ(static_cast<uint32_t>(m[5] | (m[6] << 8) | (m[7] << 16) | (m[8] << 24)), 15000u);
+}
+
 TEST_F(OnlineClient, AnUnclearReachabilityAnswerIsTriedAgainAtTheNextRegistrationButNeverTwiceAtOnce) {
     ReadServiceDirectory("tester", "test");
     ASSERT_EQ(LoginStatus(), 0);
     const int chat = service.FindInstance("chat");
     const testservice::MessageKey detect{testservice::Form::Small, 7, 18};
-    auto detections = [&] {
-        size_t n = 0;
-        for (const auto& entry : service.Transcript(chat)) {
-            const testservice::Bytes& m = entry.plain.empty() && entry.bytes.size() > 2
-                                              ? testservice::Bytes(entry.bytes.begin() + 2, entry.bytes.end())
-                                              : entry.plain;
-            if (entry.incoming && m.size() >= 3 && m[0] == 3 && m[1] == 7 && m[2] == 18) ++n;
-        }
-        return n;
-    };
+    auto detections = [&] { return DetectRequests(chat).size(); };
     service.SetSwitch(chat, {testservice::Action::Status, -2500, 1, detect});
     service.SetSwitch(chat, {testservice::Action::Delay, 400, 1, detect});
     lobby::QenChatRoom* room = client->TheChatRoom();

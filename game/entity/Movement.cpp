@@ -54,14 +54,48 @@ GameEntity* Resolve(const EntityList& list, uint16_t index, uint16_t serial) {
     return record && serial != 0 && record->serial == serial ? record->entity : nullptr;
 }
 
-// The nearest other actor touching this one, skipping light actors already paired with it.
+SweepBodyOf gBodyOf = nullptr;
+bool gSweepBodies = true;
+
+bool BodyOf(GameEntity& entity, SweepBody& body) {
+    return gSweepBodies && gBodyOf && gBodyOf(entity, body);
+}
+
+// The radius a body shows the other in a contact between the two.
+float ShownRadius(const SweepBody& body, const SweepBody& other) {
+    return body.peerRadius && other.peerRadius ? *body.peerRadius : *body.radius;
+}
+
+// The nearest other actor touching this one, skipping light actors already
+// paired with it. Two bodies are measured in place, as the entity would.
 GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const TouchPairList& pairs, float massFloor,
                              float& distance, GVector& point) {
     GameEntity* contact = nullptr;
     distance = kTraceNoHit;
+    SweepBody mine{};
+    const bool moverBody = BodyOf(actor, mine);
     for (int32_t slot = 0; slot < list.Count(); ++slot) {
         GameEntity* other = EntityAt(list, slot);
-        if (!other || other == &actor || !other->CollidesWithActors() || other->GetMass() < massFloor) continue;
+        if (!other || other == &actor) continue;
+        SweepBody theirs{};
+        if (moverBody && BodyOf(*other, theirs)) {
+            const float r1 = ShownRadius(theirs, mine), r2 = ShownRadius(mine, theirs);
+            // Most bodies are out of reach across the ground, which their place
+            // and radius tell before their other fields are read. Padded, so
+            // that rounding cannot rule out a body the full test would take.
+            const float dx = theirs.pos->x - mine.pos->x, dz = theirs.pos->z - mine.pos->z;
+            if (dx * dx + dz * dz > (r1 + r2) * (r1 + r2) * 1.001f + 0.01f) continue;
+            float d = kTraceNoHit;
+            if (!UprightCylindersTouch(*theirs.pos, *theirs.heightUp, *theirs.heightDown, *mine.pos, r1, r2, d) ||
+                d >= distance || !*theirs.collidesWithActors || *theirs.mass < massFloor)
+                continue;
+            if (*theirs.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
+            contact = other;
+            distance = d;
+            point = UprightContact(*theirs.pos, *mine.pos, r2);
+            continue;
+        }
+        if (!other->CollidesWithActors() || other->GetMass() < massFloor) continue;
         float d = kTraceNoHit;
         GVector p{0, 0, 0};
         if (!other->TouchActor(actor, d, p) || d >= distance) continue;
@@ -72,8 +106,6 @@ GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const To
     }
     return contact;
 }
-
-SweepBodyOf gBodyOf = nullptr;
 
 // The server's actors as one collision pass sweeps them, in slot order, with
 // the sizes, masses and switches of the plain bodies among them by value.
@@ -104,7 +136,7 @@ struct SweepActors {
             GameEntity* entity = EntityAt(list, slot);
             if (!entity) continue;
             SweepBody b{};
-            if (gBodyOf && gBodyOf(*entity, b)) {
+            if (BodyOf(*entity, b) && !b.peerRadius) {
                 entries.push_back(
                     {entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass, *b.collidesWithActors != 0});
                 // A radius that is not a number touches at any distance.
@@ -185,7 +217,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
     SweepBody mine{};
-    const bool plainMover = gBodyOf && gBodyOf(actor, mine);
+    const bool plainMover = BodyOf(actor, mine) && !mine.peerRadius;
     const GVector moverPos = plainMover ? *mine.pos : GVector{0, 0, 0};
     const float moverRadius = plainMover ? *mine.radius : 0.0f;
     const SweepEntry* nearest = nullptr;
@@ -338,6 +370,10 @@ void SetSweepBodyOf(SweepBodyOf bodyOf) {
 
 void SetSweepCells(bool on) {
     gSweepCells = on;
+}
+
+void SetSweepBodies(bool on) {
+    gSweepBodies = on;
 }
 
 uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {

@@ -56,9 +56,12 @@ static_assert(TouchPairList::kMaxPairs * 2 == 256, "the set's slot is the top by
 TouchPairList& ServerTouchPairs();
 TouchPairList& ClientTouchPairs();
 
-// The fields of a plain upright body, which the server's sweep reads in place
-// instead of asking the entity: contacts between two such bodies are
-// UprightCylindersTouch, measured with the touched body's heights.
+// The fields of an upright body, which the sweeps read in place instead of
+// asking the entity: contacts between two such bodies are
+// UprightCylindersTouch, measured with the touched body's heights. A body
+// with a peer radius (a character) shows that radius to another such body,
+// and its plain radius to any other. The server's pass reads only the
+// bodies without one.
 struct SweepBody {
     const GVector* pos;
     const float* radius;
@@ -66,11 +69,14 @@ struct SweepBody {
     const float* heightDown;
     const float* mass;
     const uint8_t* collidesWithActors;
+    const float* peerRadius;
 };
-// True with the body when the entity is such a plain body. Installed by the
+// True with the body when the entity is such a body. Installed by the
 // body's own code; without one the sweep asks every entity.
 using SweepBodyOf = bool (*)(GameEntity& entity, SweepBody& body);
 void SetSweepBodyOf(SweepBodyOf bodyOf);
+// Off, the sweeps ask every entity instead of reading bodies in place. Both give the same results.
+void SetSweepBodies(bool on);
 
 // Two upright cylinders, both measured with the first one's heights: the
 // squared horizontal distance when they touch.

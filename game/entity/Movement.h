@@ -61,7 +61,8 @@ TouchPairList& ClientTouchPairs();
 // UprightCylindersTouch, measured with the touched body's heights. A body
 // with a peer radius (a character) shows that radius to another such body,
 // and its plain radius to any other. The server's pass reads only the
-// bodies without one.
+// bodies without one. While its render mode is 2 (a solid) the entity is
+// no body, and the sweep asks it.
 struct SweepBody {
     const GVector* pos;
     const float* radius;
@@ -70,9 +71,14 @@ struct SweepBody {
     const float* mass;
     const uint8_t* collidesWithActors;
     const float* peerRadius;
+    const uint8_t* renderMode;
 };
-// True with the body when the entity is such a body. Installed by the
-// body's own code; without one the sweep asks every entity.
+inline bool IsSolidLook(const SweepBody& body) {
+    return *body.renderMode == 2;
+}
+// True with the body when the entity's class is one of such bodies, which
+// an entity never changes. Installed by the body's own code; without one the
+// sweep asks every entity.
 using SweepBodyOf = bool (*)(GameEntity& entity, SweepBody& body);
 void SetSweepBodyOf(SweepBodyOf bodyOf);
 // Off, the sweeps ask every entity instead of reading bodies in place. Both give the same results.

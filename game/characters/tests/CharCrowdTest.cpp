@@ -1,7 +1,8 @@
 // Characters of two body types, plain actors and an actor of another class
 // walking into one another one at a time, as a client moves its copies and a
-// server moves one outside its collision pass: where each ends, the same
-// whether the sweep reads the bodies in place or asks every entity.
+// server moves one outside its collision pass, while one turns solid, one
+// leaves the actors and one joins them: where each ends, the same whether
+// the sweep reads the bodies in place or asks every entity.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "WalledRoom.h"
 #include "game/characters/Char.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/Movement.h"
 
 namespace {
@@ -42,6 +44,8 @@ const Member kCrowd[] = {
     {"actor", 70, 80, 130, 12, 0, 20, 20, 40, true},   {"VSK", 130, 0, 130, 14, -10, 36, 36, 40, true},
     {"BG1", 100, 0, 100, 14, 10, 36, 36, 40, true},    {"actor", 100, 0, 60, 10, 0, 20, 20, 150, true},
 };
+// Joins the crowd halfway.
+const Member kLate = {"VSK", 100, 0, 185, 14, 10, 36, 36, 40, true};
 constexpr float kStep = 5.0f;
 constexpr int kTicks = 40;
 
@@ -67,8 +71,9 @@ protected:
         TestClient ownClient;
         SetEntityServerGame(&ownServer);
         SetEntityClientGame(onClient ? &ownClient : nullptr);
+        EntityList& actors = onClient ? ownClient.ActorList() : ownServer.ActorList();
         std::vector<actor*> crowd;
-        for (const Member& m : kCrowd) {
+        auto join = [&](const Member& m) {
             GameEntity* made = ownServer.Spawn(m.className, {{"TargetName", "member"}});
             if (made && onClient) {
                 EntityRecord* record = made->Record();
@@ -76,18 +81,26 @@ protected:
                 made = copy ? copy->entity : nullptr;
             }
             actor* a = AsActor(made);
-            if (!a) {
+            if (a) {
+                Shape(*a, m);
+                crowd.push_back(a);
+            }
+            return a != nullptr;
+        };
+        for (const Member& m : kCrowd)
+            if (!join(m)) {
                 ADD_FAILURE() << "no " << m.className;
                 return {};
             }
-            Shape(*a, m);
-            crowd.push_back(a);
-        }
         SetSweepBodies(bodies);
         // Outside a collision pass the server's touches pile up; each walk starts without any.
         ServerTouchPairs().Clear();
         std::vector<GVector> places;
-        for (int t = 0; t < kTicks; ++t)
+        for (int t = 0; t < kTicks; ++t) {
+            // A solid without a solid to test touches nothing.
+            if (t == 10) crowd[3]->mRender.value = 2;
+            if (t == 15) actors.RemoveRecord(crowd[12]->Record());
+            if (t == 20 && !join(kLate)) ADD_FAILURE() << "no late member";
             for (actor* a : crowd) {
                 a->StoreLastPosition();
                 GVector d{100.0f - a->mPos.value.x, 0.0f, 100.0f - a->mPos.value.z};
@@ -100,6 +113,7 @@ protected:
                     ServerMoveEntity(*a, target);
                 places.push_back(a->mPos.value);
             }
+        }
         SetSweepBodies(true);
         ServerTouchPairs().Clear();
         SetEntityClientGame(nullptr);
@@ -123,7 +137,7 @@ TEST_F(CharCrowdTest, TheCrowdEndsAsWhenEveryEntityIsAsked) {
         for (size_t i = 0; i < inPlace.size(); ++i)
             ASSERT_EQ(std::memcmp(&inPlace[i], &asked[i], sizeof(GVector)), 0) << "place " << i;
         // Most of them were held short of the centre by the others.
-        const size_t n = std::size(kCrowd);
+        const size_t n = std::size(kCrowd) + 1;
         int held = 0;
         for (size_t i = inPlace.size() - n; i < inPlace.size(); ++i)
             if (std::hypot(inPlace[i].x - 100.0f, inPlace[i].z - 100.0f) > 8.0f) ++held;

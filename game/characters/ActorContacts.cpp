@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "game/characters/Actor.h"
+#include "game/characters/Char.h"
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
 
@@ -43,14 +44,22 @@ Frame FrameOf(bool mineSolid, bool otherSolid, float r1, float r2) {
     return Frame::Cylinders;
 }
 
-// A plain actor's contacts with another are two upright cylinders, so the
-// sweep may measure them in place.
+// A plain actor's or a body type's contacts with another such are two
+// upright cylinders, so the sweep may measure them in place; a character
+// shows another its character radius.
 bool PlainBodyOf(GameEntity& entity, SweepBody& body) {
-    if (!IsPlainActor(entity)) return false;
+    static_assert(kLookSolid == 2, "the sweep knows a solid by its render mode");
+    const bool plain = IsPlainActor(entity);
+    if (!plain && !IsBodyTypeChar(entity)) return false;
     const actor& a = static_cast<const actor&>(entity);
-    if (a.mRender.value == kLookSolid) return false;
-    body = {&a.mPos.value,          &a.mBoundRadius.value, &a.mBoundHeightA.value,
-            &a.mBoundHeightB.value, &a.mMass.value,        &a.mCollideActors.value};
+    body = {&a.mPos.value,
+            &a.mBoundRadius.value,
+            &a.mBoundHeightA.value,
+            &a.mBoundHeightB.value,
+            &a.mMass.value,
+            &a.mCollideActors.value,
+            plain ? nullptr : &static_cast<const Char&>(entity).mCharBoundRadius.value,
+            &a.mRender.value};
     return true;
 }
 const bool gPlainBodies = (SetSweepBodyOf(&PlainBodyOf), true);

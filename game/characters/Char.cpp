@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <typeinfo>
 
 #include "engine/EngineUtils.h"
 #include "game/app/MissionQueries.h"
@@ -60,11 +62,21 @@ Char* AsChar(GameEntity* entity) {
     return entity && entity->IsKindOfId(5000) ? static_cast<Char*>(entity) : nullptr;
 }
 
+bool IsBodyTypeChar(const GameEntity& entity) {
+    static const std::type_info* const kBodyTypes[] = {&typeid(VSK), &typeid(BG1), &typeid(BG2), &typeid(BG3),
+                                                       &typeid(MH1), &typeid(MH2), &typeid(BF1), &typeid(KID),
+                                                       &typeid(PRH), &typeid(TAC), &typeid(FH1), &typeid(FH2)};
+    const std::type_info* type = &typeid(entity);
+    return std::find(std::begin(kBodyTypes), std::end(kBodyTypes), type) != std::end(kBodyTypes);
+}
+
 Char::Char() : bodyName_("") {
+    std::snprintf(moveFamily_, sizeof moveFamily_, "%s_Move", bodyName_);
     BuildMembers();
 }
 
 Char::Char(const char* bodyName) : bodyName_(bodyName ? bodyName : "") {
+    std::snprintf(moveFamily_, sizeof moveFamily_, "%s_Move", bodyName_);
     RegisterCharFields();
     // The position reaches clients only through mCharPos.
     mPos.Register(kModeListed, 0);

@@ -458,6 +458,8 @@ private:
     template <class V> void SetMask(V& var, uint16_t mask) { var.SetClientMask(mask); }
 
     const char* bodyName_;
+    // The body's move rows' base name, "<body>_Move".
+    char moveFamily_[96];
     std::unique_ptr<CharBody> body_;
     std::unique_ptr<CharMoveTo> moveTo_;
     std::unique_ptr<CharInventory> inventory_;
@@ -468,6 +470,9 @@ private:
 
 // The character of an entity; null for other entities.
 Char* AsChar(GameEntity* entity);
+// An entity of one of the body types below, none derived from them: its
+// contacts are the character's own, with no class overriding them.
+bool IsBodyTypeChar(const GameEntity& entity);
 // A gun's two loads (magazines, or rounds for a shell gun); nothing for an item that is no gun.
 void SetGunLoads(CharItem* item, int32_t first, int32_t second);
 

@@ -35,6 +35,28 @@ constexpr MoveDirection kMoveDirections[16] = {{0, 0, 0},
                                                {0, 0, 0},
                                                {0, 0, 0}};
 
+// A row name built piece by piece, cut at the buffer's end as snprintf would:
+// the move row is looked up for every character every frame.
+class RowName {
+public:
+    RowName(char* out, size_t size) : out_(out), size_(size) { out_[0] = 0; }
+    RowName& operator<<(const char* text) {
+        while (*text && length_ + 1 < size_)
+            out_[length_++] = *text++;
+        out_[length_] = 0;
+        return *this;
+    }
+    RowName& operator<<(char c) {
+        const char text[2] = {c, 0};
+        return *this << text;
+    }
+
+private:
+    char* out_;
+    size_t size_;
+    size_t length_ = 0;
+};
+
 constexpr int32_t kActFast = 0x10;
 constexpr int32_t kActFaster = 0x20;
 constexpr uint32_t kCheatFastMoves = 64;
@@ -110,8 +132,8 @@ int32_t Char::ChooseMoveAnim(int32_t actions, const char* baseName, GVector& vel
     const MoveDirection& entry = kMoveDirections[actions & 0xF];
     if (!entry.letter) return -1;
     char row[160];
-    std::snprintf(row, sizeof row, "%s_%c_%s", baseName ? baseName : "", entry.letter,
-                  (actions & kActFast) ? "Fast" : "Slow");
+    RowName(row, sizeof row) << (baseName ? baseName : "") << '_' << entry.letter << '_'
+                             << ((actions & kActFast) ? "Fast" : "Slow");
     float scale = 1.0f;
     if (actions & kActFaster) {
         scale *= 1.5f;
@@ -121,7 +143,7 @@ int32_t Char::ChooseMoveAnim(int32_t actions, const char* baseName, GVector& vel
     int32_t index = -1;
     if (weak || mWoundedTime.value > TheEntityApp().GameTime()) {
         char wounded[168];
-        std::snprintf(wounded, sizeof wounded, "%s_W", row);
+        RowName(wounded, sizeof wounded) << row << "_W";
         index = body_->FindAnim(wounded);
     }
     if (index < 0) index = body_->FindAnim(row);

@@ -173,10 +173,8 @@ void Char::UpdateRenderObject(float dt) {
         lastSeenRebornTime = now;
     }
     SetNextAimHeading(mServerAimHeading.value, dt);
-    char family[96];
-    std::snprintf(family, sizeof family, "%s_Move", BodyName());
     GVector velocity{0, 0, 0};
-    if (mState.value == kCharStanding && ChooseMoveAnim(mActions.value, family, velocity) >= 0) {
+    if (mState.value == kCharStanding && ChooseMoveAnim(mActions.value, moveFamily_, velocity) >= 0) {
         RotateVectorY(velocity, mCharHeading.value);
         mPosVel.value = velocity;
     } else {

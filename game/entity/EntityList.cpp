@@ -1,12 +1,21 @@
 #include "game/entity/EntityList.h"
 
+#include <atomic>
+
 #include "engine/EngineUtils.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/GameError.h"
 
-EntityList::EntityList(bool ownsRecords) : owns_(ownsRecords) {}
+namespace {
+
+std::atomic<uint64_t> gNextListIdentity{1};
+
+} // namespace
+
+EntityList::EntityList(bool ownsRecords)
+    : owns_(ownsRecords), identity_(gNextListIdentity.fetch_add(1, std::memory_order_relaxed)) {}
 
 EntityList::~EntityList() {
     ReleaseAll();
@@ -14,6 +23,7 @@ EntityList::~EntityList() {
 
 void EntityList::ReleaseAll() {
     if (!owns_) return;
+    ++changes_;
     for (int32_t i = 0; i < count_; ++i) {
         if (EntityRecord* record = slots_[i]) {
             slots_[i] = nullptr;
@@ -26,6 +36,7 @@ void EntityList::ReleaseAll() {
 }
 
 int32_t EntityList::Add(EntityRecord* record) {
+    ++changes_;
     for (int32_t i = firstFree_; i < count_; ++i) {
         if (!slots_[i]) {
             slots_[i] = record;
@@ -46,6 +57,7 @@ int32_t EntityList::Add(EntityRecord* record) {
 
 bool EntityList::SetAt(int32_t slot, EntityRecord* record) {
     if (slot < 0 || slot >= kSlots) return false;
+    ++changes_;
     if (owns_ && slot < count_ && slots_[slot] && slots_[slot] != record) slots_[slot]->Release();
     live_ += (record != nullptr) - (slot < count_ && slots_[slot] != nullptr);
     slots_[slot] = record;
@@ -56,6 +68,7 @@ bool EntityList::SetAt(int32_t slot, EntityRecord* record) {
 
 void EntityList::RemoveAt(int32_t slot) {
     if (slot < 0 || slot >= count_ || !slots_[slot]) return;
+    ++changes_;
     EntityRecord* record = slots_[slot];
     slots_[slot] = nullptr;
     --live_;
@@ -65,6 +78,7 @@ void EntityList::RemoveAt(int32_t slot) {
 
 void EntityList::ClearAt(int32_t slot) {
     if (slot < 0 || slot >= count_) return;
+    ++changes_;
     live_ -= slots_[slot] != nullptr;
     slots_[slot] = nullptr;
     NoteFree(slot);
@@ -73,6 +87,7 @@ void EntityList::ClearAt(int32_t slot) {
 int32_t EntityList::RemoveRecord(EntityRecord* record) {
     const int32_t slot = IndexOf(record);
     if (slot < 0) return count_;
+    ++changes_;
     slots_[slot] = nullptr;
     --live_;
     NoteFree(slot);

@@ -53,6 +53,11 @@ public:
 
     // Null for a free slot or one outside 0..count-1.
     EntityRecord* At(int32_t slot) const { return slot >= 0 && slot < count_ ? slots_[slot] : nullptr; }
+    // Which list this is, never the same for two lists, and a count that
+    // moves whenever a slot changes: together they tell a reader that kept
+    // what the slots held whether it still holds.
+    uint64_t Identity() const { return identity_; }
+    uint64_t Changes() const { return changes_; }
     int32_t Count() const { return count_; }
     // No record in any slot, however high the count once went.
     bool Empty() const { return live_ == 0; }
@@ -72,4 +77,6 @@ private:
     // list refills thousands of slots a tick).
     int32_t firstFree_ = 0;
     bool owns_;
+    uint64_t identity_;
+    uint64_t changes_ = 0;
 };

@@ -54,26 +54,116 @@ GameEntity* Resolve(const EntityList& list, uint16_t index, uint16_t serial) {
     return record && serial != 0 && record->serial == serial ? record->entity : nullptr;
 }
 
-// The nearest other actor touching this one, skipping light actors already paired with it.
+SweepBodyOf gBodyOf = nullptr;
+bool gSweepBodies = true;
+
+// The entity's body by its class; whether it is one now also takes its look.
+bool BodyOf(GameEntity& entity, SweepBody& body) {
+    return gSweepBodies && gBodyOf && gBodyOf(entity, body);
+}
+
+bool LiveBodyOf(GameEntity& entity, SweepBody& body) {
+    return BodyOf(entity, body) && !IsSolidLook(body);
+}
+
+// The radius a body shows the other in a contact between the two.
+float ShownRadius(const SweepBody& body, const SweepBody& other) {
+    return body.peerRadius && other.peerRadius ? *body.peerRadius : *body.radius;
+}
+
+// A list's entities with their bodies by class, kept while the list holds
+// the same records: a client sweeps every copy against the whole list each
+// frame, and finding each entity and its class anew is most of that work.
+// An entity keeps its class and its fields' places for as long as its record
+// is listed, and leaves with the record.
+class ListBodies {
+public:
+    struct Entry {
+        GameEntity* entity;
+        SweepBody body;
+        bool isBody;
+    };
+    const std::vector<Entry>& Of(const EntityList& list) {
+        Kept& k = kept_[0].list == &list ? kept_[0] : kept_[1].list == &list ? kept_[1] : kept_[next_++ & 1];
+        if (k.list != &list || k.identity != list.Identity() || k.changes != list.Changes() || k.bodyOf != gBodyOf) {
+            k.list = &list;
+            k.identity = list.Identity();
+            k.changes = list.Changes();
+            k.bodyOf = gBodyOf;
+            k.entries.clear();
+            for (int32_t slot = 0; slot < list.Count(); ++slot) {
+                GameEntity* entity = EntityAt(list, slot);
+                if (!entity) continue;
+                Entry e{entity, {}, false};
+                e.isBody = gBodyOf && gBodyOf(*entity, e.body);
+                k.entries.push_back(e);
+            }
+        }
+        return k.entries;
+    }
+
+private:
+    struct Kept {
+        const EntityList* list = nullptr;
+        uint64_t identity = 0, changes = 0;
+        SweepBodyOf bodyOf = nullptr;
+        std::vector<Entry> entries;
+    };
+    Kept kept_[2];
+    uint32_t next_ = 0;
+};
+
+// The nearest other actor touching this one, skipping light actors already
+// paired with it. Two bodies are measured in place, as the entity would.
 GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const TouchPairList& pairs, float massFloor,
                              float& distance, GVector& point) {
     GameEntity* contact = nullptr;
     distance = kTraceNoHit;
-    for (int32_t slot = 0; slot < list.Count(); ++slot) {
-        GameEntity* other = EntityAt(list, slot);
-        if (!other || other == &actor || !other->CollidesWithActors() || other->GetMass() < massFloor) continue;
+    SweepBody mine{};
+    const bool moverBody = LiveBodyOf(actor, mine);
+    thread_local ListBodies kept;
+    auto ask = [&](GameEntity* other) {
+        if (!other->CollidesWithActors() || other->GetMass() < massFloor) return;
         float d = kTraceNoHit;
         GVector p{0, 0, 0};
-        if (!other->TouchActor(actor, d, p) || d >= distance) continue;
-        if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
+        if (!other->TouchActor(actor, d, p) || d >= distance) return;
+        if (other->GetMass() < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) return;
         contact = other;
         distance = d;
         point = p;
+    };
+    if (!moverBody) {
+        for (int32_t slot = 0; slot < list.Count(); ++slot) {
+            GameEntity* other = EntityAt(list, slot);
+            if (other && other != &actor) ask(other);
+        }
+        return contact;
+    }
+    for (const ListBodies::Entry& e : kept.Of(list)) {
+        GameEntity* other = e.entity;
+        if (other == &actor) continue;
+        if (!e.isBody || IsSolidLook(e.body)) {
+            ask(other);
+            continue;
+        }
+        const SweepBody& theirs = e.body;
+        const float r1 = ShownRadius(theirs, mine), r2 = ShownRadius(mine, theirs);
+        // Most bodies are out of reach across the ground, which their place
+        // and radius tell before their other fields are read. Padded, so
+        // that rounding cannot rule out a body the full test would take.
+        const float dx = theirs.pos->x - mine.pos->x, dz = theirs.pos->z - mine.pos->z;
+        if (dx * dx + dz * dz > (r1 + r2) * (r1 + r2) * 1.001f + 0.01f) continue;
+        float d = kTraceNoHit;
+        if (!UprightCylindersTouch(*theirs.pos, *theirs.heightUp, *theirs.heightDown, *mine.pos, r1, r2, d) ||
+            d >= distance || !*theirs.collidesWithActors || *theirs.mass < massFloor)
+            continue;
+        if (*theirs.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *other)) continue;
+        contact = other;
+        distance = d;
+        point = UprightContact(*theirs.pos, *mine.pos, r2);
     }
     return contact;
 }
-
-SweepBodyOf gBodyOf = nullptr;
 
 // The server's actors as one collision pass sweeps them, in slot order, with
 // the sizes, masses and switches of the plain bodies among them by value.
@@ -104,7 +194,7 @@ struct SweepActors {
             GameEntity* entity = EntityAt(list, slot);
             if (!entity) continue;
             SweepBody b{};
-            if (gBodyOf && gBodyOf(*entity, b)) {
+            if (LiveBodyOf(*entity, b) && !b.peerRadius) {
                 entries.push_back(
                     {entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass, *b.collidesWithActors != 0});
                 // A radius that is not a number touches at any distance.
@@ -185,7 +275,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
     SweepBody mine{};
-    const bool plainMover = gBodyOf && gBodyOf(actor, mine);
+    const bool plainMover = LiveBodyOf(actor, mine) && !mine.peerRadius;
     const GVector moverPos = plainMover ? *mine.pos : GVector{0, 0, 0};
     const float moverRadius = plainMover ? *mine.radius : 0.0f;
     const SweepEntry* nearest = nullptr;
@@ -338,6 +428,10 @@ void SetSweepBodyOf(SweepBodyOf bodyOf) {
 
 void SetSweepCells(bool on) {
     gSweepCells = on;
+}
+
+void SetSweepBodies(bool on) {
+    gSweepBodies = on;
 }
 
 uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {

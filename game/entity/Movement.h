@@ -56,9 +56,13 @@ static_assert(TouchPairList::kMaxPairs * 2 == 256, "the set's slot is the top by
 TouchPairList& ServerTouchPairs();
 TouchPairList& ClientTouchPairs();
 
-// The fields of a plain upright body, which the server's sweep reads in place
-// instead of asking the entity: contacts between two such bodies are
-// UprightCylindersTouch, measured with the touched body's heights.
+// The fields of an upright body, which the sweeps read in place instead of
+// asking the entity: contacts between two such bodies are
+// UprightCylindersTouch, measured with the touched body's heights. A body
+// with a peer radius (a character) shows that radius to another such body,
+// and its plain radius to any other. The server's pass reads only the
+// bodies without one. While its render mode is 2 (a solid) the entity is
+// no body, and the sweep asks it.
 struct SweepBody {
     const GVector* pos;
     const float* radius;
@@ -66,11 +70,19 @@ struct SweepBody {
     const float* heightDown;
     const float* mass;
     const uint8_t* collidesWithActors;
+    const float* peerRadius;
+    const uint8_t* renderMode;
 };
-// True with the body when the entity is such a plain body. Installed by the
-// body's own code; without one the sweep asks every entity.
+inline bool IsSolidLook(const SweepBody& body) {
+    return *body.renderMode == 2;
+}
+// True with the body when the entity's class is one of such bodies, which
+// an entity never changes. Installed by the body's own code; without one the
+// sweep asks every entity.
 using SweepBodyOf = bool (*)(GameEntity& entity, SweepBody& body);
 void SetSweepBodyOf(SweepBodyOf bodyOf);
+// Off, the sweeps ask every entity instead of reading bodies in place. Both give the same results.
+void SetSweepBodies(bool on);
 
 // Two upright cylinders, both measured with the first one's heights: the
 // squared horizontal distance when they touch.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MissionTableSupport.h"
+#include "engine/GKeyValue.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/data/AnimDataTable.h"
 #include "game/data/ArmorDataTable.h"
@@ -175,5 +176,31 @@ TEST_F(DemoMissionDataTest, EveryOfficerBodyCarriesEveryOfferedGun) {
                 if (gun && gun->available) EXPECT_NE(items->FindEntry(gun->name.Text()), nullptr) << body << " " << gun->name.Text();
             }
         }
+    });
+}
+
+// A character leaves "<footstep prefix>_<left|right>_<mud|liquid>" for three steps after mud or liquid; each
+// shipped skin's prefix must name four decals whose sprites exist.
+TEST_F(DemoMissionDataTest, EveryFootstepPrefixHasItsWetPrints) {
+    ExpectQuiet([] {
+        SkinDataTable* skins = GetSkinTable();
+        ASSERT_NE(skins, nullptr);
+        int32_t prefixed = 0;
+        for (int32_t i = 0; i < skins->Count(); ++i) {
+            const SkinData* skin = skins->GetEntry(i);
+            if (!skin || !skin->extraName.Text() || !skin->extraName.Text()[0] ||
+                std::string(skin->extraName.Text()) == "0")
+                continue;
+            ++prefixed;
+            for (const char* print : {"_left_mud", "_right_mud", "_left_liquid", "_right_liquid"}) {
+                const std::string name = std::string(skin->extraName.Text()) + print;
+                const EffectData* effect = GetEffectTable()->FindEntryQuiet(name.c_str());
+                ASSERT_NE(effect, nullptr) << name;
+                const GKeyValue* sprite = GKeyValue::Find(effect->parameters, "sprite");
+                ASSERT_NE(sprite, nullptr) << name;
+                EXPECT_GE(GetSpriteTable()->FindIndexQuiet(sprite->Value()), 0) << name << " " << sprite->Value();
+            }
+        }
+        EXPECT_GT(prefixed, 0) << "the characters' skins name footstep prefixes";
     });
 }

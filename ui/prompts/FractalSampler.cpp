@@ -1,6 +1,7 @@
 #include "ui/prompts/FractalSampler.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -11,6 +12,8 @@ constexpr double kMostIterations = 2147483648.0;
 constexpr uint32_t kSliceCheckEvery = 10000;
 // Reading the clock costs more than a point: it is read at every 256th check.
 constexpr uint32_t kChecksPerRead = 256;
+// The finest level's shift: 1024 columns, of which the odd ones are the pixels.
+constexpr uint32_t kFinalShift = 10;
 
 } // namespace
 
@@ -51,13 +54,24 @@ void FractalSampler::StartView() {
     changedLast_ = kSize - 1;
 }
 
+namespace {
+
+// The colours repeat every three bands of 32 counts.
+constexpr uint32_t kBandCycle = 96;
+constexpr auto kBandColours = [] {
+    std::array<uint32_t, kBandCycle> colours{};
+    for (uint32_t count = 0; count < kBandCycle; ++count) {
+        const uint32_t k = count / 32, n = count % 32;
+        const uint32_t f = (248 - 8 * n) % 256, r = 8 * n;
+        colours[count] = k == 0 ? f * 65536 + r : k == 1 ? r * 256 + f : f * 256 + r * 65536;
+    }
+    return colours;
+}();
+
+} // namespace
+
 uint32_t FractalSampler::ColourOf(uint32_t count, uint32_t maxIterations) {
-    if (count >= maxIterations) return 0;
-    const uint32_t k = (count / 32) % 3, n = count % 32;
-    const uint32_t f = (248 - 8 * n) % 256, r = 8 * n;
-    if (k == 0) return f * 65536 + r;
-    if (k == 1) return r * 256 + f;
-    return f * 256 + r * 65536;
+    return count >= maxIterations ? 0 : kBandColours[count % kBandCycle];
 }
 
 bool FractalSampler::TakeChangedRows(int32_t& first, int32_t& last) {
@@ -76,19 +90,6 @@ bool FractalSampler::IsSliceOver(SliceOver sliceOver, void* context) {
 
 namespace {
 
-// The walk's next place: the next odd column, then the next odd row, then the next level (0 past the last).
-void Step(uint32_t& column, uint32_t& row, uint32_t& level, uint32_t& shift) {
-    column += 2;
-    if (column <= level) return;
-    column = 1;
-    row += 2;
-    if (row <= level) return;
-    row = 1;
-    level *= 2;
-    ++shift;
-    if (level > FractalSampler::kFinalLevel) level = 0;
-}
-
 // One pass of two steps of z = z * z + c; true when the first step had already left the circle.
 inline bool Pass(double cr, double ci, double& zr, double& zi, double& zr2, double& zi2) {
     zi = 2.0 * zr * zi + ci;
@@ -105,22 +106,18 @@ inline bool Pass(double cr, double ci, double& zr, double& zi, double& zr2, doub
 
 // After a pass: false once the point is done (escaped, with the count mended, or past the limit).
 // Far outside the parts overflow to a NaN, which has escaped too.
-inline bool Continues(bool firstOut, double zr2, double zi2, uint32_t& count, uint32_t limit, uint32_t* checksLeft) {
+inline bool Continues(bool firstOut, double zr2, double zi2, uint32_t& count, uint32_t limit) {
     if (!(zr2 + zi2 <= 4.0)) {
         if (firstOut && count > 0) --count;
         return false;
     }
-    ++count;
-    // The check inside the point, which cannot end the slice here.
-    if (count == 1 && count < limit && checksLeft) --*checksLeft;
-    ++count;
+    count += 2;
     return count <= limit;
 }
 
 } // namespace
 
-uint32_t FractalSampler::SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit,
-                                    uint32_t* checksLeft) {
+uint32_t FractalSampler::SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit) {
     double zr0 = 0.0, zi0 = 0.0, zrr0 = 0.0, zii0 = 0.0;
     double zr1 = 0.0, zi1 = 0.0, zrr1 = 0.0, zii1 = 0.0;
     uint32_t count0 = 0, count1 = 0;
@@ -130,16 +127,16 @@ uint32_t FractalSampler::SamplePair(double cr0, double ci0, double cr1, double c
     while (run0 && run1) {
         const bool out0 = Pass(cr0, ci0, zr0, zi0, zrr0, zii0);
         const bool out1 = Pass(cr1, ci1, zr1, zi1, zrr1, zii1);
-        run0 = Continues(out0, zrr0, zii0, count0, limit, checksLeft);
-        run1 = Continues(out1, zrr1, zii1, count1, limit, checksLeft);
+        run0 = Continues(out0, zrr0, zii0, count0, limit);
+        run1 = Continues(out1, zrr1, zii1, count1, limit);
     }
     while (run0) {
         const bool out0 = Pass(cr0, ci0, zr0, zi0, zrr0, zii0);
-        run0 = Continues(out0, zrr0, zii0, count0, limit, checksLeft);
+        run0 = Continues(out0, zrr0, zii0, count0, limit);
     }
     while (run1) {
         const bool out1 = Pass(cr1, ci1, zr1, zi1, zrr1, zii1);
-        run1 = Continues(out1, zrr1, zii1, count1, limit, checksLeft);
+        run1 = Continues(out1, zrr1, zii1, count1, limit);
     }
     return count0 | count1 << 16;
 }
@@ -149,60 +146,62 @@ bool FractalSampler::Run(SliceOver sliceOver, void* context) {
     if (resumeCount_) {
         if (!SamplePoint(CurrentX(), CurrentY(), sliceOver, context)) return false;
         Advance();
+        if (level_ == 0) return true;
     }
     // The walk keeps its state in locals (the pixel stores could otherwise
-    // alias it) and writes it back when it stops.
-    uint32_t level = level_, shift = levelShift_, column = column_, row = row_, checksLeft = checksLeft_;
+    // alias it) and writes it back when it stops. A level's places go row by
+    // row; the index counts them, and at the finest level it is the pixel's.
+    uint32_t shift = levelShift_, checksLeft = checksLeft_;
+    uint32_t index = (static_cast<uint32_t>(row_ - 1) / 2 << (shift - 1)) + static_cast<uint32_t>(column_ - 1) / 2;
     int32_t first = changedFirst_, last = changedLast_;
     uint32_t* const pixels = pixels_.data();
     const uint32_t limit = maxIterations_;
     const double left = left_, top = top_, spanX = right_ - left_, spanY = bottom_ - top_;
+    // The points of the columns and rows.
+    double xs[kSize], ys[kSize];
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kSize); ++i) {
+        xs[i] = left + spanX * i * kPixelStep;
+        ys[i] = top + spanY * i * kPixelStep;
+    }
     const auto sliceEnds = [&]() {
         if (!sliceOver || --checksLeft > 0) return false;
         checksLeft = kChecksPerRead;
         return sliceOver(context);
     };
+    // Two points at once when no clock read can fall between them: the
+    // countdown stays above zero through the places between them, the second
+    // one's check and both points' checks inside. The result and the reads
+    // are then those of taking the places in turn.
+    const auto pairs = [&](uint32_t skipped) {
+        return limit < kSliceCheckEvery && (!sliceOver || checksLeft > skipped + 4);
+    };
     const auto changed = [&](uint32_t py) {
         first = std::min(first, static_cast<int32_t>(py));
         last = std::max(last, static_cast<int32_t>(py));
     };
-    bool complete = true;
-    while (level != 0) {
-        if (sliceEnds()) {
-            complete = false;
-            break;
-        }
-        const uint32_t px = (column * kSize) >> shift, py = (row * kSize) >> shift;
-        uint32_t* const pixel = pixels + py * kSize + px;
-        // The finest level only fills in what the coarser ones left.
-        if (level >= kFinalLevel && *pixel != kEmpty) {
-            Step(column, row, level, shift);
-            continue;
-        }
-        const double cr = left + spanX * px * kPixelStep, ci = top + spanY * py * kPixelStep;
-        // Two points at once when no clock read can fall between them (the
-        // countdown stays above zero for both points' checks): the result is
-        // the one of taking them in turn.
-        uint32_t nextColumn = column, nextRow = row, nextLevel = level, nextShift = shift;
-        Step(nextColumn, nextRow, nextLevel, nextShift);
-        const uint32_t qx = (nextColumn * kSize) >> nextShift, qy = (nextRow * kSize) >> nextShift;
-        uint32_t* const other = pixels + qy * kSize + qx;
-        if (limit < kSliceCheckEvery && checksLeft > 4 && nextLevel != 0 &&
-            (nextLevel < kFinalLevel || *other == kEmpty)) {
-            if (sliceOver) --checksLeft;
-            const uint32_t counts = SamplePair(cr, ci, left + spanX * qx * kPixelStep, top + spanY * qy * kPixelStep,
-                                               limit, sliceOver ? &checksLeft : nullptr);
-            *pixel = ColourOf(counts & 0xFFFF, limit);
-            *other = ColourOf(counts >> 16, limit);
+    // The walk goes row by row, so a pair mostly lies in the row noted last.
+    uint32_t notedRow = kSize;
+    // A point is checked inside once it has outlived its first pass (as its
+    // count has), when the limit lets it go on.
+    const uint32_t checkedInside = limit > 1 ? 1 : 0;
+    const auto samplePair = [&](uint32_t px, uint32_t py, uint32_t qx, uint32_t qy, uint32_t skipped) {
+        const uint32_t counts = SamplePair(xs[px], ys[py], xs[qx], ys[qy], limit);
+        const uint32_t count0 = counts & 0xFFFF, count1 = counts >> 16;
+        if (sliceOver)
+            checksLeft -= skipped + 1 + (count0 != 0 ? checkedInside : 0) + (count1 != 0 ? checkedInside : 0);
+        pixels[py * kSize + px] = ColourOf(count0, limit);
+        pixels[qy * kSize + qx] = ColourOf(count1, limit);
+        if (py != notedRow || qy != notedRow) {
             changed(py);
             changed(qy);
-            column = nextColumn, row = nextRow, level = nextLevel, shift = nextShift;
-            Step(column, row, level, shift);
-            continue;
+            notedRow = qy;
         }
+    };
+    // One point; false when the slice ended inside it.
+    const auto sampleOne = [&](uint32_t px, uint32_t py) {
+        const double cr = xs[px], ci = ys[py];
         double zr = 0.0, zi = 0.0, zr2 = 0.0, zi2 = 0.0;
         uint32_t count = 0, checkAt = 1;
-        bool stopped = false;
         while (count <= limit) {
             const bool firstOut = Pass(cr, ci, zr, zi, zr2, zi2);
             if (!(zr2 + zi2 <= 4.0)) {
@@ -215,24 +214,66 @@ bool FractalSampler::Run(SliceOver sliceOver, void* context) {
                 if (count < limit && sliceEnds()) {
                     cr_ = cr, ci_ = ci, zr_ = zr, zi_ = zi, zr2_ = zr2, zi2_ = zi2;
                     resumeCount_ = count;
-                    stopped = true;
-                    break;
+                    return false;
                 }
             }
             ++count;
         }
-        if (stopped) {
-            complete = false;
-            break;
-        }
-        *pixel = ColourOf(count, limit);
+        pixels[py * kSize + px] = ColourOf(count, limit);
         changed(py);
-        Step(column, row, level, shift);
-    }
-    level_ = static_cast<uint16_t>(level);
+        return true;
+    };
+    const auto walk = [&]() {
+        // The coarser levels sample every place.
+        for (; shift < kFinalShift; ++shift, index = 0) {
+            const uint32_t perRowShift = shift - 1, places = 1u << 2 * perRowShift;
+            const uint32_t gridShift = kFinalShift - shift, half = 1u << (gridShift - 1);
+            const auto x = [&](uint32_t at) { return half + ((at & ((1u << perRowShift) - 1)) << gridShift); };
+            const auto y = [&](uint32_t at) { return half + ((at >> perRowShift) << gridShift); };
+            while (index < places) {
+                if (sliceEnds()) return false;
+                if (index + 1 < places && pairs(0)) {
+                    samplePair(x(index), y(index), x(index + 1), y(index + 1), 0);
+                    index += 2;
+                    continue;
+                }
+                if (!sampleOne(x(index), y(index))) return false;
+                ++index;
+            }
+        }
+        // The finest level only fills in what the coarser ones left, pairing
+        // each empty pixel with the next one.
+        constexpr uint32_t kPixels = static_cast<uint32_t>(kSize) * kSize;
+        while (index < kPixels) {
+            if (sliceEnds()) return false;
+            if (pixels[index] != kEmpty) {
+                ++index;
+                continue;
+            }
+            if (limit < kSliceCheckEvery) {
+                uint32_t next = index + 1;
+                while (next < kPixels && pixels[next] != kEmpty)
+                    ++next;
+                const uint32_t skipped = next - index - 1;
+                if (next < kPixels && pairs(skipped)) {
+                    samplePair(index % kSize, index / kSize, next % kSize, next / kSize, skipped);
+                    index = next + 1;
+                    continue;
+                }
+            }
+            if (!sampleOne(index % kSize, index / kSize)) return false;
+            ++index;
+        }
+        ++shift;
+        index = 0;
+        return true;
+    };
+    const bool complete = walk();
+    const uint32_t perRowShift = std::min(shift, kFinalShift) - 1;
+    level_ = static_cast<uint16_t>(shift > kFinalShift ? 0 : 1u << shift);
     levelShift_ = shift;
-    column_ = static_cast<uint16_t>(column);
-    row_ = static_cast<uint16_t>(row);
+    column_ = static_cast<uint16_t>((index & ((1u << perRowShift) - 1)) * 2 + 1);
+    row_ = static_cast<uint16_t>((index >> perRowShift) * 2 + 1);
     checksLeft_ = checksLeft;
     changedFirst_ = first;
     changedLast_ = last;

@@ -59,7 +59,7 @@ private:
     void Advance();
     bool IsSliceOver(SliceOver sliceOver, void* context);
     // Two fresh points side by side; their counts in the low and high 16 bits (the limit is below 10000).
-    static uint32_t SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit, uint32_t* checksLeft);
+    static uint32_t SamplePair(double cr0, double ci0, double cr1, double ci1, uint32_t limit);
 
     double left_ = -2.0, right_ = 2.0, top_ = -2.0, bottom_ = 2.0;
     uint32_t maxIterations_ = 128;

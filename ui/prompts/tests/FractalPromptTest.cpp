@@ -2,6 +2,7 @@
 // files, the colours, and the finished picture however its work is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -67,6 +68,52 @@ TEST(FractalColours, EscapeCountsMapToBandsOf32AndTheLimitIsBlack) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FractalSampler::ColourOf(c.count, c.limit), c.colour) << c.count << " of " << c.limit;
+}
+
+// A clock whose every Nth read ends the slice.
+struct CountedClock {
+    uint32_t reads = 0, readsPerSlice = 1;
+    static bool Over(void* context) {
+        auto* clock = static_cast<CountedClock*>(context);
+        return ++clock->reads % clock->readsPerSlice == 0;
+    }
+};
+
+TEST(FractalSlices, TheFirstViewEndsItsSlicesAtTheSameChecksAndFinishesTheSamePicture) {
+    FractalSampler whole;
+    whole.Reset();
+    whole.StartView();
+    whole.Finish();
+    const struct {
+        uint32_t readsPerSlice;
+        int sliceSeen, filledThen, slices;
+        uint32_t reads;
+    } cases[] = {
+        {1, 301, 54953, 1773, 1772}, // within the coarser levels
+        {17, 59, 161340, 104, 1767}, // within the finest
+        {100, 4, 70136, 18, 1766},
+    };
+    for (const auto& c : cases) {
+        FractalSampler sampler;
+        sampler.Reset();
+        sampler.StartView();
+        CountedClock clock{0, c.readsPerSlice};
+        int slices = 0;
+        bool complete = false;
+        while (!complete && slices < 100000) {
+            complete = sampler.Run(CountedClock::Over, &clock);
+            if (++slices == c.sliceSeen) {
+                EXPECT_EQ(std::count_if(sampler.Pixels(), sampler.Pixels() + 512 * 512,
+                                        [](uint32_t pixel) { return pixel != FractalSampler::kEmpty; }),
+                          c.filledThen)
+                    << "every " << c.readsPerSlice << " reads";
+            }
+        }
+        EXPECT_EQ(slices, c.slices) << "every " << c.readsPerSlice << " reads";
+        EXPECT_EQ(clock.reads, c.reads) << "every " << c.readsPerSlice << " reads";
+        EXPECT_TRUE(std::equal(whole.Pixels(), whole.Pixels() + 512 * 512, sampler.Pixels()))
+            << "every " << c.readsPerSlice << " reads";
+    }
 }
 
 TEST_F(FractalTest, TheFirstViewHas32IterationsAndSixZoomsIn2048) {

@@ -162,7 +162,8 @@ void GameSetup::BuildFullGameInfo(uint8_t* out) const {
 void GameSetup::FillGameInfoUpdate(uint16_t mask, uint8_t* out) const {
     std::memset(out, 0, kGameInfoUpdateSize);
     BuildFullGameInfo(out + 4);
-    Put16(out + 4 + kFullGameInfoSize, host ? kChangeEverything : mask);
+    // A host's record names every part; its final one before the start also imposes the loadouts.
+    Put16(out + 4 + kFullGameInfoSize, host ? static_cast<uint16_t>(kChangeEverything | (mask & kImposeLoadout)) : mask);
 }
 
 bool GameSetup::JoinFromFullGameInfo(const uint8_t* data, uint32_t size, uint32_t address, uint32_t port) {

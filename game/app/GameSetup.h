@@ -342,7 +342,8 @@ public:
     // The records of the game for other machines.
     void BuildGameInfo(uint8_t* out) const;     // kShortGameInfoSize bytes
     void BuildFullGameInfo(uint8_t* out) const; // kFullGameInfoSize bytes
-    // kGameInfoUpdateSize bytes: the record and the mask (everything from a host).
+    // kGameInfoUpdateSize bytes: the record and the mask (everything from a host, with the
+    // mask's loadout imposition).
     void FillGameInfoUpdate(uint16_t mask, uint8_t* out) const;
 
     // Each reader refuses (false, nothing changed) a record that is too short

@@ -323,8 +323,6 @@ void OpsPrompt::SendGameInfoUpdate(bool final) {
     }
     uint8_t update[kGameInfoUpdateSize];
     setup.FillGameInfoUpdate(mask, update);
-    // The host's record always names every part; the final one also imposes the loadouts.
-    if (host_ && final) PutU16(update + 4 + kFullGameInfoSize, mask);
     if (host_) {
         BroadcastToClients(kSessionGameInfoUpdate, update, sizeof update, nullptr, 0, true);
     } else {

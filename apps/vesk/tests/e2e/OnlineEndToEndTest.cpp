@@ -7,6 +7,7 @@
 
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
+#include "platform/tests/DeviceCompare.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,26 @@ namespace fs = std::filesystem;
 using e2e::kSanitizedBuild;
 
 using democopy::ReadAll;
+
+// A part of a shot left out of its comparison: x, y, width, height.
+struct Skip {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixel for pixel equal outside the skipped part.
+bool SameOutside(const std::string& shotFile, const fs::path& golden, const Skip& skip) {
+    devicecompare::Image a, b;
+    if (!devicecompare::ReadPng(shotFile, &a) || !devicecompare::ReadPng(golden.string(), &b)) return false;
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (x >= skip.x && x < skip.x + skip.width && y >= skip.y && y < skip.y + skip.height) continue;
+            const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
+            if (a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2])
+                return false;
+        }
+    return true;
+}
 
 class OnlineEndToEnd : public ::testing::Test {
 protected:
@@ -59,7 +80,8 @@ protected:
     // The program run on the keys for that many frames, each of at least 10 ms so that the service's
     // answers arrive within a few frames; its shots against their golden images.
     void Run(const std::string& name, const std::string& keys, int frames,
-             std::initializer_list<std::pair<std::string, const char*>> shots, const char* frameList) {
+             std::initializer_list<std::pair<std::string, const char*>> shots, const char* frameList,
+             Skip skip = {}) {
         const std::string settings = "VESK_HEADLESS_KEYS='" + keys +
                                      "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
                                      " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" + frameList +
@@ -74,7 +96,9 @@ protected:
             const fs::path golden = fs::path(VESK_TEST_FIXTURES) / name;
             if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
             if (!kSanitizedBuild) {
-                EXPECT_TRUE(shot == ReadAll(golden)) << file << " differs from " << golden;
+                const bool same = skip.width > 0 ? SameOutside((folder / file).string(), golden, skip)
+                                                 : shot == ReadAll(golden);
+                EXPECT_TRUE(same) << file << " differs from " << golden;
             }
         }
     }
@@ -90,11 +114,13 @@ TEST_F(OnlineEndToEnd, OnlinePlayLeadsToTheLoginAndItsMessageOfTheDay) {
 // OK on the message of the day: the login goes on into the service's default room, and the hub shows
 // its member list with the player in it, the room's name over its chat, the line that tells which room
 // was entered, and a line typed in the chat entry under the player's name.
+// The chat entry's cursor blinks from the moment the hub opens, which is when the service's answer
+// arrives, so the cursor's place is left out of the comparison.
 TEST_F(OnlineEndToEnd, TheLoginGoesOnIntoTheDefaultRoomAndTheHub) {
     Run("hub",
         "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592,110:click 1056 706,112:type hello "
         "all,114:enter",
-        200, {{"hub.png", "online_hub.png"}}, "");
+        200, {{"hub.png", "online_hub.png"}}, "", Skip{830, 696, 8, 16});
 }
 
 // The hub's Rooms (the 640 by 480 room list over it), then, in a second run, Games (the hosted games

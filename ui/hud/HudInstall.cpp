@@ -1,8 +1,10 @@
 #include "ui/hud/HudInstall.h"
 
+#include "game/app/PlayerCharacters.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/HudService.h"
 #include "ui/hud/HeadlessOrderDriver.h"
+#include "ui/hud/HudPlayerCharacters.h"
 #include "ui/hud/HudRoot.h"
 #include "ui/hud/Indicators.h"
 #include "ui/hud/UIMissionStatus.h"
@@ -62,8 +64,10 @@ HudRootService sService;
 
 void InstallHud() {
     SetHudService(&sService);
+    SetPlayerCharacters(&HudPlayerCharacters());
 }
 
 void UninstallHud() {
     SetHudService(nullptr);
+    SetPlayerCharacters(nullptr);
 }

@@ -6,8 +6,17 @@
 namespace figgen {
 namespace {
 
-// The holster is its own material, so that the game can hide the holstered handgun.
-enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kHandgun, kMaterialCount };
+// The holster is its own material, so that the game can hide the holstered handgun; the name
+// plate too, so that the game can write the officer's name on a copy of its texture.
+enum Material : int { kSkinMaterial, kUniform, kTrousers, kBoots, kHandgun, kNamePlate, kMaterialCount };
+
+// The plate's own texture, four times as wide as it is tall; the game writes the name along its top.
+constexpr const char* kNamePlateTexture = "vsk_nameplate";
+constexpr float kPlateBandTop = 0.0f, kPlateBandBottom = 0.5f;
+
+bool WearsNamePlate(const FigureBody& body) {
+    return body.className == "VSK" || body.className == "TAC";
+}
 
 struct Box {
     uint16_t bone;
@@ -61,6 +70,9 @@ std::vector<Box> FigureBoxes(const FigureBody& body) {
     if (!body.className.empty())
         boxes.push_back(
             {kRThigh, {-4.6f, -9.0f, -1.5f}, {-3.0f, -2.0f, 2.5f}, kHandgun, false, false, kRThighCode, kRThighCode});
+    // Officers wear a name plate on the chest, just proud of the vest.
+    if (WearsNamePlate(body))
+        boxes.push_back({kSpine2, {-4.0f, 3.0f, 4.55f}, {4.0f, 4.4f, 4.7f}, kNamePlate, false, false, kChest, kChest});
     // The body's proportions: girth widens the trunk and limbs, torso lengthens the spine, neck
     // and arms (as the skeleton does), head sizes the head. Hands and feet stay as they are.
     // The class bodies' feet are rigid, so that a deep knee bend does not pull the toes into the
@@ -200,7 +212,7 @@ MeshDesc FigureMesh(const FigureBody& body) {
 
     // Each material's swatch of the texture, a 2 x 2 grid; a side takes the swatch's inner square.
     // The holster takes the shoes' swatch.
-    for (int m = 0; m < kMaterialCount; ++m) {
+    for (int m = 0; m < kNamePlate; ++m) {
         const int swatch = m == kHandgun ? kBoots : m;
         const float u0 = (swatch % 2) * 0.5f + 0.125f, v0 = (swatch / 2) * 0.5f + 0.125f;
         mesh.texCoords.push_back({u0, v0});
@@ -208,9 +220,17 @@ MeshDesc FigureMesh(const FigureBody& body) {
         mesh.texCoords.push_back({u0 + 0.25f, v0 + 0.25f});
         mesh.texCoords.push_back({u0, v0 + 0.25f});
     }
+    const bool plate = !quads[kNamePlate].empty();
+    if (plate) {
+        // The front's corners go up the plate first, then across it.
+        mesh.texCoords.push_back({0.0f, kPlateBandBottom});
+        mesh.texCoords.push_back({0.0f, kPlateBandTop});
+        mesh.texCoords.push_back({1.0f, kPlateBandTop});
+        mesh.texCoords.push_back({1.0f, kPlateBandBottom});
+    }
     // One vertex normal per corner, the average of its side's two triangles.
-    // Only the class bodies wear the holster.
-    const int materialCount = quads[kHandgun].empty() ? kHandgun : kMaterialCount;
+    // Only the class bodies wear the holster, and only the officers the plate.
+    const int materialCount = plate ? kMaterialCount : quads[kHandgun].empty() ? kHandgun : kNamePlate;
     for (int m = 0; m < materialCount; ++m) {
         const uint16_t firstFace = static_cast<uint16_t>(mesh.faces.size());
         for (size_t q = 0; q < quads[m].size(); ++q) {
@@ -229,14 +249,15 @@ MeshDesc FigureMesh(const FigureBody& body) {
     }
 
     mesh.textures = {kFigureTextureFolder + body.meshName};
-    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots", "handgun"};
+    if (plate) mesh.textures.push_back(std::string(kFigureTextureFolder) + kNamePlateTexture);
+    const char* names[kMaterialCount] = {"skin", "uniform", "trousers", "boots", "handgun", "NAME"};
     for (int m = 0; m < materialCount; ++m) {
         MaterialDesc material;
         material.name = names[m];
-        material.textures = {{1, 0}};
-        const int swatch = m == kHandgun ? kBoots : m;
+        material.textures = {{1, static_cast<uint16_t>(m == kNamePlate ? 1 : 0)}};
+        const int swatch = m == kHandgun || m == kNamePlate ? kBoots : m;
         for (int i = 0; i < 3; ++i)
-            material.colour[i] =
+            material.colour[i] = m == kNamePlate ? 1.0f :
                 body.className.empty() ? kDefaultColours[swatch][i] : body.swatches[swatch][i] / 255.0f;
         mesh.materials.push_back(material);
     }

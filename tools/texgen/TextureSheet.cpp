@@ -65,12 +65,22 @@ bool ParseSheet(const std::string& text, const std::string& fileName, std::vecto
             error = where + "unknown pattern " + w[1];
             return false;
         }
-        long size = 0;
-        if (!ParseWhole(w[2], 8, 256, size) || (size & (size - 1)) != 0) {
+        // A plain texture may be oblong: "128x32".
+        const size_t by = w[2].find('x');
+        const std::string across = w[2].substr(0, by);
+        long size = 0, height = 0;
+        const auto power = [](long v) { return (v & (v - 1)) == 0; };
+        if (!ParseWhole(across, 8, 256, size) || !power(size) ||
+            (by != std::string::npos && (!ParseWhole(w[2].substr(by + 1), 8, 256, height) || !power(height)))) {
             error = where + "size must be a power of two from 8 to 256";
             return false;
         }
+        if (by != std::string::npos && spec.pattern != Pattern::Plain) {
+            error = where + "only a plain texture may be oblong";
+            return false;
+        }
         spec.size = static_cast<int>(size);
+        spec.height = static_cast<int>(height);
         for (int c = 0; c < 6; ++c) {
             long v = 0;
             if (!ParseWhole(w[3 + c], 0, 255, v)) {
@@ -124,6 +134,12 @@ std::vector<uint8_t> PointerTexels(const TextureSpec& spec) {
 
 std::vector<uint8_t> Texels(const TextureSpec& spec) {
     if (spec.pattern == Pattern::Pointer) return PointerTexels(spec);
+    if (spec.pattern == Pattern::Plain) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(spec.size) * Height(spec) * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = spec.base[i % 3];
+        return rgb;
+    }
     const int n = spec.size;
     std::vector<uint8_t> rgb(static_cast<size_t>(n) * n * 3);
     for (int y = 0; y < n; ++y)

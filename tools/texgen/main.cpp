@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     for (const texgen::TextureSpec& spec : sheet) {
-        const std::vector<uint8_t> bmp = texgen::EncodeBmp(texgen::Texels(spec), spec.size, spec.size);
+        const std::vector<uint8_t> bmp = texgen::EncodeBmp(texgen::Texels(spec), spec.size, texgen::Height(spec));
         // Written aside and renamed, so a failed run never leaves half a texture behind.
         const std::filesystem::path target = folder / (spec.name + ".bmp");
         const std::filesystem::path scratch = target.string() + ".tmp";

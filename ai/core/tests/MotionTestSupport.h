@@ -23,6 +23,7 @@ protected:
         TestWorld::SetUp();
         ASSERT_TRUE(LoadScene()) << "the build makes testworld.scn";
         engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
+        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
         ResetAITuning();
         ResetPointTowardCache();
         ResetResolveDestinationReport();

@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(LoadScene()) << "the build makes testworld.scn";
         // The officers' own skin; nothing is drawn, so its texture counts as loaded.
         engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
+        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
         ResetCharDecals();
     }
     Char* Officer(const char* origin = "128 36 128") {

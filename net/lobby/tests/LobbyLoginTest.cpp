@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -234,11 +235,16 @@ TEST_F(OnlineClient, ARegistrationStartsOneReachabilityTestAndItsAnswerIsKept) {
 TEST_F(OnlineClient, TheReachabilityTestListensOnTheGamePortPlusOneAndAllowsFifteenSeconds) {
     ReadServiceDirectory("tester", "test");
     ASSERT_EQ(LoginStatus(), 0);
-    // A port that was free a moment ago stands for the game port + 1.
-    QenAPI::SmartPtr<QenAPI::AsyncSocket> probe(new QenAPI::AsyncSocket(QenAPI::AsyncSocket::Stream));
-    ASSERT_EQ(probe->Bind(0, false), QenAPI::WS_Success);
-    const uint16_t port = probe->GetLocalPort();
-    probe->Close();
+    // A port that was free a moment ago stands for the game port + 1. It is taken below the system's
+    // range for outgoing connections, which the tests running beside this one draw from.
+    std::random_device seed;
+    uint16_t port = 0;
+    for (int tries = 0; tries < 50 && port == 0; ++tries) {
+        const uint16_t candidate = static_cast<uint16_t>(21000 + seed() % 11000);
+        QenAPI::SmartPtr<QenAPI::AsyncSocket> probe(new QenAPI::AsyncSocket(QenAPI::AsyncSocket::Stream));
+        if (probe->Bind(candidate, false) == QenAPI::WS_Success) port = candidate;
+        probe->Close();
+    }
     ASSERT_GT(port, 1);
     netPort = port - 1;
     client->TheChatRoom()->Connect(client->ChatServers()[0]->address, false);

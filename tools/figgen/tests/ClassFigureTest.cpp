@@ -100,9 +100,19 @@ TEST_F(ClassFigureTest, EveryBodyHasTheBonesGripsAndPartsTheGameLooksUp) {
             EXPECT_NE(data.FindGrip(grip), nullptr) << grip;
         EXPECT_EQ(data.FindGrip("grip4"), nullptr);
         bool holster = false;
-        for (const auto& material : data.materials)
+        const GSkinMaterial* plate = nullptr;
+        for (const auto& material : data.materials) {
             holster = holster || std::string(material->name) == "handgun";
+            if (std::string(material->name) == "NAME") plate = material.get();
+        }
         EXPECT_TRUE(holster);
+        // Officers wear a name plate of its own texture, which the game copies and writes on.
+        const bool officer = body.className == "VSK" || body.className == "TAC";
+        ASSERT_EQ(plate != nullptr, officer);
+        if (plate) {
+            ASSERT_NE(plate->texture, nullptr);
+            EXPECT_STREQ(plate->texture->name, "vsk_nameplate");
+        }
         EXPECT_STREQ(data.materials[0]->texture->name, body.meshName.c_str());
         // Its own proportions and colours.
         GSkin* skin = game->GetSkin(game->FindOrCreateSkin(body.meshName.c_str(), 0, mesh, 0));

@@ -38,6 +38,10 @@ TEST(TextureSheet, RefusesABadLineNamingTheFileAndLine) {
         {"wall plain 512 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
         {"wall plain 4 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
         {"wall plain 64x 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain 64x48 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain 64x512 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall plain x32 1 2 3 4 5 6", "sheet.txt(2): size must be a power of two"},
+        {"wall speckle 64x32 1 2 3 4 5 6", "sheet.txt(2): only a plain texture may be oblong"},
         {"wall plain 64 1 2 256 4 5 6", "sheet.txt(2): colour values run from 0 to 255"},
         {"wall plain 64 1 2 -1 4 5 6", "sheet.txt(2): colour values"},
         {"wall plain 64 1 2 99999999999 4 5 6", "sheet.txt(2): colour values"},
@@ -86,6 +90,30 @@ TEST(TextureSheet, TexturesReadBackThroughTheEnginesBmpReader) {
             EXPECT_LE(rgb[i], std::max(a, b));
             EXPECT_GE(rgb[i], std::min(a, b));
         }
+    }
+}
+
+// A plain texture may be oblong, wider or taller; it reads back at its own size.
+TEST(TextureSheet, APlainTextureMayBeOblong) {
+    std::vector<texgen::TextureSpec> sheet;
+    std::string error;
+    ASSERT_TRUE(texgen::ParseSheet("wide plain 128x32 1 2 3 1 2 3\ntall plain 8x64 4 5 6 4 5 6\n", "s.txt", sheet, error))
+        << error;
+    ASSERT_EQ(sheet.size(), 2u);
+    const int sizes[2][2] = {{128, 32}, {8, 64}};
+    for (int i = 0; i < 2; ++i) {
+        const texgen::TextureSpec& spec = sheet[static_cast<size_t>(i)];
+        EXPECT_EQ(spec.size, sizes[i][0]);
+        EXPECT_EQ(texgen::Height(spec), sizes[i][1]);
+        const std::vector<uint8_t> rgb = texgen::Texels(spec);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(sizes[i][0] * sizes[i][1] * 3));
+        const std::vector<uint8_t> bmp = texgen::EncodeBmp(rgb, spec.size, texgen::Height(spec));
+        BmpImage image;
+        ASSERT_EQ(ParseBmp(bmp.data(), bmp.size(), &image), nullptr);
+        EXPECT_EQ(image.width, sizes[i][0]);
+        EXPECT_EQ(image.height, sizes[i][1]);
+        EXPECT_EQ(image.Pixel(sizes[i][0] - 1, sizes[i][1] - 1),
+                  static_cast<uint32_t>(spec.base[0] | spec.base[1] << 8 | spec.base[2] << 16));
     }
 }
 

@@ -22,6 +22,7 @@ protected:
         TestWorld::SetUp();
         ASSERT_TRUE(LoadScene());
         engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
+        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
         InstallHud();
     }
     void TearDown() override {

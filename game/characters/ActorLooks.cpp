@@ -76,13 +76,14 @@ void actor::PlaceSkins() {
             Log("skin %d has no grip %s", 0, grip);
             continue;
         }
-        // What the attachment itself looks up, so that no pair of meshes stops the game.
-        if (!mSkins[n].Data() || !mSkins[n].Data()->FindGrip(grip) || !body.Data() ||
-            !body.Data()->FindGripper(grip)) {
+        // What the attachment itself looks up (the body's grip, the linked skin's gripper), so that
+        // no pair of meshes stops the game.
+        if (!mSkins[n].Data() || !mSkins[n].Data()->FindGripper(grip) || !body.Data() ||
+            !body.Data()->FindGrip(grip)) {
             Log("skin %d cannot hang at %s", static_cast<int>(n), grip);
             continue;
         }
-        mSkins[n].AttachToGrip(body, grip);
+        body.AttachToGrip(mSkins[n], grip);
     }
 }
 

@@ -291,7 +291,9 @@ void NetVarSkin::AttachToGrip(NetVarSkin& other, const char* name) {
         GEngine::Error(nullptr, "Grip %s not found in %s", name, mine->name);
         return;
     }
-    engine->AttachToGrip(other.skeleton, *grip, skeleton, *gripper);
+    // The engine hangs the attached skeleton on the bone of the holder's record: here the grip,
+    // which names this model's bone (a hand), not the gripper's bone in the other model.
+    engine->AttachToGrip(other.skeleton, *gripper, skeleton, *grip);
 }
 
 int32_t NetVarSkin::GetSkinObject(GRenderable** out, int32_t room) {

@@ -263,8 +263,8 @@ MeshDesc FigureMesh(const FigureBody& body) {
     }
 
     // Attachment points for held items: grip1 in the right hand, grip2 in the left, grip3 on the back.
-    GripDesc right{"grip1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -4, 0}, kRHand};
-    GripDesc left{"grip2", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -4, 0}, kLHand};
+    GripDesc right{"grip1", {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, -4, 0}, kRHand};
+    GripDesc left{"grip2", {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, -4, 0}, kLHand};
     GripDesc back{"grip3", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 4, -5}, kSpine2};
     mesh.grips = {right, left, back};
     return mesh;

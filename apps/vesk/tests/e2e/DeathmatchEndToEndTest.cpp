@@ -123,7 +123,8 @@ TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill
     ASSERT_NE(scored, std::string::npos) << log.substr(game);
     EXPECT_EQ(log.substr(scored, log.find('\n', scored) - scored),
               "Client 0: score change 1 for character 0, other -1, 'DeathmatchKilledArmed'");
-    EXPECT_EQ(log.find("DeathmatchPlayer"), std::string::npos) << "the player is not killed first";
+    // Back on his feet the suspect fires back and may take the player down later.
+    EXPECT_GT(log.find("DeathmatchPlayer", game), scored) << "the player is not killed first";
     EXPECT_NE(log.find("Chat line 'Tessel: You took down an armed suspect (+1)'", scored), std::string::npos)
         << log.substr(scored, 300);
 
@@ -147,7 +148,7 @@ TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill
     for (const auto& r : rooms)
         if (std::string(room) == r.name) inside = x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1;
     EXPECT_TRUE(inside) << log.substr(respawned, 100);
-    EXPECT_EQ(Count(log, "AI respawned "), 1u) << "only the suspect went down";
+    EXPECT_EQ(Count(log, "AI respawned 'gunman_a'"), 1u) << "the suspect went down once";
     EXPECT_NE(log.find("AI suspect 'gunman_a' is ", respawned), std::string::npos) << "his brain starts over";
 }
 

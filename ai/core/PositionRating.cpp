@@ -15,8 +15,20 @@
 namespace {
 
 constexpr int32_t kNoLimit = kGridUnset;
+// How far on one axis a cube's stand point may lie from its centre: the outer point (8) of a
+// neighbour (24 over), where the nearest usable point is looked for when the centre is not usable.
+constexpr int64_t kStandReach = 24 + 8;
 
-int32_t Dist(int64_t squared) { return static_cast<int32_t>(TruncatedRoot64(squared)); }
+// The distance from a to b on one axis, less the slack (never below 0).
+int64_t NearerBy(int32_t a, int32_t b, int64_t slack) {
+    int64_t d = int64_t(a) - b;
+    if (d < 0) d = -d;
+    return d > slack ? d - slack : 0;
+}
+
+int32_t Dist(int64_t squared) {
+    return static_cast<int32_t>(TruncatedRoot64(squared));
+}
 
 uint16_t CellOf(const CubeCellMap& map, const GridPoint& g) {
     if (!IsGridPointSet(g)) return 65535;
@@ -148,16 +160,35 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     const int64_t limit = maxDist < dAB ? maxDist : dAB;
     if (limit < 0) return;
     const int64_t tooFarSq = Squared64(limit + 1);
-    const LineSide line(a, b);
-    WalkCubes(cell, b, gAITuning.ClearRadius, false, maxDist, [&](int32_t k, const NavCube& cube) {
-        if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return true;
+    if (cell.cubeCount <= 0) return;
+    // The side of the line matters only when a side is preferred.
+    const LineSide line = preferLeft || preferRight ? LineSide(a, b) : LineSide(b, b);
+    CandidateIterator it;
+    cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
+    for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
+        // On one level the rings only widen: a cube of ring r has its centre at least 24r - 12
+        // from b on one axis, and once even a stand point that near is too far, so is the rest.
+        if (!cell.multiLevel) {
+            const int64_t nearest = 24 * int64_t(it.ring) - 12 - kStandReach;
+            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
+        }
+        const NavCube& cube = cell.cubes[k];
+        if (!cube.HasStandPoint()) continue;
+        // The cube's stand point lies within kStandReach of its centre on each axis, so when even
+        // the nearest such place is too far from b the cube is passed over without placing it.
+        if (IsGridPointSet(cube.centre)) {
+            const int64_t ex = NearerBy(cube.centre.x, b.x, kStandReach),
+                          ez = NearerBy(cube.centre.z, b.z, kStandReach);
+            if (ex * ex + ez * ez >= tooFarSq) continue;
+        }
+        if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
         GridPoint p;
-        if (!cell.CentreStandPoint(k, p)) return true;
+        if (!cell.CentreStandPoint(k, p)) continue;
         const int64_t dPBSq = PlainDistanceSq64(p, b);
-        if (dPBSq >= tooFarSq) return true;
-        const int32_t dPB = Dist(dPBSq);
+        if (dPBSq >= tooFarSq) continue;
         if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
-            return true;
+            continue;
+        const int32_t dPB = Dist(dPBSq);
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {
             const int side = line.Of(p);
@@ -166,8 +197,7 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         if (NearPassage(cell, p)) rank += 12 * proximity;
         if (dPB < 2 * proximity) rank += 8 * proximity;
         Insert(list, p, dPB, rank - (3 * dPB) / 4);
-        return true;
-    });
+    }
 }
 
 bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list,

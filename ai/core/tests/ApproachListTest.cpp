@@ -82,4 +82,41 @@ TEST_F(ApproachListTest, TheListsStayAsTheyWere) {
     }
 }
 
+// Limits that cut the walk short at every ring, with and without places held
+// by others: the same lists as a walk of every cube.
+TEST_F(ApproachListTest, ShortLimitsAndHeldPlacesStayAsTheyWere) {
+    PathPointArray held(4);
+    for (const GridPoint& g : {Spot(96, 84), Spot(84, 60)}) {
+        PathPoint p;
+        p.point = p.point2 = g;
+        held.InsertSorted(p);
+    }
+    struct Case {
+        GridPoint a, b;
+        int32_t maxDist;
+        bool avoid;
+        int count;
+        uint32_t digest;
+    };
+    const Case cases[] = {
+        {Spot(20, 84), Spot(84, 84), 12, false, 1, 0xcb62e6f1u},
+        {Spot(20, 84), Spot(84, 84), 23, false, 2, 0xc55392b0u},
+        {Spot(20, 84), Spot(84, 84), 36, false, 9, 0xc48eaa3fu},
+        {Spot(20, 84), Spot(84, 84), 47, false, 9, 0xc48eaa3fu},
+        {Spot(20, 84), Spot(84, 84), 48, true, 10, 0xb721d3e6u},
+        {Spot(20, 84), Spot(84, 84), 71, true, 15, 0x49a82310u},
+        {Spot(200, 40), Spot(140, 150), 25, false, 4, 0x9d7583f1u},
+        {Spot(200, 40), Spot(140, 150), 52, true, 8, 0x4132f377u},
+        {Spot(5, 5), Spot(60, 70), 30, false, 6, 0x15a8cf0cu},
+        {Spot(5, 5), Spot(60, 70), 64, true, 18, 0x2701ca2fu},
+    };
+    for (const Case& c : cases) {
+        PathPointArray list(20);
+        FindApproachPositions(map, c.a, c.b, list, false, false, c.avoid ? &held : nullptr, c.maxDist);
+        const std::string text = Describe(list);
+        EXPECT_EQ(list.Count(), c.count) << "limit " << c.maxDist << ": " << text;
+        EXPECT_EQ(Digest(text), c.digest) << "limit " << c.maxDist << ": " << text;
+    }
+}
+
 } // namespace

@@ -51,14 +51,11 @@ bool ShotHitRecord::Unpack(const uint8_t* in, uint32_t size) {
     return true;
 }
 
-const AmmoData* ShotPath::Ammo() const {
-    if (!ammoKnown_) {
-        AmmoDataTable* table = GetAmmoTable();
-        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count()
-                    ? table->GetEntry(static_cast<int32_t>(ammoType))
-                    : nullptr;
-        ammoKnown_ = true;
-    }
+const AmmoData* ShotPath::LookUpAmmo() const {
+    AmmoDataTable* table = GetAmmoTable();
+    ammo_ = table && static_cast<int32_t>(ammoType) < table->Count() ? table->GetEntry(static_cast<int32_t>(ammoType))
+                                                                     : nullptr;
+    ammoKnown_ = true;
     return ammo_;
 }
 

@@ -66,7 +66,7 @@ public:
 
     // The ammunition table's entry of the shot's type, looked up once; null
     // without one.
-    const AmmoData* Ammo() const;
+    const AmmoData* Ammo() const { return ammoKnown_ ? ammo_ : LookUpAmmo(); }
     // A firer that holds the entry already hands it over (it must be the type's).
     void UseAmmo(const AmmoData* entry) {
         ammo_ = entry;
@@ -79,6 +79,7 @@ public:
 
 private:
     bool StillGoing() const { return energy >= initialEnergy * 0.5f; }
+    const AmmoData* LookUpAmmo() const;
     // Penetrate with the game's answers and the probe's trace run already at hand.
     void PassSurface(const TraceResult& hit, bool paintball, bool thickWalls, TraceRun& probe);
     mutable const AmmoData* ammo_ = nullptr;

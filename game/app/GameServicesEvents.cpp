@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/DebugPrint.h"
 #include "game/app/Career.h"
@@ -40,16 +44,42 @@ uint32_t RoleByte(const GameEntity* character) {
 }
 
 // Coordinates to the nearest signed 16-bit integer; out of range ones stop at the ends.
-uint16_t ToWireCoordinate(float value) {
-    if (!(value == value)) return 0;
-    // Halves away from zero, as std::round, without the library call: every shot sends six.
+[[maybe_unused]] uint16_t ToWireCoordinate(float value) {
+    // Halves away from zero, as std::round, without the library call or branches: every shot sends six.
     // The fraction of a float this small is exact.
-    const float clamped = std::clamp(value, -32768.0f, 32767.0f);
-    int32_t rounded = static_cast<int32_t>(clamped);
-    const float fraction = clamped - static_cast<float>(rounded);
-    if (fraction >= 0.5f) ++rounded;
-    else if (fraction <= -0.5f) --rounded;
+    const float clamped = value == value ? std::min(std::max(value, -32768.0f), 32767.0f) : 0.0f;
+    const int32_t whole = static_cast<int32_t>(clamped);
+    const float fraction = clamped - static_cast<float>(whole);
+    const int32_t rounded = whole + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0);
     return static_cast<uint16_t>(static_cast<int16_t>(rounded));
+}
+
+// The six coordinates of a shot's ends as ToWireCoordinate gives them, little-endian.
+void PutWireCoordinates(uint8_t* out, const GVector& start, const GVector& end) {
+#if defined(__SSE2__) && (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    // Four lanes at a time, each lane the scalar steps: NaN to 0, clamp, truncate, step a half away from zero.
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+    auto round = [&](__m128 v) {
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+        v = _mm_min_ps(_mm_max_ps(v, lo), hi);
+        const __m128i whole = _mm_cvttps_epi32(v);
+        const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+        const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, half));
+        const __m128i down = _mm_castps_si128(_mm_cmple_ps(fraction, minusHalf));
+        return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+    };
+    const __m128i first = round(_mm_setr_ps(start.x, start.y, start.z, end.x));
+    const __m128i second = round(_mm_setr_ps(end.y, end.z, 0.0f, 0.0f));
+    // In range already, so the saturating pack keeps every value.
+    alignas(16) uint8_t packed[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(first, second));
+    std::memcpy(out, packed, 12);
+#else
+    const float points[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
+    for (int i = 0; i < 6; ++i)
+        PutU16(out + 2 * i, ToWireCoordinate(points[i]));
+#endif
 }
 
 } // namespace
@@ -125,9 +155,7 @@ void BroadcastShotTrace(const GVector& start, const GVector& end, uint16_t id, u
     EntityServerGame* server = TheServerGame();
     if (!server) return;
     uint8_t record[kShotTraceRecordSize];
-    const float points[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
-    for (int i = 0; i < 6; ++i)
-        PutU16(record + 2 * i, ToWireCoordinate(points[i]));
+    PutWireCoordinates(record, start, end);
     PutU16(record + 12, id);
     record[14] = static_cast<uint8_t>(extraFlag ? flagByte | 0x80 : flagByte);
     const uint32_t extraBytes = records && recordCount > 0 ? static_cast<uint32_t>(recordCount) * kShotRecordBytes : 0;

@@ -1,6 +1,7 @@
 // Where a bullet struck a character and what it did there.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/EngineUtils.h"
 #include "game/app/MissionQueries.h"
@@ -47,13 +48,71 @@ void RunOneWord(Char& victim, const char* word) {
     victim.HandleCommand(words, 1, nullptr);
 }
 
+// The row of a code, -1 for none: a switch the compiler searches in a few
+// steps, where walking the table took one compare per row on every hit.
+constexpr int32_t LocationRowOf(uint32_t code) {
+    switch (code) {
+    case 0x000040:
+        return 0;
+    case 0x000080:
+        return 1;
+    case 0x0000C0:
+        return 2;
+    case 0x000000:
+        return 3;
+    case 0x0000F8:
+        return 4;
+    case 0xF80000:
+        return 5;
+    case 0x004040:
+        return 6;
+    case 0x008080:
+        return 7;
+    case 0x00C0C0:
+        return 8;
+    case 0x00F8F8:
+        return 9;
+    case 0x404000:
+        return 10;
+    case 0x808000:
+        return 11;
+    case 0xC0C000:
+        return 12;
+    case 0xF8F800:
+        return 13;
+    case 0x400040:
+        return 14;
+    case 0x800080:
+        return 15;
+    case 0xC000C0:
+        return 16;
+    case 0xF800F8:
+        return 17;
+    case 0x004000:
+        return 18;
+    case 0x008000:
+        return 19;
+    case 0x00C000:
+        return 20;
+    case 0x00F800:
+        return 21;
+    default:
+        return -1;
+    }
+}
+
+constexpr bool EveryRowFound() {
+    for (size_t i = 0; i < std::size(kLocations); ++i)
+        if (LocationRowOf(kLocations[i].code) != static_cast<int32_t>(i)) return false;
+    return true;
+}
+static_assert(EveryRowFound(), "LocationRowOf must list the codes of kLocations in its order");
+
 } // namespace
 
 HitLocation FindHitLocation(uint32_t code) {
-    code &= 0xFFFFFF;
-    for (const LocationRow& row : kLocations)
-        if (row.code == code) return row.location;
-    return {15, "", false};
+    const int32_t row = LocationRowOf(code & 0xFFFFFF);
+    return row >= 0 ? kLocations[row].location : HitLocation{15, "", false};
 }
 
 void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {

@@ -51,21 +51,38 @@ bool ShotHitRecord::Unpack(const uint8_t* in, uint32_t size) {
     return true;
 }
 
-const AmmoData* ShotPath::Ammo() const {
-    if (!ammoKnown_) {
-        AmmoDataTable* table = GetAmmoTable();
-        ammo_ = table && static_cast<int32_t>(ammoType) < table->Count()
-                    ? table->GetEntry(static_cast<int32_t>(ammoType))
-                    : nullptr;
-        ammoKnown_ = true;
-    }
+const AmmoData* ShotPath::LookUpAmmo() const {
+    AmmoDataTable* table = GetAmmoTable();
+    ammo_ = table && static_cast<int32_t>(ammoType) < table->Count() ? table->GetEntry(static_cast<int32_t>(ammoType))
+                                                                     : nullptr;
+    ammoKnown_ = true;
     return ammo_;
 }
 
-ShotPath::ShotPath(const GVector& start, const GVector& dir, float startEnergy, uint32_t ammo, uint32_t gunIndex,
-                   GameEntity* const* ignore, uint16_t ignored, Char* firer, uint32_t effects)
-    : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy), ammoType(ammo),
-      gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore), ignoreCount(ignored) {}
+// In the flight's loop: a wall passed is two of them, so no call for each.
+[[gnu::always_inline]] inline void ShotPath::PassSurface(const TraceResult& hit, bool paintball, bool thick,
+                                                         TraceRun& probe) {
+    const AmmoData* ammo = Ammo();
+    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a : 0.0f;
+    if (paintball) energy = 0.0f;
+    GVector from;
+    direction.Scale(thick ? kCheatProbeLength : kProbeLength, from);
+    from.AddInPlace(position);
+    TraceResult back;
+    probe(back, from, position);
+    float thickness = 0.0f;
+    if (back.IsHit()) {
+        if (back.surface0) energy = 0.0f;
+        thickness = position.Distance(back.point) * (thick ? 0.25f : 1.0f);
+    } else {
+        energy = 0.0f;
+    }
+    energy *= 1.0f - thickness * k;
+    if (!StillGoing()) return;
+    GVector step;
+    direction.Scale(kExitStep, step);
+    back.point.Add(step, position);
+}
 
 void ShotPath::Run() {
     const GVector start = origin;
@@ -75,6 +92,13 @@ void ShotPath::Run() {
     int16_t lastHealthBefore = 0;
     recordCount = 0;
     MissionQueries& game = TheMissionQueries();
+    // Asked once: no surface or character the shot reaches changes them.
+    const bool paintball = game.IsPaintballGame();
+    const bool thickWalls = game.IsCheatOn(kCheatThickWalls);
+    WorldCollision& world = TheWorldCollision();
+    EntityServerGame* server = TheServerGame();
+    const EntityList* actors = server ? &server->ActorList() : nullptr;
+    TraceRun probe(false, nullptr, kShotProbeTraceFlags);
 
     // The gun's list, then what this shot has passed.
     GameEntity* skip[kMaxSegments + 64];
@@ -87,10 +111,9 @@ void ShotPath::Run() {
         direction.Scale(kShotRange, end);
         end.AddInPlace(position);
         out.Clear();
-        out.SetFromWorldHit(TheWorldCollision().RayCast(position, end, kTraceNoHit, kShotFlightTraceFlags & 0xFF));
-        if (EntityServerGame* server = TheServerGame())
-            TraceEntities(server->ActorList(), position, end, skip, skipCount, kShotFlightTraceFlags, out,
-                          kShotTracePurpose);
+        out.SetFromWorldHit(world.RayCast(position, end, kTraceNoHit, kShotFlightTraceFlags & 0xFF));
+        if (actors)
+            TraceEntities(*actors, position, end, skip, skipCount, kShotFlightTraceFlags, out, kShotTracePurpose);
         if (!out.IsHit()) out.Clear();
     };
 
@@ -103,7 +126,7 @@ void ShotPath::Run() {
         GameEntity* entity = hit.hitEntity;
         if (entity) skip[skipCount++] = entity;
         if (!entity) {
-            Penetrate(hit);
+            PassSurface(hit, paintball, thickWalls, probe);
             if (!hasImpact) impact = hit.point, hasImpact = true;
         } else if (Char* victim = AsChar(entity); !victim) {
             impact = hit.point, hasImpact = true;
@@ -131,8 +154,7 @@ void ShotPath::Run() {
                     record.charId = victim->mCharID.value;
                     GVector offset;
                     hit.point.Subtract(start, offset);
-                    record.close =
-                        offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !game.IsPaintballGame();
+                    record.close = offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !paintball;
                     const GVector& at = victim->mPos.value;
                     record.offset[0] = TruncatedTenths(hit.point.x - at.x);
                     record.offset[1] = TruncatedTenths(hit.point.y - at.y);
@@ -174,26 +196,7 @@ void ShotPath::Run() {
 }
 
 void ShotPath::Penetrate(const TraceResult& hit) {
-    const AmmoData* ammo = Ammo();
-    const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a : 0.0f;
     MissionQueries& game = TheMissionQueries();
-    if (game.IsPaintballGame()) energy = 0.0f;
-    const bool thick = game.IsCheatOn(kCheatThickWalls);
-    GVector probe;
-    direction.Scale(thick ? kCheatProbeLength : kProbeLength, probe);
-    probe.AddInPlace(position);
-    TraceResult back;
-    Trace(back, probe, position, nullptr, kShotProbeTraceFlags, 0);
-    float thickness = 0.0f;
-    if (back.IsHit()) {
-        if (back.surface0) energy = 0.0f;
-        thickness = position.Distance(back.point) * (thick ? 0.25f : 1.0f);
-    } else {
-        energy = 0.0f;
-    }
-    energy *= 1.0f - thickness * k;
-    if (!StillGoing()) return;
-    GVector step;
-    direction.Scale(kExitStep, step);
-    back.point.Add(step, position);
+    TraceRun probe(false, nullptr, kShotProbeTraceFlags);
+    PassSurface(hit, game.IsPaintballGame(), game.IsCheatOn(kCheatThickWalls), probe);
 }

@@ -9,6 +9,7 @@
 
 class Char;
 class GameEntity;
+class TraceRun;
 struct AmmoData;
 struct TraceResult;
 
@@ -38,8 +39,12 @@ struct ShotHitRecord {
 
 class ShotPath {
 public:
-    ShotPath(const GVector& start, const GVector& direction, float energy, uint32_t ammoType, uint32_t gun,
-             GameEntity* const* ignoreList, uint16_t ignoreCount, Char* shooter, uint32_t effectsFlag);
+    // Inline: a gun makes one for every round.
+    ShotPath(const GVector& start, const GVector& dir, float startEnergy, uint32_t ammo, uint32_t gunIndex,
+             GameEntity* const* ignore, uint16_t ignored, Char* firer, uint32_t effects)
+        : position(start), origin(start), direction(dir), energy(startEnergy), initialEnergy(startEnergy),
+          ammoType(ammo), gun(gunIndex), shooter(firer), effectsFlag(effects), ignoreList(ignore),
+          ignoreCount(ignored) {}
 
     // Runs the shot to its end: the Shot calls, the broadcast, the AI notices.
     void Run();
@@ -61,7 +66,7 @@ public:
 
     // The ammunition table's entry of the shot's type, looked up once; null
     // without one.
-    const AmmoData* Ammo() const;
+    const AmmoData* Ammo() const { return ammoKnown_ ? ammo_ : LookUpAmmo(); }
     // A firer that holds the entry already hands it over (it must be the type's).
     void UseAmmo(const AmmoData* entry) {
         ammo_ = entry;
@@ -74,6 +79,9 @@ public:
 
 private:
     bool StillGoing() const { return energy >= initialEnergy * 0.5f; }
+    const AmmoData* LookUpAmmo() const;
+    // Penetrate with the game's answers and the probe's trace run already at hand.
+    void PassSurface(const TraceResult& hit, bool paintball, bool thickWalls, TraceRun& probe);
     mutable const AmmoData* ammo_ = nullptr;
     mutable bool ammoKnown_ = false;
 };

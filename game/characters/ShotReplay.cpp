@@ -15,6 +15,8 @@
 #include "game/data/SoundDataTable.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityHandle.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/Trace.h"
 #include "game/entity/WireBytes.h"
@@ -80,10 +82,13 @@ const char* ColourOf(const ShotReplay& shot) {
 }
 
 Char* FindClientChar(bool byRole, int32_t value) {
+    EntityClientGame* client = TheClientGame();
+    if (!client) return nullptr;
+    const EntityList& actors = client->ActorList();
     Char* found = nullptr;
-    EntityHandle cursor;
-    while (GameEntity* entity = cursor.NextClientActorOfClassId(kCharClassId)) {
-        auto* character = dynamic_cast<Char*>(entity);
+    for (int32_t slot = 0; slot < actors.Count(); ++slot) {
+        const EntityRecord* record = actors.At(slot);
+        Char* character = record ? AsChar(record->entity) : nullptr;
         if (!character) continue;
         const int32_t v = byRole ? character->mCharRole.value : character->mCharID.value;
         // The last one found when several match.
@@ -95,6 +100,63 @@ Char* FindClientChar(bool byRole, int32_t value) {
 // The decal effect: "decal" with the parameter text.
 void SpawnDecal(const GVector& at, const GVector& facing, const char* parameters) {
     SpawnEffect("decal", at, facing, parameters);
+}
+
+// Out of line, as the other rare paths below, so that the splat of every surface
+// is small enough to sit in the replay's loop.
+[[gnu::noinline]] void PlayNumberedSound(const char* family, int32_t last, const GVector& at) {
+    char sound[32];
+    std::snprintf(sound, sizeof sound, "%s%d", family, RandomInt(0, last));
+    PlayNamedSound(sound, at);
+}
+
+[[gnu::noinline]] void SpawnSurfaceDecal(const GVector& at, const GVector& facing, const char* sprite,
+                                         int32_t material) {
+    char parameters[192];
+    // Names are cut at 95 characters.
+    std::snprintf(parameters, sizeof parameters, "sprite=%.95s,bank=%d,depth=8%s", sprite, RandomInt(0, 359),
+                  material == kLiquid ? ",mat=1,auto_delete=1" : "");
+    SpawnDecal(at, facing, parameters);
+}
+
+[[gnu::noinline]] void SpawnPaintSplat(const ShotReplay& shot, const AmmoData& ammo, const GVector& point,
+                                       const GVector& at, const GVector& direction, int32_t material) {
+    char splatName[96];
+    const char* size = ammo.lessLethal || ammo.kindFlag2 ? "lg" : ammo.kindFlag3 ? "sm" : "med";
+    std::snprintf(splatName, sizeof splatName, "splatshot_%s_%s", ColourOf(shot), size);
+    SpawnSurfaceDecal(at, direction, splatName, material);
+    char splat[64];
+    std::snprintf(splat, sizeof splat, "bullet_splat_%s", ColourOf(shot));
+    SpawnEffect(splat, at, direction, nullptr);
+    if (shot.effects) PlayNumberedSound("paintball", 2, point);
+}
+
+// SpawnImpactSplat with the game's paintball answer given: a replay asks it once.
+[[gnu::always_inline]] inline void SpawnSplat(const ShotReplay& shot, bool paintball, const GVector& point,
+                                              const GVector& normal, const GVector& direction, int32_t material,
+                                              bool entrySide, bool final) {
+    if (paintball && !entrySide) return;
+    const AmmoData* ammo = shot.Ammo();
+    if (!ammo) return;
+    const GVector p = Sub(point, Mul(direction, 2.0f));
+    if (paintball) {
+        SpawnPaintSplat(shot, *ammo, point, p, direction, material);
+        return;
+    }
+    // The table's name is used where it stands: every wall a shot passes comes through here twice.
+    if (material >= 0 && material < kAmmoMaterialCount) {
+        const Str& name = entrySide ? ammo->materials[material].name1 : ammo->materials[material].name2;
+        const char* text = name.Text();
+        if (text && text[0] && std::strcmp(text, "0") != 0) SpawnSurfaceDecal(p, direction, text, material);
+    }
+    if (material < 0 || material >= 12) return;
+    const MaterialRow& row = kMaterials[material];
+    // Without the effects bit no sound plays either (pellets or not).
+    const bool extra = shot.effects != 0;
+    if (entrySide && extra && material == kGlass) PlayNumberedSound("bullet_glass", 2, point);
+    if (entrySide && extra && material == kSteel) PlayNumberedSound("bullet_metal", 1, point);
+    if (extra && row.effect[0]) SpawnEffect(row.effect, p, normal, nullptr);
+    if (final && row.ricochet > 0 && RandomInt(0, row.ricochet) == 0 && extra) PlayNumberedSound("ric", 7, point);
 }
 
 // The health a hit would take, as the server's damage reckons it without its outcome rules.
@@ -179,15 +241,18 @@ void TraceShot(ShotReplay& shot) {
     const GVector end = Add(shot.end, Mul(d, 2.0f));
     if (shot.effects && shot.shootEffect > 0) StartEffectOnClient(shot.shootEffect, shot.start, d);
 
+    // Asked once for every surface of the path.
+    const bool paintball = Paintball();
+    TraceRun trace(true, nullptr, kShotReplayTraceFlags);
     GVector current = shot.start;
     TraceResult hit;
-    TraceSurface(hit, current, end, nullptr, kShotReplayTraceFlags, 0);
+    trace(hit, current, end);
     for (int32_t pass = 0; pass < kMaxPasses && hit.IsHit() && !hit.surface0; ++pass) {
         current = hit.point;
         if (shot.effects && shot.surfaceEffect > 0) StartEffectOnClient(shot.surfaceEffect, current, d);
         const float remaining = current.Distance(end);
-        SpawnImpactSplat(shot, current, hit.normal, d, static_cast<int32_t>(hit.surface2), true,
-                         remaining * remaining <= 4.5f);
+        SpawnSplat(shot, paintball, current, hit.normal, d, static_cast<int32_t>(hit.surface2), true,
+                   remaining * remaining <= 4.5f);
         if (remaining <= 1.0f) break;
         // The exit: back traces to the entry point from ever further along the path; one that
         // starts inside the solid goes further, the first that starts clear and hits is the exit.
@@ -195,7 +260,7 @@ void TraceShot(ShotReplay& shot) {
         TraceResult exit;
         bool found = false;
         for (; length <= remaining; length *= 2.0f) {
-            TraceSurface(exit, Add(current, Mul(d, length)), current, nullptr, kShotReplayTraceFlags, 0);
+            trace(exit, Add(current, Mul(d, length)), current);
             if (!exit.IsHit()) break;
             if (!exit.surface0) {
                 found = true;
@@ -203,11 +268,11 @@ void TraceShot(ShotReplay& shot) {
             }
         }
         if (!found) break;
-        SpawnImpactSplat(shot, exit.point, exit.normal, Mul(d, -1.0f), static_cast<int32_t>(exit.surface2), false,
-                         false);
+        SpawnSplat(shot, paintball, exit.point, exit.normal, Mul(d, -1.0f), static_cast<int32_t>(exit.surface2), false,
+                   false);
         current = Add(exit.point, d);
         if (current.Distance(end) <= 1.0f) break;
-        TraceSurface(hit, current, end, nullptr, kShotReplayTraceFlags, 0);
+        trace(hit, current, end);
     }
 
     for (uint32_t i = 0; i < shot.recordCount; ++i) {
@@ -223,59 +288,7 @@ void TraceShot(ShotReplay& shot) {
 
 void SpawnImpactSplat(const ShotReplay& shot, const GVector& point, const GVector& normal, const GVector& direction,
                       int32_t material, bool entrySide, bool final) {
-    const bool paintball = Paintball();
-    if (paintball && !entrySide) return;
-    const AmmoData* ammo = shot.Ammo();
-    if (!ammo) return;
-    // Without the effects bit no sound plays either (pellets or not).
-    const bool extra = shot.effects != 0;
-    // The table's name is used where it stands: every wall a shot passes comes through here twice.
-    char splatName[96];
-    const char* sprite = "";
-    if (paintball) {
-        const char* size = ammo->lessLethal || ammo->kindFlag2 ? "lg" : ammo->kindFlag3 ? "sm" : "med";
-        std::snprintf(splatName, sizeof splatName, "splatshot_%s_%s", ColourOf(shot), size);
-        sprite = splatName;
-    } else if (material >= 0 && material < kAmmoMaterialCount) {
-        const Str& name = entrySide ? ammo->materials[material].name1 : ammo->materials[material].name2;
-        const char* text = name.Text();
-        if (text && std::strcmp(text, "0") != 0) sprite = text;
-    }
-    const GVector p = Sub(point, Mul(direction, 2.0f));
-    if (sprite[0]) {
-        char parameters[192];
-        // Names are cut at 95 characters.
-        std::snprintf(parameters, sizeof parameters, "sprite=%.95s,bank=%d,depth=8%s", sprite, RandomInt(0, 359),
-                      material == kLiquid ? ",mat=1,auto_delete=1" : "");
-        SpawnDecal(p, direction, parameters);
-    }
-    if (paintball) {
-        char splat[64];
-        std::snprintf(splat, sizeof splat, "bullet_splat_%s", ColourOf(shot));
-        SpawnEffect(splat, p, direction, nullptr);
-        if (extra) {
-            char sound[32];
-            std::snprintf(sound, sizeof sound, "paintball%d", RandomInt(0, 2));
-            PlayNamedSound(sound, point);
-        }
-        return;
-    }
-    if (material < 0 || material >= 12) return;
-    const MaterialRow& row = kMaterials[material];
-    if (entrySide && extra && (material == kGlass || material == kSteel)) {
-        char sound[32];
-        if (material == kGlass)
-            std::snprintf(sound, sizeof sound, "bullet_glass%d", RandomInt(0, 2));
-        else
-            std::snprintf(sound, sizeof sound, "bullet_metal%d", RandomInt(0, 1));
-        PlayNamedSound(sound, point);
-    }
-    if (shot.effects && row.effect[0]) SpawnEffect(row.effect, p, normal, nullptr);
-    if (final && row.ricochet > 0 && RandomInt(0, row.ricochet) == 0 && extra) {
-        char sound[16];
-        std::snprintf(sound, sizeof sound, "ric%d", RandomInt(0, 7));
-        PlayNamedSound(sound, point);
-    }
+    SpawnSplat(shot, Paintball(), point, normal, direction, material, entrySide, final);
 }
 
 void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GVector& offset) {
@@ -293,15 +306,18 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
     if (!ammo) return;
     const int32_t part = FindHitLocation(hit.part).index - kFirstLocation;
     const int32_t woundKind = ammo->body[part].kind;
-    const float estimate = EstimateLoss(shot, victim, *ammo, part, hit.point);
 
     const float now = TheEntityApp().GameTime();
     const bool alive = victim.mHealth.value > 0 || now - victim.mDeadTime.value < kBloodWindow;
-    const bool blood = alive && !victim.IsKindOfId(kKidClassId) && BloodShown();
+    const bool bloodShown = BloodShown();
+    const bool blood = alive && bloodShown && !victim.IsKindOfId(kKidClassId);
     const bool paintball = Paintball();
     const ArmorData* armour = victim.armorEntry;
-    char sprite[96] = {};
+    char sprite[96];
+    sprite[0] = '\0';
     if (paintball) {
+        // Only paint sizes its mark by the damage.
+        const float estimate = EstimateLoss(shot, victim, *ammo, part, hit.point);
         std::snprintf(sprite, sizeof sprite, "splatshot_%s_%s", ColourOf(shot),
                       estimate < 20.0f   ? "sm"
                       : estimate < 40.0f ? "med"
@@ -310,7 +326,8 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
         const char* mark = armour->Mark1(part, woundKind);
         if (mark) std::snprintf(sprite, sizeof sprite, "%s", mark);
     }
-    char handleText[32] = {};
+    char handleText[32];
+    handleText[0] = '\0';
     auto handleOf = [&victim, &handleText]() -> const char* {
         if (!handleText[0]) {
             EntityHandle handle;
@@ -326,7 +343,7 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
     }
 
     // Exit wound and the blood on the wall behind.
-    if (!close || ammo->lessLethal != 0 || !BloodShown() || victim.mCharType.value == kOfficer ||
+    if (!close || ammo->lessLethal != 0 || !bloodShown || victim.mCharType.value == kOfficer ||
         victim.IsKindOfId(kTacClassId))
         return;
     const float length = TheMissionQueries().GetCheatFlags() & kCheatThickWalls ? 48.0f : 12.0f;

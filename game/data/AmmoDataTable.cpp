@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "game/data/GameTables.h"
 #include "game/data/PluginRegistry.h"
@@ -146,5 +147,8 @@ bool AmmoDataTable::ReadSection(int32_t n, DataFileReader& reader, const char*& 
 
 AmmoDataTable* GetAmmoTable() {
     GameTables* tables = TheGameTables();
-    return tables ? dynamic_cast<AmmoDataTable*>(tables->Get(GameTable::Ammo)) : nullptr;
+    DataTable* table = tables ? tables->Get(GameTable::Ammo) : nullptr;
+    // The registry makes this very class; the type compare spares each shot the general cast.
+    if (table && typeid(*table) == typeid(AmmoDataTable)) return static_cast<AmmoDataTable*>(table);
+    return dynamic_cast<AmmoDataTable*>(table);
 }

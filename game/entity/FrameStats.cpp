@@ -33,3 +33,11 @@ void CountFrameStat(FrameStatCounter counter) {
     ++v.total;
     if (v.thisFrame > v.peak) v.peak = v.thisFrame;
 }
+
+void CountFrameStats(FrameStatCounter counter, uint32_t count) {
+    if (counter < 0 || counter >= kFrameStatCounters || count == 0) return;
+    FrameStatValues& v = Record().counters[counter];
+    v.thisFrame += count;
+    v.total += count;
+    if (v.thisFrame > v.peak) v.peak = v.thisFrame;
+}

@@ -29,3 +29,5 @@ FrameStats& TheFrameStats();
 void RestartFrameStats();
 // One more of that query in this frame.
 void CountFrameStat(FrameStatCounter counter);
+// That many more at once: the same values as counting them one by one.
+void CountFrameStats(FrameStatCounter counter, uint32_t count);

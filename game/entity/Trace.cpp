@@ -1,6 +1,7 @@
 #include "game/entity/Trace.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
@@ -40,10 +41,9 @@ const EntityList* ActorListFor(const GameEntity* tracer, bool clientActors) {
 // Without an actor pass the world's answer goes straight into the result,
 // field by field as the full pass would leave it. The ray is cast before the
 // result is touched, so start and end may lie in it.
-void TraceWorldOnly(TraceResult& out, const GVector& start, const GVector& end, uint32_t flags) {
-    const GSolidHit hit = flags & kTraceWorld
-                              ? TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask)
-                              : GSolidHit{};
+void TraceWorldOnly(TraceResult& out, const GVector& start, const GVector& end, uint32_t flags, WorldCollision& world) {
+    const GSolidHit hit =
+        flags & kTraceWorld ? world.RayCast(start, end, kTraceNoHit, flags & kTraceContentMask) : GSolidHit{};
     out.distance = hit.distanceSquared;
     out.hitEntity = nullptr;
     out.part = 0;
@@ -71,24 +71,6 @@ void TraceWithActors(TraceResult& out, const GVector& start, const GVector& end,
 }
 
 } // namespace
-
-void TraceResult::Clear() {
-    distance = kTraceNoHit;
-    surface0 = surface1 = surface2 = 0;
-    hitEntity = nullptr;
-    part = 0;
-}
-
-void TraceResult::SetFromWorldHit(const GSolidHit& hit) {
-    distance = hit.distanceSquared;
-    if (distance >= kTraceNoHit) return;
-    point = hit.point;
-    surface0 = hit.startSolid;
-    surface1 = hit.contents;
-    surface2 = hit.surfaceType;
-    normal = hit.normal;
-    hitEntity = nullptr;
-}
 
 void TraceResult::SetFromSkinHit(const GVector& hitPoint, float distanceSquared, const GVector& hitNormal,
                                  uint32_t hitPart) {
@@ -135,7 +117,7 @@ TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, G
     if (list && !list->Empty())
         TraceWithActors(out, start, end, tracer, flags, argument, *list);
     else
-        TraceWorldOnly(out, start, end, flags);
+        TraceWorldOnly(out, start, end, flags, TheWorldCollision());
     return out;
 }
 
@@ -146,7 +128,38 @@ TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector&
     if (list && !list->Empty())
         TraceWithActors(out, start, end, tracer, flags, argument, *list);
     else
-        TraceWorldOnly(out, start, end, flags);
+        TraceWorldOnly(out, start, end, flags, TheWorldCollision());
+    return out;
+}
+
+TraceRun::TraceRun(bool clientActors, GameEntity* tracer, uint32_t flags)
+    : world_(TheWorldCollision()), actors_(flags & kTraceActors ? ActorListFor(tracer, clientActors) : nullptr),
+      tracer_(tracer), flags_(flags), client_(clientActors) {}
+
+TraceRun::~TraceRun() {
+    CountFrameStats(client_ ? kStatClientTraceRay : kStatTraceRay, traces_);
+}
+
+TraceResult& TraceRun::operator()(TraceResult& out, const GVector& start, const GVector& end, uintptr_t argument) {
+    ++traces_;
+    if (!actors_ || actors_->Empty()) {
+        TraceWorldOnly(out, start, end, flags_, world_);
+        return out;
+    }
+    // The world's answer goes straight into the result, without a working copy, unless the ends lie in it.
+    const auto* first = reinterpret_cast<const char*>(&out);
+    const auto inOut = [first](const GVector& v) {
+        const auto* at = reinterpret_cast<const char*>(&v);
+        return !std::less<const char*>()(at, first) && std::less<const char*>()(at, first + sizeof(TraceResult));
+    };
+    if (inOut(start) || inOut(end)) {
+        TraceWithActors(out, start, end, tracer_, flags_, argument, *actors_);
+        return out;
+    }
+    // The world pass leaves every field as a fresh result holds them after the world's hit.
+    TraceWorldOnly(out, start, end, flags_, world_);
+    TraceEntities(*actors_, start, end, &tracer_, tracer_ ? 1 : 0, flags_, out, argument);
+    if (out.distance == kTraceNoHit) out.Clear();
     return out;
 }
 

@@ -30,9 +30,24 @@ struct TraceResult {
     uint32_t part = 0;
 
     bool IsHit() const { return distance < kTraceNoHit; }
-    void Clear();
+    // Inline: every trace of a shot clears and fills its result.
+    void Clear() {
+        distance = kTraceNoHit;
+        surface0 = surface1 = surface2 = 0;
+        hitEntity = nullptr;
+        part = 0;
+    }
     void Assign(const TraceResult& other) { *this = other; }
-    void SetFromWorldHit(const GSolidHit& hit);
+    void SetFromWorldHit(const GSolidHit& hit) {
+        distance = hit.distanceSquared;
+        if (distance >= kTraceNoHit) return;
+        point = hit.point;
+        surface0 = hit.startSolid;
+        surface1 = hit.contents;
+        surface2 = hit.surfaceType;
+        normal = hit.normal;
+        hitEntity = nullptr;
+    }
     void SetFromSkinHit(const GVector& hitPoint, float distanceSquared, const GVector& hitNormal, uint32_t hitPart);
 };
 
@@ -58,6 +73,27 @@ TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, G
 // For client-side uses: always the client game's actors.
 TraceResult& TraceSurface(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer,
                           uint32_t flags, uintptr_t argument);
+// A run of traces with the same tracer and flags, as a shot makes them: the
+// world and the actor list are looked up once. Each call gives what Trace (or
+// TraceSurface, with client actors) gives for the same arguments.
+// The frame statistics get the run's traces when it ends.
+class TraceRun {
+public:
+    TraceRun(bool clientActors, GameEntity* tracer, uint32_t flags);
+    ~TraceRun();
+    TraceRun(const TraceRun&) = delete;
+    TraceRun& operator=(const TraceRun&) = delete;
+    TraceResult& operator()(TraceResult& out, const GVector& start, const GVector& end, uintptr_t argument = 0);
+
+private:
+    WorldCollision& world_;
+    const EntityList* actors_;
+    GameEntity* tracer_;
+    uint32_t flags_;
+    uint32_t traces_ = 0;
+    bool client_;
+};
+
 // The actors of the list into the result, nearest first, skipping the ignored.
 void TraceEntities(const EntityList& list, const GVector& start, const GVector& end, GameEntity* const* ignored,
                    int ignoredCount, uint32_t flags, TraceResult& result, uintptr_t argument);

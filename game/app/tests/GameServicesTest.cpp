@@ -2,7 +2,10 @@
 // model names, table sounds, blasts, and every forward without its receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "AppTestSupport.h"
 #include "ServicesFakes.h"
@@ -419,6 +422,38 @@ TEST_F(GameServicesTest, MessagesToAndFromTheGames) {
     EXPECT_EQ(trace.second, std::vector<uint8_t>(records, records + 16));
     EXPECT_EQ(server.sent[1].data[14], 0x05);
     EXPECT_TRUE(server.sent[1].second.empty());
+}
+
+TEST_F(GameServicesTest, ShotTraceCoordinatesRoundHalvesAwayFromZero) {
+    SetEntityServerGame(&server);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        int16_t sent;
+    } cases[] = {
+        {0.49999997f, 0},    {-0.49999997f, 0}, {0.5f, 1},      {-0.5f, -1},       {2.5f, 3},
+        {-2.5f, -3},         {7.2f, 7},         {-7.7f, -8},    {32766.5f, 32767}, {32767.4f, 32767},
+        {-32768.7f, -32768}, {inf, 32767},      {-inf, -32768}, {nan, 0},          {-0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        server.sent.clear();
+        BroadcastShotTrace({c.value, 0, 0}, {0, 0, c.value}, 1, 0, 0, 0, nullptr);
+        ASSERT_EQ(server.sent.size(), 1u);
+        EXPECT_EQ(static_cast<int16_t>(GetU16(&server.sent[0].data[0])), c.sent) << c.value;
+        EXPECT_EQ(static_cast<int16_t>(GetU16(&server.sent[0].data[10])), c.sent) << c.value;
+    }
+    // Six different values, each in its own place, across the range and past both ends.
+    for (float base = -33000.0f; base < 33000.0f; base += 97.375f) {
+        const float v[6] = {base, base + 0.5f, base - 0.5f, -base + 0.25f, base * 0.001f, base + 0.75f};
+        server.sent.clear();
+        BroadcastShotTrace({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, 1, 0, 0, 0, nullptr);
+        ASSERT_EQ(server.sent.size(), 1u);
+        for (int i = 0; i < 6; ++i) {
+            const float expected = std::clamp(std::round(v[i]), -32768.0f, 32767.0f);
+            ASSERT_EQ(static_cast<int16_t>(GetU16(&server.sent[0].data[2 * i])), static_cast<int16_t>(expected))
+                << v[i] << " at " << i;
+        }
+    }
 }
 
 TEST_F(GameServicesTest, TheAIIsAskedOnlyWhileItRuns) {

@@ -211,3 +211,83 @@ TEST_F(TraceTest, WithoutActorsTheResultIsTheOneTheFullPassGives) {
         ClearServerActors();
     }
 }
+
+TEST_F(TraceTest, ATraceRunAnswersAsTheSingleEntries) {
+    // A run looks the world and the list up once; each of its traces must give
+    // the single entry's result field by field, also when an end lies in the result.
+    SetEntityClientGame(&client);
+    struct Case {
+        const char* what;
+        bool clientActors;
+        float actorZ; // 0: no actor
+        float worldZ; // 0: no world hit
+        bool tracerIsActor;
+        bool startInResult;
+    };
+    const Case cases[] = {
+        {"no actors, world miss", false, 0, 0, false, false},
+        {"no actors, world hit", false, 0, 20, false, false},
+        {"actor before the world", false, 10, 20, false, false},
+        {"world before the actor", false, 30, 20, false, false},
+        {"actor missed by a world miss", false, 200, 0, false, false},
+        {"the tracer is skipped", false, 10, 20, true, false},
+        {"the start lies in the result", false, 10, 20, false, true},
+        {"client actors", true, 10, 0, false, false},
+        {"client actors, the start lies in the result", true, 10, 20, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearServerActors();
+        FakeActor* actor = nullptr;
+        if (c.actorZ != 0) actor = c.clientActors ? AddClientActor({0, 0, c.actorZ}) : AddServerActor({0, 0, c.actorZ});
+        world.rayHit = c.worldZ != 0 ? WorldHitAt(c.worldZ) : GSolidHit{};
+        GameEntity* tracer = c.tracerIsActor ? actor : nullptr;
+        TraceResult single, run;
+        for (TraceResult* r : {&single, &run}) {
+            r->point = kStart;
+            r->normal = {1, 1, 1};
+            r->surface0 = r->surface1 = r->surface2 = r->part = 9;
+            r->hitEntity = reinterpret_cast<GameEntity*>(r);
+        }
+        const GVector start = kStart;
+        if (c.clientActors)
+            TraceSurface(single, c.startInResult ? single.point : start, kEnd, tracer, kWorldAndActors, 7);
+        else
+            Trace(single, c.startInResult ? single.point : start, kEnd, tracer, kWorldAndActors, 7);
+        TraceRun trace(c.clientActors, tracer, kWorldAndActors);
+        trace(run, c.startInResult ? run.point : start, kEnd, 7);
+        EXPECT_EQ(std::memcmp(&single.point, &run.point, sizeof run.point), 0);
+        EXPECT_EQ(std::memcmp(&single.normal, &run.normal, sizeof run.normal), 0);
+        EXPECT_EQ(single.distance, run.distance);
+        EXPECT_EQ(single.surface0, run.surface0);
+        EXPECT_EQ(single.surface1, run.surface1);
+        EXPECT_EQ(single.surface2, run.surface2);
+        EXPECT_EQ(single.part, run.part);
+        EXPECT_EQ(single.hitEntity, run.hitEntity);
+        if (actor && run.hitEntity == actor) {
+            EXPECT_EQ(actor->lastArgument, 7u);
+        }
+    }
+    ClearServerActors();
+    SetEntityClientGame(nullptr);
+}
+
+TEST_F(TraceTest, ATraceRunCountsItsTracesOnItsSideWhenItEnds) {
+    RestartFrameStats();
+    TraceResult r;
+    Trace(r, kStart, kEnd, nullptr, 0, 0);
+    {
+        TraceRun server(false, nullptr, 0), client(true, nullptr, 0), unused(false, nullptr, 0);
+        server(r, kStart, kEnd);
+        server(r, kStart, kEnd);
+        client(r, kStart, kEnd);
+        EXPECT_EQ(TheFrameStats().counters[kStatTraceRay].thisFrame, 1u);
+    }
+    Trace(r, kStart, kEnd, nullptr, 0, 0);
+    const FrameStats& stats = TheFrameStats();
+    EXPECT_EQ(stats.counters[kStatTraceRay].thisFrame, 4u);
+    EXPECT_EQ(stats.counters[kStatTraceRay].total, 4u);
+    EXPECT_EQ(stats.counters[kStatTraceRay].peak, 4u);
+    EXPECT_EQ(stats.counters[kStatClientTraceRay].thisFrame, 1u);
+    EXPECT_EQ(stats.counters[kStatClientTraceRay].peak, 1u);
+}

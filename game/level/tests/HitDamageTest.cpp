@@ -162,3 +162,46 @@ TEST_F(HitDamageTest, AThinBodyPassesACloseRoundUnlessOfficerOrTactical) {
         victim->Remove();
     }
 }
+
+TEST(HitLocationTest, EveryCodeFindsItsLocationAndOthersCountAsAbdomen) {
+    struct Case {
+        uint32_t code;
+        int32_t index;
+        const char* name;
+        bool vital;
+    };
+    const Case cases[] = {
+        {0x000040, 12, "head", true},
+        {0x000080, 13, "neck", true},
+        {0x0000C0, 14, "chest", true},
+        {0x000000, 15, "abdomen", true},
+        {0x0000F8, 15, "abdomen", true},
+        {0xF80000, 16, "pelvis", true},
+        {0x004040, 17, "r shoulder", false},
+        {0x008080, 18, "r elbow", false},
+        {0x00C0C0, 19, "r forearm", false},
+        {0x00F8F8, 20, "r hand", false},
+        {0x404000, 21, "l shoulder", false},
+        {0x808000, 22, "l elbow", false},
+        {0xC0C000, 23, "l forearm", false},
+        {0xF8F800, 24, "l hand", false},
+        {0x400040, 25, "r thigh", false},
+        {0x800080, 26, "r knee", false},
+        {0xC000C0, 27, "r shin", false},
+        {0xF800F8, 28, "r foot", false},
+        {0x004000, 29, "l thigh", false},
+        {0x008000, 30, "l knee", false},
+        {0x00C000, 31, "l shin", false},
+        {0x00F800, 32, "l foot", false},
+        // Only the low 24 bits name the place.
+        {0x7F000040, 12, "head", true},
+        {0x000041, 15, "", false},
+        {0xFFFFFF, 15, "", false},
+    };
+    for (const Case& c : cases) {
+        const HitLocation location = FindHitLocation(c.code);
+        EXPECT_EQ(location.index, c.index) << std::hex << c.code;
+        EXPECT_STREQ(location.name, c.name) << std::hex << c.code;
+        EXPECT_EQ(location.vital, c.vital) << std::hex << c.code;
+    }
+}

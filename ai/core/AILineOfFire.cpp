@@ -1,5 +1,7 @@
 #include "ai/core/AILineOfFire.h"
 
+#include <cstring>
+
 #include "ai/nav/AITuning.h"
 #include "ai/nav/Compass.h"
 #include "ai/nav/CubeCellMap.h"
@@ -14,10 +16,11 @@ bool RoomMakesCrouch(const CubeCell& cell) {
     return room && room->MustCrouch() != 0;
 }
 
+// The eight compass floors read as one word against the centre's, repeated.
 bool IsLevelCube(const NavCube& cube) {
-    for (int p = 0; p < 8; ++p)
-        if (cube.floorHeight[p] != cube.floorHeight[8]) return false;
-    return true;
+    uint64_t compass = 0;
+    std::memcpy(&compass, cube.floorHeight, 8);
+    return compass == 0x0101010101010101ull * cube.floorHeight[8];
 }
 
 NavTraceResult TraceLine(const GVector& start, const GVector& end, Char* ignore, uint32_t flags) {

@@ -115,11 +115,12 @@ void CubeCell::ProbeCover(NavCube& cube) {
     GridPoint P;
     cube.GetStandPoint(point, P);
     P.y += cube.floorHeight[point];
+    const CoverProbe probe(P);
     for (int row = 0; row < 3; ++row)
         for (int d = 0; d < 8; ++d) {
             DirStep s{int8_t(d), int8_t(row)};
-            int a = ComputeCoverValue(P, s, 1);
-            int b = ComputeCoverValue(P, s, 0);
+            int a = 0, b = 0;
+            probe.Values(s, a, b);
             if (b > a) cube.cover.Set(s, b, true);
             else cube.cover.Set(s, a, false);
         }
@@ -127,17 +128,36 @@ void CubeCell::ProbeCover(NavCube& cube) {
 
 void CubeCell::ComputeStepMasks(NavCube& cube) {
     const int32_t k = static_cast<int32_t>(cube.linearIndex);
+    // The cubes around k by level and offsets (-1 outside the lattice), found
+    // once for the two hundred steps below; the same answers as NeighbourStep.
+    int32_t around[3][3][3];
+    for (int level = 0; level < 3; ++level)
+        for (int dx = 0; dx < 3; ++dx)
+            for (int dz = 0; dz < 3; ++dz) {
+                int32_t& n = around[level][dx][dz];
+                n = -1;
+                if (k < 0 || k >= cubeCount) continue;
+                const NavCube& c = cubes[k];
+                const int x = c.ix + dx - 1, y = c.iy + level - 1, z = c.iz + dz - 1;
+                if (InLattice(x, y, z)) n = LinearIndex(x, y, z);
+            }
+    auto step = [&around](int p, int e, int level, int& q) {
+        const NeighbourMove& move = kNeighbourMoves[std::size_t(p)][std::size_t(e)];
+        const int32_t n = around[level][move.dx + 1][move.dz + 1];
+        if (n >= 0) q = move.point;
+        return n;
+    };
     for (int p = 0; p <= 8; ++p) {
         cube.upMask[p] = cube.downMask[p] = 0;
         if (!cube.IsPointUsable(p)) continue;
         int q = 0;
-        int32_t above = NeighbourStep(k, p, DirStep{kDirNone, kLevelUp}, q);
+        int32_t above = step(p, kDirNone, kLevelUp, q);
         if (above >= 0 && cubes[above].IsPointUsable(p) && cubes[above].floorHeight[p] < cube.floorHeight[p]) {
             cube.SetPointUsable(p, false);
             continue;
         }
         for (int e = 0; e < 8; ++e) {
-            int32_t up = NeighbourStep(k, p, DirStep{int8_t(e), kLevelUp}, q);
+            int32_t up = step(p, e, kLevelUp, q);
             bool set = false;
             if (up >= 0) {
                 const NavCube& u = cubes[up];
@@ -148,7 +168,7 @@ void CubeCell::ComputeStepMasks(NavCube& cube) {
                 cube.upMask[p] = static_cast<uint8_t>(cube.upMask[p] | (1u << e));
                 continue;
             }
-            int32_t down = NeighbourStep(k, p, DirStep{int8_t(e), kLevelDown}, q);
+            int32_t down = step(p, e, kLevelDown, q);
             if (down >= 0 && cubes[down].IsPointUsable(q) && cubes[down].CanStepUp(q, (e + 4) % 8))
                 cube.downMask[p] = static_cast<uint8_t>(cube.downMask[p] | (1u << e));
         }
@@ -158,7 +178,7 @@ void CubeCell::ComputeStepMasks(NavCube& cube) {
         if (!cube.IsPointUsable(p)) continue;
         for (int e = 0; e < 8; ++e) {
             int q = 0;
-            int32_t n = NeighbourStep(k, p, DirStep{int8_t(e), kLevelSame}, q);
+            int32_t n = step(p, e, kLevelSame, q);
             if (n < 0) continue;
             const NavCube& o = cubes[n];
             bool set = ((cube.downMask[p] | cube.upMask[p]) >> e) & 1;

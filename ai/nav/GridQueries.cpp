@@ -47,9 +47,10 @@ bool IsGridLineClearFrom(const GridPoint& a, const GridPoint& b, bool flag1) {
 }
 
 namespace {
-bool FindDoorOnWorldLine(const GVector& from, const GVector& to, NavDoor*& door) {
+// The first thing hit from `from` to `to` is a door that is not open.
+bool FindDoorOnWorldLine(NavWorld& world, const GVector& from, const GVector& to, NavDoor*& door) {
     door = nullptr;
-    NavTraceResult hit = TheNavWorld().Trace(from, to, nullptr, 0x210088u);
+    NavTraceResult hit = world.Trace(from, to, nullptr, 0x210088u);
     if (hit.distance != 1e8f && hit.door && !(hit.door->Flags() & 0x40)) {
         door = hit.door;
         return true;
@@ -72,48 +73,59 @@ bool FindDoorOnLine(GridPoint& a, const GridPoint& b, NavDoor*& door, bool exten
     GVector wa, wb;
     GridToWorld(from, wa);
     GridToWorld(to, wb);
-    return FindDoorOnWorldLine(wa, wb, door);
+    return FindDoorOnWorldLine(TheNavWorld(), wa, wb, door);
 }
 
 namespace {
-bool FindDoorOnRing(const GridPoint& centre, int radius, NavDoor*& door) {
+// The corners of a ring as steps from its centre.
+struct RingCorners {
+    explicit RingCorners(int radius) {
+        for (int d = 0; d < 8; ++d) {
+            GridPoint p;
+            p.x = p.y = p.z = 0;
+            p.StepLevel(d, radius);
+            dx[d] = p.x, dz[d] = p.z;
+        }
+    }
+    int32_t dx[8], dz[8];
+};
+
+bool FindDoorOnRing(const GridPoint& centre, const RingCorners& ring, NavDoor*& door) {
     // Each corner ends one side and starts the next: converted once.
     GVector corners[8];
     for (int d = 0; d < 8; ++d) {
         GridPoint p = centre;
-        p.StepLevel(d, radius);
+        p.x += ring.dx[d];
+        p.z += ring.dz[d];
         GridToWorld(p, corners[d]);
     }
+    NavWorld& world = TheNavWorld();
     for (int d = 0; d < 8; ++d)
-        if (FindDoorOnWorldLine(corners[d], corners[(d + 1) % 8], door)) return true;
+        if (FindDoorOnWorldLine(world, corners[d], corners[(d + 1) % 8], door)) return true;
     return false;
 }
 } // namespace
 
-bool FindDoorAround(const GridPoint& centre, NavDoor*& door) { return FindDoorOnRing(centre, 8, door); }
-bool FindDoorAroundNear(const GridPoint& centre, NavDoor*& door) { return FindDoorOnRing(centre, 5, door); }
+bool FindDoorAround(const GridPoint& centre, NavDoor*& door) {
+    static const RingCorners ring(8);
+    return FindDoorOnRing(centre, ring, door);
+}
+
+bool FindDoorAroundNear(const GridPoint& centre, NavDoor*& door) {
+    static const RingCorners ring(5);
+    return FindDoorOnRing(centre, ring, door);
+}
 
 int8_t GridTrace(const GridPoint& a, const GridPoint& b, bool flag, uint32_t& distance, uint8_t& special) {
     GVector A, B;
-    GridToWorld(a, A);
-    GridToWorld(b, B);
-    // One unit further along each axis that moves.
-    auto extend = [](float from, float& to) {
-        if (from < to) to += 1.0f;
-        else if (from > to) to -= 1.0f;
-    };
-    extend(A.x, B.x);
-    extend(A.y, B.y);
-    extend(A.z, B.z);
+    GridTraceEnds(a, b, A, B);
     NavTraceResult r = TheNavWorld().Trace(A, B, nullptr, flag ? 0x10080u : 0x1009Cu);
     special = (r.surface & 0x400) ? 1 : 0;
     if (r.distance == 1e8f) {
         distance = kGridUnset;
         return 0;
     }
-    double g = std::sqrt(double(r.distance)) / 1.5;
-    distance = static_cast<uint32_t>(g + 0.5); // never negative, so the cast truncates as trunc would
-    if (distance == 0 && r.distance != 0.0f) distance = 1;
+    distance = GridTraceLength(r.distance);
     switch (r.surface & 0xFF) {
     case 128: return 7;
     case 0: case 4: case 8: case 16: return 0;

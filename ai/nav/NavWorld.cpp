@@ -2,8 +2,9 @@
 
 namespace {
 NavWorld gEmptyWorld;
-NavWorld* gWorld = nullptr;
 } // namespace
+
+NavWorld* navworld_detail::current = &gEmptyWorld;
 
 NavTraceResult NavWorld::Trace(const GVector&, const GVector&, GameEntity*, uint32_t) { return {}; }
 
@@ -17,5 +18,4 @@ int NavWorld::PushBoxOutOfWorld(const GVector& position, float, float, float, ui
     return 0;
 }
 
-NavWorld& TheNavWorld() { return gWorld ? *gWorld : gEmptyWorld; }
-void SetNavWorld(NavWorld* world) { gWorld = world; }
+void SetNavWorld(NavWorld* world) { navworld_detail::current = world ? world : &gEmptyWorld; }

@@ -110,8 +110,12 @@ public:
     virtual const char* MapName() { return ""; }
 };
 
-// Never null.
-NavWorld& TheNavWorld();
+namespace navworld_detail {
+// The installed world, else an empty one; never null. Inline: every probe reads it.
+extern NavWorld* current;
+} // namespace navworld_detail
+
+inline NavWorld& TheNavWorld() { return *navworld_detail::current; }
 // Null uninstalls.
 void SetNavWorld(NavWorld* world);
 

@@ -2,6 +2,7 @@
 
 #include "ai/nav/AITuning.h"
 #include "ai/nav/GridQueries.h"
+#include "ai/nav/NavWorld.h"
 
 bool SidePointList::Insert(const GridPoint& v, double value, bool force) {
     GridPoint ref = reference;
@@ -39,29 +40,101 @@ void SidePointList::CopyFrom(const SidePointList& other) {
     points.CopyFrom(other.points);
 }
 
-int ComputeCoverValue(const GridPoint& P, const DirStep& s, int h) {
-    GridPoint D = P;
-    D.Step(s.dir, s.level, gAITuning.PositionRatingCheckDistance);
-    int sum = 0;
-    auto trace = [&sum](const GridPoint& a, const GridPoint& b) {
-        uint32_t d = 0;
-        uint8_t special = 0;
-        int v = GridTrace(a, b, true, d, special);
-        if (d > 1) sum += v;
-    };
-    auto raised = [](GridPoint g, int dy) {
-        g.y += dy;
-        return g;
-    };
-    trace(raised(P, 8 * h + 8), raised(D, 8 * h + 8));
-    int8_t side = RotatedDirCCW(s.dir, 2);
-    for (int turn = 0; turn < 2; ++turn) {
-        GridPoint a = P, b = D;
-        a.StepLevel(side, 5);
-        b.StepLevel(side, 5);
-        trace(raised(a, 8 * h), raised(b, 8 * h));
-        RotateDirCW(side, 4);
+namespace {
+
+// One line of a cover probe, from a to b. The heights change from trace to
+// trace but x and z do not, so their world values are worked out once.
+struct CoverLine {
+    void Set(const GridPoint& from, const GridPoint& to) {
+        a = from, b = to;
+        flatSet = IsCoordSet(a.x) && IsCoordSet(a.z) && IsCoordSet(b.x) && IsCoordSet(b.z);
+        ax = GridUnitsToWorld(a.x), az = GridUnitsToWorld(a.z);
+        bx = GridUnitsToWorld(b.x), bz = GridUnitsToWorld(b.z);
+        Extend(ax, bx);
+        Extend(az, bz);
     }
-    trace(raised(P, 6 * h - 8), raised(D, 6 * h - 8));
-    return (sum + 2) / 4;
+
+    // As GridTraceEnds.
+    static void Extend(float from, float& to) {
+        if (from < to) to += 1.0f;
+        else if (from > to) to -= 1.0f;
+    }
+
+    // 7 when a wall more than one grid unit away stops the line with its ends
+    // raised by dyA and dyB, else 0: all the cover sum takes of GridTrace, so
+    // only walls need their length.
+    int Wall(NavWorld& world, int dyA, int dyB) const {
+        const int32_t ay = a.y + dyA, by = b.y + dyB;
+        GVector A, B;
+        if (flatSet && IsCoordSet(ay) && IsCoordSet(by)) {
+            A = {ax, GridUnitsToWorld(ay), az};
+            B = {bx, GridUnitsToWorld(by), bz};
+            Extend(A.y, B.y);
+        } else {
+            GridPoint from = a, to = b;
+            from.y = ay, to.y = by;
+            GridTraceEnds(from, to, A, B);
+        }
+        const NavTraceResult r = world.Trace(A, B, nullptr, 0x10080u);
+        return r.distance != 1e8f && (r.surface & 0xFF) == 128 && GridTraceLongerThanOne(r.distance) ? 7 : 0;
+    }
+
+    GridPoint a, b;
+    bool flatSet = false;
+    float ax = 0, az = 0, bx = 0, bz = 0; // b's already extended
+};
+
+// The lines of one cover probe: from the point and from 5 to either side of
+// it, out along the step.
+struct CoverLines {
+    CoverLines() = default;
+    CoverLines(const GridPoint& P, const DirStep& s) {
+        GridPoint to = P;
+        to.Step(s.dir, s.level, gAITuning.PositionRatingCheckDistance);
+        line[0].Set(P, to);
+        int8_t side = RotatedDirCCW(s.dir, 2);
+        for (int turn = 1; turn <= 2; ++turn) {
+            GridPoint a = P, b = to;
+            a.StepLevel(side, 5);
+            b.StepLevel(side, 5);
+            line[turn].Set(a, b);
+            RotateDirCW(side, 4);
+        }
+    }
+
+    // The far ends raised a further rise, for a level row the lines were not made at.
+    int Value(NavWorld& world, int h, int rise = 0) const {
+        int sum = line[0].Wall(world, 8 * h + 8, 8 * h + 8 + rise);
+        sum += line[1].Wall(world, 8 * h, 8 * h + rise);
+        sum += line[2].Wall(world, 8 * h, 8 * h + rise);
+        sum += line[0].Wall(world, 6 * h - 8, 6 * h - 8 + rise);
+        return (sum + 2) / 4;
+    }
+
+    CoverLine line[3];
+};
+
+} // namespace
+
+int ComputeCoverValue(const GridPoint& P, const DirStep& s, int h) {
+    return CoverLines(P, s).Value(TheNavWorld(), h);
+}
+
+struct CoverProbe::Lines {
+    // Made on the middle row; a step up or down only moves the far ends.
+    CoverLines byDir[8];
+};
+
+CoverProbe::CoverProbe(const GridPoint& P) : lines(new Lines), world(TheNavWorld()) {
+    for (int8_t d = 0; d < 8; ++d) lines->byDir[d] = CoverLines(P, DirStep{d, kLevelSame});
+    rise = gAITuning.PositionRatingCheckDistance / 2;
+}
+
+CoverProbe::~CoverProbe() = default;
+
+void CoverProbe::Values(const DirStep& s, int& high, int& low) const {
+    const CoverLines& l = lines->byDir[s.dir];
+    const int r = s.level == kLevelDown ? -rise : s.level == kLevelUp ? rise : 0;
+    high = l.Value(world, 1, r);
+    low = l.Value(world, 0, r);
 }

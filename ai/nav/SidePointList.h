@@ -1,6 +1,8 @@
 #pragma once
 // The points of a room to be watched from one entry, sorted by threat, with
 // the point the list is measured from.
+#include <memory>
+
 #include "ai/nav/Compass.h"
 #include "ai/nav/PathPoint.h"
 
@@ -19,3 +21,20 @@ struct SidePointList {
 
 // Cover probe of a stand point along a step: 0..7.
 int ComputeCoverValue(const GridPoint& p, const DirStep& s, int h);
+
+// Every cover probe of one stand point, sharing the work of its lines.
+class NavWorld;
+class CoverProbe {
+public:
+    explicit CoverProbe(const GridPoint& p);
+    ~CoverProbe();
+    // ComputeCoverValue at h 1 into high and h 0 into low, in that order;
+    // s.dir 0..7 and s.level 0..2.
+    void Values(const DirStep& s, int& high, int& low) const;
+
+private:
+    struct Lines;
+    std::unique_ptr<Lines> lines;
+    NavWorld& world;
+    int rise = 0;
+};

@@ -80,11 +80,6 @@ uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b) {
     return a.distSq;
 }
 
-uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b) {
-    return ClampSq(Sq(int64_t(a.x) - b.x) + Sq(int64_t(a.z) - b.z));
-}
-
-int32_t TruncatedRoot(uint32_t squared) { return static_cast<int32_t>(std::sqrt(double(squared))); }
 
 void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
     PointTowardCache& c = gTowardCache;

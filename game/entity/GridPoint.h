@@ -2,6 +2,7 @@
 // The AI's integer grid over the world: one grid unit is 1.5 world units and
 // world = grid x 1.5 + 0.2. All AI geometry works on these points; the games
 // and the placement pass them to the navigation layer.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/math/GVector.h"
@@ -68,6 +69,8 @@ bool GridPointsNear(const GridPoint& a, const GridPoint& b);
 // x and z equal and y at most 18 apart.
 bool GridPointsMatch(const GridPoint& a, const GridPoint& b);
 
+// One coordinate of a set point.
+inline float GridUnitsToWorld(int32_t g) { return static_cast<float>(g * 1.5 + 0.2); }
 // An unset or invalid point gives 1e8 in all three. Inline: the cell map
 // builder converts twice for every one of its traces.
 inline void GridToWorld(const GridPoint& g, GVector& out) {
@@ -75,9 +78,9 @@ inline void GridToWorld(const GridPoint& g, GVector& out) {
         out = {1e8f, 1e8f, 1e8f};
         return;
     }
-    out.x = static_cast<float>(g.x * 1.5 + 0.2);
-    out.y = static_cast<float>(g.y * 1.5 + 0.2);
-    out.z = static_cast<float>(g.z * 1.5 + 0.2);
+    out.x = GridUnitsToWorld(g.x);
+    out.y = GridUnitsToWorld(g.y);
+    out.z = GridUnitsToWorld(g.z);
 }
 // A world x of 1e8, and any coordinate that is not finite or whose grid value
 // reaches the invalid value (world 1e8 and beyond), gives an unset point.
@@ -89,8 +92,14 @@ int32_t WorldToGridUnits(double v);
 uint32_t UpdateDistanceSqPlain(GridPoint& a, const GridPoint& b);
 // dx² + dz² within 36 in height, else dx² + 10·dy² + dz².
 uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b);
-uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b);
-int32_t TruncatedRoot(uint32_t squared);
+// Inline, as the two below: the walks and the compass ask them of every point they pass.
+inline uint32_t HorizontalDistanceSq(const GridPoint& a, const GridPoint& b) {
+    const int64_t dx = int64_t(a.x) - b.x, dz = int64_t(a.z) - b.z;
+    const int64_t v = dx * dx + dz * dz;
+    // The distance words are 32 bits; far-apart points saturate rather than wrap.
+    return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+inline int32_t TruncatedRoot(uint32_t squared) { return static_cast<int32_t>(std::sqrt(double(squared))); }
 
 // Forgets the cached pair of PointToward (tests start from a clean cache).
 void ResetPointTowardCache();

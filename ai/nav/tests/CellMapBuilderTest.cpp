@@ -68,6 +68,30 @@ TEST_F(OneCubeTest, ACoverRecordSeesWallsAsSeven) {
     EXPECT_EQ(ComputeCoverValue(P(12, 18, 12), {2, 1}, 1), 0);
 }
 
+TEST_F(OneCubeTest, OneProbeOfEveryStepAnswersAsTheSingleProbes) {
+    world.AddBox({-50, -10, -50}, {100, 0.2f, 100}, 0);
+    world.AddBox({40, 0, -50}, {45, 100, 100}, 128);   // a wall to the east
+    world.AddBox({-50, 0, 45}, {100, 14, 50}, 128);    // a low ledge to the north: the lower lines only
+    world.AddBox({-30, 38, -50}, {-25, 100, 100}, 128); // a beam to the west: the raised lines only
+    world.AddBox({-50, 0, -22}, {100, 100, -20}, 0x400); // not a wall: no cover
+    const GridPoint at = P(12, 18, 12);
+    const CoverProbe probe(at);
+    int covered[8] = {};
+    for (int8_t row = 0; row < 3; ++row)
+        for (int8_t d = 0; d < 8; ++d) {
+            const DirStep s{d, row};
+            int high = -1, low = -1;
+            probe.Values(s, high, low);
+            EXPECT_EQ(high, ComputeCoverValue(at, s, 1)) << int(d) << " " << int(row);
+            EXPECT_EQ(low, ComputeCoverValue(at, s, 0)) << int(d) << " " << int(row);
+            ++covered[high], ++covered[low];
+        }
+    // The fixture gives several different values, so the agreement means something.
+    int kinds = 0;
+    for (int n : covered) kinds += n > 0 ? 1 : 0;
+    EXPECT_GE(kinds, 3);
+}
+
 // Step masks on a hand-made two-level lattice of 2 by 1 columns.
 class StepMaskTest : public ::testing::Test {
 protected:

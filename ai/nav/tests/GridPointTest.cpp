@@ -256,4 +256,16 @@ TEST(GridQueries, GridTraceValuesDistancesAndSpecialFloors) {
     EXPECT_EQ(special, 0);
 }
 
+TEST(GridQueries, TheLengthCheckWithoutARootAgreesAroundItsEdge) {
+    // Every float near the edge, then a few far from it on either side.
+    int longer = 0;
+    for (float r = 4.9f; r < 5.2f; r = std::nextafter(r, 6.0f)) {
+        ASSERT_EQ(GridTraceLongerThanOne(r), GridTraceLength(r) > 1) << r;
+        longer += GridTraceLongerThanOne(r) ? 1 : 0;
+    }
+    EXPECT_GT(longer, 0);
+    for (float r : {0.0f, 1e-6f, 1.0f, 2.25f, 4.0f, 6.0f, 100.0f, 9.9e7f})
+        EXPECT_EQ(GridTraceLongerThanOne(r), GridTraceLength(r) > 1) << r;
+}
+
 } // namespace

@@ -59,7 +59,11 @@ bool PlainBodyOf(GameEntity& entity, SweepBody& body) {
             &a.mMass.value,
             &a.mCollideActors.value,
             plain ? nullptr : &static_cast<const Char&>(entity).mCharBoundRadius.value,
-            &a.mRender.value};
+            &a.mRender.value,
+            &a.mLastPos.value,
+            &a.mCollideWorld.value,
+            &a.mAngle.value,
+            &a.mLastAngle.value};
     return true;
 }
 const bool gPlainBodies = (SetSweepBodyOf(&PlainBodyOf), true);

@@ -72,6 +72,11 @@ struct SweepBody {
     const uint8_t* collidesWithActors;
     const float* peerRadius;
     const uint8_t* renderMode;
+    // What the pass reads to tell whether the body moved or turned since the last tick.
+    const GVector* lastPos;
+    const uint8_t* collidesWithWorld;
+    const float* yaw; // about y, the only angle a body turns by
+    const float* lastYaw;
 };
 inline bool IsSolidLook(const SweepBody& body) {
     return *body.renderMode == 2;

@@ -117,7 +117,17 @@ void actor::PushAway(GameEntity& other, bool placed) {
     if (mMass.value >= kHeavyMass) return;
     float d2 = kTraceNoHit;
     GVector contact{0, 0, 0};
-    if (!TouchActor(other, d2, contact)) return;
+    // Two plain actors meet in the cylinders' frame, which reads no contact
+    // point: TouchActor's own test without working one out.
+    if (IsPlainActor(*this) && IsPlainActor(other) && mRender.value != kLookSolid &&
+        static_cast<const actor&>(other).mRender.value != kLookSolid) {
+        const actor& o = static_cast<const actor&>(other);
+        if (!UprightCylindersTouch(mPos.value, mBoundHeightA.value, mBoundHeightB.value, o.mPos.value,
+                                   mBoundRadius.value, o.mBoundRadius.value, d2))
+            return;
+    } else if (!TouchActor(other, d2, contact)) {
+        return;
+    }
     const float r1 = GetBoundRadius(other), r2 = RadiusOf(other, *this);
     GVector p1, p2;
     float overlap = 0;

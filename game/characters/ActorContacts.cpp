@@ -8,6 +8,7 @@
 #include "game/characters/Char.h"
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
+#include "game/entity/UnitVector.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ void actor::SeparateFrom(GameEntity& other, float distanceSquared, const GVector
     ComputePushShares(*this, other, mine, theirs);
     mine = std::min(mine * overlap, r1 * 0.5f);
     theirs = std::min(theirs * overlap, r2 * 0.5f);
-    GVector n = Horizontal(p2, p1);
-    n.Normalize();
+    const GVector n = UnitOf(Horizontal(p2, p1));
     const GVector myTarget = Stepped(*this, n, mine);
     const GVector otherTarget = Stepped(other, n, -theirs);
     MoveBy(myTarget);
@@ -132,8 +132,7 @@ void actor::PushAway(GameEntity& other, bool placed) {
     GVector p1, p2;
     float overlap = 0;
     ContactFrame(other, r1, r2, d2, contact, p1, p2, overlap);
-    GVector n = Horizontal(p2, p1);
-    n.Normalize();
+    const GVector n = UnitOf(Horizontal(p2, p1));
     MoveAlong(n, std::min(overlap, r1 * 0.5f), placed);
 }
 

@@ -12,6 +12,7 @@
 #include "game/entity/GameEntity.h"
 #include "game/entity/SweepGrid.h"
 #include "game/entity/Trace.h"
+#include "game/entity/UnitVector.h"
 
 namespace {
 
@@ -432,8 +433,7 @@ Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPa
 GVector AwayFrom(const GVector& from, const GVector& to) {
     GVector dir;
     to.Subtract(from, dir);
-    dir.Normalize();
-    return dir;
+    return UnitOf(dir);
 }
 
 using SweepFn = void (*)(GameEntity&, int, float);

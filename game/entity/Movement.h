@@ -7,6 +7,7 @@
 
 #include "engine/math/GVector.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/UnitVector.h"
 
 class GameEntity;
 
@@ -103,8 +104,7 @@ inline bool UprightCylindersTouch(const GVector& pos, float up, float down, cons
 }
 // Where such a touch meets the other cylinder of radius r2: from its centre towards the first.
 inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float r2) {
-    GVector d{pos.x - otherPos.x, 0.0f, pos.z - otherPos.z}, contact;
-    d.Normalize();
+    GVector d = UnitOf({pos.x - otherPos.x, 0.0f, pos.z - otherPos.z}), contact;
     d.Scale(r2, d);
     otherPos.Add(d, contact);
     return contact;

@@ -8,6 +8,7 @@
 #include "game/characters/Char.h"
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
+#include "game/entity/UnitVector.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ bool PlainBodyOf(GameEntity& entity, SweepBody& body) {
             &a.mMass.value,
             &a.mCollideActors.value,
             plain ? nullptr : &static_cast<const Char&>(entity).mCharBoundRadius.value,
-            &a.mRender.value};
+            &a.mRender.value,
+            &a.mLastPos.value,
+            &a.mCollideWorld.value,
+            &a.mAngle.value,
+            &a.mLastAngle.value};
     return true;
 }
 const bool gPlainBodies = (SetSweepBodyOf(&PlainBodyOf), true);
@@ -101,8 +106,7 @@ void actor::SeparateFrom(GameEntity& other, float distanceSquared, const GVector
     ComputePushShares(*this, other, mine, theirs);
     mine = std::min(mine * overlap, r1 * 0.5f);
     theirs = std::min(theirs * overlap, r2 * 0.5f);
-    GVector n = Horizontal(p2, p1);
-    n.Normalize();
+    const GVector n = UnitOf(Horizontal(p2, p1));
     const GVector myTarget = Stepped(*this, n, mine);
     const GVector otherTarget = Stepped(other, n, -theirs);
     MoveBy(myTarget);
@@ -113,13 +117,22 @@ void actor::PushAway(GameEntity& other, bool placed) {
     if (mMass.value >= kHeavyMass) return;
     float d2 = kTraceNoHit;
     GVector contact{0, 0, 0};
-    if (!TouchActor(other, d2, contact)) return;
+    // Two plain actors meet in the cylinders' frame, which reads no contact
+    // point: TouchActor's own test without working one out.
+    if (IsPlainActor(*this) && IsPlainActor(other) && mRender.value != kLookSolid &&
+        static_cast<const actor&>(other).mRender.value != kLookSolid) {
+        const actor& o = static_cast<const actor&>(other);
+        if (!UprightCylindersTouch(mPos.value, mBoundHeightA.value, mBoundHeightB.value, o.mPos.value,
+                                   mBoundRadius.value, o.mBoundRadius.value, d2))
+            return;
+    } else if (!TouchActor(other, d2, contact)) {
+        return;
+    }
     const float r1 = GetBoundRadius(other), r2 = RadiusOf(other, *this);
     GVector p1, p2;
     float overlap = 0;
     ContactFrame(other, r1, r2, d2, contact, p1, p2, overlap);
-    GVector n = Horizontal(p2, p1);
-    n.Normalize();
+    const GVector n = UnitOf(Horizontal(p2, p1));
     MoveAlong(n, std::min(overlap, r1 * 0.5f), placed);
 }
 

@@ -12,6 +12,7 @@
 #include "game/entity/GameEntity.h"
 #include "game/entity/SweepGrid.h"
 #include "game/entity/Trace.h"
+#include "game/entity/UnitVector.h"
 
 namespace {
 
@@ -34,10 +35,13 @@ bool AngleChanged(const GameEntity& actor) {
            std::fabs(a.z - b.z) > kMoveEpsilon;
 }
 
-bool Moved(const GameEntity& actor) {
-    const GVector a = actor.GetPos(), b = actor.GetLastPos();
+bool MovedFrom(const GVector& a, const GVector& b) {
     return std::fabs(a.x - b.x) >= kMoveEpsilon || std::fabs(a.y - b.y) >= kMoveEpsilon ||
            std::fabs(a.z - b.z) >= kMoveEpsilon;
+}
+
+bool Moved(const GameEntity& actor) {
+    return MovedFrom(actor.GetPos(), actor.GetLastPos());
 }
 
 bool Massless(const GameEntity& actor) {
@@ -176,6 +180,7 @@ struct SweepEntry {
     const GVector* pos; // null for an entity that is no plain body
     float radius, up, down, mass;
     bool collides;
+    const SweepBody* body; // the entity's fields, null for an entity that is no body
 };
 
 // Radii beyond this make the cells too coarse to be worth keeping.
@@ -190,23 +195,30 @@ struct SweepActors {
         heaviest = -kTraceNoHit;
         widest = 0.0f;
         indexed = gSweepCells;
-        for (int32_t slot = 0; slot < list.Count(); ++slot) {
-            GameEntity* entity = EntityAt(list, slot);
-            if (!entity) continue;
-            SweepBody b{};
-            if (LiveBodyOf(*entity, b) && !b.peerRadius) {
-                entries.push_back(
-                    {entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass, *b.collidesWithActors != 0});
+        placed = false;
+        for (const Shape& s : ShapesOf(list)) {
+            const SweepBody& b = s.body;
+            // A body is an actor, whose mass is its field.
+            if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
+                entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
+                                   *b.collidesWithActors != 0, &b});
                 // A radius that is not a number touches at any distance.
                 if (std::fabs(*b.radius) < kGridRadiusLimit)
                     widest = std::max(widest, std::fabs(*b.radius));
                 else
                     indexed = false;
+                heaviest = std::max(heaviest, *b.mass);
             } else {
-                entries.push_back({entity, nullptr, 0, 0, 0, 0, false});
+                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr});
+                heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
-            heaviest = std::max(heaviest, entity->GetMass());
         }
+    }
+    // The cells and the lookup, from the places the bodies hold now. Wanted
+    // only once a sweep runs, and nothing moves before the first one.
+    void Place() {
+        if (placed) return;
+        placed = true;
         FillLookup();
         if (!indexed) return;
         // Twice the widest reach, so that a search mostly covers two cells a side.
@@ -217,7 +229,7 @@ struct SweepActors {
     }
     // After a push: the entity's body goes to the cell of its new place.
     void Moved(const GameEntity& entity) {
-        if (!indexed) return;
+        if (!indexed || !placed) return;
         const uint32_t i = IndexOf(entity);
         if (i != kNotListed && entries[i].pos) grid.Place(i, *entries[i].pos);
     }
@@ -225,10 +237,16 @@ struct SweepActors {
     // in slot order (grid.Words() words), with every entity that is no plain
     // body. False when the grid cannot tell.
     bool Near(const GVector& pos, float radius, uint64_t* bits) const {
-        if (!indexed) return false;
+        if (!indexed || !placed) return false;
         // Padded, so that rounding in the touch test cannot reach past it.
         const float reach = (std::fabs(radius) + widest) * 1.001f + 0.01f;
         return grid.Near(pos, reach, bits);
+    }
+
+    // The entity's entry of this pass, null when it is not listed.
+    const SweepEntry* EntryOf(const GameEntity& entity) const {
+        const uint32_t i = placed ? IndexOf(entity) : kNotListed;
+        return i == kNotListed ? nullptr : &entries[i];
     }
 
     std::vector<SweepEntry> entries;
@@ -236,6 +254,34 @@ struct SweepActors {
     mutable std::vector<uint64_t> near; // a search's bits
 
 private:
+    // An entity of the list with its body by class, which holds while the
+    // list holds the same records (see ListBodies); only the fields it points
+    // at are read anew each pass.
+    struct Shape {
+        GameEntity* entity;
+        SweepBody body;
+        bool isBody;
+    };
+    const std::vector<Shape>& ShapesOf(const EntityList& list) {
+        if (shapesList != &list || shapesIdentity != list.Identity() || shapesChanges != list.Changes() ||
+            shapesBodyOf != gBodyOf || shapesBodies != gSweepBodies) {
+            shapesList = &list;
+            shapesIdentity = list.Identity();
+            shapesChanges = list.Changes();
+            shapesBodyOf = gBodyOf;
+            shapesBodies = gSweepBodies;
+            shapes.clear();
+            for (int32_t slot = 0; slot < list.Count(); ++slot) {
+                GameEntity* entity = EntityAt(list, slot);
+                if (!entity) continue;
+                Shape s{entity, {}, false};
+                s.isBody = BodyOf(*entity, s.body);
+                shapes.push_back(s);
+            }
+        }
+        return shapes;
+    }
+
     static constexpr uint32_t kNotListed = UINT32_MAX;
     static size_t HashOf(const GameEntity* entity) {
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
@@ -261,7 +307,12 @@ private:
 
     SweepGrid grid;
     float widest = 0.0f;
-    bool indexed = false;
+    bool indexed = false, placed = false;
+    std::vector<Shape> shapes;
+    const EntityList* shapesList = nullptr;
+    uint64_t shapesIdentity = 0, shapesChanges = 0;
+    SweepBodyOf shapesBodyOf = nullptr;
+    bool shapesBodies = false;
     std::vector<std::pair<const GameEntity*, uint32_t>> lookup;
 };
 
@@ -274,10 +325,22 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
                              float& distance, GVector& point) {
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
-    SweepBody mine{};
-    const bool plainMover = LiveBodyOf(actor, mine) && !mine.peerRadius;
-    const GVector moverPos = plainMover ? *mine.pos : GVector{0, 0, 0};
-    const float moverRadius = plainMover ? *mine.radius : 0.0f;
+    // A listed mover's entry tells whether it is a plain body; its place is read now.
+    bool plainMover = false;
+    GVector moverPos{0, 0, 0};
+    float moverRadius = 0.0f;
+    if (const SweepEntry* own = sweep.EntryOf(actor)) {
+        plainMover = own->pos != nullptr;
+        if (plainMover) {
+            moverPos = *own->pos;
+            moverRadius = own->radius;
+        }
+    } else {
+        SweepBody mine{};
+        plainMover = LiveBodyOf(actor, mine) && !mine.peerRadius;
+        moverPos = plainMover ? *mine.pos : GVector{0, 0, 0};
+        moverRadius = plainMover ? *mine.radius : 0.0f;
+    }
     const SweepEntry* nearest = nullptr;
     float best = kTraceNoHit;
     GVector bestPoint{0, 0, 0};
@@ -361,15 +424,16 @@ Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPa
     Contacts c;
     if (actor.CollidesWithWorld() && !actor.TestWorldCylinder(c.worldDistance, c.worldPoint))
         c.worldDistance = kTraceNoHit;
-    if (actor.CollidesWithActors()) c.actor = FindSweptContact(actor, sweep, pairs, massFloor, c.distance, c.point);
+    // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
+    if (sweep.heaviest >= massFloor && actor.CollidesWithActors())
+        c.actor = FindSweptContact(actor, sweep, pairs, massFloor, c.distance, c.point);
     return c;
 }
 
 GVector AwayFrom(const GVector& from, const GVector& to) {
     GVector dir;
     to.Subtract(from, dir);
-    dir.Normalize();
-    return dir;
+    return UnitOf(dir);
 }
 
 using SweepFn = void (*)(GameEntity&, int, float);
@@ -542,8 +606,21 @@ void ServerCollisionPass() {
     gSweep = &sweep;
     for (const SweepEntry& entry : sweep.entries) {
         GameEntity* actor = entry.entity;
+        if (const SweepBody* b = entry.body) {
+            // A body's own fields, as its class answers these questions.
+            if (!(*b->collidesWithActors || *b->collidesWithWorld)) continue;
+            if (!(MovedFrom(*b->pos, *b->lastPos) ||
+                  (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
+                continue;
+            sweep.Place();
+            ServerSweepCollide(*actor, 0, 0.0f);
+            continue;
+        }
         if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
-        if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) ServerSweepCollide(*actor, 0, 0.0f);
+        if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
+            sweep.Place();
+            ServerSweepCollide(*actor, 0, 0.0f);
+        }
     }
     gSweep = nullptr;
     TouchPairList& pairs = ServerTouchPairs();

@@ -7,6 +7,7 @@
 
 #include "engine/math/GVector.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/UnitVector.h"
 
 class GameEntity;
 
@@ -72,6 +73,11 @@ struct SweepBody {
     const uint8_t* collidesWithActors;
     const float* peerRadius;
     const uint8_t* renderMode;
+    // What the pass reads to tell whether the body moved or turned since the last tick.
+    const GVector* lastPos;
+    const uint8_t* collidesWithWorld;
+    const float* yaw; // about y, the only angle a body turns by
+    const float* lastYaw;
 };
 inline bool IsSolidLook(const SweepBody& body) {
     return *body.renderMode == 2;
@@ -98,8 +104,7 @@ inline bool UprightCylindersTouch(const GVector& pos, float up, float down, cons
 }
 // Where such a touch meets the other cylinder of radius r2: from its centre towards the first.
 inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float r2) {
-    GVector d{pos.x - otherPos.x, 0.0f, pos.z - otherPos.z}, contact;
-    d.Normalize();
+    GVector d = UnitOf({pos.x - otherPos.x, 0.0f, pos.z - otherPos.z}), contact;
     d.Scale(r2, d);
     otherPos.Add(d, contact);
     return contact;

@@ -13,8 +13,16 @@ constexpr int32_t kMaxSearchSide = 4;
 
 void SweepGrid::Reset(float cellSize, uint32_t count) {
     inverseSize_ = 1.0f / cellSize;
-    words_ = (count + 63) / 64;
-    bits_.assign(size_t{kBuckets + 1} * words_, 0);
+    const uint32_t words = (count + 63) / 64;
+    if (words == words_ && !bits_.empty()) {
+        // Each body's bit is in its own bucket only, so clearing those words
+        // clears the grid: a pass resets it every tick for a few dozen bodies.
+        for (uint32_t body = 0; body < bucketOf_.size(); ++body)
+            BucketBits(bucketOf_[body])[body / 64] = 0;
+    } else {
+        words_ = words;
+        bits_.assign(size_t{kBuckets + 1} * words_, 0);
+    }
     bucketOf_.assign(count, kEverywhere);
     uint64_t* everywhere = BucketBits(kEverywhere);
     for (uint32_t body = 0; body < count; ++body)
@@ -52,6 +60,15 @@ bool SweepGrid::Near(const GVector& pos, float reach, uint64_t* bits) const {
         return false;
     if (x1 - x0 >= kMaxSearchSide || z1 - z0 >= kMaxSearchSide) return false;
     const uint64_t* everywhere = BucketBits(kEverywhere);
+    if (words_ == 1) {
+        // Up to 64 bodies, the usual pass: one word per bucket.
+        uint64_t word = everywhere[0];
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z)
+                word |= bits_[BucketOf(x, z)];
+        bits[0] = word;
+        return true;
+    }
     for (uint32_t w = 0; w < words_; ++w)
         bits[w] = everywhere[w];
     for (int32_t x = x0; x <= x1; ++x)

@@ -217,3 +217,43 @@ TEST_F(ActorCrowdTest, TheCellSearchFindsWhatTheFullScanFinds) {
     }
     SetEntityServerGame(&server);
 }
+
+TEST_F(ActorCrowdTest, ThePassSweepsOnlyTheBodiesThatMoved) {
+    // Each actor stands 6 into the wall at x = 0; only a swept one is pushed out.
+    struct Case {
+        const char* what;
+        float step;       // along z since the last tick
+        float turn;       // since the last tick
+        const char* collideWorld;
+        const char* collideActors;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"still", 0, 0, "1", "1", false},
+        {"moved", 0.002f, 0, "1", "1", true},
+        {"moved less than the least move", 0.0005f, 0, "1", "1", false},
+        {"turned, with no solid", 0, 0.5f, "1", "1", false},
+        {"moved, colliding with nothing", 0.002f, 0, "0", "0", false},
+        {"moved, colliding with the world only", 0.002f, 0, "1", "0", true},
+        {"moved, colliding with actors only", 0.002f, 0, "0", "1", false},
+    };
+    SetWorldCollision(&room);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        actor* a = SpawnActor({{"Origin", "10 20 100"},
+                               {"BoundRadius", "16"},
+                               {"BoundHeight", "20"},
+                               {"HeightOffGround", "20"},
+                               {"CollideWorld", c.collideWorld},
+                               {"CollideActors", c.collideActors},
+                               {"Mass", "40"}});
+        a->StoreLastPosition();
+        a->mPos.value.z += c.step;
+        a->mAngle.value += c.turn;
+        ServerCollisionPass();
+        EXPECT_EQ(a->mPos.value.x > 15.0f, c.pushed) << a->mPos.value.x;
+        // Out of the way of the next case.
+        a->mPos.value = a->mLastPos.value = {100, 20, 180};
+        a->mCollideWorld.value = a->mCollideActors.value = 0;
+    }
+}

@@ -98,3 +98,29 @@ TEST(SweepGridTest, ASearchTheGridCannotAnswerSaysSo) {
         EXPECT_FALSE(grid.Near(c.point, c.reach, bits.data()));
     }
 }
+
+TEST(SweepGridTest, AResetGridKeepsNothingOfItsLastUse) {
+    struct Case {
+        const char* what;
+        uint32_t before, after;
+    };
+    // The same number of words each time, then a change of it.
+    const Case cases[] = {{"fewer bodies", 40, 3}, {"more bodies", 3, 40}, {"two words to one", 100, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SweepGrid grid;
+        grid.Reset(32.0f, c.before);
+        for (uint32_t i = 0; i < c.before; ++i)
+            grid.Place(i, {10, 0, 10});
+        grid.Reset(32.0f, c.after);
+        for (uint32_t i = 0; i < c.after; ++i)
+            grid.Place(i, {900, 0, 900});
+        std::vector<uint64_t> bits(grid.Words());
+        ASSERT_TRUE(grid.Near({10, 0, 10}, 4, bits.data()));
+        for (uint64_t word : bits)
+            EXPECT_EQ(word, 0u);
+        ASSERT_TRUE(grid.Near({900, 0, 900}, 4, bits.data()));
+        for (uint32_t i = 0; i < c.after; ++i)
+            EXPECT_TRUE(IsNear(bits, i)) << i;
+    }
+}

@@ -1,6 +1,8 @@
 #include "engine/SortedIndex.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -80,11 +82,19 @@ int32_t SortedIndex::Add(void* entry) {
     if (!entry || Count() >= kIndexMaxEntries || nodes_.Count() != Count()) return -1;
     const int32_t i = entries_.Add(entry);
     nodes_.Append(IndexNode::Unlinked(static_cast<uint16_t>(i)));
-    Insert(i);
+    if (batch_ && orderedInsert_ && IsIndexNone(root_)) {
+        const auto n = static_cast<uint16_t>(i);
+        if (prefixes_.size() <= n) prefixes_.resize(std::max<size_t>(n + 1u, 2 * prefixes_.size()));
+        prefixes_[n] = NamePrefix::Of(keyOf_ ? keyOf_(entry).name : nullptr);
+        pending_.push_back(n);
+    } else {
+        Insert(i);
+    }
     return i;
 }
 
 bool SortedIndex::Replace(int32_t i, void* entry) {
+    Settle();
     if (!entry || i < 0 || i >= Count() || i >= nodes_.Count()) return false;
     Remove(i);
     void* old = entries_.At(i);
@@ -95,6 +105,7 @@ bool SortedIndex::Replace(int32_t i, void* entry) {
 }
 
 void SortedIndex::Release(int32_t i) {
+    Settle();
     if (i < 0 || i >= Count()) return;
     Remove(i);
     DestroyEntry(entries_.At(i));
@@ -103,6 +114,7 @@ void SortedIndex::Release(int32_t i) {
 }
 
 void SortedIndex::Clear() {
+    pending_.clear();
     if (entries_.OwnsElements()) {
         entries_.Clear(true);
     } else {
@@ -115,6 +127,7 @@ void SortedIndex::Clear() {
 }
 
 void SortedIndex::SetOrderedInsert(bool on) {
+    Settle();
     orderedInsert_ = on;
     DropOrder();
 }
@@ -145,11 +158,13 @@ void SortedIndex::RebuildOrder() {
 }
 
 bool SortedIndex::Insert(int32_t i) {
+    Settle();
     if (i < 0 || i >= kIndexMaxEntries || i >= nodes_.Count() || !EntryAt(i) || IsLinked(i)) return false;
     const auto n = static_cast<uint16_t>(i);
     *nodes_.At(i) = IndexNode::Unlinked(n);
     const IndexKey key = keyOf_ ? keyOf_(EntryAt(i)) : IndexKey{};
-    if (prefixes_.size() <= n) prefixes_.resize(n + 1u);
+    // Grown by doubling: tables add their entries one at a time.
+    if (prefixes_.size() <= n) prefixes_.resize(std::max<size_t>(n + 1u, 2 * prefixes_.size()));
     prefixes_[n] = NamePrefix::Of(key.name);
     // The walk is cheaper while the tree stays shallow, as it does for keys in no particular order; the
     // first long walk (keys coming in order make the tree a list) switches to the ordered list for good.
@@ -167,10 +182,22 @@ SortedIndex::NamePrefix SortedIndex::NamePrefix::Of(const char* name) {
     // zero, below every character, as the terminator is.
     NamePrefix prefix;
     if (!name) return prefix;
-    for (int i = 0; i < 16 && name[i]; ++i) {
-        uint64_t& word = i < 8 ? prefix.high : prefix.low;
-        word |= uint64_t{Fold(name[i])} << (8 * (7 - i % 8));
+    unsigned char bytes[16] = {};
+    for (int i = 0; i < 16 && name[i]; ++i)
+        bytes[i] = static_cast<unsigned char>(name[i]);
+    uint64_t words[2];
+    std::memcpy(words, bytes, sizeof words);
+    for (uint64_t& word : words) {
+        // A-Z folded eight bytes at a time: bit 7 of each byte of upper is set exactly for 'A'..'Z'.
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        const uint64_t low7 = word & ~kHigh;
+        const uint64_t aboveA = low7 + (0x80 - 'A') * kOnes;
+        const uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+        const uint64_t upper = aboveA & ~aboveZ & ~word & kHigh;
+        word = __builtin_bswap64(word | (upper >> 2));
     }
+    prefix.high = words[0];
+    prefix.low = words[1];
     return prefix;
 }
 
@@ -180,22 +207,27 @@ bool SortedIndex::LinkWalking(uint16_t n, const IndexKey& key, size_t maxSteps, 
         return true;
     }
     const NamePrefix mine = prefixes_[n];
+    const unsigned __int128 mineWide = (static_cast<unsigned __int128>(mine.high) << 64) | mine.low;
     uint16_t current = root_;
     for (size_t step = 0; step < maxSteps; ++step) {
         IndexNode* node = nodes_.At(current);
         // Differing prefixes order the names, and the names order the keys; equal ones need the keys.
         const NamePrefix& theirs = prefixes_[current];
-        bool keyIsAfter;
-        if (byPrefix && ((theirs.high ^ mine.high) | (theirs.low ^ mine.low)) != 0) {
+        const unsigned __int128 theirsWide = (static_cast<unsigned __int128>(theirs.high) << 64) | theirs.low;
+        unsigned keyIsAfter;
+        if (byPrefix && theirsWide != mineWide) {
             // Without branches: for keys in no particular order the side is a coin toss that a
-            // predicted branch loses half the time.
-            keyIsAfter = (theirs.high < mine.high) | ((theirs.high == mine.high) & (theirs.low < mine.low));
+            // predicted branch loses half the time. The wide compare and the masked pick of the
+            // child keep the compiler from turning either back into a jump.
+            keyIsAfter = theirsWide < mineWide;
         } else {
             keyIsAfter = CompareIndexKeys(KeyAtNode(current), key) < 0;
         }
-        uint16_t& child = *(keyIsAfter ? &node->greater : &node->lesserOrEqual);
+        const uint16_t lesser = node->lesserOrEqual;
+        const auto pick = static_cast<uint16_t>(0u - keyIsAfter);
+        const auto child = static_cast<uint16_t>(lesser ^ ((lesser ^ node->greater) & pick));
         if (IsIndexNone(child)) {
-            child = n;
+            (keyIsAfter ? node->greater : node->lesserOrEqual) = n;
             nodes_.At(n)->parent = current;
             return true;
         }
@@ -232,6 +264,53 @@ void SortedIndex::LinkOrdered(uint16_t n, const IndexKey& key) {
     orderSlot_[n] = ordered_.insert(after, n);
 }
 
+void SortedIndex::BeginBatch() {
+    batch_ = true;
+}
+
+void SortedIndex::LinkPending() {
+    std::vector<uint16_t> added;
+    added.swap(pending_);
+    // The walks would give every node the in-order place of its key, an equal key added later going
+    // to the lesser-or-equal side, and would hang every node below all those added before it. That
+    // tree is the one built from the nodes in that order along its right-hand spine.
+    struct Item {
+        unsigned __int128 prefix;
+        uint32_t added;
+        uint16_t node;
+    };
+    std::vector<Item> items(added.size());
+    for (size_t t = 0; t < added.size(); ++t) {
+        const NamePrefix& p = prefixes_[added[t]];
+        items[t] = Item{(static_cast<unsigned __int128>(p.high) << 64) | p.low, static_cast<uint32_t>(t), added[t]};
+    }
+    std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (const int c = CompareIndexKeys(KeyAtNode(a.node), KeyAtNode(b.node))) return c < 0;
+        return a.added > b.added;
+    });
+    std::vector<const Item*> spine;
+    for (const Item& item : items) {
+        uint16_t below = kIndexNone;
+        while (!spine.empty() && spine.back()->added > item.added) {
+            below = spine.back()->node;
+            spine.pop_back();
+        }
+        IndexNode* node = nodes_.At(item.node);
+        node->lesserOrEqual = below;
+        if (!IsIndexNone(below)) nodes_.At(below)->parent = item.node;
+        node->parent = kIndexNone;
+        if (!spine.empty()) {
+            nodes_.At(spine.back()->node)->greater = item.node;
+            node->parent = spine.back()->node;
+        }
+        spine.push_back(&item);
+    }
+    if (!items.empty()) root_ = spine.front()->node;
+    // The ordered list, if any, knew none of these.
+    DropOrder();
+}
+
 bool SortedIndex::IsLinked(uint16_t root, const IndexNodeArray& nodes, int32_t i) {
     if (i < 0 || i >= kIndexMaxEntries || i >= nodes.Count()) return false;
     const IndexNode* node = nodes.At(i);
@@ -243,6 +322,7 @@ bool SortedIndex::IsLinked(uint16_t root, const IndexNodeArray& nodes, int32_t i
 }
 
 void SortedIndex::Remove(int32_t i) {
+    Settle();
     // Unlinking keeps the order of the other nodes, so the list only loses i.
     if (orderValid_ && IsLinked(i)) {
         ordered_.erase(orderSlot_[i]);
@@ -280,6 +360,7 @@ void SortedIndex::Remove(uint16_t& root, IndexNodeArray& nodes, int32_t i) {
 }
 
 int32_t SortedIndex::Find(const IndexKey& key) const {
+    Settle();
     uint16_t current = root_;
     while (!IsIndexNone(current)) {
         const int c = CompareIndexKeys(KeyAtNode(current), key);

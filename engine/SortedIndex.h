@@ -61,7 +61,10 @@ public:
     static void Remove(uint16_t& root, IndexNodeArray& nodes, int32_t i);
     // True when node i is in the tree rooted at root.
     static bool IsLinked(uint16_t root, const IndexNodeArray& nodes, int32_t i);
-    bool IsLinked(int32_t i) const { return IsLinked(root_, nodes_, i); }
+    bool IsLinked(int32_t i) const {
+        Settle();
+        return IsLinked(root_, nodes_, i);
+    }
 
     // The index of the entry with the key nearest the root, or -1.
     int32_t Find(const IndexKey& key) const;
@@ -72,8 +75,14 @@ public:
     int32_t Count() const { return entries_.Count(); }
     // Null for a released slot or an index outside 0..count-1.
     void* EntryAt(int32_t i) const { return i >= 0 && i < entries_.Count() ? entries_.At(i) : nullptr; }
-    uint16_t Root() const { return root_; }
-    const IndexNodeArray& Nodes() const { return nodes_; }
+    uint16_t Root() const {
+        Settle();
+        return root_;
+    }
+    const IndexNodeArray& Nodes() const {
+        Settle();
+        return nodes_;
+    }
     bool OwnsEntries() const { return entries_.OwnsElements(); }
     void SetOwnsEntries(bool owns) { entries_.SetOwnsElements(owns); }
 
@@ -83,6 +92,15 @@ public:
     // against each other).
     void SetOrderedInsert(bool on);
     bool OrderedInsert() const { return orderedInsert_; }
+
+    // Between these, entries added to an empty tree are linked all at once at the
+    // end (or as soon as anything looks at the tree), in one sort instead of a walk
+    // each; the tree comes out the same. Batches do not nest.
+    void BeginBatch();
+    void EndBatch() {
+        Settle();
+        batch_ = false;
+    }
 
 private:
     class EntryArray : public PtrArray {
@@ -122,6 +140,11 @@ private:
     // False, with nothing linked, when the walk would take more than maxSteps steps. With byPrefix the
     // nodes' name prefixes settle most steps.
     bool LinkWalking(uint16_t n, const IndexKey& key, size_t maxSteps, bool byPrefix);
+    // Links the nodes a batch holds back.
+    void Settle() const {
+        if (!pending_.empty()) const_cast<SortedIndex*>(this)->LinkPending();
+    }
+    void LinkPending();
     void LinkOrdered(uint16_t n, const IndexKey& key);
     void RebuildOrder();
     void DropOrder();
@@ -138,6 +161,9 @@ private:
     std::vector<OrderedNodes::iterator> orderSlot_;
     // Set for every node when it is linked; like ordered_, it holds while a linked entry's key stays as it was.
     std::vector<NamePrefix> prefixes_;
+    bool batch_ = false;
+    // Added in a batch and not yet linked, in the order they were added.
+    std::vector<uint16_t> pending_;
 };
 
 // A SortedIndex over entries of one type, deleted through delete.

@@ -1,5 +1,37 @@
 #include "engine/render/GSoftRasterizerBands.h"
 
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How long a thread keeps looking for more before it sleeps. Frames come a band of
+// rows' drawing time apart or less while they are drawn back to back, and a
+// sleeping thread takes longer than that to wake.
+constexpr auto kLinger = std::chrono::microseconds(100);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until done() holds or the moment has passed; true when it holds.
+template <class Done> bool Linger(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kLinger;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+} // namespace
+
 SoftBandWorkers::SoftBandWorkers(int threads) {
     for (int i = 0; i < threads; ++i) {
         threads_.push_back(std::make_unique<plat::Thread>());
@@ -25,6 +57,7 @@ void SoftBandWorkers::Drain(const std::function<void(int)>& work, int chunks) {
 void SoftBandWorkers::Serve() {
     uint64_t seen = 0;
     for (;;) {
+        Linger([&] { return stop_.load(std::memory_order_relaxed) || generation_.load() != seen; });
         const std::function<void(int)>* work;
         int chunks;
         {
@@ -61,8 +94,13 @@ void SoftBandWorkers::Run(int chunks, const std::function<void(int)>& work) {
     wake_.notify_all();
     Drain(work, chunks);
     // Every chunk has been taken; wait for those still drawing one. A worker
-    // that wakes only now finds no work and never sees this one.
+    // that wakes only now finds no work and never sees this one, so the count
+    // of busy workers can only fall from here.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        work_ = nullptr;
+    }
+    if (Linger([&] { return busy_.load() == 0; })) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    work_ = nullptr;
     done_.wait(lock, [&] { return busy_ == 0; });
 }

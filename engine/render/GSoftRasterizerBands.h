@@ -35,9 +35,10 @@ private:
     std::condition_variable wake_, done_;
     const std::function<void(int)>* work_ = nullptr;
     int chunks_ = 0;
-    uint64_t generation_ = 0;
-    int busy_ = 0; // workers that took the current work and have not given it back
-    bool stop_ = false;
+    // Changed under the mutex; read without it by threads waiting a moment before they sleep.
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> busy_{0}; // workers that took the current work and have not given it back
+    std::atomic<bool> stop_{false};
     std::atomic<int> next_{0};
 };
 

@@ -1,6 +1,7 @@
 // Set-up, edge walking and span drawing of the software rasteriser's records.
 #include "engine/render/GSoftRasterizerPrimitives.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "engine/render/GTextureSurface.h"
 
 namespace {
+
+// Passes of 16 pixels whose texture coordinates are worked out before they are drawn: a whole
+// row of most frames.
+constexpr int32_t kPassesAhead = 64;
 
 // Corners beyond this many pixels off the screen are bad input, not geometry.
 constexpr float kMaxCoordinate = 1 << 20;
@@ -203,15 +208,26 @@ void GSoftPolygon::DrawSpan(const SoftRow& row, const SoftEdge (&at)[2]) const {
     }
     s.u = TruncInt(u * 65536.0f / w);
     s.v = TruncInt(v * 65536.0f / w);
-    for (int32_t remaining = x1 - x0; remaining > 0;) {
-        w += wStep16;
-        u += uStep16;
-        v += vStep16;
-        s.du = StepOf(TruncInt(u * 65536.0f / w), s.u);
-        s.dv = StepOf(TruncInt(v * 65536.0f / w), s.v);
-        const int n = remaining < 16 ? static_cast<int>(remaining) : 16;
-        loop(s, n);
-        remaining -= n;
+    // The divisions of every pass first, where nothing waits for them and they overlap, then the
+    // passes: taken in turn, each would wait for its two divisions and keep them from the next.
+    int32_t remaining = x1 - x0;
+    while (remaining > 0) {
+        const int32_t passes = std::min((remaining + 15) / 16, kPassesAhead);
+        int32_t uAhead[kPassesAhead], vAhead[kPassesAhead];
+        for (int32_t k = 0; k < passes; ++k) {
+            w += wStep16;
+            u += uStep16;
+            v += vStep16;
+            uAhead[k] = TruncInt(u * 65536.0f / w);
+            vAhead[k] = TruncInt(v * 65536.0f / w);
+        }
+        for (int32_t k = 0; k < passes; ++k) {
+            s.du = StepOf(uAhead[k], s.u);
+            s.dv = StepOf(vAhead[k], s.v);
+            const int n = remaining < 16 ? static_cast<int>(remaining) : 16;
+            loop(s, n);
+            remaining -= n;
+        }
     }
 }
 

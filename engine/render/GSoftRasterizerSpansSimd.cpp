@@ -165,7 +165,9 @@ inline uint64_t Four(const uint16_t* texels, const uint32_t* i) {
 // word in general registers, which have more room for it than the vector
 // unit. The words go into the vector by register: storing them and loading
 // the vector would stall, as a load cannot take its bytes from four stores.
-VESK_AVX2 inline __m256i Fetch16(const uint16_t* texels, __m256i i0, __m256i i1) {
+// Forced inline: left to itself the compiler calls it, and every pass pays
+// for the call and for passing the index registers.
+VESK_AVX2 __attribute__((always_inline)) inline __m256i Fetch16(const uint16_t* texels, __m256i i0, __m256i i1) {
     alignas(32) uint32_t index[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), i1);

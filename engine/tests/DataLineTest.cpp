@@ -98,3 +98,26 @@ TEST(ReadDataLine, CountingIsOptional) {
     EXPECT_TRUE(ReadDataLine(file.stream, destination, sizeof destination, nullptr));
     EXPECT_STREQ(destination, "a");
 }
+
+TEST(ReadDataLine, AZeroByteEndsTheTextOfItsLine) {
+    using namespace std::string_literals;
+    const std::string longTail(7000, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<Delivered> expected;
+    } cases[] = {
+        {"within a line", "ab\0cd  \nnext"s, {{"ab", 1}, {"next", 2}}},
+        {"at the start, leaving a blank line", "\0x\n y"s, {{"y", 2}}},
+        {"before a comment", "a \0// b\n"s, {{"a", 1}}},
+        // The rest of an over-long line is not passed over when its first piece holds a zero.
+        {"in an over-long line", "head\0"s + longTail + "\nz", {{"head", 1}, {std::string(1006, 'x'), 2}, {"z", 3}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(c.text, true), c.expected) << c.what;
+}
+
+TEST(ReadDataLine, OnlyTwoSlashesTogetherBeginAComment) {
+    EXPECT_EQ(ReadAll("a/\nb / / c\nd//\n/\n//\ne/ //f", true),
+              (std::vector<Delivered>{{"a/", 1}, {"b / / c", 2}, {"d", 3}, {"/", 4}, {"e/", 6}}));
+}

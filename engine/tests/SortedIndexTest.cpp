@@ -508,3 +508,126 @@ TEST(SortedIndexOrderedInsertTest, BuildsTheTreeTheWalkBuilds) {
 }
 
 } // namespace
+
+namespace {
+
+// Names of 1 to 20 bytes from the bytes around the folded range and above 127,
+// so that prefixes of up to 16 bytes and the folding within them are put to the test.
+std::string EdgeName(std::mt19937& random) {
+    static const char alphabet[] = {'@', 'A', 'M', 'Z', '[', '`', 'a', 'm', 'z', '{', '0', '\xC1', '\xDA', '\xE1'};
+    std::string name(1 + random() % 20, ' ');
+    for (char& c : name)
+        c = alphabet[random() % sizeof alphabet];
+    return name;
+}
+
+TEST(SortedIndexOrderedInsertTest, NamesDifferingAnywhereInTheirFirstSixteenBytesOrderAsTheyCompare) {
+    std::mt19937 random(5);
+    NameIndex ordered;
+    NameIndex walked;
+    walked.SetOrderedInsert(false);
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = EdgeName(random);
+        ASSERT_EQ(ordered.Add(new NameEntry(key.c_str(), step)), walked.Add(new NameEntry(key.c_str(), step)));
+    }
+    ExpectSameTree(ordered, walked, "edge bytes", 3000);
+}
+
+// What happens to a batch part of the way through, at the given step.
+enum class Interruption { None, Look, Find, Replace, Remove, Clear };
+
+struct BatchCase {
+    const char* name;
+    int keys;
+    std::string (*keyAt)(int step, std::mt19937& random);
+    Interruption interruption = Interruption::None;
+    int at = 0;
+    bool treeBefore = false; // a walked entry before the batch begins
+};
+
+std::string RandomName(int, std::mt19937& random) {
+    return "key_" + std::to_string(random() % 100000);
+}
+std::string SortedName(int step, std::mt19937&) {
+    return "key_" + std::to_string(100000 + step);
+}
+std::string ReverseName(int step, std::mt19937&) {
+    return "key_" + std::to_string(200000 - step);
+}
+std::string FewNames(int, std::mt19937& random) {
+    return random() % 2 ? "same" : "SAME_but_longer_than_sixteen";
+}
+std::string LongStemNames(int, std::mt19937& random) {
+    return "a_stem_longer_than_sixteen_" + std::to_string(random() % 500);
+}
+std::string EdgeNames(int, std::mt19937& random) {
+    return EdgeName(random);
+}
+
+TEST(SortedIndexBatchTest, LinksTheTreeTheWalkBuilds) {
+    const BatchCase cases[] = {
+        {"random", 3000, &RandomName},
+        {"sorted", 3000, &SortedName},
+        {"reverse", 3000, &ReverseName},
+        {"equal keys", 1000, &FewNames},
+        {"long stem", 3000, &LongStemNames},
+        {"edge bytes", 3000, &EdgeNames},
+        {"looked at half way", 2000, &RandomName, Interruption::Look, 1000},
+        {"found half way", 2000, &FewNames, Interruption::Find, 700},
+        {"replaced half way", 2000, &RandomName, Interruption::Replace, 1000},
+        {"removed half way", 2000, &SortedName, Interruption::Remove, 1500},
+        {"cleared half way", 2000, &RandomName, Interruption::Clear, 900},
+        {"begun on a tree", 2000, &RandomName, Interruption::None, 0, true},
+    };
+    for (const BatchCase& c : cases) {
+        std::mt19937 random(31);
+        NameIndex batched;
+        NameIndex walked;
+        walked.SetOrderedInsert(false);
+        if (c.treeBefore) {
+            ASSERT_EQ(batched.Add(new NameEntry("first")), walked.Add(new NameEntry("first")));
+        }
+        batched.BeginBatch();
+        for (int step = 0; step < c.keys; ++step) {
+            if (step == c.at && step > 0) {
+                switch (c.interruption) {
+                case Interruption::None:
+                    break;
+                case Interruption::Look:
+                    ExpectSameTree(batched, walked, c.name, step);
+                    break;
+                case Interruption::Find: {
+                    const std::string probe = c.keyAt(step, random);
+                    ASSERT_EQ(batched.Find(probe.c_str()), walked.Find(probe.c_str())) << c.name;
+                    break;
+                }
+                case Interruption::Replace:
+                    ASSERT_TRUE(batched.Replace(step / 2, new NameEntry("replaced")));
+                    ASSERT_TRUE(walked.Replace(step / 2, new NameEntry("replaced")));
+                    break;
+                case Interruption::Remove:
+                    batched.Remove(step / 3);
+                    walked.Remove(step / 3);
+                    break;
+                case Interruption::Clear:
+                    batched.Clear();
+                    walked.Clear();
+                    break;
+                }
+            }
+            const std::string key = c.keyAt(step, random);
+            ASSERT_EQ(batched.Add(new NameEntry(key.c_str(), step)), walked.Add(new NameEntry(key.c_str(), step)));
+        }
+        batched.EndBatch();
+        ExpectSameTree(batched, walked, c.name, c.keys);
+        // Adding after the batch walks on from the tree it left.
+        for (int step = 0; step < 200; ++step) {
+            const std::string key = c.keyAt(step, random);
+            ASSERT_EQ(batched.Add(new NameEntry(key.c_str())), walked.Add(new NameEntry(key.c_str())));
+        }
+        ExpectSameTree(batched, walked, c.name, c.keys + 200);
+        if (HasFatalFailure()) return;
+    }
+}
+
+} // namespace

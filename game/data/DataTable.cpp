@@ -101,7 +101,24 @@ void DataTable::ReportReadingError(int required, const char* readingFormat, int 
     GEngine::Error(nullptr, "%s", text);
 }
 
+namespace {
+
+// Links the entries a parse adds to an empty table in one go when it ends, however it ends.
+class AddingBatch {
+public:
+    explicit AddingBatch(SortedIndex& index) : index_(index) { index_.BeginBatch(); }
+    ~AddingBatch() { index_.EndBatch(); }
+    AddingBatch(const AddingBatch&) = delete;
+    AddingBatch& operator=(const AddingBatch&) = delete;
+
+private:
+    SortedIndex& index_;
+};
+
+} // namespace
+
 void DataTable::ParseScanning(GMemStream& stream, int required, const ScanningFormat& format) {
+    const AddingBatch batch(entries_);
     DataFileReader reader(stream, format.lineSize);
     if (!reader.SeekSection(format.section)) {
         if (required) GEngine::Error(nullptr, "%s", format.notFoundText);
@@ -141,6 +158,7 @@ bool DataTable::ReadSection(int32_t, DataFileReader& reader, const char*& reason
 }
 
 void DataTable::ParseSearching(GMemStream& stream, int required, const SearchingFormat& format) {
+    const AddingBatch batch(entries_);
     DataFileReader reader(stream, format.lineSize);
     for (int32_t n = 0; n < format.sectionCount; ++n) {
         reader.Rewind();

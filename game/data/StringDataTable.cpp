@@ -67,9 +67,10 @@ void UnescapeText(char* text) {
     // backslash before it again: a whole run of backslashes before "/" goes.
     // Tabs are turned into blanks in the same pass: none is part of an escape.
     char* p0 = text;
-    while (*p0 && *p0 != '\\') {
-        if (*p0 == '\t') *p0 = ' ';
-        ++p0;
+    for (;;) {
+        p0 += std::strcspn(p0, "\\\t");
+        if (*p0 != '\t') break;
+        *p0++ = ' ';
     }
     // Most texts have no escape at all and end here.
     char* out = p0;

@@ -39,6 +39,12 @@ public:
         std::memcpy(bytes.data() + size, data, length);
         size += length;
     }
+    void AddVariableUpdates(uint32_t, EntityRecord&, const uint8_t* data, uint32_t length, const PackedVarSpan*,
+                            uint32_t) override {
+        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
+        std::memcpy(bytes.data() + size, data, length);
+        size += length;
+    }
     std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 16);
     size_t size = 0;
 };

@@ -9,6 +9,12 @@
 class EntityRecord;
 class ReceiveLink;
 
+// One packed variable of a run: its index and the length of its bytes.
+struct PackedVarSpan {
+    uint16_t index;
+    uint16_t length;
+};
+
 // The pending updates of one destination; the update-stream layer implements it.
 class VariableUpdateSink {
 public:
@@ -17,6 +23,18 @@ public:
     // and length 0 announce the record's deletion.
     virtual void AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
                                    uint32_t length) = 0;
+    // Several packed variables of the record, their bytes one after another
+    // (length in all), each span non-empty: the same as handing each over in
+    // turn, which the default does. A sink overrides it to pay its per-record
+    // work once.
+    virtual void AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t length,
+                                    const PackedVarSpan* vars, uint32_t count) {
+        (void)length;
+        for (uint32_t i = 0; i < count; ++i) {
+            AddVariableUpdate(sequence, record, vars[i].index, bytes, vars[i].length);
+            bytes += vars[i].length;
+        }
+    }
 };
 
 struct UnpackResult {

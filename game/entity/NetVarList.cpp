@@ -29,6 +29,10 @@ void HandOver(uint32_t sequence, NetVar& var, VariableUpdateSink& sink, const ui
 } // namespace
 
 void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
+    if (!sink.TakesRuns()) {
+        PackDirtyEach(sequence, destination, sink, mode);
+        return;
+    }
     // The plain variables of one owner are packed one after another and handed
     // over as a run, so the sink finds the record's entry once, not per variable.
     constexpr uint32_t kRunVars = 32;
@@ -60,6 +64,21 @@ void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSin
         var->ClearDirty(destination);
     }
     flush();
+}
+
+void NetVarList::PackDirtyEach(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        NetVar* var = At(i);
+        if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
+        if (var->Kind() == kVarOther) {
+            PackLarge(sequence, *var, sink);
+        } else {
+            uint8_t scratch[kMaxPlainPacked];
+            HandOver(sequence, *var, sink, scratch, PackVar(*var, scratch, sizeof scratch));
+        }
+        var->ClearDirty(destination);
+    }
 }
 
 UnpackResult NetVarList::Unpack(const uint8_t* data, uint32_t length, ReceiveLink* from) {

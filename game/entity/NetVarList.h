@@ -35,6 +35,13 @@ public:
             bytes += vars[i].length;
         }
     }
+    // Only a sink that takes runs is handed them; the others get each variable
+    // alone, without the cost of gathering a run.
+    bool TakesRuns() const { return takesRuns_; }
+
+protected:
+    // Set by a sink that overrides AddVariableUpdates.
+    bool takesRuns_ = false;
 };
 
 struct UnpackResult {
@@ -61,4 +68,8 @@ public:
     // index outside the list is reported through ReportReceiveFault and ends the block.
     UnpackResult Unpack(const uint8_t* data, uint32_t length, ReceiveLink* from = nullptr);
     void ClearQueued();
+
+private:
+    // The same for a sink that takes each variable alone.
+    void PackDirtyEach(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode);
 };

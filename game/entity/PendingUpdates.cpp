@@ -185,6 +185,7 @@ bool EntityUpdate::DropUnreliable() {
 }
 
 EntityUpdateList::EntityUpdateList() {
+    takesRuns_ = true;
     entries_.SetOwnsElements(true);
     spare_.SetOwnsElements(true);
 }

@@ -159,10 +159,11 @@ TEST_F(PackingTest, ADeletedRecordSendsOnlyItsDeletion) {
 
 namespace {
 
-// A sink that takes runs: each call's variables, as the flat list of updates
-// the default would have made, and the run lengths.
+// A sink that records the runs it is handed (when it takes them) and their
+// variables, as the flat list of updates the default would have made.
 class RunSink : public RecordingSink {
 public:
+    explicit RunSink(bool takesRuns = true) { takesRuns_ = takesRuns; }
     void AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t length,
                             const PackedVarSpan* vars, uint32_t count) override {
         uint32_t total = 0;
@@ -190,15 +191,16 @@ TEST_F(PackingTest, PlainVariablesGoOverInRunsThatKeepTheChangedOrderAroundOther
     actor->mPos.value = {1, 2, 3};
     actor->mPos.MarkChanged();
     record->CheckChanged();
-    RunSink runs;
+    RunSink runs, each(false);
     record->PackForClient(4, 0, runs);
-    record->PackForClient(4, 1, sink);
+    record->PackForClient(4, 1, each);
     server.main.ClearChangedLists();
     server.changed.clear();
 
     EXPECT_EQ(runs.runs, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(each.runs.empty()) << "a sink that does not take runs gets each variable alone";
     ASSERT_EQ(runs.updates.size(), 4u);
-    ASSERT_EQ(sink.updates.size(), 4u);
+    ASSERT_EQ(each.updates.size(), 4u);
     const std::vector<uint16_t> order = {actor->mCollideActors.Index(), actor->mLabel.Index(),
                                          actor->mHealth.Index(), actor->mPos.Index()};
     for (size_t i = 0; i < order.size(); ++i) {
@@ -206,7 +208,8 @@ TEST_F(PackingTest, PlainVariablesGoOverInRunsThatKeepTheChangedOrderAroundOther
         EXPECT_EQ(runs.updates[i].index, order[i]);
         EXPECT_EQ(runs.updates[i].record, record);
         EXPECT_EQ(runs.updates[i].sequence, 4u);
-        EXPECT_EQ(runs.updates[i].bytes, sink.updates[i].bytes);
+        EXPECT_EQ(runs.updates[i].bytes, each.updates[i].bytes);
+        EXPECT_EQ(each.updates[i].index, order[i]);
         EXPECT_EQ(GetU16(runs.updates[i].bytes.data()), order[i]);
     }
 }

@@ -34,7 +34,14 @@ public:
 // Packed variables appended to one growing buffer.
 class BenchPackSink : public VariableUpdateSink {
 public:
+    BenchPackSink() { takesRuns_ = true; }
     void AddVariableUpdate(uint32_t, EntityRecord&, uint16_t, const uint8_t* data, uint32_t length) override {
+        if (size + length > bytes.size()) bytes.resize(2 * (size + length));
+        std::memcpy(bytes.data() + size, data, length);
+        size += length;
+    }
+    void AddVariableUpdates(uint32_t, EntityRecord&, const uint8_t* data, uint32_t length, const PackedVarSpan*,
+                            uint32_t) override {
         if (size + length > bytes.size()) bytes.resize(2 * (size + length));
         std::memcpy(bytes.data() + size, data, length);
         size += length;

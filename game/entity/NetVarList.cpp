@@ -29,6 +29,44 @@ void HandOver(uint32_t sequence, NetVar& var, VariableUpdateSink& sink, const ui
 } // namespace
 
 void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
+    if (!sink.TakesRuns()) {
+        PackDirtyEach(sequence, destination, sink, mode);
+        return;
+    }
+    // The plain variables of one owner are packed one after another and handed
+    // over as a run, so the sink finds the record's entry once, not per variable.
+    constexpr uint32_t kRunVars = 32;
+    uint8_t bytes[kRunVars * kMaxPlainPacked];
+    PackedVarSpan spans[kRunVars];
+    uint32_t count = 0, size = 0;
+    EntityRecord* runOwner = nullptr;
+    const auto flush = [&] {
+        if (count > 0) sink.AddVariableUpdates(sequence, *runOwner, bytes, size, spans, count);
+        count = size = 0;
+    };
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        NetVar* var = At(i);
+        if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
+        if (var->Kind() == kVarOther) {
+            // Handed over in its place, after the run before it.
+            flush();
+            PackLarge(sequence, *var, sink);
+        } else if (EntityRecord* owner = var->Owner()) {
+            if (owner != runOwner || count == kRunVars) {
+                flush();
+                runOwner = owner;
+            }
+            const uint32_t length = PackVar(*var, bytes + size, kMaxPlainPacked);
+            spans[count++] = {var->Index(), static_cast<uint16_t>(length)};
+            size += length;
+        }
+        var->ClearDirty(destination);
+    }
+    flush();
+}
+
+void NetVarList::PackDirtyEach(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
         NetVar* var = At(i);

@@ -9,6 +9,12 @@
 class EntityRecord;
 class ReceiveLink;
 
+// One packed variable of a run: its index and the length of its bytes.
+struct PackedVarSpan {
+    uint16_t index;
+    uint16_t length;
+};
+
 // The pending updates of one destination; the update-stream layer implements it.
 class VariableUpdateSink {
 public:
@@ -17,6 +23,25 @@ public:
     // and length 0 announce the record's deletion.
     virtual void AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
                                    uint32_t length) = 0;
+    // Several packed variables of the record, their bytes one after another
+    // (length in all), each span non-empty: the same as handing each over in
+    // turn, which the default does. A sink overrides it to pay its per-record
+    // work once.
+    virtual void AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t length,
+                                    const PackedVarSpan* vars, uint32_t count) {
+        (void)length;
+        for (uint32_t i = 0; i < count; ++i) {
+            AddVariableUpdate(sequence, record, vars[i].index, bytes, vars[i].length);
+            bytes += vars[i].length;
+        }
+    }
+    // Only a sink that takes runs is handed them; the others get each variable
+    // alone, without the cost of gathering a run.
+    bool TakesRuns() const { return takesRuns_; }
+
+protected:
+    // Set by a sink that overrides AddVariableUpdates.
+    bool takesRuns_ = false;
 };
 
 struct UnpackResult {
@@ -43,4 +68,8 @@ public:
     // index outside the list is reported through ReportReceiveFault and ends the block.
     UnpackResult Unpack(const uint8_t* data, uint32_t length, ReceiveLink* from = nullptr);
     void ClearQueued();
+
+private:
+    // The same for a sink that takes each variable alone.
+    void PackDirtyEach(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode);
 };

@@ -185,6 +185,7 @@ bool EntityUpdate::DropUnreliable() {
 }
 
 EntityUpdateList::EntityUpdateList() {
+    takesRuns_ = true;
     entries_.SetOwnsElements(true);
     spare_.SetOwnsElements(true);
 }
@@ -273,6 +274,21 @@ void EntityUpdateList::AddVariableUpdate(uint32_t sequence, EntityRecord& record
         entry->AddBlock(sequence, index, data, length);
     else
         entry->SetDeletedIn(sequence);
+}
+
+void EntityUpdateList::AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t,
+                                          const PackedVarSpan* vars, uint32_t count) {
+    if (count == 0) return;
+    EntityUpdate* entry = Find(record.listIndex, record.serial);
+    if (!entry) {
+        entry = NewEntry(record.listIndex, record.serial);
+        entries_.Add(entry);
+        Index(entry);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        entry->AddBlock(sequence, vars[i].index, bytes, vars[i].length);
+        bytes += vars[i].length;
+    }
 }
 
 void EntityUpdateList::WriteAll(uint32_t sequence, UpdateStream& stream, const EntityList& list) {

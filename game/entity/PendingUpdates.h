@@ -99,6 +99,9 @@ public:
     // With data a block of the entity's entry; without, the entity's deletion in that update.
     void AddVariableUpdate(uint32_t sequence, EntityRecord& record, uint16_t index, const uint8_t* data,
                            uint32_t length) override;
+    // The record's entry is found or made once for the run.
+    void AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t length,
+                            const PackedVarSpan* vars, uint32_t count) override;
     void WriteAll(uint32_t sequence, UpdateStream& stream, const EntityList& list);
     void WriteChanges(uint32_t sequence, EntityUpdateBuffer& buffer, const EntityList& list);
     // The destination's share of a tick's shared pack, as its own packing would have added it.

@@ -12,46 +12,36 @@
 // The longest packed form of a plain type (a full-float vector and its index).
 inline constexpr uint32_t kMaxPlainPacked = 14;
 
-// Forced in line: the passes' loops are what these are for.
+// Forced in line: the passes' loops are what these are for. The kinds are told
+// apart by ranges, not a jump table: a changed list mixes them from one
+// variable to the next, and one indirect jump for them all predicts badly.
 [[gnu::always_inline]] inline bool TestAndCommitVar(NetVar& var) {
-    switch (var.Kind()) {
-    case kVarPlainU8:
-        return static_cast<NetVarU8&>(var).NetVarU8::TestAndCommit();
-    case kVarPlainU16:
-        return static_cast<NetVarU16&>(var).NetVarU16::TestAndCommit();
-    case kVarPlainInt:
-        return static_cast<NetVarInt&>(var).NetVarInt::TestAndCommit();
-    case kVarPlainFloat:
-    case kVarPlainFloat16:
+    const NetVarKind kind = var.Kind();
+    if (kind >= kVarPlainFloat) {
+        if (kind >= kVarPlainVector) return static_cast<NetVarVector&>(var).NetVarVector::TestAndCommit();
         return static_cast<NetVarFloat&>(var).NetVarFloat::TestAndCommit();
-    case kVarPlainVector:
-    case kVarPlainVector16:
-    case kVarPlainVectorInt:
-        return static_cast<NetVarVector&>(var).NetVarVector::TestAndCommit();
-    default:
-        return var.TestAndCommit();
     }
+    if (kind >= kVarPlainInt) return static_cast<NetVarInt&>(var).NetVarInt::TestAndCommit();
+    if (kind >= kVarPlainU16) return static_cast<NetVarU16&>(var).NetVarU16::TestAndCommit();
+    if (kind >= kVarPlainU8) return static_cast<NetVarU8&>(var).NetVarU8::TestAndCommit();
+    return var.TestAndCommit();
 }
 
 [[gnu::always_inline]] inline uint32_t PackVar(NetVar& var, uint8_t* buffer, uint32_t capacity) {
-    switch (var.Kind()) {
-    case kVarPlainU8:
-        return static_cast<NetVarU8&>(var).NetVarU8::Pack(buffer, capacity);
-    case kVarPlainU16:
-        return static_cast<NetVarU16&>(var).NetVarU16::Pack(buffer, capacity);
-    case kVarPlainInt:
-        return static_cast<NetVarInt&>(var).NetVarInt::Pack(buffer, capacity);
-    case kVarPlainFloat:
-        return static_cast<NetVarFloat&>(var).NetVarFloat::Pack(buffer, capacity);
-    case kVarPlainFloat16:
+    const NetVarKind kind = var.Kind();
+    if (kind >= kVarPlainFloat16) {
+        if (kind >= kVarPlainVectorInt)
+            return static_cast<NetVarVectorInt&>(var).NetVarVectorInt::Pack(buffer, capacity);
+        if (kind >= kVarPlainVector16)
+            return static_cast<NetVarVector16&>(var).NetVarVector16::Pack(buffer, capacity);
+        if (kind >= kVarPlainVector) return static_cast<NetVarVector&>(var).NetVarVector::Pack(buffer, capacity);
         return static_cast<NetVarFloat16&>(var).NetVarFloat16::Pack(buffer, capacity);
-    case kVarPlainVector:
-        return static_cast<NetVarVector&>(var).NetVarVector::Pack(buffer, capacity);
-    case kVarPlainVector16:
-        return static_cast<NetVarVector16&>(var).NetVarVector16::Pack(buffer, capacity);
-    case kVarPlainVectorInt:
-        return static_cast<NetVarVectorInt&>(var).NetVarVectorInt::Pack(buffer, capacity);
-    default:
-        return var.Pack(buffer, capacity);
     }
+    if (kind >= kVarPlainInt) {
+        if (kind >= kVarPlainFloat) return static_cast<NetVarFloat&>(var).NetVarFloat::Pack(buffer, capacity);
+        return static_cast<NetVarInt&>(var).NetVarInt::Pack(buffer, capacity);
+    }
+    if (kind >= kVarPlainU16) return static_cast<NetVarU16&>(var).NetVarU16::Pack(buffer, capacity);
+    if (kind >= kVarPlainU8) return static_cast<NetVarU8&>(var).NetVarU8::Pack(buffer, capacity);
+    return var.Pack(buffer, capacity);
 }

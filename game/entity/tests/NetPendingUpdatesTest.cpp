@@ -292,3 +292,27 @@ TEST_F(PendingUpdatesTest, EachVariableKeepsOneBlockWithItsNewestBytesWhateverOr
         }
     }
 }
+
+TEST_F(PendingUpdatesTest, ARunOfVariablesLeavesTheSameEntryAsTheVariablesOneByOne) {
+    // Index 2 comes twice: the later bytes win, in the first one's place.
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> changes = {
+        {2, {1}}, {5, {2, 3, 4, 5}}, {1, {}}, {2, {9, 9}}, {7, ValueOf(40, 7)}};
+    std::vector<uint8_t> bytes;
+    std::vector<PackedVarSpan> spans;
+    for (const auto& [index, value] : changes) {
+        Change(3, index, value);
+        const size_t before = bytes.size();
+        bytes.push_back(static_cast<uint8_t>(index));
+        bytes.push_back(static_cast<uint8_t>(index >> 8));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        spans.push_back({index, static_cast<uint16_t>(bytes.size() - before)});
+    }
+    const std::vector<uint8_t> oneByOne = Changes(3);
+    list.Clear();
+    list.AddVariableUpdates(3, *record, bytes.data(), static_cast<uint32_t>(bytes.size()), spans.data(),
+                            static_cast<uint32_t>(spans.size()));
+    EXPECT_EQ(Changes(3), oneByOne);
+    EXPECT_EQ(Sequences(), (std::vector<uint32_t>{3, 3, 3, 3}));
+    list.AddVariableUpdates(4, *record, bytes.data(), 0, spans.data(), 0);
+    EXPECT_EQ(Sequences(), (std::vector<uint32_t>{3, 3, 3, 3})) << "an empty run adds nothing";
+}

@@ -157,6 +157,80 @@ TEST_F(PackingTest, ADeletedRecordSendsOnlyItsDeletion) {
     EXPECT_EQ(server.main.At(0), nullptr);
 }
 
+namespace {
+
+// A sink that records the runs it is handed (when it takes them) and their
+// variables, as the flat list of updates the default would have made.
+class RunSink : public RecordingSink {
+public:
+    explicit RunSink(bool takesRuns = true) { takesRuns_ = takesRuns; }
+    void AddVariableUpdates(uint32_t sequence, EntityRecord& record, const uint8_t* bytes, uint32_t length,
+                            const PackedVarSpan* vars, uint32_t count) override {
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            total += vars[i].length;
+        EXPECT_EQ(total, length);
+        runs.push_back(count);
+        RecordingSink::AddVariableUpdates(sequence, record, bytes, length, vars, count);
+    }
+    std::vector<uint32_t> runs;
+};
+
+} // namespace
+
+TEST_F(PackingTest, PlainVariablesGoOverInRunsThatKeepTheChangedOrderAroundOtherTypes) {
+    Frame(kAllClients);
+    sink.updates.clear();
+    // The label has no plain form: it is handed over alone, in its place.
+    actor->mCollideActors.value = 1;
+    actor->mCollideActors.MarkChanged();
+    actor->mLabel.FromText("x");
+    actor->mLabel.MarkChanged();
+    actor->mHealth.value = 7;
+    actor->mHealth.MarkChanged();
+    actor->mPos.value = {1, 2, 3};
+    actor->mPos.MarkChanged();
+    record->CheckChanged();
+    RunSink runs, each(false);
+    record->PackForClient(4, 0, runs);
+    record->PackForClient(4, 1, each);
+    server.main.ClearChangedLists();
+    server.changed.clear();
+
+    EXPECT_EQ(runs.runs, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(each.runs.empty()) << "a sink that does not take runs gets each variable alone";
+    ASSERT_EQ(runs.updates.size(), 4u);
+    ASSERT_EQ(each.updates.size(), 4u);
+    const std::vector<uint16_t> order = {actor->mCollideActors.Index(), actor->mLabel.Index(),
+                                         actor->mHealth.Index(), actor->mPos.Index()};
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs.updates[i].index, order[i]);
+        EXPECT_EQ(runs.updates[i].record, record);
+        EXPECT_EQ(runs.updates[i].sequence, 4u);
+        EXPECT_EQ(runs.updates[i].bytes, each.updates[i].bytes);
+        EXPECT_EQ(each.updates[i].index, order[i]);
+        EXPECT_EQ(GetU16(runs.updates[i].bytes.data()), order[i]);
+    }
+}
+
+TEST_F(PackingTest, AVariableOfAnotherRecordInTheListStartsARunOfItsOwn) {
+    Frame(kAllClients);
+    EntityRecord* other = server.Spawn("actor")->Record();
+    auto* second = static_cast<TestActor*>(other->entity);
+    record->changed.Add(&second->mHealth);
+    actor->mHealth.value = 3;
+    actor->mHealth.MarkChanged();
+    record->CheckChanged();
+    RunSink runs;
+    record->PackForClient(1, 0, runs);
+    EXPECT_EQ(runs.runs, (std::vector<uint32_t>{1, 1}));
+    ASSERT_EQ(runs.updates.size(), 2u);
+    EXPECT_EQ(runs.updates[0].record, other);
+    EXPECT_EQ(runs.updates[1].record, record);
+    record->changed.Reset(false);
+}
+
 class UnpackTest : public PackingTest {
 protected:
     std::vector<uint8_t> Block(std::initializer_list<uint16_t> words) {

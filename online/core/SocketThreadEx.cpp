@@ -154,6 +154,8 @@ void SocketThreadEx::PollSockets(uint32_t waitMs) {
         for (int k = 0; k < SocketOp::kKinds; ++k)
             StepReady(k, filed_[k].selectSet.fd_array);
     }
+    // Only a wake-up leaves bytes to take; a socket that became ready does not.
+    if (!filed_[SocketOp::KindRead].selectSet.Contains(wake_->GetHandle())) return;
     uint8_t byte = 0;
     uint32_t received = 0;
     while (wake_->Recv(&byte, 1, &received) == WS_Success) {

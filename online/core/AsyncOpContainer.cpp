@@ -15,11 +15,17 @@ AsyncOpContainer::~AsyncOpContainer() {
 
 void AsyncOpContainer::Add(SmartPtr<AsyncOp> op) {
     if (!op) return;
-    Lock lock(lock_);
-    // The step now running this operation delivers its completion itself.
-    if (op == current_ && (op->GetStatus() != WS_Pending || killing_)) return;
-    list_.push_back(std::move(op));
-    if (list_.size() == 1) event_.Set();
+    bool wake;
+    {
+        Lock lock(lock_);
+        // The step now running this operation delivers its completion itself.
+        if (op == current_ && (op->GetStatus() != WS_Pending || killing_)) return;
+        list_.push_back(std::move(op));
+        wake = list_.size() == 1;
+    }
+    // Signalled once the lock is free: the woken pump takes it straight away
+    // instead of waking only to wait for it.
+    if (wake) event_.Set();
 }
 
 void AsyncOpContainer::Pump(uint32_t waitMs, int maxCount) {

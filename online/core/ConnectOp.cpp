@@ -6,7 +6,11 @@ ConnectOp::ConnectOp(SmartPtr<AsyncSocket> socket, const IPAddr& address)
     : SocketOp(std::move(socket), false, true, true), address_(address) {}
 
 WSStatus ConnectOp::Start() {
-    return GetSocket()->Connect(address_);
+    const WSStatus status = GetSocket()->Connect(address_);
+    // A connect to a near host has mostly ended by the time the call returns;
+    // one look without waiting spares a round through the socket thread.
+    if (status == WS_TimedOut) return GetSocket()->WaitForConnect(0);
+    return status;
 }
 
 WSStatus ConnectOp::Continue() {

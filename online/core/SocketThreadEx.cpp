@@ -47,27 +47,31 @@ void SocketThreadEx::WakeHook() {
 void SocketThreadEx::AddSocketOp(SmartPtr<SocketOp> op) {
     if (!op) return;
     std::vector<SmartPtr<SocketOp>> replaced; // released after the lock
-    Lock lock(lock_);
-    const plat::SOCKET handle = op->GetSocket() ? op->GetSocket()->GetHandle() : plat::INVALID_SOCKET;
-    for (int k = 0; k < SocketOp::kKinds; ++k) {
-        if (!op->WaitsFor(k) || op->GetPosition(k) >= 0) continue;
-        Filed& f = filed_[k];
-        auto found = f.byHandle.find(handle);
-        if (found != f.byHandle.end()) {
-            SmartPtr<SocketOp> old = found->second;
-            old->Kill(true);
-            RemoveSocketOpKind(old.get(), k);
-            found->second = op;
-            replaced.push_back(std::move(old));
-        } else {
-            f.byHandle.emplace(handle, op);
+    {
+        Lock lock(lock_);
+        const plat::SOCKET handle = op->GetSocket() ? op->GetSocket()->GetHandle() : plat::INVALID_SOCKET;
+        for (int k = 0; k < SocketOp::kKinds; ++k) {
+            if (!op->WaitsFor(k) || op->GetPosition(k) >= 0) continue;
+            Filed& f = filed_[k];
+            auto found = f.byHandle.find(handle);
+            if (found != f.byHandle.end()) {
+                SmartPtr<SocketOp> old = found->second;
+                old->Kill(true);
+                RemoveSocketOpKind(old.get(), k);
+                found->second = op;
+                replaced.push_back(std::move(old));
+            } else {
+                f.byHandle.emplace(handle, op);
+            }
+            op->SetPosition(k, static_cast<int32_t>(f.handles.size()));
+            f.handles.push_back(handle);
+            f.ops.push_back(op.get());
         }
-        op->SetPosition(k, static_cast<int32_t>(f.handles.size()));
-        f.handles.push_back(handle);
-        f.ops.push_back(op.get());
+        op->SetRegistered(true);
     }
-    op->SetRegistered(true);
-    WakeHook(); // a running select is rebuilt with the new sets
+    // A running select is rebuilt with the new sets; woken once the lock is
+    // free, so that the thread does not at once wait for it.
+    WakeHook();
 }
 
 void SocketThreadEx::RemoveSocketOpKind(SocketOp* op, int kind) {
@@ -150,6 +154,8 @@ void SocketThreadEx::PollSockets(uint32_t waitMs) {
         for (int k = 0; k < SocketOp::kKinds; ++k)
             StepReady(k, filed_[k].selectSet.fd_array);
     }
+    // Only a wake-up leaves bytes to take; a socket that became ready does not.
+    if (!filed_[SocketOp::KindRead].selectSet.Contains(wake_->GetHandle())) return;
     uint8_t byte = 0;
     uint32_t received = 0;
     while (wake_->Recv(&byte, 1, &received) == WS_Success) {

@@ -37,9 +37,12 @@ void TimerThread::AddTimer(SmartPtr<AsyncOp> op, uint32_t ms) {
     AsyncOp* raw = op.get();
     const auto entry = map->emplace(dueTick, std::move(op));
     raw->SetTimer(map, entry);
-    // The loop only has to recompute its wait when this timer is now the first to fall due, or when
-    // one is overdue (a clock set forward).
-    if (!due_.empty() && (due_.begin() == entry || due_.begin()->first <= now)) WakeHook();
+    // The loop only has to recompute its wait when this timer is now the first to fall due and
+    // earlier than the one the loop already waits for, or when one is overdue (a clock set forward).
+    // A timer cancelled meanwhile leaves the loop to wake for nothing once and wait again.
+    if (due_.empty()) return;
+    const bool covered = waitsForDue_ && map == &due_ && dueTick >= waitTarget_;
+    if ((due_.begin() == entry && !covered) || due_.begin()->first <= now) WakeHook();
 }
 
 void TimerThread::CancelTimer(SmartPtr<AsyncOp> op) {
@@ -79,6 +82,10 @@ void TimerThread::RunDueTimers() {
 
 uint32_t TimerThread::GetWaitTime() {
     Lock lock(lock_);
+    return WaitTimeLocked();
+}
+
+uint32_t TimerThread::WaitTimeLocked() const {
     if (due_.empty()) return 9u - lastTick_; // until the counter wraps, and a little
     const uint32_t first = due_.begin()->first;
     return first > lastTick_ ? first - lastTick_ : 0;
@@ -90,6 +97,7 @@ void TimerThread::ClearAll() {
     due.swap(due_);
     afterWrap.swap(afterWrap_);
     lastTick_ = 0;
+    waitsForDue_ = false;
     for (TimerMap* map : {&due, &afterWrap}) {
         for (auto& entry : *map) {
             entry.second->ClearTimer(false);
@@ -114,7 +122,14 @@ void TimerThread::ThreadProc() {
         lastTick_ = plat::GetTickCount();
     }
     for (;;) {
-        stopEvent_.Wait(GetWaitTime());
+        uint32_t wait;
+        {
+            Lock lock(lock_);
+            wait = WaitTimeLocked();
+            waitsForDue_ = !due_.empty();
+            waitTarget_ = waitsForDue_ ? due_.begin()->first : 0;
+        }
+        stopEvent_.Wait(wait);
         if (stop_) return;
         RunDueTimers();
     }

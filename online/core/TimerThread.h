@@ -32,10 +32,16 @@ protected:
     void ThreadProc() override;
 
 private:
+    uint32_t WaitTimeLocked() const;
+
     plat::CriticalSection lock_;
     TimerMap due_;
     TimerMap afterWrap_;
     uint32_t lastTick_ = 0;
+    // Set by the loop before it waits: the due tick of the first timer it
+    // waits for, when it waits for one.
+    bool waitsForDue_ = false;
+    uint32_t waitTarget_ = 0;
 };
 
 } // namespace QenAPI

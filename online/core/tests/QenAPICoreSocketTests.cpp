@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "online/core/ConnectOp.h"
 #include "online/core/QenAPICore.h"
 #include "online/core/RecvMsgOp.h"
 #include "online/core/SendOps.h"
@@ -139,6 +140,32 @@ TEST_P(CoreSocketTest, ZeroTimeoutEndsANotReadyStepWithTimedOut) {
     EXPECT_EQ(op->GetStatus(), WS_TimedOut);
     EXPECT_FALSE(op->IsRegistered());
     socket->Close();
+}
+
+TEST_P(CoreSocketTest, AsynchronousConnectEndsWithTheConnectionOrTheRefusal) {
+    QenAPICore core(true, true, GetParam());
+    StreamPair pair;
+    SmartPtr<AsyncSocket> probe(new AsyncSocket(AsyncSocket::Stream));
+    ASSERT_EQ(probe->Bind(0, false), WS_Success);
+    const uint16_t unused = probe->GetLocalPort();
+    probe->Close();
+    const struct {
+        uint16_t port;
+        WSStatus status;
+    } cases[] = {{pair.port(), WS_Success}, {unused, plat::WSAECONNREFUSED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        SmartPtr<AsyncSocket> socket(new AsyncSocket(AsyncSocket::Stream));
+        SmartPtr<RecordingCompletion> finished(new RecordingCompletion);
+        SmartPtr<ConnectOp> op(new ConnectOp(socket, test::Loopback(c.port)));
+        op->SetCompletion(finished);
+        op->RunAsync(kLongWaitMs);
+        ASSERT_TRUE(finished->called.Wait(kLongWaitMs));
+        EXPECT_EQ(op->GetStatus(), c.status);
+        EXPECT_EQ(finished->Count(), 1u);
+        EXPECT_FALSE(op->IsRegistered());
+        socket->Close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SimpleAndSelect, CoreSocketTest, ::testing::Bool(),

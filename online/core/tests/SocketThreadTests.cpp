@@ -160,6 +160,32 @@ TEST_F(SelectThreadTest, ReadyOperationIsSteppedAndOthersAreLeftAlone) {
     busy->Close();
 }
 
+TEST_F(SelectThreadTest, WakeUpsMetBesideAReadySocketAreTakenUpAndTheNextPollWaits) {
+    StreamPair pair;
+    SmartPtr<AsyncSocket> socket = pair.Connect();
+    SmartPtr<GateOp> ready(new GateOp(socket, true, false, false));
+    Register(ready); // leaves a wake-up behind
+    test::SendAllRaw(pair.peer(), "x");
+    ASSERT_TRUE(test::WaitForBytes(socket->GetHandle(), 1));
+    ready->result = WS_Success;
+    core.Sockets().PollSockets(kLongWaitMs);
+    ASSERT_EQ(ready->GetStatus(), WS_Success);
+
+    // Only the wake-up socket is left to wait on, and it holds nothing.
+    plat::Event returned(true, false);
+    plat::Thread poller;
+    poller.Start([&] {
+        core.Sockets().PollSockets(3 * kLongWaitMs);
+        returned.Set();
+    });
+    EXPECT_EQ(returned.Wait(100), plat::WAIT_TIMEOUT);
+    SmartPtr<GateOp> next(new GateOp(socket, true, false, false));
+    Register(next); // its wake-up ends the wait
+    EXPECT_EQ(returned.Wait(kLongWaitMs), plat::WAIT_OBJECT_0);
+    poller.Join();
+    socket->Close();
+}
+
 // Stop wakes a thread through WakeHook; this calls it as Stop does.
 class WakeableSelectThread : public SocketThreadEx {
 public:

@@ -6,6 +6,7 @@
 #include "online/core/AsyncOpContainer.h"
 #include "online/core/TimerThread.h"
 #include "online/core/tests/TestOps.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 
 namespace QenAPI {
@@ -176,6 +177,66 @@ TEST(TimerThread, RunningThreadTimesOutAnOperationAndASecondStopDoesNotWait) {
     EXPECT_EQ(timers.waits, 1);
     timers.Stop(true);
     EXPECT_EQ(timers.waits, 1);
+}
+
+// The running loop against timers added while it already waits for one.
+class RunningTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::headless::Reset(); // the clock follows real time
+        timers.Start();
+    }
+    void TearDown() override {
+        timers.Stop(true);
+        timers.ClearAll();
+        queue.KillAll();
+    }
+
+    SmartPtr<TestOp> RunningOp(SmartPtr<RecordingCompletion> completion) {
+        SmartPtr<TestOp> op(new TestOp);
+        op->SetContainer(&queue);
+        op->SetCompletion(std::move(completion));
+        op->RunAsync(AsyncOp::NoTimeout);
+        queue.Pump(0, 0);
+        return op;
+    }
+    // Pumps until the completion has run or the long wait has passed.
+    bool PumpUntil(RecordingCompletion& completion) {
+        for (int attempt = 0; attempt < 3 && completion.Count() == 0; ++attempt)
+            queue.Pump(test::kLongWaitMs, 1);
+        return completion.Count() != 0;
+    }
+
+    AsyncOpContainer queue;
+    TimerThread timers;
+};
+
+TEST_F(RunningTimerTest, EarlierTimerFiresBeforeTheOneTheLoopWaitsFor) {
+    SmartPtr<RecordingCompletion> lateDone(new RecordingCompletion);
+    SmartPtr<RecordingCompletion> earlyDone(new RecordingCompletion);
+    auto late = RunningOp(lateDone);
+    auto early = RunningOp(earlyDone);
+    timers.AddTimer(late, 600000);
+    plat::Sleep(20); // the loop now waits for the late one
+    timers.AddTimer(early, 5);
+    ASSERT_TRUE(PumpUntil(*earlyDone));
+    EXPECT_EQ(early->GetStatus(), WS_TimedOut);
+    EXPECT_EQ(late->GetStatus(), WS_Pending);
+}
+
+TEST_F(RunningTimerTest, LaterTimerStillFiresWhenTheOneWaitedForIsCancelled) {
+    SmartPtr<RecordingCompletion> firstDone(new RecordingCompletion);
+    SmartPtr<RecordingCompletion> secondDone(new RecordingCompletion);
+    auto first = RunningOp(firstDone);
+    auto second = RunningOp(secondDone);
+    timers.AddTimer(first, 30);
+    plat::Sleep(10); // the loop now waits for the first
+    timers.CancelTimer(first);
+    timers.AddTimer(second, 60);
+    ASSERT_TRUE(PumpUntil(*secondDone));
+    EXPECT_EQ(second->GetStatus(), WS_TimedOut);
+    EXPECT_EQ(first->GetStatus(), WS_Pending);
+    EXPECT_EQ(firstDone->Count(), 0u);
 }
 
 } // namespace

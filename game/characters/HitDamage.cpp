@@ -207,16 +207,17 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
 
     bool vital = location.vital;
     if (!deathmatch) {
-        const bool unarmed = victim.Inventory().GetCurrentGun() == nullptr;
+        // Asked only where it decides, and before the draw it guards.
+        const auto unarmed = [&victim] { return victim.Inventory().GetCurrentGun() == nullptr; };
         if (shooter && shooter->IsClientControlled() && lethal) {
             if (RandomInt(0, 7) == 1 && !officer) vital = true;
-            if (unarmed && RandomInt(0, 4) == 1) {
+            if (unarmed() && RandomInt(0, 4) == 1) {
                 vital = true;
                 setHealth(0);
                 setSkills(0, 0);
             }
         }
-        if (victim.mHealth.value > 0 && vital && unarmed && lethal && !officer) {
+        if (victim.mHealth.value > 0 && vital && lethal && !officer && unarmed()) {
             setHealth(kDownedHealth);
             setSkills(0, 0);
         }

@@ -8,6 +8,8 @@
 #include "game/characters/Char.h"
 #include "game/data/AmmoDataTable.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/FrameStats.h"
 #include "game/entity/Trace.h"
 #include "game/entity/WireBytes.h"
 
@@ -60,8 +62,9 @@ const AmmoData* ShotPath::LookUpAmmo() const {
 }
 
 // In the flight's loop: a wall passed is two of them, so no call for each.
+template <class Probe>
 [[gnu::always_inline]] inline void ShotPath::PassSurface(const TraceResult& hit, bool paintball, bool thick,
-                                                         TraceRun& probe) {
+                                                         Probe& probe) {
     const AmmoData* ammo = Ammo();
     const float k = ammo && hit.surface2 < kAmmoMaterialCount ? ammo->materials[hit.surface2].a : 0.0f;
     if (paintball) energy = 0.0f;
@@ -98,7 +101,22 @@ void ShotPath::Run() {
     WorldCollision& world = TheWorldCollision();
     EntityServerGame* server = TheServerGame();
     const EntityList* actors = server ? &server->ActorList() : nullptr;
-    TraceRun probe(false, nullptr, kShotProbeTraceFlags);
+    // The back probes trace as Trace does with their flags and no tracer: the
+    // server's actors, else the client's. Made here like the flight's traces,
+    // they spare each shot a trace run's set-up; the frame statistics still get
+    // them, once, when the shot ends.
+    EntityClientGame* client = actors ? nullptr : TheClientGame();
+    const EntityList* probeActors = actors ? actors : client ? &client->ActorList() : nullptr;
+    struct ProbeCount {
+        uint32_t traces = 0;
+        ~ProbeCount() { CountFrameStats(kStatTraceRay, traces); }
+    } probes;
+    auto probe = [&](TraceResult& out, const GVector& from, const GVector& to) {
+        ++probes.traces;
+        out.SetFromWorldHit(world.RayCast(from, to, kTraceNoHit, kShotProbeTraceFlags & kTraceContentMask));
+        if (probeActors) TraceEntities(*probeActors, from, to, nullptr, 0, kShotProbeTraceFlags, out, 0);
+        if (out.distance == kTraceNoHit) out.Clear();
+    };
 
     // The gun's list, then what this shot has passed.
     GameEntity* skip[kMaxSegments + 64];
@@ -197,6 +215,7 @@ void ShotPath::Run() {
 
 void ShotPath::Penetrate(const TraceResult& hit) {
     MissionQueries& game = TheMissionQueries();
-    TraceRun probe(false, nullptr, kShotProbeTraceFlags);
+    TraceRun run(false, nullptr, kShotProbeTraceFlags);
+    auto probe = [&run](TraceResult& out, const GVector& from, const GVector& to) { run(out, from, to); };
     PassSurface(hit, game.IsPaintballGame(), game.IsCheatOn(kCheatThickWalls), probe);
 }

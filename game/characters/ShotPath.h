@@ -80,8 +80,10 @@ public:
 private:
     bool StillGoing() const { return energy >= initialEnergy * 0.5f; }
     const AmmoData* LookUpAmmo() const;
-    // Penetrate with the game's answers and the probe's trace run already at hand.
-    void PassSurface(const TraceResult& hit, bool paintball, bool thickWalls, TraceRun& probe);
+    // Penetrate with the game's answers and the back probe's trace at hand
+    // (a call (result, from, to) that traces as Trace with the probe's flags).
+    template <class Probe>
+    void PassSurface(const TraceResult& hit, bool paintball, bool thickWalls, Probe& probe);
     mutable const AmmoData* ammo_ = nullptr;
     mutable bool ammoKnown_ = false;
 };

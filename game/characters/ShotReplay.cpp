@@ -1,5 +1,6 @@
 #include "game/characters/ShotReplay.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "game/entity/EntityHandle.h"
 #include "game/entity/EntityList.h"
 #include "game/entity/EntityRecord.h"
+#include "game/entity/FrameStats.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/Trace.h"
 #include "game/entity/WireBytes.h"
@@ -212,7 +214,9 @@ void PlayShotEffects(ShotReplay& out, const GVector& start, const GVector& end, 
     out.ammoType = static_cast<int16_t>(ammoType);
     out.role = role & 0x7F;
     out.ammo = AmmoOfType(out.ammoType);
-    out.shooter = FindClientChar(true, out.role);
+    out.paintball = Paintball();
+    // A walk of the client's characters, wanted only for the paint's colour.
+    out.shooter = out.paintball ? FindClientChar(true, out.role) : nullptr;
     out.effects = (role & 0x80) ? 1 : 0;
     out.shootEffect = out.surfaceEffect = out.bodyEffect = 0;
     if (out.effects) {
@@ -223,7 +227,7 @@ void PlayShotEffects(ShotReplay& out, const GVector& start, const GVector& end, 
             int32_t* indices[3] = {&out.shootEffect, &out.surfaceEffect, &out.bodyEffect};
             for (int i = 0; i < 3; ++i) {
                 char effect[128];
-                if (Paintball())
+                if (out.paintball)
                     std::snprintf(effect, sizeof effect, "%s%s_paintball_%s", name, suffixes[i], ColourOf(out));
                 else
                     std::snprintf(effect, sizeof effect, "%s%s", name, suffixes[i]);
@@ -241,25 +245,63 @@ void TraceShot(ShotReplay& shot) {
     const GVector end = Add(shot.end, Mul(d, 2.0f));
     if (shot.effects && shot.shootEffect > 0) StartEffectOnClient(shot.shootEffect, shot.start, d);
 
-    // Asked once for every surface of the path.
-    const bool paintball = Paintball();
-    TraceRun trace(true, nullptr, kShotReplayTraceFlags);
+    const bool paintball = shot.paintball;
+    // Traced as TraceSurface does with the replay's flags and no tracer, made
+    // here so that a replay sets up no trace run; the frame statistics get the
+    // traces once, as the replay ends.
+    WorldCollision& world = TheWorldCollision();
+    EntityClientGame* client = TheClientGame();
+    const EntityList* actors = client ? &client->ActorList() : nullptr;
+    if (actors && actors->Empty()) actors = nullptr;
+    struct TraceCount {
+        uint32_t traces = 0;
+        ~TraceCount() { CountFrameStats(kStatClientTraceRay, traces); }
+    } counted;
+    auto trace = [&](TraceResult& out, const GVector& from, const GVector& to) {
+        ++counted.traces;
+        const GSolidHit solid = world.RayCast(from, to, kTraceNoHit, kShotReplayTraceFlags & kTraceContentMask);
+        out.distance = solid.distanceSquared;
+        out.hitEntity = nullptr;
+        out.part = 0;
+        if (solid.distanceSquared < kTraceNoHit) {
+            out.point = solid.point;
+            out.surface0 = solid.startSolid;
+            out.surface1 = solid.contents;
+            out.surface2 = solid.surfaceType;
+            out.normal = solid.normal;
+        } else {
+            out.point = out.normal = {0, 0, 0};
+            out.surface0 = out.surface1 = out.surface2 = 0;
+        }
+        if (!actors) return;
+        TraceEntities(*actors, from, to, nullptr, 0, kShotReplayTraceFlags, out, 0);
+        if (out.distance == kTraceNoHit) out.Clear();
+    };
     GVector current = shot.start;
     TraceResult hit;
     trace(hit, current, end);
     for (int32_t pass = 0; pass < kMaxPasses && hit.IsHit() && !hit.surface0; ++pass) {
         current = hit.point;
         if (shot.effects && shot.surfaceEffect > 0) StartEffectOnClient(shot.surfaceEffect, current, d);
-        const float remaining = current.Distance(end);
+        // The distance left, squared first: a root never falls as its argument grows, so
+        // a surface 10 or more from the end answers the near-end tests below as the root
+        // would, and the root is taken only for a near end or a long doubling.
+        GVector gap;
+        const float left = current.Subtract(end, gap).LengthSquared();
+        const bool far = left >= 100.0f;
+        const float remaining = far ? 10.0f : std::sqrt(left);
+        const auto within = [far, left, remaining](float length) {
+            return length <= remaining || (far && length <= std::sqrt(left));
+        };
         SpawnSplat(shot, paintball, current, hit.normal, d, static_cast<int32_t>(hit.surface2), true,
-                   remaining * remaining <= 4.5f);
-        if (remaining <= 1.0f) break;
+                   !far && remaining * remaining <= 4.5f);
+        if (!far && remaining <= 1.0f) break;
         // The exit: back traces to the entry point from ever further along the path; one that
         // starts inside the solid goes further, the first that starts clear and hits is the exit.
         float length = remaining < 8.0f ? remaining : 8.0f;
         TraceResult exit;
         bool found = false;
-        for (; length <= remaining; length *= 2.0f) {
+        for (; within(length); length *= 2.0f) {
             trace(exit, Add(current, Mul(d, length)), current);
             if (!exit.IsHit()) break;
             if (!exit.surface0) {
@@ -271,7 +313,9 @@ void TraceShot(ShotReplay& shot) {
         SpawnSplat(shot, paintball, exit.point, exit.normal, Mul(d, -1.0f), static_cast<int32_t>(exit.surface2), false,
                    false);
         current = Add(exit.point, d);
-        if (current.Distance(end) <= 1.0f) break;
+        // Within 1 of the end only if within 4 squared.
+        const float after = current.Subtract(end, gap).LengthSquared();
+        if (after <= 4.0f && std::sqrt(after) <= 1.0f) break;
         trace(hit, current, end);
     }
 
@@ -307,11 +351,12 @@ void ShowCharacterHit(const ShotReplay& shot, Char& victim, bool close, const GV
     const int32_t part = FindHitLocation(hit.part).index - kFirstLocation;
     const int32_t woundKind = ammo->body[part].kind;
 
-    const float now = TheEntityApp().GameTime();
-    const bool alive = victim.mHealth.value > 0 || now - victim.mDeadTime.value < kBloodWindow;
+    // The clock only for the dead.
+    const bool alive =
+        victim.mHealth.value > 0 || TheEntityApp().GameTime() - victim.mDeadTime.value < kBloodWindow;
     const bool bloodShown = BloodShown();
     const bool blood = alive && bloodShown && !victim.IsKindOfId(kKidClassId);
-    const bool paintball = Paintball();
+    const bool paintball = shot.paintball;
     const ArmorData* armour = victim.armorEntry;
     char sprite[96];
     sprite[0] = '\0';

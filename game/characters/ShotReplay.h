@@ -22,6 +22,10 @@ struct ShotReplay {
     int32_t bodyEffect = 0;
     const uint8_t* records = nullptr; // 8 bytes each
     uint32_t recordCount = 0;
+    // The game's paintball answer as the replay starts: its surfaces and
+    // bodies ask no more.
+    bool paintball = false;
+    // Found only in paintball, the one game whose marks take its colour.
     Char* shooter = nullptr;
     // The ammunition's entry, looked up once; null for a type the table lacks.
     const AmmoData* ammo = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/sound/GSound.h"
 #include "game/app/GameServices.h"
 #include "game/characters/ShotReplay.h"
+#include "game/entity/FrameStats.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/WireBytes.h"
 
@@ -94,6 +95,51 @@ TEST_F(ShotReplayTest, AWallGetsAnEntryAndAnExitMarkFoundByAShortBackTrace) {
     EXPECT_NEAR(entry[0].position.x, 98.0f, 0.2f) << "two units before the near face";
     EXPECT_NEAR(exit[0].position.x, 107.0f, 0.2f) << "two units past the far face";
     EXPECT_LT(exit[0].direction.x, 0.0f) << "the exit mark faces back along the shot";
+}
+
+TEST_F(ShotReplayTest, WallsNearAndFarFromTheEndGetTheirMarksFromTheDistanceLeft) {
+    // The replay traces on 2 past the end (x = 402 here); the distance left decides
+    // the first back trace's length, how far it may double, and whether the path ends.
+    struct Case {
+        float minX, maxX;
+        float exitMarkX; // 0: no exit mark
+        const char* why;
+    };
+    const Case cases[] = {
+        {100, 130, 132, "a thick wall far from the end: back traces of 8 and 16 start inside, 32 finds the exit"},
+        {392, 395, 397, "10 left exactly: the back trace of 8 finds the exit"},
+        {393, 396, 398, "9 left: the back trace of 8 finds the exit, and the path goes on"},
+        {397, 401, 403, "5 left: the back trace of 5 finds the exit 1 before the end, and the path ends"},
+        {399, 410, 0, "3 left inside the wall: no back trace starts clear"},
+        {401.5f, 405, 0, "0.5 left: the path ends at the entry"},
+    };
+    for (const Case& c : cases) {
+        effects.spawned.clear();
+        walls.slabs = {{c.minX, c.maxX, 0}};
+        ReplayShotTrace({0, 50, kLaneZ}, {400, 50, kLaneZ}, static_cast<uint16_t>(ammoType), 11, 0, nullptr);
+        const auto entry = Decals("hole_concrete");
+        const auto exit = Decals("exit_concrete");
+        ASSERT_EQ(entry.size(), 1u) << c.why;
+        EXPECT_NEAR(entry[0].position.x, c.minX - 2, 0.01f) << c.why;
+        ASSERT_EQ(exit.size(), c.exitMarkX != 0 ? 1u : 0u) << c.why;
+        if (c.exitMarkX != 0) EXPECT_NEAR(exit[0].position.x, c.exitMarkX, 0.01f) << c.why;
+    }
+}
+
+TEST_F(ShotReplayTest, TheFrameStatisticsCountTheBackProbesAndTheReplaysTraces) {
+    walls.slabs = {{100, 105, 0}, {200, 205, 0}};
+    RestartFrameStats();
+    ShotPath shot({20, 40 + kChestHeight, kLaneZ}, {1, 0, 0}, 100.0f, static_cast<uint32_t>(ammoType), 2, ignore, 1,
+                  shooter, 0);
+    ignore[0] = shooter;
+    shot.Run();
+    EXPECT_EQ(TheFrameStats().counters[kStatTraceRay].total, 2u) << "a back probe at each wall; the flight counts none";
+    EXPECT_EQ(TheFrameStats().counters[kStatClientTraceRay].total, 0u);
+    const std::vector<uint8_t>* message = LastShotMessage();
+    ASSERT_NE(message, nullptr);
+    Replay(*message);
+    EXPECT_EQ(TheFrameStats().counters[kStatClientTraceRay].total, 5u) << "to each wall and back, then to the end";
+    EXPECT_EQ(TheFrameStats().counters[kStatTraceRay].total, 2u);
 }
 
 TEST_F(ShotReplayTest, WithoutTheEffectsBitOnlyMarksAppear) {

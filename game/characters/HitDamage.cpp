@@ -108,11 +108,16 @@ constexpr bool EveryRowFound() {
 }
 static_assert(EveryRowFound(), "LocationRowOf must list the codes of kLocations in its order");
 
+// Inline where every hit asks it.
+[[gnu::always_inline]] inline HitLocation LocationOf(uint32_t code) {
+    const int32_t row = LocationRowOf(code & 0xFFFFFF);
+    return row >= 0 ? kLocations[row].location : HitLocation{15, "", false};
+}
+
 } // namespace
 
 HitLocation FindHitLocation(uint32_t code) {
-    const int32_t row = LocationRowOf(code & 0xFFFFFF);
-    return row >= 0 ? kLocations[row].location : HitLocation{15, "", false};
+    return LocationOf(code);
 }
 
 void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
@@ -126,7 +131,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
         shot.energy = 0.0f;
         return;
     }
-    const HitLocation location = FindHitLocation(hit.part);
+    const HitLocation location = LocationOf(hit.part);
     const int32_t part = location.index - kFirstLocation;
     const bool paintball = game.IsPaintballGame();
     const AmmoData* ammo = shot.Ammo();

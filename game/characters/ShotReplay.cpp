@@ -252,7 +252,6 @@ void TraceShot(ShotReplay& shot) {
     WorldCollision& world = TheWorldCollision();
     EntityClientGame* client = TheClientGame();
     const EntityList* actors = client ? &client->ActorList() : nullptr;
-    if (actors && actors->Empty()) actors = nullptr;
     struct TraceCount {
         uint32_t traces = 0;
         ~TraceCount() { CountFrameStats(kStatClientTraceRay, traces); }
@@ -273,7 +272,8 @@ void TraceShot(ShotReplay& shot) {
             out.point = out.normal = {0, 0, 0};
             out.surface0 = out.surface1 = out.surface2 = 0;
         }
-        if (!actors) return;
+        // Asked at every trace: a mark the replay leaves may be an actor.
+        if (!actors || actors->Empty()) return;
         TraceEntities(*actors, from, to, nullptr, 0, kShotReplayTraceFlags, out, 0);
         if (out.distance == kTraceNoHit) out.Clear();
     };

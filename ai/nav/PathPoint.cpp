@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "ai/nav/GridDistance64.h"
 #include "ai/nav/GridQueries.h"
 
 PathPointArray::PathPointArray(int cap) { Resize(cap); }
@@ -131,10 +132,16 @@ int PathPointArray::IndexOf(const GridPoint& g) const {
 }
 
 int PathPointArray::FindVisibleWithin(const GridPoint& g, int32_t r) {
-    uint64_t limit = uint64_t(int64_t(r) * r);
+    const uint64_t limit = uint64_t(int64_t(r) * r);
+    const bool set = IsGridPointSet(g);
     for (int i = 0; i < count; ++i) {
-        if (UpdateDistanceSq(points[i].point, g) <= limit && IsGridLineClear(points[i].point, g, false, true))
-            return i;
+        GridPoint& p = points[i].point;
+        // UpdateDistanceSq, worked out in place: a position rating asks this of every place it tries.
+        if (set) {
+            const int64_t d = PathDistanceSq64(p, g);
+            p.distSq = d > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(d);
+        }
+        if (p.distSq <= limit && IsGridLineClear(p, g, false, true)) return i;
     }
     return -1;
 }

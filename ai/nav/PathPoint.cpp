@@ -46,11 +46,16 @@ namespace {
 static_assert(std::is_trivially_copyable_v<PathPoint>, "points are moved as blocks");
 
 template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, uint8_t capacity, const PathPoint& p) {
-    for (int i = 0; i < count; ++i)
-        if (SamePlace(points[i].point, p.point)) return false;
+    // One pass from the back finds a point already in the same place (which refuses the new one)
+    // and, as its last choice, the first point the new one sorts before; no early way out, so that
+    // the pass is one run of the same steps.
     const PathPoint place = p;
-    int at = 0;
-    while (at < count && !SortsBefore(place, points[at], kByScore)) ++at;
+    int at = count;
+    for (int i = count - 1; i >= 0; --i) {
+        if (SamePlace(points[i].point, place.point)) return false;
+        const bool before = SortsBefore(place, points[i], kByScore);
+        at = before ? i : at;
+    }
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;

@@ -37,28 +37,64 @@ uint16_t CellOf(const CubeCellMap& map, const GridPoint& g) {
     return map.FindCellForPoint(w.x, w.y, w.z);
 }
 
-// Within CharacterClearance of a node of the cell that links into another cell.
-bool NearPassage(const CubeCell& cell, const GridPoint& s) {
-    const int64_t limit = Squared64(gAITuning.CharacterClearance);
-    for (int i = 0; i < cell.waypointCount; ++i) {
-        const WaypointNodeRecord* node = cell.waypoints[i];
-        if (node && node->IsPassage() && PathDistanceSq64(node->point, s) <= limit) return true;
+// Whether a place lies within CharacterClearance of a node of the cell that links into another
+// cell. A walk asks it of many places, so the passage nodes' points are gathered once, at the
+// first question, instead of walking every node's links for each place.
+class PassagePoints {
+public:
+    explicit PassagePoints(const CubeCell& cell) : cell_(cell) {}
+
+    bool Near(const GridPoint& s) {
+        if (count_ < 0) Gather();
+        for (int i = 0; i < count_; ++i) {
+            // PathDistanceSq64 of the node's point and s.
+            const int64_t dx = int64_t(s.x) - points_[i].x, dy = int64_t(s.y) - points_[i].y,
+                          dz = int64_t(s.z) - points_[i].z;
+            const int64_t flat = dx * dx + dz * dz;
+            if (((dy <= 36 && dy >= -36) ? flat : flat + 10 * dy * dy) <= limit_) return true;
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    void Gather() {
+        count_ = 0;
+        limit_ = Squared64(gAITuning.CharacterClearance);
+        for (int i = 0; i < cell_.waypointCount && i < kMaxCellNodes; ++i) {
+            const WaypointNodeRecord* node = cell_.waypoints[i];
+            if (node && node->IsPassage()) points_[count_++] = {node->point.x, node->point.y, node->point.z};
+        }
+    }
+
+    const CubeCell& cell_;
+    int count_ = -1;
+    int64_t limit_ = 0;
+    // Left unset past count_: only the gathered entries are read.
+    struct Point {
+        int32_t x, y, z;
+    } points_[kMaxCellNodes];
+};
 
 bool Avoided(PathPointArray* avoid, const GridPoint& g, int32_t radius) {
     return avoid && avoid->FindVisibleWithin(g, radius) >= 0;
 }
 
-void Insert(PathPointArray& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
+PathPoint MakePoint(const GridPoint& s, double score, int32_t rank, uint8_t kind) {
     PathPoint p;
     p.point = s;
     p.point2 = s;
     p.score = score;
     p.rank = rank;
     p.kind = kind;
-    list.InsertSorted(p);
+    return p;
+}
+
+void Insert(PathPointArray& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
+    list.InsertSorted(MakePoint(s, score, rank, kind));
+}
+
+void Insert(FirstOfRanked& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
+    list.Insert(MakePoint(s, score, rank, kind));
 }
 
 // Walks the cubes of a candidate iterator, handing each cube's stand point over.
@@ -100,6 +136,7 @@ template <class Visit> void ForEachPassage(const CubeCellMap& map, uint16_t from
 void RateCoverPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& base, const GridPoint& b,
                         int32_t maxFromB, int32_t maxFromA, bool needVisible, bool needHidden, PathPointArray& list,
                         PathPointArray* avoid) {
+    PassagePoints passages(cell);
     const int32_t dAB = Dist(PathDistanceSq64(a, b));
     const int64_t maxB = Squared64(maxFromB), maxA = Squared64(maxFromA), nearest = Squared64(48);
     WalkCubes(cell, base, gAITuning.CoverRadius, true, maxFromA, [&](int32_t, const NavCube& cube, GridPoint s) {
@@ -111,7 +148,7 @@ void RateCoverPositions(const CubeCell& cell, const GridPoint& a, const GridPoin
         const int64_t toB = PathDistanceSq64(s, b);
         if (toB > maxB || PathDistanceSq64(s, a) > maxA || toB < nearest) return true;
         double rank = Dist(PathDistanceSq64(s, a));
-        if (NearPassage(cell, s)) {
+        if (passages.Near(s)) {
             cover /= 2;
             rank += gAITuning.CoverDistance;
         }
@@ -148,6 +185,7 @@ bool FindCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPo
 
 void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, PathPointArray& list,
                            bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+    PassagePoints passages(cell);
     CubeCellMap* map = gCubeCellMap;
     if (!map) return;
     uint16_t onCell = 65535;
@@ -194,7 +232,7 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
             const int side = line.Of(p);
             if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
         }
-        if (NearPassage(cell, p)) rank += 12 * proximity;
+        if (passages.Near(p)) rank += 12 * proximity;
         if (dPB < 2 * proximity) rank += 8 * proximity;
         Insert(list, p, dPB, rank - (3 * dPB) / 4);
     }
@@ -211,6 +249,7 @@ bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const Gri
 
 void RateThreatCover(const CubeCell& cell, const GridPoint& a, const GridPoint& b, const GridPoint& base,
                      PathPointArray& list) {
+    PassagePoints passages(cell);
     GridPoint far;
     GridPoint::PointToward(a, b, 120, far);
     const LineModes modes{true, false, false, true};
@@ -234,7 +273,7 @@ void RateThreatCover(const CubeCell& cell, const GridPoint& a, const GridPoint& 
         int8_t offset = 0;
         if (!CheckLineOfFireAtLean(s, cell.cellIndex, nullptr, low, a, modes, nullptr, offset)) rating -= 10;
         if (CheckLineOfFireAt(s, cell.cellIndex, nullptr, low, b, modes, nullptr)) rating -= 2;
-        if (NearPassage(cell, s)) rating -= 2;
+        if (passages.Near(s)) rating -= 2;
         Insert(list, s, rating, static_cast<int32_t>(std::trunc(dA - 60 * rating)), static_cast<uint8_t>(offset));
         return true;
     });
@@ -256,12 +295,13 @@ void RateFollowPositions(const CubeCell& cell, const GridPoint& a, const GridPoi
                          PathPointArray& list) {
     CubeCellMap* map = gCubeCellMap;
     const bool homeCell = map && CellOf(*map, a) == cell.cellIndex;
+    PassagePoints passages(cell);
     WalkCubes(cell, base, 6, false, kNoLimit, [&](int32_t, const NavCube&, GridPoint s) {
         GridPoint leader = a, goal = b;
         if (!IsInStandingRing(s, leader, goal, true)) return true;
         int32_t rank = Dist(PlainDistanceSq64(a, s));
         if (!homeCell) rank += 500;
-        else if (NearPassage(cell, s)) rank += 200;
+        else if (passages.Near(s)) rank += 200;
         Insert(list, s, 0.0, rank);
         return true;
     });
@@ -346,9 +386,13 @@ bool FindFlankPoint(const CubeCellMap& map, const GridPoint& a, const GridPoint&
     return true;
 }
 
-bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
-                         bool targetCrouch, PathPointArray& list, int32_t maxDist, int32_t minTargetDist,
+namespace {
+
+template <class List>
+bool RateEngageInto(const CubeCell& cell, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
+                    bool targetCrouch, List& list, int32_t maxDist, int32_t minTargetDist,
                          const EngageModes& modes, PathPointArray* avoid, bool strict) {
+    PassagePoints passages(cell);
     CubeCellMap* map = gCubeCellMap;
     const uint16_t targetCell = map ? CellOf(*map, b) : 65535;
     const int64_t minTarget = Squared64(minTargetDist), maxTarget = Squared64(maxDist);
@@ -384,7 +428,7 @@ bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoi
             (visible && (!modes.m3 || dT <= throwRange)) || (!visible && !modes.m2 && !modes.m3 && onCharacter);
         if (!qualifies) return true;
         double rank = Dist(PlainDistanceSq64(s, a)) - Dist(dT) / 4;
-        if (NearPassage(cell, s)) rank += 200;
+        if (passages.Near(s)) rank += 200;
         else rank = std::trunc(rank - 20 * cover);
         if (dT > maxTarget) rank += 500;
         if (onCharacter && !visible) rank += 500;
@@ -398,6 +442,15 @@ bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoi
     return inserted;
 }
 
+} // namespace
+
+bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
+                         bool targetCrouch, PathPointArray& list, int32_t maxDist, int32_t minTargetDist,
+                         const EngageModes& modes, PathPointArray* avoid, bool strict) {
+    return RateEngageInto(cell, a, b, self, targetChar, targetCrouch, list, maxDist, minTargetDist, modes, avoid,
+                          strict);
+}
+
 bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
                         bool targetCrouch, EngageResult& out, int32_t maxDist, int32_t minTargetDist,
                         const EngageModes& modes, PathPointArray* avoid, bool strict, uint8_t side,
@@ -406,9 +459,10 @@ bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPo
     if (cellA == 65535 || cellB == 65535) return false;
     out = EngageResult{};
     out.point = a;
-    PathPointArray list(20);
-    bool found = RateEngagePositions(map.GetCubeCell(cellA), a, b, self, targetChar, targetCrouch, list, maxDist,
-                                     minTargetDist, modes, avoid, strict);
+    // Only the best place is wanted: the ranking keeps it without a sorted list of its own.
+    FirstOfRanked list(20);
+    bool found = RateEngageInto(map.GetCubeCell(cellA), a, b, self, targetChar, targetCrouch, list, maxDist,
+                                minTargetDist, modes, avoid, strict);
     if (cellA != cellB) {
         AIRoute route;
         if (SearchNodePath(route, cellA, cellB, a, b, side != 0, false) == 1) {
@@ -416,16 +470,17 @@ bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPo
             route.route.GetLastStep(previous, last);
             const uint16_t between = CellOf(map, previous);
             if (between != 65535 && between != cellA && (!clearedOnly || map.GetCubeCell(between).IsCleared(side)))
-                found |= RateEngagePositions(map.GetCubeCell(between), previous, b, self, targetChar, targetCrouch,
-                                             list, maxDist, minTargetDist, modes, avoid, false);
+                found |= RateEngageInto(map.GetCubeCell(between), previous, b, self, targetChar, targetCrouch, list,
+                                        maxDist, minTargetDist, modes, avoid, false);
             if (!clearedOnly || map.GetCubeCell(cellB).IsCleared(side))
-                found |= RateEngagePositions(map.GetCubeCell(cellB), last, b, self, targetChar, targetCrouch, list,
-                                             maxDist, minTargetDist, modes, avoid, false);
+                found |= RateEngageInto(map.GetCubeCell(cellB), last, b, self, targetChar, targetCrouch, list, maxDist,
+                                        minTargetDist, modes, avoid, false);
         }
     }
     if (!found || list.Count() == 0) return false;
-    out.point = list.At(0).point;
-    out.kind = list.At(0).kind;
-    out.lowThreat = list.At(0).score < gAITuning.Threat ? 1 : 0;
+    const PathPoint& best = list.First();
+    out.point = best.point;
+    out.kind = best.kind;
+    out.lowThreat = best.score < gAITuning.Threat ? 1 : 0;
     return true;
 }

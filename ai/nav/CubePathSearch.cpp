@@ -51,20 +51,21 @@ bool CubePathSearch::MarkAvoidCubes(uint16_t* marks, const PathPointArray* avoid
         if (rings >= 9) rings = 8;
         int bx = 0, by = 0, bz = 0;
         cell->LocateInCell(a.point, bx, by, bz);
-        for (int k = 0; k <= rings && k <= 7; ++k)
-            for (int dx = -k; dx <= k; ++dx)
-                for (int dz = -k; dz <= k; ++dz) {
-                    if ((dx < 0 ? -dx : dx) != k && (dz < 0 ? -dz : dz) != k) continue;
-                    const int ix = bx + dx, iz = bz + dz;
-                    if (!cell->InLattice(ix, by, iz)) continue;
-                    const int32_t n = cell->LinearIndex(ix, by, iz);
-                    GridPoint p;
-                    if (!cell->cubes[n].PickStandPoint(p)) continue;
-                    if (k == 0 || int64_t(HorizontalDistanceSq(a.point, p)) < int64_t(r) * r) {
-                        marks[n] = kClosed;
-                        any = true;
-                    }
+        // The rings 0..reach around the point together fill a square: each place of it is tried
+        // once, the point's own cube whatever its distance.
+        const int reach = rings < 7 ? rings : 7;
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dz = -reach; dz <= reach; ++dz) {
+                const int ix = bx + dx, iz = bz + dz;
+                if (!cell->InLattice(ix, by, iz)) continue;
+                const int32_t n = cell->LinearIndex(ix, by, iz);
+                GridPoint p;
+                if (!cell->cubes[n].PickStandPoint(p)) continue;
+                if ((dx == 0 && dz == 0) || int64_t(HorizontalDistanceSq(a.point, p)) < int64_t(r) * r) {
+                    marks[n] = kClosed;
+                    any = true;
                 }
+            }
     }
     return any;
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "ai/nav/GridDistance64.h"
 #include "ai/nav/GridQueries.h"
 
 PathPointArray::PathPointArray(int cap) { Resize(cap); }
@@ -45,11 +46,16 @@ namespace {
 static_assert(std::is_trivially_copyable_v<PathPoint>, "points are moved as blocks");
 
 template <bool kByScore> bool InsertInOrder(PathPoint* points, uint8_t& count, uint8_t capacity, const PathPoint& p) {
-    for (int i = 0; i < count; ++i)
-        if (SamePlace(points[i].point, p.point)) return false;
+    // One pass from the back finds a point already in the same place (which refuses the new one)
+    // and, as its last choice, the first point the new one sorts before; no early way out, so that
+    // the pass is one run of the same steps.
     const PathPoint place = p;
-    int at = 0;
-    while (at < count && !SortsBefore(place, points[at], kByScore)) ++at;
+    int at = count;
+    for (int i = count - 1; i >= 0; --i) {
+        if (SamePlace(points[i].point, place.point)) return false;
+        const bool before = SortsBefore(place, points[i], kByScore);
+        at = before ? i : at;
+    }
     if (at == count) {
         if (count >= capacity) return false;
         points[count++] = place;
@@ -131,10 +137,16 @@ int PathPointArray::IndexOf(const GridPoint& g) const {
 }
 
 int PathPointArray::FindVisibleWithin(const GridPoint& g, int32_t r) {
-    uint64_t limit = uint64_t(int64_t(r) * r);
+    const uint64_t limit = uint64_t(int64_t(r) * r);
+    const bool set = IsGridPointSet(g);
     for (int i = 0; i < count; ++i) {
-        if (UpdateDistanceSq(points[i].point, g) <= limit && IsGridLineClear(points[i].point, g, false, true))
-            return i;
+        GridPoint& p = points[i].point;
+        // UpdateDistanceSq, worked out in place: a position rating asks this of every place it tries.
+        if (set) {
+            const int64_t d = PathDistanceSq64(p, g);
+            p.distSq = d > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(d);
+        }
+        if (p.distSq <= limit && IsGridLineClear(p, g, false, true)) return i;
     }
     return -1;
 }

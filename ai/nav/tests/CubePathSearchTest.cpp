@@ -1,5 +1,6 @@
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "NavTestSupport.h"
 #include "ai/nav/AIDebugLog.h"
@@ -60,6 +61,34 @@ TEST_F(CubeSearchTest, OneCubeGivesStartAndGoalAtOnce) {
     EXPECT_TRUE(GridPointsMatch(pts[0], a));
     EXPECT_TRUE(GridPointsMatch(pts[1], b));
     EXPECT_EQ(search.iterations, 0);
+}
+
+TEST_F(CubeSearchTest, AnAvoidedPlaceClosesTheCubesWithinItsRadiusUpToSevenRingsOut) {
+    CubeCell& cell = Hall(20, 20);
+    search.cell = &cell;
+    struct Case {
+        int32_t radius;
+        int closed;
+    } cases[] = {
+        {-50, 0}, // no ring at all
+        {-10, 1}, // only its own cube
+        {0, 1},   // its own cube, whatever the distance
+        {30, 5},
+        {60, 21},
+        {100, 57},
+        {400, 225}, // seven rings at most: the whole square of 15 by 15
+    };
+    for (const Case& c : cases) {
+        PathPointArray avoid(20);
+        avoid.SetCount(1);
+        avoid.At(0).point = Stand(cell, 9, 9);
+        avoid.At(0).rank = c.radius;
+        std::vector<uint16_t> marks(size_t(cell.cubeCount), 0);
+        search.MarkAvoidCubes(marks.data(), &avoid);
+        int closed = 0;
+        for (uint16_t m : marks) closed += m != 0 ? 1 : 0;
+        EXPECT_EQ(closed, c.closed) << c.radius;
+    }
 }
 
 TEST_F(CubeSearchTest, StartOrGoalOutsideTheCubesAndAClosedGoalFail) {

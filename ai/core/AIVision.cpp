@@ -112,16 +112,17 @@ void AIVision::MarkReported(int kind) {
 
 AICharacter* AIVision::FindNearest(const AICharacter& searcher, const GridPoint& p, int kind) const {
     const AIVisionEntry* table = Table(kind);
+    const int size = TableSize(kind);
     AI_Entity* manager = TheAIManager();
     const float now = manager ? manager->now : updateTime;
     AICharacter* best = nullptr;
     AICharacter* bestFree = nullptr;
     int64_t bestScore = 0;
-    for (int i = 0; i < TableSize(kind); ++i) {
+    for (int i = 0; i < size; ++i) {
         AICharacter* t = table[i].brain;
         if (!t) continue;
         int64_t score = TruncatedRoot64(PlainDistanceSq64(p, t->position));
-        const int32_t condition = t->Condition();
+        const int32_t condition = t->character ? static_cast<int32_t>(t->character->mState.value) : kCharDead;
         if (condition == kCharDead) score += 30000;
         else if (condition == kCharDowned) score += 20000;
         else if (condition == kCharSecured) score += 10000;

@@ -16,9 +16,14 @@ GridPoint& NoPoint() {
     return none;
 }
 
+// IsPresent and Condition read here directly: the avoid lists ask them of
+// every character for every path planned.
+bool Present(const AICharacter& b) { return b.character && b.character->IsCharVisible(); }
+
 bool IsFree(const AICharacter& b) {
-    const int32_t c = b.Condition();
-    return b.IsPresent() && (c == kCharStanding || c == kCharComplying);
+    if (!Present(b)) return false;
+    const int32_t c = static_cast<int32_t>(b.character->mState.value);
+    return c == kCharStanding || c == kCharComplying;
 }
 
 bool LeadsASide(const AICharacter& b) {
@@ -106,7 +111,8 @@ void AI_Entity::CollectOccupiedPoints(PathPointArray& list, const AICharacter* l
     }
     // Secured suspects and civilians still hold their place.
     auto others = [&](const AICharacter& b) {
-        if (b.IsPresent() && b.Condition() <= kCharSecured && &b != leftOut) InsertPoint(list, PathEnd(b), clearance);
+        if (&b != leftOut && Present(b) && static_cast<int32_t>(b.character->mState.value) <= kCharSecured)
+            InsertPoint(list, PathEnd(b), clearance);
     };
     for (int i = 0; i < suspectCount; ++i) others(suspects[i]);
     for (int i = 0; i < civilianCount; ++i) others(civilians[i]);

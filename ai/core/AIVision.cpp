@@ -17,46 +17,41 @@ namespace {
 
 bool KindInRange(int kind) { return kind >= kBrainCivilian && kind <= kBrainOfficer; }
 
-// The manager's brain of a kind at an index; null past the array.
-AICharacter* BrainAt(AI_Entity& manager, int kind, int index) {
-    if (index < 0) return nullptr;
-    switch (kind) {
-    case kBrainCivilian: return index < kMaxCivilians ? &manager.civilians[index] : nullptr;
-    case kBrainSuspect: return index < kMaxSuspects ? &manager.suspects[index] : nullptr;
-    case kBrainOfficer: return index < kMaxOfficers ? &manager.officers[index] : nullptr;
-    default: return nullptr;
-    }
-}
+bool Friendly(const Char& c) { return c.mAIFriendly.value == 1; }
 
-bool SameCamp(const AICharacter& a, const AICharacter& b) {
-    return (a.character->mAIFriendly.value == 1) == (b.character->mAIFriendly.value == 1);
-}
+// What one pass judges every target against: the game's rules and the looker,
+// read once rather than for each target.
+struct SightRules {
+    AI_Entity& manager;
+    AICharacter& looker;
+    const SightGame& game;
+    bool lookerFriendly;
+};
 
 enum class Sighting { Empty, Keep, Seen };
 
 // Steps a to e of one target: whether the looker sees it now, keeps its old
-// entry (only a blocked line does that), or forgets it at once.
-Sighting Judge(AI_Entity& manager, AICharacter& looker, AICharacter& target, int kind, float t) {
+// entry (only a blocked line does that), or forgets it at once. The looker
+// has a Char.
+template <int kind> inline Sighting Judge(const SightRules& r, AICharacter& target, float t) {
     Char* c = target.character;
-    if (!c || !target.IsPresent()) return Sighting::Empty;
-    const int32_t condition = target.Condition();
+    if (!c || !c->IsCharVisible()) return Sighting::Empty;
+    const int32_t condition = static_cast<int32_t>(c->mState.value);
     if (kind != kBrainOfficer && condition == kCharHiding) return Sighting::Empty;
-    if (kind == kBrainOfficer && &target == &looker) return Sighting::Empty;
-    if (IsDeathmatchGame() && c->mRebornTime.value + c->invincibleTime >= manager.now) return Sighting::Empty;
-    if (!looker.character) return Sighting::Empty;
-    if (kind == kBrainSuspect && SameCamp(looker, target) && !(looker.kind == kBrainOfficer && IsCoopGameType()))
-        return Sighting::Empty;
+    if (kind == kBrainOfficer && &target == &r.looker) return Sighting::Empty;
+    if (r.game.deathmatch && c->mRebornTime.value + c->invincibleTime >= r.manager.now) return Sighting::Empty;
+    const bool sameCamp = Friendly(*c) == r.lookerFriendly;
+    if (kind == kBrainSuspect && sameCamp && !(r.looker.kind == kBrainOfficer && r.game.coop)) return Sighting::Empty;
     if (kind == kBrainOfficer) {
-        if (IsTeamGameType() && SameCamp(looker, target) && looker.kind != kBrainCivilian &&
-            &target != manager.rogueOfficer)
+        if (r.game.teamGame && sameCamp && r.looker.kind != kBrainCivilian && &target != r.manager.rogueOfficer)
             return Sighting::Empty;
-        if (IsCheatOn(8192) && c->IsClientControlled()) return Sighting::Empty;
+        if (r.game.hideClients && c->IsClientControlled()) return Sighting::Empty;
     }
-    if (!looker.CheckLineOfSight(target)) return Sighting::Keep;
+    if (!r.looker.CheckLineOfSight(target)) return Sighting::Keep;
     target.vision.lastSeenByAnyone = t;
     bool seen = condition == kCharStanding || condition == kCharComplying;
     if (!seen && kind != kBrainOfficer && condition >= kCharSecured && condition <= kCharDead)
-        seen = !(target.reported && target.evacuationPending) && looker.character->mAIFriendly.value == 1;
+        seen = !(target.reported && target.evacuationPending) && r.lookerFriendly;
     if (kind == kBrainOfficer && target.hiddenFromSight) seen = false;
     return seen ? Sighting::Seen : Sighting::Empty;
 }
@@ -117,16 +112,17 @@ void AIVision::MarkReported(int kind) {
 
 AICharacter* AIVision::FindNearest(const AICharacter& searcher, const GridPoint& p, int kind) const {
     const AIVisionEntry* table = Table(kind);
+    const int size = TableSize(kind);
     AI_Entity* manager = TheAIManager();
     const float now = manager ? manager->now : updateTime;
     AICharacter* best = nullptr;
     AICharacter* bestFree = nullptr;
     int64_t bestScore = 0;
-    for (int i = 0; i < TableSize(kind); ++i) {
+    for (int i = 0; i < size; ++i) {
         AICharacter* t = table[i].brain;
         if (!t) continue;
         int64_t score = TruncatedRoot64(PlainDistanceSq64(p, t->position));
-        const int32_t condition = t->Condition();
+        const int32_t condition = t->character ? static_cast<int32_t>(t->character->mState.value) : kCharDead;
         if (condition == kCharDead) score += 30000;
         else if (condition == kCharDowned) score += 20000;
         else if (condition == kCharSecured) score += 10000;
@@ -173,42 +169,86 @@ void AIVision::FindTrigger(AICharacter& looker) {
     }
 }
 
-void UpdateSight(AIVision& vision, AICharacter& looker, int kind, float t) {
-    AI_Entity* manager = TheAIManager();
-    if (!manager || !KindInRange(kind)) return;
+namespace {
+
+// One pass over the targets of one kind, the brains of that kind in their array.
+template <int kind, class Brain>
+bool JudgeAll(AIVision& vision, AICharacter& looker, Brain* brains, float t, const SightGame& game) {
+    AI_Entity& manager = *TheAIManager();
     const int k = kind - 1;
-    vision.updateTime = t;
     const uint8_t knownBefore = vision.knownCount[k];
-    vision.newSighting[k] = vision.knownCount[k] = vision.inViewCount[k] = 0;
     AIVisionEntry* table = vision.tables[k];
+    const int size = vision.TableSize(kind);
+    const bool officerLooker = looker.kind == kBrainOfficer;
     bool decide = false;
-    for (int i = 0; i < vision.TableSize(kind); ++i) {
-        AICharacter* target = BrainAt(*manager, kind, i);
+    if (!looker.character) {
+        // Nobody to look through: every entry is forgotten.
+        for (int i = 0; i < size; ++i) {
+            table[i] = AIVisionEntry{};
+            if (kind != kBrainOfficer && officerLooker && brains[i].claimingOfficer == uint8_t(looker.index))
+                brains[i].claimingOfficer = kNoOfficer;
+        }
+        return false;
+    }
+    const bool decidesOnNew =
+        (kind == kBrainSuspect && officerLooker) || (kind == kBrainOfficer && looker.kind == kBrainSuspect);
+    const float seenDelay = gAITuning.SeenDelay;
+    const SightRules rules{manager, looker, game, Friendly(*looker.character)};
+    for (int i = 0; i < size; ++i) {
+        AICharacter* target = &brains[i];
         AIVisionEntry& entry = table[i];
-        const Sighting s = target ? Judge(*manager, looker, *target, kind, t) : Sighting::Empty;
-        if (s == Sighting::Keep && entry.brain && entry.time + gAITuning.SeenDelay >= t) {
+        const Sighting s = Judge<kind>(rules, *target, t);
+        if (s == Sighting::Keep && entry.brain && entry.time + seenDelay >= t) {
             ++vision.knownCount[k];
             continue;
         }
         if (s == Sighting::Seen) {
             if (!entry.brain) {
                 vision.newSighting[k] = 1;
-                if ((kind == kBrainSuspect && looker.kind == kBrainOfficer) ||
-                    (kind == kBrainOfficer && looker.kind == kBrainSuspect))
-                    decide = true;
+                if (decidesOnNew) decide = true;
                 if (kind != kBrainCivilian && knownBefore == 0) looker.alerted = 1;
             }
             ++vision.inViewCount[k];
             ++vision.knownCount[k];
             entry = {target, t};
-            if (looker.kind == kBrainOfficer && kind != kBrainOfficer) target->seesOfficer = 1;
+            if (officerLooker && kind != kBrainOfficer) target->seesOfficer = 1;
             if (kind == kBrainOfficer) looker.seesOfficer = 1;
             continue;
         }
         entry = AIVisionEntry{};
-        if (target && kind != kBrainOfficer && looker.kind == kBrainOfficer &&
-            target->claimingOfficer == uint8_t(looker.index))
+        if (kind != kBrainOfficer && officerLooker && target->claimingOfficer == uint8_t(looker.index))
             target->claimingOfficer = kNoOfficer;
+    }
+    return decide;
+}
+
+} // namespace
+
+SightGame SightGame::Current() {
+    SightGame g;
+    g.deathmatch = IsDeathmatchGame();
+    g.teamGame = IsTeamGameType();
+    g.coop = IsCoopGameType();
+    g.hideClients = IsCheatOn(8192);
+    return g;
+}
+
+void UpdateSight(AIVision& vision, AICharacter& looker, int kind, float t) {
+    UpdateSight(vision, looker, kind, t, SightGame::Current());
+}
+
+void UpdateSight(AIVision& vision, AICharacter& looker, int kind, float t, const SightGame& game) {
+    AI_Entity* manager = TheAIManager();
+    if (!manager || !KindInRange(kind)) return;
+    const int k = kind - 1;
+    vision.updateTime = t;
+    vision.newSighting[k] = vision.knownCount[k] = vision.inViewCount[k] = 0;
+    // Tables are never larger than the manager's arrays.
+    bool decide = false;
+    switch (kind) {
+    case kBrainCivilian: decide = JudgeAll<kBrainCivilian>(vision, looker, manager->civilians, t, game); break;
+    case kBrainSuspect: decide = JudgeAll<kBrainSuspect>(vision, looker, manager->suspects, t, game); break;
+    default: decide = JudgeAll<kBrainOfficer>(vision, looker, manager->officers, t, game); break;
     }
     if (decide) looker.Think(t);
 }

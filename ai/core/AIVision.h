@@ -66,5 +66,16 @@ private:
     int32_t sizes_[kVisionKinds] = {};
 };
 
+// The game's rules that sight depends on: the game type and the cheat that
+// hides players. They hold for a whole pass, so one read serves every looker.
+struct SightGame {
+    bool deathmatch = false;
+    bool teamGame = false;
+    bool coop = false;
+    bool hideClients = false;
+    static SightGame Current();
+};
+
 // Refreshes the looker's table of one kind at time t.
 void UpdateSight(AIVision& vision, AICharacter& looker, int kind, float t);
+void UpdateSight(AIVision& vision, AICharacter& looker, int kind, float t, const SightGame& game);

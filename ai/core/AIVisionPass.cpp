@@ -16,12 +16,13 @@ bool SeesThisFrame(const AICharacter& b) {
 
 void AI_Entity::UpdateOfficerSight() {
     AISliceState& slices = TheAISlices();
-    RunSlice(slices.officerSightCursor, officerCount, SliceDeadline(slices.officerBudget), [this](uint16_t i) {
+    const SightGame game = SightGame::Current();
+    RunSlice(slices.officerSightCursor, officerCount, SliceDeadline(slices.officerBudget), [this, &game](uint16_t i) {
         AIOfficer& o = officers[i];
         if (!SeesThisFrame(o)) return;
-        UpdateSight(o.vision, o, kBrainSuspect, now);
-        UpdateSight(o.vision, o, kBrainCivilian, now);
-        UpdateSight(o.vision, o, kBrainOfficer, now);
+        UpdateSight(o.vision, o, kBrainSuspect, now, game);
+        UpdateSight(o.vision, o, kBrainCivilian, now, game);
+        UpdateSight(o.vision, o, kBrainOfficer, now, game);
         o.vision.FindTrigger(o);
         const uint8_t role = o.character->mCurCharRole.value;
         if (role == 0 || role == 5) UpdateLeaderView(role == 5 ? 1 : 0, o);
@@ -31,14 +32,16 @@ void AI_Entity::UpdateOfficerSight() {
 void AI_Entity::UpdateOtherSight() {
     AISliceState& slices = TheAISlices();
     const uint32_t count = othersCount[0];
-    RunSlice(slices.otherSightCursor, count, SliceDeadline(count / 8 + slices.othersBudget - 1), [this](uint16_t i) {
+    const SightGame game = SightGame::Current();
+    const uint32_t deadline = SliceDeadline(count / 8 + slices.othersBudget - 1);
+    RunSlice(slices.otherSightCursor, count, deadline, [this, &game](uint16_t i) {
         const bool suspect = i < suspectCount;
         AICharacter& b = suspect ? static_cast<AICharacter&>(suspects[i]) : civilians[i - suspectCount];
         if ((!suspect && i - suspectCount >= civilianCount) || !SeesThisFrame(b)) return;
-        UpdateSight(b.vision, b, kBrainOfficer, now);
+        UpdateSight(b.vision, b, kBrainOfficer, now, game);
         if (!b.alerted) return;
-        UpdateSight(b.vision, b, kBrainSuspect, now);
-        if (suspect) UpdateSight(b.vision, b, kBrainCivilian, now);
+        UpdateSight(b.vision, b, kBrainSuspect, now, game);
+        if (suspect) UpdateSight(b.vision, b, kBrainCivilian, now, game);
     });
 }
 

@@ -204,6 +204,26 @@ TEST_F(SightTest, SightingsCountAlertAndClaimsLapse) {
     EXPECT_FALSE(officer.vision.CanSee(&stranger, false));
 }
 
+TEST_F(SightTest, ALookerWithoutACharForgetsAllAndDropsItsClaims) {
+    AICharacter& officer = Place(1, 5, 36);
+    AICharacter& suspect = Place(3, 60, 36);
+    AICharacter& other = Place(3, 60, 60);
+    Allocate();
+    UpdateSight(officer.vision, officer, kBrainSuspect, 0.0f);
+    ASSERT_EQ(officer.vision.CountSeen(kBrainSuspect, false), 2);
+    suspect.claimingOfficer = 0;
+    other.claimingOfficer = 1;
+    Char* body = officer.character;
+    officer.character = nullptr;
+    UpdateSight(officer.vision, officer, kBrainSuspect, 0.1f);
+    officer.character = body;
+    EXPECT_EQ(officer.vision.CountSeen(kBrainSuspect, false), 0);
+    EXPECT_FALSE(officer.vision.CanSee(&suspect, false));
+    EXPECT_FALSE(officer.vision.CanSee(&other, false));
+    EXPECT_EQ(suspect.claimingOfficer, kNoOfficer);
+    EXPECT_EQ(other.claimingOfficer, 1) << "another officer's claim stays";
+}
+
 TEST_F(SightTest, OfficersOfTheLookersCampAreNotTracked) {
     AICharacter& suspect = Place(3, 5, 36);
     AICharacter& civilian = Place(2, 5, 60);
@@ -235,6 +255,12 @@ TEST_F(SightTest, OfficersOfTheLookersCampAreNotTracked) {
         rogue.character->mIsClientControlled.value = c.rogueIsPlayer;
         UpdateSight(suspect.vision, suspect, kBrainOfficer, 0.0f);
         UpdateSight(civilian.vision, civilian, kBrainOfficer, 0.0f);
+        EXPECT_EQ(suspect.vision.CanSee(&own, true), c.suspectSeesOwn);
+        EXPECT_EQ(suspect.vision.CanSee(&rogue, true), c.suspectSeesRogue);
+        EXPECT_EQ(civilian.vision.CanSee(&own, true), c.civilianSeesOwn);
+        // The manager's pass over fresh tables reads the rules of this game, not the last one.
+        Allocate();
+        manager->UpdateOtherSight();
         EXPECT_EQ(suspect.vision.CanSee(&own, true), c.suspectSeesOwn);
         EXPECT_EQ(suspect.vision.CanSee(&rogue, true), c.suspectSeesRogue);
         EXPECT_EQ(civilian.vision.CanSee(&own, true), c.civilianSeesOwn);

@@ -4,6 +4,7 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
+#include "game/entity/FrameStats.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -106,14 +107,16 @@ void actor::SetAngle(float angle) {
 }
 
 float actor::GroundTrace(const GVector& point, float depth, bool surface) {
-    const GVector end{point.x, point.y - depth, point.z};
-    TraceResult hit;
-    if (surface)
-        TraceSurface(hit, point, end, this, kGroundFlags, 0);
-    else
-        Trace(hit, point, end, this, kGroundFlags, 0);
-    standsOnStepSurface = hit.IsHit() && (hit.surface1 & kStepSurfaceFlag) ? 1 : 0;
-    if (!hit.IsHit() || hit.surface0) return kTraceNoHit;
+    // A floor trace asks for no actors, so it is the world's ray alone, as
+    // Trace or TraceSurface would cast it; only that ray is made here, without
+    // the general result. Every placement of an actor makes one.
+    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
+    CountFrameStat(surface ? kStatClientTraceRay : kStatTraceRay);
+    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
+                                                      kGroundFlags & kTraceContentMask);
+    const bool found = hit.distanceSquared < kTraceNoHit;
+    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
+    if (!found || hit.startSolid) return kTraceNoHit;
     return hit.point.y;
 }
 

@@ -110,8 +110,9 @@ inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float
     return contact;
 }
 
-// The collision pass finds the plain bodies near a mover by their cells on
-// the ground; off, it reads every actor. Both give the same results.
+// The collision pass finds the plain bodies near a mover by a first test of
+// all their places on the ground at once; off, it reads every actor in turn.
+// Both give the same results.
 void SetSweepCells(bool on);
 
 void ServerMoveEntity(GameEntity& actor, const GVector& target);

@@ -65,26 +65,31 @@ void actor::Update(float dt) {
 }
 
 void actor::MoveBy(const GVector& position) {
-    Place(position, &actor::GroundDistance, true);
+    Place(position, false);
 }
 
 void actor::MoveTo(const GVector& position) {
-    Place(position, &actor::GroundDistanceAt, false);
+    Place(position, true);
 }
 
-void actor::Place(const GVector& position, GroundTest ground, bool placeSolid) {
+// The server's placement takes the server's ground test and places the
+// solid; the client's takes the client's ground test.
+void actor::Place(const GVector& position, bool client) {
     if (WithinNear(position, mPos.value)) return;
     mPos.value = position;
-    FollowGround(ground);
+    FollowGround(client);
     mPos.NoticeChange();
-    if (placeSolid && mRender.value == kLookSolid) PlaceSolid();
+    if (!client && mRender.value == kLookSolid) PlaceSolid();
 }
 
-void actor::FollowGround(GroundTest ground) {
+void actor::FollowGround(bool client) {
     const float standing = mHeightOffGround.value;
     if (std::fabs(standing) <= kNear) return;
     mFalling.value = 0;
-    const float h = (this->*ground)(mPos.value, kGroundReach);
+    // A plain actor's ground tests are its floor trace, without a call through the class.
+    const float h = IsPlainActor(*this) ? GroundTrace(mPos.value, kGroundReach, client)
+                    : client            ? GroundDistanceAt(mPos.value, kGroundReach)
+                                        : GroundDistance(mPos.value, kGroundReach);
     if (h == kTraceNoHit) return;
     const float diff = h + standing - mPos.value.y;
     if (std::fabs(diff) < kNear) return;

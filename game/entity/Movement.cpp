@@ -185,6 +185,7 @@ struct SweepEntry {
     float radius, up, down, mass;
     bool collides;
     const SweepBody* body; // the entity's fields, null for an entity that is no body
+    uint32_t handle;       // as the touch pairs take it
 };
 
 bool gSweepCells = true;
@@ -200,10 +201,11 @@ struct SweepActors {
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
                 entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
-                                   *b.collidesWithActors != 0, &b});
+                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity)});
                 heaviest = std::max(heaviest, *b.mass);
             } else {
-                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr});
+                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
+                                   TouchPairList::HandleBits(s.entity)});
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
         }
@@ -380,6 +382,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     bool plainMover = false;
     GVector moverPos{0, 0, 0};
     float moverRadius = 0.0f;
+    const uint32_t moverHandle = own ? own->handle : TouchPairList::HandleBits(&actor);
     if (own) {
         plainMover = own->pos != nullptr;
         if (plainMover) {
@@ -399,7 +402,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     auto offer = [&](const SweepEntry& e, float d) {
         if (plainMover && e.pos) {
             if (d >= best) return;
-            if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *e.entity)) return;
+            if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(moverHandle, e.handle)) return;
         } else {
             GameEntity* other = e.entity;
             if (!other->CollidesWithActors() || other->GetMass() < massFloor) return;
@@ -414,7 +417,10 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     const SweepEntry* const entries = sweep.entries.data();
     const size_t count = sweep.entries.size();
     if (plainMover && sweep.Near(moverPos, moverRadius, sweep.near.data())) {
-        for (size_t word = 0; word < sweep.near.size(); ++word)
+        // The mover itself is always near.
+        if (own) sweep.near[static_cast<size_t>(own - entries) / 64] &= ~(uint64_t{1} << (own - entries) % 64);
+        const size_t words = sweep.near.size();
+        for (size_t word = 0; word < words; ++word)
             for (uint64_t near = sweep.near[word]; near; near &= near - 1) {
                 const SweepEntry& e = entries[word * 64 + std::countr_zero(near)];
                 if (e.entity == &actor) continue;
@@ -558,10 +564,13 @@ void SetSweepBodies(bool on) {
     gSweepBodies = on;
 }
 
+uint32_t TouchPairList::HandleBits(const GameEntity* entity) {
+    const Handle h = HandleOf(entity);
+    return h.index | uint32_t{h.serial} << 16;
+}
+
 uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {
-    const Handle a = HandleOf(first), b = HandleOf(&second);
-    const uint32_t ha = a.index | uint32_t{a.serial} << 16, hb = b.index | uint32_t{b.serial} << 16;
-    return uint64_t{std::min(ha, hb)} << 32 | std::max(ha, hb);
+    return KeyOf(HandleBits(first), HandleBits(&second));
 }
 
 bool TouchPairList::Contains(uint64_t key) const {

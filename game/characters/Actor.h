@@ -183,9 +183,8 @@ protected:
     void SetVelY(float y);
 
 private:
-    using GroundTest = float (actor::*)(const GVector&, float);
-    void Place(const GVector& position, GroundTest ground, bool placeSolid);
-    void FollowGround(GroundTest ground);
+    void Place(const GVector& position, bool client);
+    void FollowGround(bool client);
     float GroundTrace(const GVector& point, float depth, bool surface);
     // Two upright cylinders, both measured with this actor's heights.
     int TouchCylinders(const GVector& otherPos, float r1, float r2, float& distanceSquared, GVector& contact) const;

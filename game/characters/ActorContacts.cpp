@@ -27,13 +27,30 @@ GVector MoveAxesOf(GameEntity& entity) {
     return a ? a->mMoveAxes.value : GVector{1, 1, 1};
 }
 
-// The step along the direction, scaled per axis, added to the entity's place.
-GVector Stepped(GameEntity& entity, const GVector& direction, float amount) {
+// The step along the direction, scaled per axis, added to the place.
+GVector SteppedFrom(const GVector& place, const GVector& axes, const GVector& direction, float amount) {
     GVector step, scaled, target;
     direction.Scale(amount, step);
-    step.MultiplyComponents(MoveAxesOf(entity), scaled);
-    entity.GetPos().Add(scaled, target);
+    step.MultiplyComponents(axes, scaled);
+    place.Add(scaled, target);
     return target;
+}
+
+GVector Stepped(GameEntity& entity, const GVector& direction, float amount) {
+    return SteppedFrom(entity.GetPos(), MoveAxesOf(entity), direction, amount);
+}
+
+// Two plain actors, neither a solid: the sweep's usual pair, which meets in
+// the cylinders' frame, so their own fields answer with no calls through the
+// class (the same sums as the general rules).
+bool PlainPair(const actor& a, const GameEntity& other) {
+    return IsPlainActor(a) && IsPlainActor(other) && a.mRender.value != kLookSolid &&
+           static_cast<const actor&>(other).mRender.value != kLookSolid;
+}
+
+// The overlap of two such cylinders apart by the square root of the distance.
+float CylinderOverlap(float r1, float r2, float distanceSquared) {
+    return r1 + r2 - std::sqrt(std::max(distanceSquared, 0.0f)) + 0.001f;
 }
 
 // Which side of a contact is measured from the contact point rather than the position.
@@ -98,6 +115,21 @@ void actor::ContactFrame(GameEntity& other, float r1, float r2, float distanceSq
 }
 
 void actor::SeparateFrom(GameEntity& other, float distanceSquared, const GVector& contact) {
+    if (PlainPair(*this, other)) {
+        actor& o = static_cast<actor&>(other);
+        const float r1 = mBoundRadius.value, r2 = o.mBoundRadius.value;
+        const float overlap = CylinderOverlap(r1, r2, distanceSquared);
+        float mine = 0, theirs = 0;
+        ComputePushShares(*this, other, mine, theirs);
+        mine = std::min(mine * overlap, r1 * 0.5f);
+        theirs = std::min(theirs * overlap, r2 * 0.5f);
+        const GVector n = UnitOf(Horizontal(o.mPos.value, mPos.value));
+        const GVector myTarget = SteppedFrom(mPos.value, mMoveAxes.value, n, mine);
+        const GVector otherTarget = SteppedFrom(o.mPos.value, o.mMoveAxes.value, n, -theirs);
+        actor::MoveBy(myTarget);
+        o.actor::MoveBy(otherTarget);
+        return;
+    }
     const float r1 = GetBoundRadius(other), r2 = RadiusOf(other, *this);
     GVector p1, p2;
     float overlap = 0;
@@ -119,15 +151,16 @@ void actor::PushAway(GameEntity& other, bool placed) {
     GVector contact{0, 0, 0};
     // Two plain actors meet in the cylinders' frame, which reads no contact
     // point: TouchActor's own test without working one out.
-    if (IsPlainActor(*this) && IsPlainActor(other) && mRender.value != kLookSolid &&
-        static_cast<const actor&>(other).mRender.value != kLookSolid) {
+    if (PlainPair(*this, other)) {
         const actor& o = static_cast<const actor&>(other);
         if (!UprightCylindersTouch(mPos.value, mBoundHeightA.value, mBoundHeightB.value, o.mPos.value,
                                    mBoundRadius.value, o.mBoundRadius.value, d2))
             return;
-    } else if (!TouchActor(other, d2, contact)) {
+        const float overlap = CylinderOverlap(mBoundRadius.value, o.mBoundRadius.value, d2);
+        MoveAlong(UnitOf(Horizontal(o.mPos.value, mPos.value)), std::min(overlap, mBoundRadius.value * 0.5f), placed);
         return;
     }
+    if (!TouchActor(other, d2, contact)) return;
     const float r1 = GetBoundRadius(other), r2 = RadiusOf(other, *this);
     GVector p1, p2;
     float overlap = 0;
@@ -145,6 +178,14 @@ void actor::PushAwayFromTo(GameEntity& other) {
 }
 
 void actor::MoveAlong(const GVector& direction, float amount, bool placed) {
+    if (IsPlainActor(*this)) {
+        const GVector target = SteppedFrom(mPos.value, mMoveAxes.value, direction, amount);
+        if (placed)
+            actor::MoveTo(target);
+        else
+            actor::MoveBy(target);
+        return;
+    }
     const GVector target = Stepped(*this, direction, amount);
     if (placed)
         MoveTo(target);

@@ -4,6 +4,7 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
+#include "game/entity/FrameStats.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -64,26 +65,31 @@ void actor::Update(float dt) {
 }
 
 void actor::MoveBy(const GVector& position) {
-    Place(position, &actor::GroundDistance, true);
+    Place(position, false);
 }
 
 void actor::MoveTo(const GVector& position) {
-    Place(position, &actor::GroundDistanceAt, false);
+    Place(position, true);
 }
 
-void actor::Place(const GVector& position, GroundTest ground, bool placeSolid) {
+// The server's placement takes the server's ground test and places the
+// solid; the client's takes the client's ground test.
+void actor::Place(const GVector& position, bool client) {
     if (WithinNear(position, mPos.value)) return;
     mPos.value = position;
-    FollowGround(ground);
+    FollowGround(client);
     mPos.NoticeChange();
-    if (placeSolid && mRender.value == kLookSolid) PlaceSolid();
+    if (!client && mRender.value == kLookSolid) PlaceSolid();
 }
 
-void actor::FollowGround(GroundTest ground) {
+void actor::FollowGround(bool client) {
     const float standing = mHeightOffGround.value;
     if (std::fabs(standing) <= kNear) return;
     mFalling.value = 0;
-    const float h = (this->*ground)(mPos.value, kGroundReach);
+    // A plain actor's ground tests are its floor trace, without a call through the class.
+    const float h = IsPlainActor(*this) ? GroundTrace(mPos.value, kGroundReach, client)
+                    : client            ? GroundDistanceAt(mPos.value, kGroundReach)
+                                        : GroundDistance(mPos.value, kGroundReach);
     if (h == kTraceNoHit) return;
     const float diff = h + standing - mPos.value.y;
     if (std::fabs(diff) < kNear) return;
@@ -106,14 +112,16 @@ void actor::SetAngle(float angle) {
 }
 
 float actor::GroundTrace(const GVector& point, float depth, bool surface) {
-    const GVector end{point.x, point.y - depth, point.z};
-    TraceResult hit;
-    if (surface)
-        TraceSurface(hit, point, end, this, kGroundFlags, 0);
-    else
-        Trace(hit, point, end, this, kGroundFlags, 0);
-    standsOnStepSurface = hit.IsHit() && (hit.surface1 & kStepSurfaceFlag) ? 1 : 0;
-    if (!hit.IsHit() || hit.surface0) return kTraceNoHit;
+    // A floor trace asks for no actors, so it is the world's ray alone, as
+    // Trace or TraceSurface would cast it; only that ray is made here, without
+    // the general result. Every placement of an actor makes one.
+    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
+    CountFrameStat(surface ? kStatClientTraceRay : kStatTraceRay);
+    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
+                                                      kGroundFlags & kTraceContentMask);
+    const bool found = hit.distanceSquared < kTraceNoHit;
+    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
+    if (!found || hit.startSolid) return kTraceNoHit;
     return hit.point.y;
 }
 

@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/DebugPrint.h"
 #include "game/entity/EntityList.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
-#include "game/entity/SweepGrid.h"
 #include "game/entity/Trace.h"
 #include "game/entity/UnitVector.h"
 
@@ -172,20 +175,18 @@ GameEntity* FindActorContact(GameEntity& actor, const EntityList& list, const To
 // The server's actors as one collision pass sweeps them, in slot order, with
 // the sizes, masses and switches of the plain bodies among them by value.
 // Nothing the sweep calls adds or removes an actor or changes those, only
-// places, so they and the heaviest mass hold for the pass. The plain bodies
-// are also kept by their cell, which the sweep renews after every push it
-// makes (a push moves only the two actors it names).
+// places, so they and the heaviest mass hold for the pass. The plain bodies'
+// places on the ground are also kept side by side, for a first test of every
+// body at once; the sweep renews them after every push it makes (a push
+// moves only the two actors it names).
 struct SweepEntry {
     GameEntity* entity;
     const GVector* pos; // null for an entity that is no plain body
     float radius, up, down, mass;
     bool collides;
     const SweepBody* body; // the entity's fields, null for an entity that is no body
+    uint32_t handle;       // as the touch pairs take it
 };
-
-// Radii beyond this make the cells too coarse to be worth keeping.
-constexpr float kGridRadiusLimit = 1e4f;
-constexpr float kMinCellSize = 16.0f;
 
 bool gSweepCells = true;
 
@@ -193,7 +194,6 @@ struct SweepActors {
     void Fill(const EntityList& list) {
         entries.clear();
         heaviest = -kTraceNoHit;
-        widest = 0.0f;
         indexed = gSweepCells;
         placed = false;
         for (const Shape& s : ShapesOf(list)) {
@@ -201,46 +201,56 @@ struct SweepActors {
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
                 entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
-                                   *b.collidesWithActors != 0, &b});
-                // A radius that is not a number touches at any distance.
-                if (std::fabs(*b.radius) < kGridRadiusLimit)
-                    widest = std::max(widest, std::fabs(*b.radius));
-                else
-                    indexed = false;
+                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity)});
                 heaviest = std::max(heaviest, *b.mass);
             } else {
-                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr});
+                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
+                                   TouchPairList::HandleBits(s.entity)});
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
         }
     }
-    // The cells and the lookup, from the places the bodies hold now. Wanted
-    // only once a sweep runs, and nothing moves before the first one.
+    // The lookup and the places on the ground, from the places the bodies
+    // hold now. Wanted only once a sweep runs, and nothing moves before the first one.
     void Place() {
         if (placed) return;
         placed = true;
         FillLookup();
         if (!indexed) return;
-        // Twice the widest reach, so that a search mostly covers two cells a side.
-        grid.Reset(std::max(4.0f * widest, kMinCellSize), static_cast<uint32_t>(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].pos) grid.Place(static_cast<uint32_t>(i), *entries[i].pos);
-        near.resize(grid.Words());
+        // Padded to whole blocks of four, which no search reports.
+        const size_t padded = (entries.size() + 3) & ~size_t{3};
+        groundX.assign(padded, kFarAway);
+        groundZ.assign(padded, kFarAway);
+        reach.assign(padded, 0.0f);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const SweepEntry& e = entries[i];
+            // A place that is not a number is out of reach of no test: the
+            // entity is asked, as every entity that is no plain body.
+            groundX[i] = e.pos ? e.pos->x : std::nanf("");
+            groundZ[i] = e.pos ? e.pos->z : std::nanf("");
+            reach[i] = e.pos ? e.radius : 0.0f;
+        }
+        near.resize((entries.size() + 63) / 64);
     }
-    // After a push: the entity's body goes to the cell of its new place.
+    // After a push: the entity's body is kept at its new place.
     void Moved(const GameEntity& entity) {
         if (!indexed || !placed) return;
         const uint32_t i = IndexOf(entity);
-        if (i != kNotListed && entries[i].pos) grid.Place(i, *entries[i].pos);
+        if (i == kNotListed || !entries[i].pos) return;
+        groundX[i] = entries[i].pos->x;
+        groundZ[i] = entries[i].pos->z;
     }
     // The entries a plain mover of the radius at the point may touch, as bits
-    // in slot order (grid.Words() words), with every entity that is no plain
-    // body. False when the grid cannot tell.
+    // in slot order (one word for each 64 entries), with every entity that is
+    // no plain body. False when the search reads every entry instead.
     bool Near(const GVector& pos, float radius, uint64_t* bits) const {
         if (!indexed || !placed) return false;
-        // Padded, so that rounding in the touch test cannot reach past it.
-        const float reach = (std::fabs(radius) + widest) * 1.001f + 0.01f;
-        return grid.Near(pos, reach, bits);
+        const size_t count = entries.size();
+        for (size_t block = 0; block < count; block += 64) {
+            const size_t size = std::min<size_t>(64, count - block);
+            bits[block / 64] = ~FarBits(pos, radius, block, (size + 3) & ~size_t{3}) & LowBits(size);
+        }
+        return true;
     }
 
     // The entity's entry of this pass, null when it is not listed.
@@ -291,6 +301,7 @@ private:
         while (size < entries.size() * 2)
             size *= 2;
         lookup.assign(size, {nullptr, kNotListed});
+        lastAsked = nullptr;
         for (size_t i = 0; i < entries.size(); ++i) {
             size_t at = HashOf(entries[i].entity) & (size - 1);
             while (lookup[at].first)
@@ -298,15 +309,56 @@ private:
             lookup[at] = {entries[i].entity, static_cast<uint32_t>(i)};
         }
     }
+    // A sweep asks for the same entity many times running.
     uint32_t IndexOf(const GameEntity& entity) const {
+        if (&entity == lastAsked) return lastIndex;
         const size_t mask = lookup.size() - 1;
+        uint32_t index = kNotListed;
         for (size_t at = HashOf(&entity) & mask; lookup[at].first; at = (at + 1) & mask)
-            if (lookup[at].first == &entity) return lookup[at].second;
-        return kNotListed;
+            if (lookup[at].first == &entity) {
+                index = lookup[at].second;
+                break;
+            }
+        lastAsked = &entity;
+        lastIndex = index;
+        return index;
+    }
+    mutable const GameEntity* lastAsked = nullptr;
+    mutable uint32_t lastIndex = kNotListed;
+
+    static constexpr float kFarAway = 1e30f;
+    static uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+    // Bits of the n entries from the first (a multiple of four) that lie surely
+    // out of the mover's reach on the ground: the touch test's distance,
+    // beyond its bound padded against rounding. A comparison with a value that
+    // is not a number rules nothing out, as in the touch test.
+    uint64_t FarBits(const GVector& pos, float radius, size_t first, size_t n) const {
+        uint64_t far = 0;
+        const float* xs = groundX.data() + first;
+        const float* zs = groundZ.data() + first;
+        const float* rs = reach.data() + first;
+#if defined(__SSE2__)
+        const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z), pr = _mm_set1_ps(radius);
+        const __m128 grow = _mm_set1_ps(1.001f), pad = _mm_set1_ps(0.01f);
+        for (size_t i = 0; i < n; i += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), pz);
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+            const __m128 r = _mm_add_ps(_mm_loadu_ps(rs + i), pr);
+            const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, r), grow), pad);
+            far |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, bound)))) << i;
+        }
+#else
+        for (size_t i = 0; i < n; ++i) {
+            const float dx = xs[i] - pos.x, dz = zs[i] - pos.z;
+            const float r = rs[i] + radius;
+            far |= uint64_t{dx * dx + dz * dz > r * r * 1.001f + 0.01f} << i;
+        }
+#endif
+        return far;
     }
 
-    SweepGrid grid;
-    float widest = 0.0f;
+    std::vector<float> groundX, groundZ, reach; // an entry's place on the ground and radius
     bool indexed = false, placed = false;
     std::vector<Shape> shapes;
     const EntityList* shapesList = nullptr;
@@ -321,15 +373,17 @@ SweepActors* gSweep = nullptr;
 
 // FindActorContact over the pass's actors: plain bodies against a plain mover
 // are measured in place, every other pair asks the entity.
-GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor,
-                             float& distance, GVector& point) {
+// The mover's own entry, when it has one, is given.
+GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const SweepActors& sweep,
+                             const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
     // A listed mover's entry tells whether it is a plain body; its place is read now.
     bool plainMover = false;
     GVector moverPos{0, 0, 0};
     float moverRadius = 0.0f;
-    if (const SweepEntry* own = sweep.EntryOf(actor)) {
+    const uint32_t moverHandle = own ? own->handle : TouchPairList::HandleBits(&actor);
+    if (own) {
         plainMover = own->pos != nullptr;
         if (plainMover) {
             moverPos = *own->pos;
@@ -348,7 +402,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
     auto offer = [&](const SweepEntry& e, float d) {
         if (plainMover && e.pos) {
             if (d >= best) return;
-            if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(&actor, *e.entity)) return;
+            if (e.mass < kHeavyMass && pairs.IsTouchPairRecorded(moverHandle, e.handle)) return;
         } else {
             GameEntity* other = e.entity;
             if (!other->CollidesWithActors() || other->GetMass() < massFloor) return;
@@ -363,7 +417,10 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepActors& sweep, const 
     const SweepEntry* const entries = sweep.entries.data();
     const size_t count = sweep.entries.size();
     if (plainMover && sweep.Near(moverPos, moverRadius, sweep.near.data())) {
-        for (size_t word = 0; word < sweep.near.size(); ++word)
+        // The mover itself is always near.
+        if (own) sweep.near[static_cast<size_t>(own - entries) / 64] &= ~(uint64_t{1} << (own - entries) % 64);
+        const size_t words = sweep.near.size();
+        for (size_t word = 0; word < words; ++word)
             for (uint64_t near = sweep.near[word]; near; near &= near - 1) {
                 const SweepEntry& e = entries[word * 64 + std::countr_zero(near)];
                 if (e.entity == &actor) continue;
@@ -422,11 +479,20 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
 
 Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor) {
     Contacts c;
-    if (actor.CollidesWithWorld() && !actor.TestWorldCylinder(c.worldDistance, c.worldPoint))
-        c.worldDistance = kTraceNoHit;
+    const SweepEntry* own = sweep.EntryOf(actor);
+    // A plain body's world test with its own fields, as its class makes it:
+    // the box of its radius from its lower height to its upper one.
+    const bool plain = own && own->pos;
+    if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
+        const SweepBody* b = plain ? own->body : nullptr;
+        const int touch = b ? TheWorldCollision().BoxTest(*b->pos, *b->radius, *b->heightDown, *b->heightUp,
+                                                          kTraceContentMask, c.worldDistance, c.worldPoint)
+                                : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
+        if (!touch) c.worldDistance = kTraceNoHit;
+    }
     // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
-    if (sweep.heaviest >= massFloor && actor.CollidesWithActors())
-        c.actor = FindSweptContact(actor, sweep, pairs, massFloor, c.distance, c.point);
+    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors()))
+        c.actor = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
     return c;
 }
 
@@ -498,10 +564,13 @@ void SetSweepBodies(bool on) {
     gSweepBodies = on;
 }
 
+uint32_t TouchPairList::HandleBits(const GameEntity* entity) {
+    const Handle h = HandleOf(entity);
+    return h.index | uint32_t{h.serial} << 16;
+}
+
 uint64_t TouchPairList::Key(const GameEntity* first, const GameEntity& second) {
-    const Handle a = HandleOf(first), b = HandleOf(&second);
-    const uint32_t ha = a.index | uint32_t{a.serial} << 16, hb = b.index | uint32_t{b.serial} << 16;
-    return uint64_t{std::min(ha, hb)} << 32 | std::max(ha, hb);
+    return KeyOf(HandleBits(first), HandleBits(&second));
 }
 
 bool TouchPairList::Contains(uint64_t key) const {

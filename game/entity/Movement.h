@@ -25,6 +25,10 @@ public:
 
     // Either order. A null first entity is the world.
     bool IsTouchPairRecorded(const GameEntity* first, const GameEntity& second) const;
+    // The same by the entities' handles as HandleBits gives them, for a sweep
+    // that keeps them: a handle holds while its entity is listed.
+    static uint32_t HandleBits(const GameEntity* entity);
+    bool IsTouchPairRecorded(uint32_t first, uint32_t second) const { return Contains(KeyOf(first, second)); }
     // False when the list is full or the pair is already there.
     bool Record(const GameEntity* first, const GameEntity& second);
     void Clear() {
@@ -43,6 +47,9 @@ private:
     // taken while its stamp is the list's, so clearing is one step.
     static constexpr uint32_t kSetSlots = 2 * kMaxPairs;
     static uint64_t Key(const GameEntity* first, const GameEntity& second);
+    static uint64_t KeyOf(uint32_t first, uint32_t second) {
+        return uint64_t{first < second ? first : second} << 32 | (first < second ? second : first);
+    }
     static uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
     bool Contains(uint64_t key) const;
 
@@ -110,8 +117,9 @@ inline GVector UprightContact(const GVector& pos, const GVector& otherPos, float
     return contact;
 }
 
-// The collision pass finds the plain bodies near a mover by their cells on
-// the ground; off, it reads every actor. Both give the same results.
+// The collision pass finds the plain bodies near a mover by a first test of
+// all their places on the ground at once; off, it reads every actor in turn.
+// Both give the same results.
 void SetSweepCells(bool on);
 
 void ServerMoveEntity(GameEntity& actor, const GVector& target);

@@ -257,3 +257,30 @@ TEST_F(ActorCrowdTest, ThePassSweepsOnlyTheBodiesThatMoved) {
         a->mCollideWorld.value = a->mCollideActors.value = 0;
     }
 }
+
+TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
+    // Thirty equal bodies crossing a room for a thousand ticks, pressing into
+    // the walls and one another: every place after every tick, bit for bit,
+    // folded into one hash, with the touches the counting ones were told of.
+    WalledRoom busy{400.0f};
+    SetWorldCollision(&busy);
+    std::srand(7);
+    Bodies bodies;
+    for (int i = 0; i < 30; ++i) {
+        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string vel =
+            std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
+        bodies.push_back(Upright(origin, vel, "16", "50", "36", i % 7 == 3 ? "countingactor" : "actor"));
+    }
+    const CrowdRun run = RunCrowd(bodies, 1000, true);
+    SetEntityServerGame(&server);
+    uint64_t hash = 1469598103934665603ull;
+    for (const GVector& p : run.places) {
+        unsigned char bytes[sizeof(GVector)];
+        std::memcpy(bytes, &p, sizeof bytes);
+        for (unsigned char b : bytes)
+            hash = (hash ^ b) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 13122839131070000441ull);
+    EXPECT_EQ(run.touches, (std::vector<int>{1166, 898, 42, 960, 985, 953, 1843, 993}));
+}

@@ -240,6 +240,10 @@ bool OfficerTeam::AllInPlace() {
     const bool any = IsTeamDeathmatchGame();
     for (int32_t s = 0; s < kTeamSeats; ++s) {
         AIOfficer* m = Member(s);
+        if (!m) continue;
+        // An AI member in place lets the walk go on whether or not it is available,
+        // so the dearer availability test is left for the others.
+        if (!any && m->IsAIDriven() && InPlaceState(m->commandState)) continue;
         if (!IsAvailable(m)) continue;
         if (m->IsAIDriven()) {
             const bool in = InPlaceState(m->commandState);

@@ -10,7 +10,7 @@
 #include "engine/Memory.h"
 #include "game/app/GameQueries.h"
 #include "game/characters/Char.h"
-#include "game/entity/EntityHandle.h"
+#include "game/entity/EntityLookup.h"
 #include "game/level/Trigger.h"
 
 namespace {
@@ -153,8 +153,7 @@ void AIVision::FindTrigger(AICharacter& looker) {
     pointOfInterest.Clear();
     if (CountSeen(kBrainSuspect, false) > 0 || CountSeen(kBrainCivilian, false) > 0) return;
     int64_t best = -1;
-    EntityHandle cursor;
-    while (GameEntity* entity = cursor.NextEntityOfClass("trigger")) {
+    for (GameEntity* entity : EntitiesOfClass("trigger")) {
         trigger* t = dynamic_cast<trigger*>(entity);
         if (!t || !(t->mFlags.value & 0x40) || t->mState.value != 0) continue;
         GridPoint g;

@@ -240,6 +240,10 @@ bool OfficerTeam::AllInPlace() {
     const bool any = IsTeamDeathmatchGame();
     for (int32_t s = 0; s < kTeamSeats; ++s) {
         AIOfficer* m = Member(s);
+        if (!m) continue;
+        // An AI member in place lets the walk go on whether or not it is available,
+        // so the dearer availability test is left for the others.
+        if (!any && m->IsAIDriven() && InPlaceState(m->commandState)) continue;
         if (!IsAvailable(m)) continue;
         if (m->IsAIDriven()) {
             const bool in = InPlaceState(m->commandState);
@@ -334,6 +338,18 @@ void OfficerTeam::SortClearOrder(uint8_t primary, uint8_t secondary) {
 }
 
 void OfficerTeam::ReportStackReady() {
+    // Every member asks every turn. Once settled the answer no longer matters,
+    // and all the check would still do is put players in place, which changes
+    // nothing for a player already in place for this team.
+    if (settled) {
+        bool playersInPlace = true;
+        for (int32_t s = 0; s < kTeamSeats && playersInPlace; ++s) {
+            const AIOfficer* m = Member(s);
+            playersInPlace = !m || m->IsAIDriven() ||
+                             (m->commandState == kStateInPosition && m->team == static_cast<uint8_t>(Number()));
+        }
+        if (playersInPlace) return;
+    }
     if (!AllInPlace() || settled) return;
     const float t = Now();
     if (action != kActMoveToPosition || t < kQuietStartSeconds || announceReady != 1) {

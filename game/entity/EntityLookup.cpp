@@ -1,5 +1,7 @@
 #include "game/entity/EntityLookup.h"
 
+#include <string>
+
 #include "engine/EngineUtils.h"
 #include "game/entity/EntityClassInfo.h"
 #include "game/entity/EntityGames.h"
@@ -38,6 +40,39 @@ GameEntity* FindEntity(const char* name, const char* className) {
 
 GameEntity* FindEntityOfClassId(int32_t classId, const char* name) {
     return FirstInMain([=](GameEntity& e) { return HasName(e, name) && (classId == 0 || e.IsKindOfId(classId)); });
+}
+
+const std::vector<GameEntity*>& EntitiesOfClass(const char* className) {
+    struct Kept {
+        const EntityList* list = nullptr;
+        uint64_t identity = 0, changes = 0;
+        std::string className;
+        std::vector<GameEntity*> entities;
+    };
+    // A few classes asked in turn each keep their own answer.
+    static Kept kept[4];
+    static unsigned next = 0;
+    static const std::vector<GameEntity*> none;
+    const EntityList* list = LookupMainList();
+    if (!list || !className) return none;
+    Kept* k = nullptr;
+    for (Kept& c : kept)
+        if (c.list == list && c.className == className) k = &c;
+    if (!k) {
+        k = &kept[next++ % 4];
+        k->list = nullptr;
+    }
+    if (k->list != list || k->identity != list->Identity() || k->changes != list->Changes()) {
+        k->list = list;
+        k->identity = list->Identity();
+        k->changes = list->Changes();
+        k->className = className;
+        k->entities.clear();
+        EntityHandle cursor;
+        while (GameEntity* e = cursor.StepUntil(list, [className](GameEntity& g) { return g.IsKindOf(className); }))
+            k->entities.push_back(e);
+    }
+    return k->entities;
 }
 
 GameEntity* EntityHandle::NextActor() {

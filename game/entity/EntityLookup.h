@@ -3,6 +3,7 @@
 // server game's lists when a server game exists and the client game's
 // otherwise, and answer null when nothing matches or neither game exists.
 #include <cstdint>
+#include <vector>
 
 #include "engine/math/GVector.h"
 #include "game/entity/EntityHandle.h"
@@ -13,6 +14,13 @@ class GameEntity;
 GameEntity* FindEntity(const char* name, const char* className = nullptr);
 // The same by class id (0: any class).
 GameEntity* FindEntityOfClassId(int32_t classId, const char* name);
+
+// Every entity of the main list of that kind, in slot order: what a walk with
+// NextEntityOfClass finds. The answer is kept while the list holds the same
+// records (an entity keeps its class while it is listed), so a caller that asks
+// every turn does not test every entity's class names each time. Valid until
+// the list changes or the next call.
+const std::vector<GameEntity*>& EntitiesOfClass(const char* className);
 
 // The cell entity of the scene cell that holds the point; counts a lookup.
 GameEntity* FindCellEntityAt(const GVector& point);

@@ -204,6 +204,17 @@ TEST_F(ManagerQueriesTest, TriggersOfInterestAndForTheToolkit) {
     WorldToGrid({60, 36, 20}, expected);
     EXPECT_EQ(officer.vision.pointOfInterest.x, expected.x);
     EXPECT_EQ(officer.vision.pointOfInterest.z, expected.z);
+    // One that comes later nearer the officer wins at once; when it is gone, the first again.
+    GameEntity* nearer = SpawnServer("trigger", {{"Origin", "30 36 20"}, {"spawnflags", "64"}});
+    ASSERT_NE(nearer, nullptr);
+    officer.vision.FindTrigger(officer);
+    GridPoint closer;
+    WorldToGrid({30, 36, 20}, closer);
+    EXPECT_EQ(officer.vision.pointOfInterest.x, closer.x);
+    server.DeleteEntity(*nearer->Record());
+    server.EndTick();
+    officer.vision.FindTrigger(officer);
+    EXPECT_EQ(officer.vision.pointOfInterest.x, expected.x);
     // Knowing a suspect, the officer has other things to watch.
     officer.vision.Note(&suspect, 0.0f);
     officer.vision.knownCount[kBrainSuspect - 1] = 1;

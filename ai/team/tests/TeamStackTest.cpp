@@ -180,6 +180,36 @@ TEST_F(TeamStackTest, TheReportWaitsForAllAndForTheQuietStart) {
     EXPECT_TRUE(radio.keys.empty());
 }
 
+TEST_F(TeamStackTest, ASettledStackStillPutsAPlayerAtTheEntryInPlaceForItself) {
+    MakeElement();
+    OfficerTeam& e = Element();
+    e.BeginStack(officeCell, doorPoint, 5.0f, 1);
+    AIOfficer* p = members[3];
+    p->character->mIsClientControlled.value = 1;
+    p->position = e.entryPoint;
+    struct Case {
+        const char* name;
+        int32_t state;
+        uint8_t team;
+    } cases[] = {
+        {"waiting", CmdState::Wait, kTeamElement},
+        {"in place for another team", CmdState::InPosition, kTeamRed},
+        {"already in place", CmdState::InPosition, kTeamElement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllInPosition();
+        e.settled = 1;
+        p->commandState = c.state;
+        p->team = c.team;
+        radio.keys.clear();
+        e.ReportStackReady();
+        EXPECT_EQ(p->commandState, CmdState::InPosition);
+        EXPECT_EQ(int(p->team), kTeamElement);
+        EXPECT_TRUE(radio.keys.empty()) << "settled: no second report";
+    }
+}
+
 TEST_F(TeamStackTest, InPlaceNeedsEveryoneExceptInTeamDeathmatch) {
     MakeElement();
     OfficerTeam& e = Element();

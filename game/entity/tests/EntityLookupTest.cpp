@@ -1,5 +1,7 @@
 #include "EntityTestSupport.h"
 
+#include <vector>
+
 #include "game/entity/EntityLookup.h"
 
 namespace {
@@ -12,6 +14,15 @@ protected:
         return e;
     }
 };
+
+// What a cursor walk of the main list finds, the answer the kept list must give.
+std::vector<GameEntity*> WalkOfClass(const char* className) {
+    std::vector<GameEntity*> found;
+    EntityHandle cursor;
+    while (GameEntity* e = cursor.NextEntityOfClass(className))
+        found.push_back(e);
+    return found;
+}
 
 struct StubPhysics : EntityPhysics {
     void ServerCollisionPass(EntityList&) override {}
@@ -48,6 +59,33 @@ TEST_F(EntityLookupTest, FilteredCursorsWalkTheActors) {
     EXPECT_EQ(cursor.NextActorOfClass("door"), nullptr);
     cursor.slot = 0;
     EXPECT_EQ(cursor.NextEntityOfClassNamed("actor", "x"), d2);
+}
+
+TEST_F(EntityLookupTest, EntitiesOfClassFollowTheListAsItChanges) {
+    At("actor", "a", {0, 0, 0});
+    TestActor* d1 = At("door", "d1", {0, 0, 0});
+    TestActor* d2 = At("door", "d2", {0, 0, 0});
+    const char* kinds[] = {"door", "actor", "DOOR", "trigger", "cell"};
+    auto expectWalks = [&](const char* when) {
+        // More kinds than the lookup keeps answers for, asked in turn and twice.
+        for (int round = 0; round < 2; ++round)
+            for (const char* kind : kinds)
+                EXPECT_EQ(EntitiesOfClass(kind), WalkOfClass(kind)) << kind << " " << when;
+    };
+    expectWalks("at first");
+    EXPECT_EQ(EntitiesOfClass("door"), (std::vector<GameEntity*>{d1, d2}));
+
+    server.DeleteEntity(*d1->Record());
+    expectWalks("while d1 waits for deletion");
+    server.EndTick();
+    EXPECT_EQ(EntitiesOfClass("door"), (std::vector<GameEntity*>{d2}));
+    TestActor* d3 = At("door", "d3", {0, 0, 0});
+    EXPECT_EQ(EntitiesOfClass("door"), (std::vector<GameEntity*>{d3, d2})) << "d3 takes d1's slot";
+    expectWalks("after a slot was reused");
+
+    SetEntityServerGame(nullptr);
+    EXPECT_TRUE(EntitiesOfClass("door").empty());
+    EXPECT_TRUE(EntitiesOfClass(nullptr).empty());
 }
 
 TEST_F(EntityLookupTest, RadiusTouchAndSight) {

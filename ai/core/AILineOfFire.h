@@ -39,6 +39,25 @@ bool TestLineOfFire(const GridPoint& eye, Char* source, const GridPoint& target,
                     bool* hitCharacter);
 bool CheckLineOfFireAt(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
                        const LineModes& modes, bool* hitCharacter);
+class CubeCell;
+// CheckLineOfFireAt from many points of one cell to one target, with what every
+// line shares (the room's eye height, the trace flags) worked out once.
+class LinesFromCell {
+public:
+    LinesFromCell(uint16_t cell, Char* source, bool crouch, const GridPoint& target, const LineModes& modes);
+    bool From(const GridPoint& p, bool* hitCharacter) const;
+
+private:
+    const CubeCell* cell_ = nullptr; // null: each line is worked out whole
+    uint16_t cellIndex_;
+    Char* source_;
+    bool crouch_;
+    GridPoint target_;
+    LineModes modes_;
+    int32_t rise_ = 0;
+    Char* ignore_ = nullptr;
+    uint32_t flags_ = 0, doorFlags_ = 0;
+};
 // As above, then from 8 units a quarter turn to either side; sideOffset says
 // which line was clear: 0 straight, -1 anticlockwise, +1 clockwise.
 bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,

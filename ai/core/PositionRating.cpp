@@ -163,6 +163,7 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     if (cell.cubeCount <= 0) return;
     // The side of the line matters only when a side is preferred.
     const LineSide line = preferLeft || preferRight ? LineSide(a, b) : LineSide(b, b);
+    const LinesFromCell lines(cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true});
     CandidateIterator it;
     cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
     for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
@@ -186,8 +187,7 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         if (!cell.CentreStandPoint(k, p)) continue;
         const int64_t dPBSq = PlainDistanceSq64(p, b);
         if (dPBSq >= tooFarSq) continue;
-        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
-            continue;
+        if (!lines.From(p, nullptr)) continue;
         const int32_t dPB = Dist(dPBSq);
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {

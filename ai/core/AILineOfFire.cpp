@@ -157,6 +157,17 @@ bool LinesFromCell::From(const GridPoint& p, bool* hitCharacter) const {
     return LinePlan(eye, ignore_, flags_, doorFlags_).Test(target_, hitCharacter);
 }
 
+int32_t EyeFloorAt(const CubeCell& cell, const GridPoint& p) {
+    return EyeHeightOver(cell.cubes[cell.CubeIndexAt(p)], p, 0);
+}
+
+bool LinesFromCell::FromEyeFloor(const GridPoint& p, int32_t eyeFloor, bool* hitCharacter) const {
+    if (!cell_) return From(p, hitCharacter);
+    GridPoint eye = p;
+    eye.y = eyeFloor + rise_;
+    return LinePlan(eye, ignore_, flags_, doorFlags_).Test(target_, hitCharacter);
+}
+
 bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
                            const LineModes& modes, bool* hitCharacter, int8_t& sideOffset) {
     sideOffset = 0;

@@ -48,6 +48,25 @@ GridPoint Stepped(const GridPoint& p, int8_t dir) {
     return out;
 }
 
+// The eye's height over the floor in the cell: the chest when crouched or the room makes everyone crouch.
+int32_t EyeRise(const CubeCell& c, bool crouch) {
+    return crouch || RoomMakesCrouch(c) ? gAITuning.FloorToChest : gAITuning.FloorToHead;
+}
+
+// The eye's y over p in its cube.
+int32_t EyeHeightOver(const NavCube& navCube, const GridPoint& p, int32_t rise) {
+    // Only the floor under the nearest stand point matters: on a level cube any point will do.
+    int8_t nearest = 8;
+    if (!IsLevelCube(navCube)) {
+        GridPoint probe = p;
+        navCube.NearestPoint(probe, nearest);
+    }
+    GridPoint stand;
+    navCube.GetStandPoint(nearest, stand);
+    // Stand points lie half a cube (18) above the floor.
+    return stand.y - 18 + rise;
+}
+
 } // namespace
 
 GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& to, int side) {
@@ -63,18 +82,7 @@ void EyePointAt(const GridPoint& p, uint16_t cell, bool crouch, GridPoint& out) 
     else if (cell < map->cellCount && map->GetCubeCell(cell).cubeCount > 0) cube = map->GetCubeCell(cell).CubeIndexAt(p);
     if (cell == 65535 || cube < 0) return;
     const CubeCell& c = map->GetCubeCell(cell);
-    const NavCube& navCube = c.cubes[cube];
-    // Only the floor under the nearest stand point matters: on a level cube any point will do.
-    int8_t nearest = 8;
-    if (!IsLevelCube(navCube)) {
-        GridPoint probe = p;
-        navCube.NearestPoint(probe, nearest);
-    }
-    GridPoint stand;
-    navCube.GetStandPoint(nearest, stand);
-    const int32_t height = crouch || RoomMakesCrouch(c) ? gAITuning.FloorToChest : gAITuning.FloorToHead;
-    // Stand points lie half a cube (18) above the floor.
-    out.y = stand.y - 18 + height;
+    out.y = EyeHeightOver(c.cubes[cube], p, EyeRise(c, crouch));
 }
 
 namespace {
@@ -83,6 +91,15 @@ namespace {
 struct LinePlan {
     LinePlan(const GridPoint& eyePoint, Char* source, const LineModes& modes) : eye(eyePoint) {
         GridToWorld(eye, eyeWorld);
+        LineTraceFlags(source, modes, ignore, flags, doorFlags);
+    }
+    LinePlan(const GridPoint& eyePoint, Char* ignoring, uint32_t traceFlags, uint32_t doorTraceFlags)
+        : eye(eyePoint), ignore(ignoring), flags(traceFlags), doorFlags(doorTraceFlags) {
+        GridToWorld(eye, eyeWorld);
+    }
+
+    static void LineTraceFlags(Char* source, const LineModes& modes, Char*& ignore, uint32_t& flags,
+                               uint32_t& doorFlags) {
         const uint32_t base = modes.extraSolid || IsPaintballGame() ? kLineTraceExtraSolid : 0;
         ignore = source && !modes.noIgnore ? source : nullptr;
         flags = base | (modes.character || ignore ? kLineTraceCharacters : kLineTraceSolids);
@@ -121,6 +138,34 @@ bool CheckLineOfFireAt(const GridPoint& p, uint16_t cell, Char* source, bool cro
     GridPoint eye;
     EyePointAt(p, cell, crouch, eye);
     return TestLineOfFire(eye, source, target, modes, hitCharacter);
+}
+
+LinesFromCell::LinesFromCell(uint16_t cellIndex, Char* source, bool crouch, const GridPoint& target,
+                             const LineModes& modes)
+    : cellIndex_(cellIndex), source_(source), crouch_(crouch), target_(target), modes_(modes) {
+    const CubeCellMap* map = gCubeCellMap;
+    if (!map || cellIndex >= map->cellCount || map->GetCubeCell(cellIndex).cubeCount <= 0) return;
+    cell_ = &map->GetCubeCell(cellIndex);
+    rise_ = EyeRise(*cell_, crouch);
+    LinePlan::LineTraceFlags(source, modes, ignore_, flags_, doorFlags_);
+}
+
+bool LinesFromCell::From(const GridPoint& p, bool* hitCharacter) const {
+    if (!cell_) return CheckLineOfFireAt(p, cellIndex_, source_, crouch_, target_, modes_, hitCharacter);
+    GridPoint eye = p;
+    if (IsGridPointSet(p)) eye.y = EyeHeightOver(cell_->cubes[cell_->CubeIndexAt(p)], p, rise_);
+    return LinePlan(eye, ignore_, flags_, doorFlags_).Test(target_, hitCharacter);
+}
+
+int32_t EyeFloorAt(const CubeCell& cell, const GridPoint& p) {
+    return EyeHeightOver(cell.cubes[cell.CubeIndexAt(p)], p, 0);
+}
+
+bool LinesFromCell::FromEyeFloor(const GridPoint& p, int32_t eyeFloor, bool* hitCharacter) const {
+    if (!cell_) return From(p, hitCharacter);
+    GridPoint eye = p;
+    eye.y = eyeFloor + rise_;
+    return LinePlan(eye, ignore_, flags_, doorFlags_).Test(target_, hitCharacter);
 }
 
 bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,

@@ -39,6 +39,31 @@ bool TestLineOfFire(const GridPoint& eye, Char* source, const GridPoint& target,
                     bool* hitCharacter);
 bool CheckLineOfFireAt(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,
                        const LineModes& modes, bool* hitCharacter);
+class CubeCell;
+// The eye point's y over a set p of the cell, less the head or chest height.
+int32_t EyeFloorAt(const CubeCell& cell, const GridPoint& p);
+// CheckLineOfFireAt from many points of one cell to one target, with what every
+// line shares (the room's eye height, the trace flags) worked out once.
+class LinesFromCell {
+public:
+    LinesFromCell(uint16_t cell, Char* source, bool crouch, const GridPoint& target, const LineModes& modes);
+    bool From(const GridPoint& p, bool* hitCharacter) const;
+    // From a set p of the lines' cell whose eye floor (EyeFloorAt) the caller kept.
+    bool FromEyeFloor(const GridPoint& p, int32_t eyeFloor, bool* hitCharacter) const;
+    // The cell the eyes are looked up in; null when each line is worked out whole.
+    const CubeCell* Cell() const { return cell_; }
+
+private:
+    const CubeCell* cell_ = nullptr; // null: each line is worked out whole
+    uint16_t cellIndex_;
+    Char* source_;
+    bool crouch_;
+    GridPoint target_;
+    LineModes modes_;
+    int32_t rise_ = 0;
+    Char* ignore_ = nullptr;
+    uint32_t flags_ = 0, doorFlags_ = 0;
+};
 // As above, then from 8 units a quarter turn to either side; sideOffset says
 // which line was clear: 0 straight, -1 anticlockwise, +1 clockwise.
 bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool crouch, const GridPoint& target,

@@ -76,7 +76,7 @@ private:
 };
 
 bool Avoided(PathPointArray* avoid, const GridPoint& g, int32_t radius) {
-    return avoid && avoid->FindVisibleWithin(g, radius) >= 0;
+    return avoid && avoid->Count() > 0 && avoid->FindVisibleWithin(g, radius) >= 0;
 }
 
 PathPoint MakePoint(const GridPoint& s, double score, int32_t rank, uint8_t kind) {
@@ -201,6 +201,10 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     if (cell.cubeCount <= 0) return;
     // The side of the line matters only when a side is preferred.
     const LineSide line = preferLeft || preferRight ? LineSide(a, b) : LineSide(b, b);
+    const LinesFromCell lines(cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true});
+    // The cubes' stand points and eye floors stay as the cell was built, so they are kept with it.
+    CubeStandPoints* kept = cell.StandPoints();
+    const bool eyesKept = kept && lines.Cell() == &cell;
     CandidateIterator it;
     cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
     for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
@@ -221,11 +225,25 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         }
         if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
         GridPoint p;
-        if (!cell.CentreStandPoint(k, p)) continue;
+        if (kept) {
+            if (kept->state[k] == CubeStandPoints::kUnknown)
+                kept->state[k] = cell.CentreStandPoint(k, kept->point[k]) ? CubeStandPoints::kHas : CubeStandPoints::kNone;
+            if (kept->state[k] != CubeStandPoints::kHas) continue;
+            p = kept->point[k];
+        } else if (!cell.CentreStandPoint(k, p)) {
+            continue;
+        }
         const int64_t dPBSq = PlainDistanceSq64(p, b);
         if (dPBSq >= tooFarSq) continue;
-        if (!CheckLineOfFireAt(p, cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true}, nullptr))
+        if (eyesKept && IsGridPointSet(p)) {
+            if (!kept->eyeKnown[k]) {
+                kept->eyeFloor[k] = EyeFloorAt(cell, p);
+                kept->eyeKnown[k] = 1;
+            }
+            if (!lines.FromEyeFloor(p, kept->eyeFloor[k], nullptr)) continue;
+        } else if (!lines.From(p, nullptr)) {
             continue;
+        }
         const int32_t dPB = Dist(dPBSq);
         int32_t rank = Dist(PlainDistanceSq64(p, a));
         if (preferLeft || preferRight) {

@@ -146,6 +146,8 @@ bool CubeCell::FindEscapeNode(GridPoint& point) const {
 
 bool CubeCell::InitCubes(NavRoom* primary, uint16_t index, GStream* stream) {
     cellIndex = index;
+    keepsStandPoints = 0;
+    standPoints.reset();
     if (index >= kMaxAICells) {
         GameError("Too many cells in this map.  Max is %d", kMaxAICells);
         return false;
@@ -193,6 +195,7 @@ bool CubeCell::InitCubes(NavRoom* primary, uint16_t index, GStream* stream) {
             if (at[a] > usedMax[a]) usedMax[a] = at[a];
         }
     }
+    keepsStandPoints = 1;
     if (usableCubeCount == 0) {
         GameError("Cell %s has no usable cubes.  Place a waypoint in cell or mark as unoccupiable.", PrimaryName());
         return true;

@@ -36,6 +36,18 @@ struct CandidateIterator {
     int16_t levelStep = 0; // index into the level offset order
 };
 
+// Per cube of a cell: its centre stand point (CentreStandPoint) and the floor under the eyes over
+// that point, worked out on first use and kept while the cubes stay those InitCubes made.
+struct CubeStandPoints {
+    enum : uint8_t { kUnknown = 0, kNone = 1, kHas = 2 };
+    const NavCube* cubes = nullptr;
+    int32_t count = 0;
+    std::vector<GridPoint> point;
+    std::vector<uint8_t> state;
+    std::vector<int32_t> eyeFloor;
+    std::vector<uint8_t> eyeKnown;
+};
+
 class CubeCell {
 public:
     CubeCell();
@@ -84,6 +96,11 @@ public:
     // MoveToNearestUsable of cube k's centre, answered at once when its middle point is usable.
     bool CentreStandPoint(int32_t k, GridPoint& out) const;
     bool FindNearestUsablePoint(GridPoint& g) const;
+    // The kept stand points of the cell's built cubes; null for cubes set up by hand.
+    CubeStandPoints* StandPoints() const {
+        CubeStandPoints* c = standPoints.get();
+        return c && c->cubes == cubes.get() && c->count == cubeCount ? c : MakeStandPoints();
+    }
     // The next lattice position of the walk (its linear index), or -1 when it is over. The common step,
     // the next entry of a ring around the base inside the lattice, is taken here; the rest in the walk.
     int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
@@ -180,6 +197,9 @@ public:
     void AssignNodes();
 
 private:
+    CubeStandPoints* MakeStandPoints() const;
+    mutable std::unique_ptr<CubeStandPoints> standPoints;
+    uint8_t keepsStandPoints = 0;
     void RecomputeAllMasks();
     int32_t WalkOn(CandidateIterator& it, int32_t maxDistance) const;
     void SkipOutside(CandidateIterator& it, int rings, int x, int y, int z) const;

@@ -85,6 +85,19 @@ bool CubeCell::CentreStandPoint(int32_t k, GridPoint& out) const {
     return MoveToNearestUsable(out);
 }
 
+CubeStandPoints* CubeCell::MakeStandPoints() const {
+    if (!keepsStandPoints || cubeCount <= 0) return nullptr;
+    standPoints = std::make_unique<CubeStandPoints>();
+    CubeStandPoints* c = standPoints.get();
+    c->cubes = cubes.get();
+    c->count = cubeCount;
+    c->point.resize(cubeCount);
+    c->state.assign(cubeCount, CubeStandPoints::kUnknown);
+    c->eyeFloor.resize(cubeCount);
+    c->eyeKnown.assign(cubeCount, 0);
+    return c;
+}
+
 bool CubeCell::SnapToUsable(GridPoint& g) const {
     if (cubeCount <= 0 || !IsGridPointSet(g)) return false;
     int64_t rx = (int64_t(g.x) - gridMin.x) / 24, rz = (int64_t(g.z) - gridMin.z) / 24;

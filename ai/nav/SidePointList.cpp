@@ -1,6 +1,7 @@
 #include "ai/nav/SidePointList.h"
 
 #include "ai/nav/AITuning.h"
+#include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
 
@@ -31,6 +32,16 @@ void SidePointList::MarkSeen(GridPoint& v, const DirStep& facing, const GridPoin
             ++misses;
         }
     }
+}
+
+uint16_t SidePointList::CellOfPoint(int i, const CubeCellMap& map) const {
+    const GridPoint& p = points.At(i).point;
+    if (keptCells.size() <= static_cast<size_t>(i)) keptCells.resize(static_cast<size_t>(i) + 1);
+    KeptCell& k = keptCells[static_cast<size_t>(i)];
+    const NavWorld* world = &TheNavWorld();
+    if (k.map != &map || k.world != world || k.x != p.x || k.y != p.y || k.z != p.z)
+        k = KeptCell{p.x, p.y, p.z, &map, world, map.CellOfGridPoint(p)};
+    return k.cell;
 }
 
 void SidePointList::CopyFrom(const SidePointList& other) {

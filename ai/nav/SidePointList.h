@@ -2,12 +2,16 @@
 // The points of a room to be watched from one entry, sorted by threat, with
 // the point the list is measured from.
 #include <memory>
+#include <vector>
 
 #include "ai/nav/Compass.h"
 #include "ai/nav/PathPoint.h"
 
 // The fixed threat value that marking never touches.
 inline constexpr double kFixedThreat = 6.8;
+
+class CubeCellMap;
+class NavWorld;
 
 struct SidePointList {
     PathPointArray points{20};
@@ -17,6 +21,18 @@ struct SidePointList {
     bool Insert(const GridPoint& v, double value, bool force);
     void MarkSeen(GridPoint& v, const DirStep& facing, const GridPoint& excluded);
     void CopyFrom(const SidePointList& other);
+    // The map's CellOfGridPoint of point i (set), kept beside it while the point, the map and the
+    // world stay: every member choosing a clearing point asks it of every point.
+    uint16_t CellOfPoint(int i, const CubeCellMap& map) const;
+
+private:
+    struct KeptCell {
+        int32_t x = 0, y = 0, z = 0;
+        const CubeCellMap* map = nullptr;
+        const NavWorld* world = nullptr;
+        uint16_t cell = 0xFFFF;
+    };
+    mutable std::vector<KeptCell> keptCells;
 };
 
 // Cover probe of a stand point along a step: 0..7.

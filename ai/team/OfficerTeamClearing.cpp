@@ -212,7 +212,8 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
     }
     const bool partnerHolds = partner && partner->commandState == CmdState::Clear && partner->clearPoint.point.IsSet();
     // The points not yet done, in the list's order (GetSidePoint's, without its rescan per point).
-    const PathPointArray& sidePoints = cell->SidePoints(camp).points;
+    const SidePointList& sideList = cell->SidePoints(camp);
+    const PathPointArray& sidePoints = sideList.points;
     for (int i = 0; i < sidePoints.Count(); ++i) {
         if (sidePoints.At(i).visited) continue;
         const GridPoint candidate = sidePoints.At(i).point;
@@ -242,7 +243,7 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
             }
         }
         if (IsClosedDoorRating(rating) && doorHeld) continue;
-        GridPoint origin = fromCell != kNoCell && fromCell == CellOf(candidate) ? from : targetPoint;
+        GridPoint origin = fromCell != kNoCell && fromCell == sideList.CellOfPoint(i, *gCubeCellMap) ? from : targetPoint;
         int32_t rank = Root(UpdateDistanceSq(origin, candidate));
         if (searchSide != 0) {
             const int side = GetSideOfLine(candidate, entryPoint, targetPoint);

@@ -94,6 +94,58 @@ TEST_F(LineOfFireTest, TheTraceFlagsFollowTheModesAndTheDoor) {
     }
 }
 
+TEST_F(LineOfFireTest, LinesFromOneCellAnswerAsEachLineAlone) {
+    // From points all over the building (walls, doorway, uneven cubes) toward a point in the office
+    // behind the shut door: the shared eye height and flags must give each line's own answer and traces.
+    GridPoint target;
+    EyePointAt(Floor(90, 24), 1, false, target);
+    Char source;
+    struct Case {
+        const char* name;
+        uint16_t cell; // 65535 and past the cells: each line is looked up alone
+        bool crouch, mustCrouch, paintball, withSource;
+        LineModes modes;
+    } cases[] = {
+        {"approach", 0, false, false, false, false, {true, false, false, true}},
+        {"crouched", 0, true, false, false, false, {true, false, false, true}},
+        {"the room makes everyone crouch", 0, false, true, false, false, {true, false, false, true}},
+        {"paintball", 1, false, false, true, false, {true, false, false, true}},
+        {"characters, skipping the source", 1, false, false, false, true, {false, true, false, false}},
+        {"sight of the store", 2, false, false, false, true, {false, false, false, true}},
+        {"no cell given", 65535, false, false, false, false, {true, false, false, true}},
+        {"a cell past the map", 9, false, false, false, false, {true, false, false, true}},
+    };
+    world.recordFlags = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.rooms[0]->mustCrouch = c.mustCrouch ? 1 : 0;
+        state.setup.paintball = c.paintball ? 1 : 0;
+        Char* from = c.withSource ? &source : nullptr;
+        const LinesFromCell lines(c.cell, from, c.crouch, target, c.modes);
+        int clear = 0, tried = 0;
+        for (int32_t x = -4; x <= 174; x += 7)
+            for (int32_t z = -4; z <= 52; z += 7)
+                for (int32_t y : {0, 20}) {
+                    const GridPoint p = MakeGridPoint(x, y, z);
+                    world.traceFlags.clear();
+                    bool hitAlone = false;
+                    const bool alone = CheckLineOfFireAt(p, c.cell, from, c.crouch, target, c.modes, &hitAlone);
+                    const std::vector<uint32_t> flagsAlone = world.traceFlags;
+                    world.traceFlags.clear();
+                    bool hitShared = false;
+                    ASSERT_EQ(lines.From(p, &hitShared), alone) << x << "," << y << "," << z;
+                    EXPECT_EQ(hitShared, hitAlone) << x << "," << y << "," << z;
+                    EXPECT_EQ(world.traceFlags, flagsAlone) << x << "," << y << "," << z;
+                    clear += alone;
+                    ++tried;
+                }
+        // Both answers occur, so the comparison means something.
+        EXPECT_GT(clear, 0);
+        EXPECT_LT(clear, tried);
+    }
+    world.rooms[0]->mustCrouch = 0;
+}
+
 TEST_F(LineOfFireTest, LeaningFindsTheFirstOpenSide) {
     // Lobby, looking along +x: the anticlockwise side is +z.
     const GridPoint from = Floor(10, 24);

@@ -255,3 +255,60 @@ TEST_F(PassagesTest, FindStandPointNeverAnswersTheCentre) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PassagesTest, KeptSidePointCellsFollowTheirPointsAndTheMap) {
+    // Points in each room and outside every cell, asked twice, then moved to other rooms in place.
+    SidePointList list;
+    const GridPoint first[] = {G(30, 13, 30), G(100, 13, 30), G(150, 13, 30), G(-300, 13, -300)};
+    const GridPoint moved[] = {G(100, 13, 20), G(30, 13, 20), G(-300, 13, -300), G(150, 13, 20)};
+    for (const GridPoint& p : first) list.Insert(p, 3.0, true);
+    ASSERT_EQ(list.points.Count(), 4);
+    for (int i = 0; i < 4; ++i) list.points.At(i).point = first[i];
+    EXPECT_EQ(list.CellOfPoint(2, map), 2);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(list.CellOfPoint(i, map), map.CellOfGridPoint(list.points.At(i).point)) << round << " " << i;
+    for (int i = 0; i < 4; ++i) list.points.At(i).point = moved[i];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.CellOfPoint(i, map), map.CellOfGridPoint(moved[i])) << i;
+    EXPECT_EQ(list.CellOfPoint(0, map), 1);
+    EXPECT_EQ(list.CellOfPoint(2, map), 65535);
+
+    // Another map of the same building answers for itself: here none of its cells has a node.
+    CubeCellMap empty;
+    EXPECT_EQ(list.CellOfPoint(0, empty), empty.CellOfGridPoint(moved[0]));
+    EXPECT_EQ(list.CellOfPoint(0, map), 1);
+}
+
+TEST_F(PassagesTest, StandPointsAreKeptOnlyForBuiltCubes) {
+    // A loaded cell keeps them until it is built again; cubes set up by hand keep none.
+    const CubeCell& lobby = Cell(0);
+    CubeStandPoints* kept = lobby.StandPoints();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->count, lobby.cubeCount);
+    EXPECT_EQ(lobby.StandPoints(), kept);
+    EXPECT_EQ(kept->state[0], CubeStandPoints::kUnknown);
+
+    CubeCell byHand;
+    byHand.nx = byHand.ny = byHand.nz = 1;
+    byHand.cubeCount = 1;
+    byHand.cubes.reset(new NavCube[1]);
+    EXPECT_EQ(byHand.StandPoints(), nullptr);
+
+    // New cubes in a built cell start a new set.
+    CubeCell& office = Cell(1);
+    const CubeStandPoints* before = office.StandPoints();
+    ASSERT_NE(before, nullptr);
+    const int32_t n = office.cubeCount;
+    std::unique_ptr<NavCube[]> copy(new NavCube[n]);
+    for (int32_t k = 0; k < n; ++k) copy[k] = office.cubes[k];
+    office.cubes = std::move(copy);
+    const CubeStandPoints* after = office.StandPoints();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->cubes, office.cubes.get());
+    EXPECT_EQ(after->state[0], CubeStandPoints::kUnknown);
+}
+
+} // namespace

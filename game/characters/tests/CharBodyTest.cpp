@@ -222,6 +222,19 @@ TEST_F(CharBodyTest, WithoutAMoveRowMovementBitsAreIgnored) {
     EXPECT_EQ(still->Body().Legs().Current(), -1);
 }
 
+// Rows found by name are kept for the next asks; every answer stays the table's own.
+TEST_F(CharBodyTest, FindAnimAnswersAsTheTableDoesHoweverTheNamesAlternate) {
+    const AnimDataTable* table = c->Body().Anims();
+    ASSERT_NE(table, nullptr);
+    const char* const names[] = {"pose0", "takeout", "no_such_row", "POSE0", "legs40", "",
+                                 "a_name_longer_than_the_kept_names_hold_0", "pose0", "upper70"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* name : names)
+            EXPECT_EQ(c->Body().FindAnim(name), table->FindKey(name)) << name << " round " << round;
+    EXPECT_EQ(c->Body().FindAnim(nullptr), -1);
+    EXPECT_GE(c->Body().FindAnim("pose0"), 0);
+}
+
 // The action bits' events are found once, when the table is bound: each bit
 // still sends its own event in the action table's order, and an event the
 // table lacks is named every time it would be sent.

@@ -436,6 +436,13 @@ public:
     }
     // The state table's "aim" event, looked up once (-2: not yet).
     int32_t aimEvent = -2;
+    // The events of the action bits, in the order ProcessActions sends them, found when the
+    // state table is bound: an idle character sends "stop" twice every update.
+    static constexpr int kActionEvents = 14;
+    int32_t actionEvents[kActionEvents] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    void FindActionEvents();
+    // FindEvent's answer (and its note for a missing name) without the lookup.
+    int DispatchFoundEvent(int32_t event, const char* name);
     // The arm texture an officer's copy chose by its race.
     Str armsTexture;
 

@@ -102,13 +102,14 @@ void Char::HPlayBase(const char* p) {
     int32_t v = 0;
     const bool unseenCopy = clientCopy && !clientCopy->Body().visibleRecently;
     if (!unseenCopy && RandomInt(0, 10) == 5) v = RandomInt(0, 2);
-    std::snprintf(row, sizeof row, "%s_%d", name, static_cast<int>(v));
+    // An idle character asks for its base pose every update: no formatting for one digit.
+    RowName(row, sizeof row) << name << '_' << static_cast<char>('0' + v);
     int32_t index = body_->FindAnim(row);
     if (!TheMissionQueries().IsMultiplayer()) {
         const int32_t lower = body_->GetLowerAnim();
         if (lower == -1 || lower == (index < 0 ? 0 : index)) return;
     }
-    if (v != 0 && index < 0) std::snprintf(row, sizeof row, "%s_0", name);
+    if (v != 0 && index < 0) RowName(row, sizeof row) << name << "_0";
     body_->PlayByName(row, nullptr, 0.0f);
 }
 

@@ -232,6 +232,8 @@ void CharBody::FetchTables() {
     std::snprintf(fileName, sizeof fileName, "%s_data.dat", owner_.BodyName());
     trans_ = GetTransDataTable(fileName);
     anims_ = GetAnimDataTable(fileName);
+    for (FoundAnim& f : foundAnims_)
+        f = {};
 }
 
 void CharBody::Load() {
@@ -297,7 +299,20 @@ void CharBody::ClientUpdate(float dt) {
 }
 
 int32_t CharBody::FindAnim(const char* name) const {
-    return anims_ && name ? anims_->FindKey(name) : -1;
+    if (!anims_ || !name) return -1;
+    const size_t length = std::strlen(name);
+    const bool kept = length > 0 && length < sizeof foundAnims_[0].name;
+    if (kept)
+        for (const FoundAnim& f : foundAnims_)
+            if (std::memcmp(f.name, name, length + 1) == 0) return f.index;
+    const int32_t index = anims_->FindKey(name);
+    if (kept) {
+        FoundAnim& f = foundAnims_[nextFoundAnim_];
+        std::memcpy(f.name, name, length + 1);
+        f.index = index;
+        nextFoundAnim_ = static_cast<uint8_t>((nextFoundAnim_ + 1) % 2);
+    }
+    return index;
 }
 
 const AnimData* CharBody::GetAnim(int32_t index) const {

@@ -101,4 +101,12 @@ private:
     std::unique_ptr<CharFace> face_;
     const TransDataTable* trans_ = nullptr;
     const AnimDataTable* anims_ = nullptr;
+    // The last rows found by name in anims_: an idle character asks for its
+    // base pose by name every update. Emptied when the tables are fetched.
+    struct FoundAnim {
+        char name[32];
+        int32_t index;
+    };
+    mutable FoundAnim foundAnims_[2] = {};
+    mutable uint8_t nextFoundAnim_ = 0;
 };

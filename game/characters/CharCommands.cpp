@@ -24,12 +24,20 @@ struct ActionEntry {
     const char* event;
 };
 
-const ActionEntry kActions[] = {
+constexpr ActionEntry kActions[] = {
     {kActStand, "stand"},      {kActCrouch, "crouch"},       {kActNoLean, "nolean"},     {kActLLean, "llean"},
     {kActRLean, "rlean"},      {kActItemUse, "itemuse"},     {kActGenericUse, "genericuse"},
     {kActStop, "stop"},        {kActMoveBits, "move"},       {kActAim, "aim"},           {kActReload1, "itemreload"},
     {kActReload2, "itemreload"}, {kActItemTrans, "itemtrans"}, {kActFlashlight, "flashlight"},
 };
+
+constexpr int StopAction() {
+    int i = 0;
+    while (kActions[i].mask != kActStop)
+        ++i;
+    return i;
+}
+constexpr int kStopAction = StopAction();
 
 GameEntity* FindNamed(const char* name) {
     EntityHandle cursor;
@@ -43,27 +51,40 @@ GameEntity* FindOfClassNamed(const char* className, const char* name) {
 
 } // namespace
 
+void Char::FindActionEvents() {
+    static_assert(sizeof kActions / sizeof kActions[0] == kActionEvents);
+    for (int i = 0; i < kActionEvents; ++i)
+        actionEvents[i] = machine_ ? machine_->FindEvent(kActions[i].event, false) : -1;
+}
+
+int Char::DispatchFoundEvent(int32_t event, const char* name) {
+    if (!machine_) return 0;
+    if (event < 0) EntityDebugPrint("'%s' is not a valid event", name);
+    return machine_->DispatchCharEvent(event, nullptr);
+}
+
 void Char::ProcessActions(bool dispatchMoves) {
     if (mActions.value != 0 && dispatchMoves) {
         mSentActions.value = mActions.value & kActMoveBits;
         mSentActions.NoticeChange();
     }
-    for (const ActionEntry& a : kActions) {
+    for (int i = 0; i < kActionEvents; ++i) {
+        const ActionEntry& a = kActions[i];
         if (mActions.value == 0) break;
         if (a.mask == kActMoveBits) {
             if (mActions.value & kActMoveBits) {
                 // The move's handler chooses its animation by these bits: clear them after it.
-                if (dispatchMoves) DispatchCharEvent("move");
+                if (dispatchMoves) DispatchFoundEvent(actionEvents[i], a.event);
                 mActions.value &= ~kActMoveBits;
             }
             continue;
         }
         if (!(mActions.value & a.mask)) continue;
         mActions.value &= ~a.mask;
-        DispatchCharEvent(a.event);
+        DispatchFoundEvent(actionEvents[i], a.event);
     }
     if (body_->IsLowerIdle() || body_->Legs().IsMoveZero()) {
-        DispatchCharEvent("stop");
+        DispatchFoundEvent(actionEvents[kStopAction], "stop");
         body_->Legs().SetMove(0, 0, 0);
     }
 }

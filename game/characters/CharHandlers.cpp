@@ -123,6 +123,7 @@ void Char::BindStateMachine() {
     machine_->Load(fileName);
     for (const auto& row : kDefaultRows)
         machine_->AddDefaultRow(row[0], row[1], "");
+    FindActionEvents();
 }
 
 void Char::CheckDataFile(const char* fileName) {

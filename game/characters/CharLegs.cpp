@@ -1,7 +1,9 @@
 // The lower-body machine's walking on the server and footsteps on clients.
 #include "game/characters/CharLegs.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "game/app/GameQueries.h"
@@ -50,8 +52,16 @@ void CharLegs::MoveStep(float dt) {
     const float h = c.mCharHeading.value;
     const float vx = move[0], vz = move[2];
     const float vy = c.mFalling.value ? kFallSpeed : 0.0f;
-    const float ch = std::cos(h), sh = std::sin(h);
     const GVector& p = c.mPos.value;
+    // A standing character adds a zero step: that is x and z as they are
+    // unless one is a zero (the step's sign would show) or the step is not a number.
+    const auto nonzero = [](float v) { return (std::bit_cast<uint32_t>(v) & 0x7FFFFFFFu) != 0; };
+    if (vx == 0.0f && vz == 0.0f && std::isfinite(h) && std::isfinite(dt) && std::isfinite(p.x) &&
+        std::isfinite(p.z) && nonzero(p.x) && nonzero(p.z)) {
+        ServerMoveEntity(c, GVector{p.x, p.y + vy * dt, p.z});
+        return;
+    }
+    const float ch = std::cos(h), sh = std::sin(h);
     const GVector target{p.x + (vx * ch + vz * sh) * dt, p.y + vy * dt, p.z + (vz * ch - vx * sh) * dt};
     ServerMoveEntity(c, target);
 }

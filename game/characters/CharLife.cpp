@@ -18,6 +18,8 @@
 #include "game/data/AmmoDataTable.h"
 #include "game/data/ConfigLookup.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/EntityList.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
@@ -66,6 +68,16 @@ bool SamePlace(const GVector& a, const GVector& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The client's entity in this record's slot and of its serial, as a handle to
+// it would resolve (without making one every update while there is none).
+Char* ClientCopyOf(const Char& c) {
+    const EntityRecord* record = c.Record();
+    EntityClientGame* client = TheClientGame();
+    if (!record || record->serial == 0 || !client) return nullptr;
+    const EntityRecord* copy = client->MainList().At(static_cast<int16_t>(record->listIndex));
+    return copy && copy->serial == record->serial ? AsChar(copy->entity) : nullptr;
+}
+
 template <class V, class T> void Set(V& var, const T& value) {
     var.value = value;
     var.NoticeChange();
@@ -97,11 +109,7 @@ void Char::Update(float dt) {
         mAutoCrouchCheckTime.value = now + (crouched ? 5 * kCrouchCheckDelay : kCrouchCheckDelay);
     }
 
-    if (!clientCopy) {
-        EntityHandle self;
-        self.SetFromEntity(this);
-        clientCopy = AsChar(self.GetClientEntity());
-    }
+    if (!clientCopy) clientCopy = ClientCopyOf(*this);
 
     if (!mIsClientControlled.value && mClientRequestID.value != kNoClientSlot && mClientRequestID.value != 255) {
         Set(mControllingID, mClientRequestID.value);

@@ -15,36 +15,6 @@ constexpr float kDeadZone = 0.001f;
 
 } // namespace
 
-float AngleDifference(float a, float b) {
-    float d = a - b;
-    if (!std::isfinite(d)) return 0.0f;
-    // A remainder, not a loop: a huge angle costs one step.
-    if (d > kFullTurn || d < -kFullTurn) d = std::fmod(d, kFullTurn);
-    if (d > kPi) d -= kFullTurn;
-    if (d < -kPi) d += kFullTurn;
-    return d;
-}
-
-int32_t AngleSign(float value) {
-    if (value < -kDeadZone) return -1;
-    if (value > kDeadZone) return 1;
-    return 0;
-}
-
-int FollowAngle(float& turned, float wanted, float speed, float dt) {
-    const float d = AngleDifference(turned, wanted);
-    if (std::fabs(d) <= kSnap) {
-        turned = wanted;
-        return 1;
-    }
-    turned -= static_cast<float>(AngleSign(d)) * speed * dt;
-    if (AngleSign(AngleDifference(turned, wanted)) != AngleSign(d)) {
-        turned = wanted;
-        return 1;
-    }
-    return 0;
-}
-
 int CharTurner::TurnStep(float dt) {
     Char& c = Owner();
     if (std::fabs(c.mPitch.value - c.mCharPitch.value) > kDeadZone) {

@@ -1,5 +1,7 @@
 // The region machines, region play, animation events and the state machine.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "CharTestSupport.h"
 #include "game/data/AnimDataTable.h"
@@ -218,6 +220,53 @@ TEST_F(CharBodyTest, WithoutAMoveRowMovementBitsAreIgnored) {
     EXPECT_EQ(still->mSentActions.value, 5);
     EXPECT_EQ(still->mActions.value, 0);
     EXPECT_EQ(still->Body().Legs().Current(), -1);
+}
+
+// Rows found by name are kept for the next asks; every answer stays the table's own.
+TEST_F(CharBodyTest, FindAnimAnswersAsTheTableDoesHoweverTheNamesAlternate) {
+    const AnimDataTable* table = c->Body().Anims();
+    ASSERT_NE(table, nullptr);
+    const char* const names[] = {"pose0", "takeout", "no_such_row", "POSE0", "legs40", "",
+                                 "a_name_longer_than_the_kept_names_hold_0", "pose0", "upper70"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* name : names)
+            EXPECT_EQ(c->Body().FindAnim(name), table->FindKey(name)) << name << " round " << round;
+    EXPECT_EQ(c->Body().FindAnim(nullptr), -1);
+    EXPECT_GE(c->Body().FindAnim("pose0"), 0);
+}
+
+// The action bits' events are found once, when the table is bound: each bit
+// still sends its own event in the action table's order, and an event the
+// table lacks is named every time it would be sent.
+TEST_F(CharBodyTest, ActionBitsSendTheirEventsInOrderAndNameMissingOnesEachTime) {
+    CharDataText data = StandardCharData("MH1");
+    data.states = "StateTable\n{\n standing stand Play(pose0)\n standing crouch Play(pose0)\n}\n";
+    SetData("MH1", data);
+    Char* m = SpawnChar("MH1");
+    m->DispatchCharEvent("debugon");
+    const struct Case {
+        const char* actions;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"setactions 12288",
+         {"state=standing, event=stand, calling handler=Play", "state=standing, event=crouch, calling handler=Play",
+          "'stop' is not a valid event", "state=standing: unrecognized msg (-1)"}},
+        {"setactions 8193",
+         {"state=standing, event=crouch, calling handler=Play", "'move' is not a valid event",
+          "state=standing: unrecognized msg (-1)", "'stop' is not a valid event",
+          "state=standing: unrecognized msg (-1)"}},
+        {"setactions 0", {"'stop' is not a valid event", "state=standing: unrecognized msg (-1)"}},
+    };
+    for (const Case& k : cases) {
+        DebugLines().clear();
+        ASSERT_EQ(m->RunCommandText(k.actions, nullptr), 1);
+        std::vector<std::string> events;
+        for (const std::string& line : DebugLines())
+            if (line.find("event") != std::string::npos || line.find("msg") != std::string::npos)
+                events.push_back(line);
+        EXPECT_EQ(events, k.lines) << k.actions;
+        EXPECT_EQ(m->mActions.value, 0) << k.actions;
+    }
 }
 
 // A walker runs a few events over and over; each still finds its own row, in

@@ -2,6 +2,7 @@
 // choice and the move-to controller of a server character.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "CharTestSupport.h"
@@ -99,6 +100,29 @@ TEST_F(CharMotionTest, TheBodyTurnsAtItsSpeedTheShortWayAndSnapsWithinADegree) {
         }
         EXPECT_NEAR(t, k.seconds, 0.06f) << k.from << " -> " << k.to;
         EXPECT_FLOAT_EQ(c->mAngle.value, k.to);
+    }
+}
+
+// A standing character's step skips the sine and cosine; where it ends is
+// where the full step leaves it, to the bit, signed zeros included.
+TEST_F(CharMotionTest, AStandingStepLeavesThePlaceAsItIs) {
+    const struct Case {
+        GVector at;
+        float heading;
+    } cases[] = {
+        {{40, 0, 60}, 0.3f}, {{-0.0f, 0, 60}, 2.0f}, {{40, 0, 0.0f}, -2.5f}, {{-0.0f, 0, -0.0f}, 3.0f},
+        {{-17.25f, 0, 1e6f}, 100.0f},
+    };
+    for (const Case& k : cases) {
+        Char* c = Spawn();
+        c->Body().Legs().SetMove(0, 0, 0);
+        c->mFalling.value = 0;
+        c->mCharHeading.value = k.heading;
+        c->mPos.value = k.at;
+        c->SetLastPos(k.at);
+        c->Body().Legs().MoveStep(0.04f);
+        EXPECT_EQ(std::memcmp(&c->mPos.value, &k.at, sizeof k.at), 0)
+            << k.at.x << " " << k.at.z << ": " << c->mPos.value.x << " " << c->mPos.value.z;
     }
 }
 
@@ -320,6 +344,20 @@ TEST_F(CharMotionTest, OutsideANetworkGamePlayBaseStartsNothingOnIdleLegs) {
     queries.multiplayer = true;
     c->HPlayBase("idle");
     EXPECT_EQ(c->Body().GetLowerAnim(), Anim(*c, "idle_0")) << "a missing variant falls back to the first";
+}
+
+TEST_F(CharMotionTest, InANetworkGamePlayBasePlaysAVariantThereIsOrElseTheFirst) {
+    queries.multiplayer = true;
+    Char* c = Spawn();
+    bool seen[2] = {false, false};
+    for (int i = 0; i < 400; ++i) {
+        c->Body().CancelLower(0);
+        c->HPlayBase("fidget");
+        const int32_t playing = c->Body().GetLowerAnim();
+        ASSERT_TRUE(playing == Anim(*c, "fidget_0") || playing == Anim(*c, "fidget_1")) << playing;
+        seen[playing == Anim(*c, "fidget_1")] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "the second variant now and then, the missing third falls back";
 }
 
 // ---- move-to ----

@@ -75,12 +75,12 @@ void EntityRecord::ClientStart() {
     FillPerFrameList();
 }
 
-void EntityRecord::QueueWithServer() {
-    if (EntityServerGame* server = TheServerGame()) server->QueueChangedEntity(*this);
-}
-
-void EntityRecord::QueueWithClient() {
-    if (EntityClientGame* client = TheClientGame()) client->QueueChangedEntity(*this);
+void EntityRecord::QueueWithGame() {
+    if (IsServerSide()) {
+        if (EntityServerGame* server = TheServerGame()) server->QueueChangedEntity(*this);
+    } else if (EntityClientGame* client = TheClientGame()) {
+        client->QueueChangedEntity(*this);
+    }
 }
 
 void EntityRecord::PackForClient(uint32_t sequence, int clientSlot, VariableUpdateSink& sink) {

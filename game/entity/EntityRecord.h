@@ -57,12 +57,9 @@ public:
     void ClientStart();
 
     void CheckChanged() { changed.CheckAllChanged(); }
-    // Appends to the changed list; the first entry queues the record with its game.
-    void QueueChangedServer(NetVar& var) {
-        if (changed.Add(&var) == 0) QueueWithServer();
-    }
-    void QueueChangedClient(NetVar& var) {
-        if (changed.Add(&var) == 0) QueueWithClient();
+    // Appends to the changed list; the first entry queues the record with the game of its side.
+    void QueueChanged(NetVar& var) {
+        if (changed.Add(&var) == 0) QueueWithGame();
     }
     void PackForClient(uint32_t sequence, int clientSlot, VariableUpdateSink& sink);
     void PackForServer(uint32_t sequence, VariableUpdateSink& sink);
@@ -101,8 +98,7 @@ public:
 
 private:
     ~EntityRecord();
-    void QueueWithServer();
-    void QueueWithClient();
+    void QueueWithGame();
     void FillPerFrameList();
 };
 

@@ -61,7 +61,7 @@ void NetVar::Register(uint8_t mode, uint8_t flag) {
         if (!listed) index_ = static_cast<uint16_t>(record->variables.Add(this));
         owner_ = mode == kModeServerToClient || mode == kModeClientToServer ? record : nullptr;
     }
-    flags_ = static_cast<uint16_t>((flags_ & ~(3u << 12)) | (uint16_t{mode} & 3u) << 12);
+    flags_ = static_cast<uint16_t>((flags_ & ~kModeBits) | (uint16_t{mode} & 3u) << kModeShift);
     if (flag)
         flags_ |= kReliableBit;
     else
@@ -73,17 +73,12 @@ void NetVar::QueueChange() {
         Commit();
         return;
     }
+    // Most notices come again for a variable already queued this frame.
     if (IsQueued()) return;
-    const uint8_t mode = Mode();
-    if (owner_->IsServerSide()) {
-        if (mode != kModeServerToClient) return;
-        flags_ |= kQueuedBit;
-        owner_->QueueChangedServer(*this);
-    } else {
-        if (mode != kModeClientToServer) return;
-        flags_ |= kQueuedBit;
-        owner_->QueueChangedClient(*this);
-    }
+    const uint16_t sends = owner_->IsServerSide() ? kModeServerToClient : kModeClientToServer;
+    if ((flags_ & kModeBits) != sends << kModeShift) return;
+    flags_ |= kQueuedBit;
+    owner_->QueueChanged(*this);
 }
 
 void NetVar::SetClientMask(uint16_t mask) {

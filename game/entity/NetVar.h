@@ -45,6 +45,7 @@ enum NetVarMode : uint8_t {
 
 inline constexpr uint16_t kNoVarIndex = 65535;
 inline constexpr uint16_t kAllDestinations = 0x0FFF;
+inline constexpr int kDestinationCount = 12;
 // Dirty bit of the server on a client.
 inline constexpr int kServerDestination = 10;
 // Largest packed form of one variable, its index included.
@@ -132,13 +133,17 @@ public:
     uint16_t Index() const { return index_; }
     uint16_t Flags() const { return flags_; }
     uint16_t DirtyBits() const { return flags_ & kAllDestinations; }
-    uint8_t Mode() const { return static_cast<uint8_t>((flags_ >> 12) & 3); }
+    uint8_t Mode() const { return static_cast<uint8_t>((flags_ >> kModeShift) & 3); }
     bool IsReliable() const { return (flags_ & kReliableBit) != 0; }
     bool IsQueued() const { return (flags_ & kQueuedBit) != 0; }
     uint16_t ClientMask() const { return clientMask_; }
     NetVarKind Kind() const { return static_cast<NetVarKind>(kind_); }
 
     bool IsDirtyFor(int destination) const { return (flags_ >> destination) & 1; }
+    // Dirty for the destination and of the mode, in one test.
+    bool IsPendingFor(uint16_t destinationBit, uint8_t mode) const {
+        return (flags_ & (destinationBit | kModeBits)) == (destinationBit | uint16_t{mode} << kModeShift);
+    }
     void ClearDirty(int destination) { flags_ &= static_cast<uint16_t>(~(1u << destination)); }
     void ClearDirtyBits(uint16_t destinations) {
         flags_ &= static_cast<uint16_t>(~(destinations & kAllDestinations));
@@ -150,6 +155,8 @@ public:
     }
 
 protected:
+    static constexpr int kModeShift = 12;
+    static constexpr uint16_t kModeBits = 3u << kModeShift;
     static constexpr uint16_t kReliableBit = 1u << 14;
     static constexpr uint16_t kQueuedBit = 1u << 15;
 

@@ -2,6 +2,9 @@
 // Float variables at full precision and in thousandths; a change is a step of 0.01 or more.
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/entity/NetVar.h"
 #include "game/entity/WireBytes.h"
@@ -9,9 +12,16 @@
 // x rounded half away from zero and truncated to 16 bits. Values beyond the
 // 32-bit range convert as the processor's "integer indefinite", whose low bits are 0.
 inline uint16_t RoundToWire16(float x) {
+#if defined(__SSE2__)
+    // Without branches: the half takes the sign of x (at zero either way rounds
+    // to 0), and the processor's conversion gives the integer indefinite itself.
+    const float rounded = x + std::copysign(0.5f, x);
+    return static_cast<uint16_t>(_mm_cvttss_si32(_mm_set_ss(rounded)));
+#else
     const float rounded = x > 0.0f ? x + 0.5f : x - 0.5f;
     if (!(std::fabs(rounded) < 2147483648.0f)) return 0;
     return static_cast<uint16_t>(static_cast<int32_t>(rounded));
+#endif
 }
 
 class NetVarFloat : public NetVar {

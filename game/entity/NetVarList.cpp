@@ -29,7 +29,8 @@ void HandOver(uint32_t sequence, NetVar& var, VariableUpdateSink& sink, const ui
 } // namespace
 
 void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSink& sink, uint8_t mode) {
-    if (!sink.TakesRuns()) {
+    // Past the client slots a "destination" bit would be a mode or flag bit: the plain test.
+    if (!sink.TakesRuns() || destination >= kDestinationCount) {
         PackDirtyEach(sequence, destination, sink, mode);
         return;
     }
@@ -44,16 +45,19 @@ void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSin
         if (count > 0) sink.AddVariableUpdates(sequence, *runOwner, bytes, size, spans, count);
         count = size = 0;
     };
-    const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i) {
-        NetVar* var = At(i);
-        if (!var->IsDirtyFor(destination) || var->Mode() != mode) continue;
-        if (var->Kind() == kVarOther) {
+    const auto bit = static_cast<uint16_t>(1u << destination);
+    NetVar* const* at = reinterpret_cast<NetVar* const*>(Data());
+    NetVar* const* const end = at + Count();
+    for (; at != end; ++at) {
+        NetVar* var = *at;
+        if (!var->IsPendingFor(bit, mode)) continue;
+        EntityRecord* owner = var->Owner();
+        if (var->Kind() == kVarOther) [[unlikely]] {
             // Handed over in its place, after the run before it.
             flush();
             PackLarge(sequence, *var, sink);
-        } else if (EntityRecord* owner = var->Owner()) {
-            if (owner != runOwner || count == kRunVars) {
+        } else if (owner) [[likely]] {
+            if (owner != runOwner || count == kRunVars) [[unlikely]] {
                 flush();
                 runOwner = owner;
             }
@@ -61,7 +65,7 @@ void NetVarList::PackDirty(uint32_t sequence, int destination, VariableUpdateSin
             spans[count++] = {var->Index(), static_cast<uint16_t>(length)};
             size += length;
         }
-        var->ClearDirty(destination);
+        var->ClearDirtyBits(bit);
     }
     flush();
 }
@@ -112,10 +116,4 @@ UnpackResult NetVarList::Unpack(const uint8_t* data, uint32_t length, ReceiveLin
     }
     result.bytesRead = position;
     return result;
-}
-
-void NetVarList::ClearQueued() {
-    const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i)
-        At(i)->ClearQueued();
 }

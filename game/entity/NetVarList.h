@@ -67,7 +67,12 @@ public:
     // Applies one entity's block up to its end marker or the end of the data. An
     // index outside the list is reported through ReportReceiveFault and ends the block.
     UnpackResult Unpack(const uint8_t* data, uint32_t length, ReceiveLink* from = nullptr);
-    void ClearQueued();
+    // In line: the end of every tick runs it over each changed record.
+    void ClearQueued() {
+        NetVar* const* at = reinterpret_cast<NetVar* const*>(Data());
+        for (NetVar* const* end = at + Count(); at != end; ++at)
+            (*at)->ClearQueued();
+    }
 
 private:
     // The same for a sink that takes each variable alone.

@@ -1,19 +1,30 @@
 #pragma once
-// Little-endian fields of packed entity state, written and read byte by byte
-// whatever the host's order. Callers check the room before every call.
+// Little-endian fields of packed entity state, whatever the host's order.
+// Callers check the room before every call.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+// On a little-endian host one store: byte stores through a uint8_t pointer
+// may alias the value's own object, so the compiler would reload it between them.
 inline void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
 }
 
 inline void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+    }
 }
 
 inline void PutF32(uint8_t* p, float v) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,21 @@ TEST(ValueVarsTest, Float16SendsThousandthsRoundedAwayFromZero) {
     EXPECT_EQ(var.Unpack(wire, 2), 2u);
     EXPECT_FLOAT_EQ(var.value, 1.235f);
     EXPECT_EQ(var.Unpack(wire, 1), 0u);
+}
+
+TEST(ValueVarsTest, WireRoundingMatchesTheBranchingRuleAtItsEdges) {
+    // The rule as first written: half away from zero, 0 outside the 32-bit range.
+    const auto reference = [](float x) {
+        const float rounded = x > 0.0f ? x + 0.5f : x - 0.5f;
+        if (!(std::fabs(rounded) < 2147483648.0f)) return uint16_t{0};
+        return static_cast<uint16_t>(static_cast<int32_t>(rounded));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -2.5f, 32767.5f, -32768.5f, 65535.6f,
+                    -65536.4f, 1e-45f, -1e-45f, 2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f, 3e9f,
+                    -3e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                    -std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(RoundToWire16(x), reference(x)) << x;
 }
 
 TEST(ValueVarsTest, ReducedVectorsRoundEachComponent) {

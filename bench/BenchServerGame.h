@@ -1,11 +1,12 @@
 #pragma once
-// The server game a benchmark's entities live in: its two lists and nothing
-// else (no spawning, no messages, no rooms, no players).
+// The server game a benchmark's entities live in: its two lists and the rooms
+// spawned into it, nothing else (no spawning, no messages, no players).
 #include <cstring>
 #include <vector>
 
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityList.h"
+#include "game/entity/GameEntity.h"
 #include "game/entity/NetVarList.h"
 
 class BenchServerGame : public EntityServerGame {
@@ -16,11 +17,17 @@ public:
     void DeleteEntity(EntityRecord&) override {}
     EntityRecord* SpawnEntity(int32_t, int32_t, const EntityParams&) override { return nullptr; }
     void PostDelayedMessage(const EntityMessage&, uint32_t, float) override {}
-    GameEntity* FindCellEntity(int32_t) override { return nullptr; }
+    GameEntity* FindCellEntity(int32_t cellNumber) override {
+        if (cellNumber == 0) return nullptr;
+        for (GameEntity* c : cells)
+            if (c->GetCellNumber() == cellNumber) return c;
+        return nullptr;
+    }
     GameEntity* GetClientPlayerChar(int32_t) override { return nullptr; }
 
     EntityList main{true};
     EntityList actors{false};
+    std::vector<GameEntity*> cells;
 };
 
 // The same, keeping the records queued as changed since the benchmark last

@@ -1,6 +1,6 @@
 #pragma once
 // A server entity of a benchmark's mission, made as the server spawns one at
-// run time: its record in both lists, then its spawn keys.
+// run time: its record in both lists, its spawn keys, then its start.
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +26,14 @@ inline GameEntity* SpawnBenchEntity(BenchServerGame& server, const char* classNa
     }
     record->listIndex = static_cast<uint16_t>(server.main.Add(record));
     if (record->entity->IsKindOfId(1000)) server.actors.SetAt(record->listIndex, record);
+    if (record->entity->IsKindOfId(1020)) server.cells.push_back(record->entity);
     KeyValueList pairs;
     pairs.Append("classname", className);
     for (const auto& [k, v] : keys)
         pairs.Append(k.c_str(), v.c_str());
     CurrentRecordScope scope(record);
-    record->ParseSpawnKeys(0, 0, EntityParams(&pairs));
+    const EntityParams params(&pairs);
+    record->ParseSpawnKeys(0, 0, params);
+    record->InitEntity(0, 0, params);
     return record->entity;
 }

@@ -15,6 +15,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/NullGame.h"
+#include "engine/render/GTexture.h"
 #include "engine/resources/GFileSystem.h"
 #include "game/characters/Char.h"
 #include "game/data/GameTables.h"
@@ -50,6 +51,9 @@ struct World {
         disk->IndexDirectory(VESK_DATA_DIR, 1, nullptr, 0);
         files.Add(disk);
         gEngineGlobals->fileManager = &files;
+        // Nothing is drawn: the officers' skins count their texture as loaded.
+        GEngine* engine = gEngineGlobals->game;
+        engine->GetTexture(engine->FindOrCreateTexture("figure", false))->loaded = 1;
         SetGameTables(&tables);
         SetWorldCollision(&floor);
         SetEntityApp(&app);

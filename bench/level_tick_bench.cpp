@@ -1,6 +1,7 @@
 // A server tick of a mission's moving parts without the AI: thirty officers,
-// ten doors that keep swinging and twenty triggers, each stepped and then
-// swept for contacts, beside a reference that does the least a tick of thirty
+// ten doors that keep swinging and twenty triggers, spawned and started as
+// the server spawns them, standing in one room, each stepped and then swept
+// for contacts, beside a reference that does the least a tick of thirty
 // characters must: one 5000-unit down trace and one room lookup each.
 // Goal: ours at most 3 times the reference.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "engine/FileManager.h"
 #include "engine/GKeyValue.h"
 #include "engine/NullGame.h"
+#include "engine/render/GTexture.h"
 #include "engine/resources/GFileSystem.h"
 #include "game/characters/Char.h"
 #include "game/data/GameTables.h"
@@ -43,6 +45,27 @@ using Floor = BenchFloor;
 
 using Server = BenchServerGame;
 
+// The mission's one room (scene cell 1) holds everything the mission spawns.
+constexpr float kRoomMin[3] = {-50, -100, -50};
+constexpr float kRoomMax[3] = {1050, 400, 700};
+
+// The server's clock and the scene's cells.
+class App : public EntityApp {
+public:
+    bool IsChangeTrackingOn() override { return true; }
+    float GameTime() override { return time; }
+    void ConsoleText(const char*) override {}
+    bool AreCheatsOn() override { return false; }
+    bool IsHostOwnClient(int32_t) override { return false; }
+    int32_t FindSceneCell(const GVector& p) override {
+        const bool inside = p.x >= kRoomMin[0] && p.x <= kRoomMax[0] && p.y >= kRoomMin[1] && p.y <= kRoomMax[1] &&
+                            p.z >= kRoomMin[2] && p.z <= kRoomMax[2];
+        return inside ? 1 : 0;
+    }
+    void ApplyModOverride(DataTable&, const char*) override {}
+    float time = 1.0f;
+};
+
 struct Mission {
     Mission() {
         gEngineGlobals->game = new NullGame;
@@ -50,9 +73,14 @@ struct Mission {
         disk->IndexDirectory(VESK_DATA_DIR, 1, nullptr, 0);
         files.Add(disk);
         gEngineGlobals->fileManager = &files;
+        // Nothing is drawn: the officers' skins count their texture as loaded.
+        GEngine* engine = gEngineGlobals->game;
+        engine->GetTexture(engine->FindOrCreateTexture("figure", false))->loaded = 1;
         SetGameTables(&tables);
         SetWorldCollision(&floor);
+        SetEntityApp(&app);
         SetEntityServerGame(&server);
+        Spawn("cell", {{"TargetName", "room"}, {"cell_index", "0"}});
         for (int i = 0; i < kChars; ++i) {
             const std::string at = std::to_string(40 + (i % 6) * 60) + " 0 " + std::to_string(40 + (i / 6) * 70);
             Spawn("VSK", {{"TargetName", "officer"}, {"Origin", at}});
@@ -76,6 +104,7 @@ struct Mission {
     ~Mission() {
         server.main.ReleaseAll();
         SetEntityServerGame(nullptr);
+        SetEntityApp(nullptr);
         SetWorldCollision(nullptr);
         SetGameTables(nullptr);
         gEngineGlobals->fileManager = nullptr;
@@ -96,18 +125,28 @@ struct Mission {
         for (int i = 0; i < server.main.Count(); ++i)
             if (EntityRecord* r = server.main.At(i)) r->Update(kDt);
         ServerCollisionPass();
+        app.time += kDt;
     }
 
     FileManagerList files;
     GameTables tables;
     Floor floor;
+    App app;
     Server server;
     std::vector<door*> doors;
 };
 
 void LevelTickOurs(benchmark::State& state) {
     Mission mission;
-    if (mission.server.main.Count() != kChars + kDoors + kTriggers) state.SkipWithError("the mission did not spawn");
+    if (mission.server.main.Count() != 1 + kChars + kDoors + kTriggers) state.SkipWithError("the mission did not spawn");
+    // A started officer has its state machine and, inside the room, stays where it was placed.
+    mission.Tick();
+    for (int i = 0; i < kChars; ++i) {
+        Char* c = AsChar(mission.server.main.At(1 + i)->entity);
+        if (!c || !c->StateMachine() || c->mPos.value.x != 40.0f + (i % 6) * 60 ||
+            c->mPos.value.z != 40.0f + (i / 6) * 70)
+            state.SkipWithError("an officer is not started where it was placed");
+    }
     for (auto _ : state)
         mission.Tick();
 }

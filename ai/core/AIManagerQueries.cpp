@@ -31,13 +31,8 @@ bool LeadsASide(const AICharacter& b) {
     return role == 0 || role == 5;
 }
 
-void InsertPoint(PathPointArray& list, const GridPoint& g, int32_t radius) {
-    PathPoint p;
-    p.point = g;
-    p.point2 = g;
-    p.rank = radius;
-    list.InsertSorted(p);
-}
+// The avoid lists hold two radii: a character's own and the leader's forward place.
+void InsertPoint(TwoRankFill& list, const GridPoint& g, int32_t radius) { list.Insert(g, radius); }
 
 // Where the character's last move ends; its place when it has none.
 const GridPoint& PathEnd(const AICharacter& b) {
@@ -45,7 +40,7 @@ const GridPoint& PathEnd(const AICharacter& b) {
 }
 
 // The place just ahead of a side leader, kept free.
-void InsertLeaderForward(PathPointArray& list, const AICharacter& leader) {
+void InsertLeaderForward(TwoRankFill& list, const AICharacter& leader) {
     const int32_t side = leader.character->mCurCharRole.value >= 5 ? 1 : 0;
     GridPoint ahead = AI_Entity::GetLeaderPosition(side);
     uint8_t dir = kDirNone;
@@ -87,7 +82,8 @@ void AI_Entity::GetLeaderHeadingDir(uint8_t& out, int32_t side) {
     out = static_cast<uint8_t>(dir);
 }
 
-void AI_Entity::CollectBlockingPoints(PathPointArray& list, const AICharacter* leftOut) {
+void AI_Entity::CollectBlockingPoints(PathPointArray& array, const AICharacter* leftOut) {
+    TwoRankFill list(array, kGrid12, gAITuning.CharacterProximity);
     for (int i = 0; i < officerCount; ++i) {
         const AIOfficer& o = officers[i];
         if (!IsFree(o) || o.mover.HasReadyPath() || &o == leftOut) continue;
@@ -101,8 +97,9 @@ void AI_Entity::CollectBlockingPoints(PathPointArray& list, const AICharacter* l
     for (int i = 0; i < civilianCount; ++i) others(civilians[i]);
 }
 
-void AI_Entity::CollectOccupiedPoints(PathPointArray& list, const AICharacter* leftOut) {
+void AI_Entity::CollectOccupiedPoints(PathPointArray& array, const AICharacter* leftOut) {
     const int32_t clearance = gAITuning.CharacterClearance;
+    TwoRankFill list(array, clearance, gAITuning.CharacterProximity);
     for (int i = 0; i < officerCount; ++i) {
         const AIOfficer& o = officers[i];
         if (!IsFree(o) || &o == leftOut) continue;
@@ -118,7 +115,8 @@ void AI_Entity::CollectOccupiedPoints(PathPointArray& list, const AICharacter* l
     for (int i = 0; i < civilianCount; ++i) others(civilians[i]);
 }
 
-void AI_Entity::CollectOfficerPoints(PathPointArray& list) {
+void AI_Entity::CollectOfficerPoints(PathPointArray& array) {
+    TwoRankFill list(array, 2 * kGrid18, 2 * kGrid18);
     for (int i = 0; i < officerCount; ++i)
         if (officers[i].IsPlaced() && officers[i].IsActive()) InsertPoint(list, officers[i].position, 2 * kGrid18);
 }

@@ -20,6 +20,7 @@
 #include "ai/nav/PathPoint.h"
 #include "game/characters/Char.h"
 #include "game/characters/DoorView.h"
+#include "game/characters/WorldItemView.h"
 #include "game/data/Random.h"
 #include "game/entity/EntityLookup.h"
 
@@ -376,7 +377,7 @@ bool FindGunNear(const GridPoint& point, int32_t range, GridPoint& outPoint, Ent
     outHandle.Clear();
     if (!point.IsSet()) return false;
     EntityHandle cursor;
-    while (GameEntity* e = cursor.NextActorOfClass("gun")) {
+    while (GameEntity* e = cursor.NextActorOfClassId(kWorldGunClassId)) {
         if (!e->IsCharVisible()) continue;
         GridPoint g;
         WorldToGrid(e->GetPos(), g);
@@ -391,7 +392,7 @@ bool FindGunNear(const GridPoint& point, int32_t range, GridPoint& outPoint, Ent
 bool IsGunInCell(uint16_t cell) {
     if (!gCubeCellMap || cell == kNoCell) return false;
     EntityHandle cursor;
-    while (GameEntity* e = cursor.NextActorOfClass("gun")) {
+    while (GameEntity* e = cursor.NextActorOfClassId(kWorldGunClassId)) {
         if (!e->IsCharVisible()) continue;
         const GVector p = e->GetPos();
         if (gCubeCellMap->FindCellForPoint(p.x, p.y, p.z) == cell) return true;

@@ -524,7 +524,8 @@ bool AICombatant::FindNearestGun(const GridPoint& from, GridPoint& outPoint, Ent
     int64_t best = Squared64(kFarthestGun);
     bool found = false;
     EntityHandle cursor;
-    while (GameEntity* e = cursor.NextActorOfClass("gun")) {
+    // By the class id: the walk passes every actor, and a name compare per class level costs more.
+    while (GameEntity* e = cursor.NextActorOfClassId(kWorldGunClassId)) {
         if (!e->IsCharVisible()) continue;
         GridPoint g;
         WorldToGrid(e->GetPos(), g);

@@ -75,10 +75,15 @@ bool NavCube::HasAnyFloor(int p) const {
 
 void NavCube::NearestPoint(GridPoint& g, int8_t& out) const {
     if (IsGridPointSet(g) && IsGridPointSet(centre)) g.distSq = HorizontalDistanceSq(centre, g);
+    const uint32_t sq = g.distSq;
+    // Within 4 of the centre both limits hold, so the direction is not needed.
+    if (sq < 16) {
+        out = 8;
+        return;
+    }
     int8_t d = kDirNone;
     DirStep::FromPoints(d, centre, g);
-    uint32_t sq = g.distSq;
-    if ((d & 1) ? sq < 36 : sq < 16) out = 8;
+    if ((d & 1) && sq < 36) out = 8;
     else out = d;
 }
 

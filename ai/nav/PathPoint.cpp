@@ -108,6 +108,20 @@ bool FirstOfRanked::Insert(const PathPoint& p) {
     return list_->InsertSorted(p);
 }
 
+TwoRankFill::TwoRankFill(PathPointArray& list, int32_t rankA, int32_t rankB)
+    : list_(list), low_(rankA < rankB ? rankA : rankB), high_(rankA < rankB ? rankB : rankA),
+      exact_(list.points && list.count == 0) {}
+
+bool TwoRankFill::InsertSorted(const GridPoint& g, int32_t rank) {
+    // From here the array's own rules decide; what it holds is what they would have made.
+    exact_ = false;
+    PathPoint p;
+    p.point = g;
+    p.point2 = g;
+    p.rank = rank;
+    return list_.InsertSorted(p);
+}
+
 void PathPointArray::CopyFrom(const PathPointArray& other) {
     int n = other.count < capacity ? other.count : capacity;
     for (int i = 0; i < n; ++i) points[i] = other.points[i];

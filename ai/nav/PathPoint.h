@@ -59,6 +59,63 @@ public:
     uint8_t sortMode = 0;
 };
 
+// Fills an array that starts empty, as InsertSorted of each point in turn would, from points of
+// score 0 whose ranks take one of two values: with equal scores both sort modes order by rank
+// alone, so the array is a block of the lower rank before one of the higher. A lower point takes
+// the place where the higher block starts, and the point it displaces passes over its equals to
+// the end, or drops out of a full array. An array that was not empty, or a third rank, goes
+// through InsertSorted.
+class TwoRankFill {
+public:
+    TwoRankFill(PathPointArray& list, int32_t rankA, int32_t rankB);
+    // InsertSorted's answer: false for a point in the same place as a held one, or for a full array.
+    bool Insert(const GridPoint& g, int32_t rank) {
+        if (!exact_ || (rank != low_ && rank != high_)) return InsertSorted(g, rank);
+        PathPoint* points = list_.points;
+        const int count = list_.count;
+        const uint64_t key = (uint64_t(uint32_t(g.x)) << 32) | uint32_t(g.z);
+        for (int i = 0; i < count; ++i)
+            if (keys_[i] == key) {
+                const int64_t dy = int64_t(points[i].point.y) - g.y;
+                if (dy < 18 && dy > -18) return false;
+            }
+        const bool low = rank == low_ && low_ != high_;
+        int at = count;
+        if (low && lowCount_ < count) {
+            // The first higher point goes to the end, or out of a full array.
+            at = lowCount_;
+            if (count < list_.capacity) {
+                points[count] = points[at];
+                keys_[count] = keys_[at];
+                list_.count = static_cast<uint8_t>(count + 1);
+            }
+        } else {
+            if (count >= list_.capacity) return false;
+            list_.count = static_cast<uint8_t>(count + 1);
+        }
+        PathPoint& p = points[at];
+        p.point = g;
+        p.point2 = g;
+        p.score = 0.0;
+        p.rank = rank;
+        p.visited = 0;
+        p.kind = 0;
+        keys_[at] = key;
+        lowCount_ += low;
+        return true;
+    }
+
+private:
+    bool InsertSorted(const GridPoint& g, int32_t rank);
+
+    PathPointArray& list_;
+    int32_t low_, high_;
+    bool exact_;
+    int lowCount_ = 0;
+    // Each held point's x and z, in the array's order, for the same-place test.
+    uint64_t keys_[256];
+};
+
 // The first point a rank-sorted PathPointArray of this capacity would hold after the same inserts,
 // with the same answers: while it is not full it keeps every point, so only the earliest of those
 // that sort first matters, and the array is made only once it fills.

@@ -1,10 +1,13 @@
 // The shot decision (aim tolerance, distance factor, line of fire), bursts,
 // the aim spread, weapon readiness and choice, and the breaching round.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "CombatTestSupport.h"
 #include "ai/core/AILineOfFire.h"
 #include "ai/core/ItemAction.h"
+#include "game/characters/WorldItemView.h"
 #include "game/data/Random.h"
 
 namespace {
@@ -300,6 +303,52 @@ TEST_F(ShootingTest, ABreachingRoundLoadsItsAmmunitionAndWaitsForTheWord) {
     EXPECT_EQ(officer.itemUse.kind, 0u) << "fired and finished";
     EXPECT_EQ(gun->mUsingPrimary.value, 1) << "the gun goes back to its plain rounds";
     EXPECT_EQ(officer.character->mUseStrength.value, 5);
+}
+
+} // namespace
+
+namespace {
+
+class GunSearchTest : public ShootingTest {
+protected:
+    // A placed mp5 at the grid point's world image.
+    GameEntity* GunAt(const GridPoint& g) {
+        GVector w;
+        GridToWorld(g, w);
+        char origin[64];
+        std::snprintf(origin, sizeof origin, "%g %g %g", w.x, w.y, w.z);
+        GameEntity* e = SpawnServer("Gun", {{"Origin", origin}, {"weapon", std::to_string(GetGunIndex("mp5"))}});
+        EXPECT_NE(e, nullptr);
+        return e;
+    }
+    // The gun the suspect would go for, or null.
+    GameEntity* Nearest(uint8_t primaryOnly, uint8_t sameCell) {
+        GridPoint at;
+        EntityHandle handle;
+        if (!suspect.FindNearestGun(suspect.position, at, handle, primaryOnly, sameCell)) return nullptr;
+        EXPECT_TRUE(at.IsSet());
+        return handle.GetServerEntity();
+    }
+};
+
+TEST_F(GunSearchTest, TheNearestUsableGunWinsAndTheFirstOfEqualLengths) {
+    GameEntity* far = GunAt(G(45, 24, 24));
+    GameEntity* first = GunAt(G(25, 24, 24));
+    GameEntity* second = GunAt(G(15, 24, 34));
+    GameEntity* emptied = GunAt(G(18, 24, 24));
+    ASSERT_TRUE(far && first && second && emptied);
+    AsWorldGunView(emptied)->SetRounds(0, 0);
+    for (uint8_t sameCell : {0, 1}) {
+        SCOPED_TRACE(int(sameCell));
+        // The emptied gun counts only where the search asks nothing but the cell.
+        EXPECT_EQ(Nearest(0, sameCell), sameCell ? emptied : first);
+    }
+    first->SetCharVisible(false);
+    EXPECT_EQ(Nearest(0, 0), second) << "a gun out of view is not there";
+    second->SetCharVisible(false);
+    EXPECT_EQ(Nearest(0, 0), far);
+    far->SetCharVisible(false);
+    EXPECT_EQ(Nearest(0, 0), nullptr) << "people are no guns";
 }
 
 } // namespace

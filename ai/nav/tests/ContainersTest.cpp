@@ -70,6 +70,51 @@ TEST(FirstOfRanked, AnswersAsTheFullArrayWould) {
     }
 }
 
+TEST(TwoRankFill, FillsAsInsertSortedWould) {
+    // Two ranks in either order or equal, a third rank now and then, a list not empty at the
+    // start, both sort modes, and places that repeat within 18 in height or not.
+    std::mt19937 random(11);
+    const int rankPairs[][2] = {{12, 30}, {30, 12}, {20, 20}};
+    for (int capacity : {1, 3, 5, 20}) {
+        for (const auto& ranks : rankPairs) {
+            for (int run = 0; run < 60; ++run) {
+                PathPointArray expected(capacity), filled(capacity);
+                expected.sortMode = filled.sortMode = static_cast<uint8_t>(run % 2);
+                std::uniform_int_distribution<int> place(0, 12), pick(0, 40), count(1, 30);
+                if (run % 7 == 6) {
+                    const PathPoint held = Ranked(999, 25, 1.5);
+                    expected.InsertSorted(held);
+                    filled.InsertSorted(held);
+                }
+                TwoRankFill fill(filled, ranks[0], ranks[1]);
+                const int n = count(random);
+                for (int i = 0; i < n; ++i) {
+                    const int r = pick(random);
+                    const int rank = r == 0 && run % 3 == 0 ? 17 : ranks[r % 2];
+                    GridPoint g = P(place(random) * 12, place(random) % 3 * 10, place(random) % 2 * 24);
+                    g.distSq = static_cast<uint32_t>(i);
+                    PathPoint p;
+                    p.point = g;
+                    p.point2 = g;
+                    p.rank = rank;
+                    ASSERT_EQ(fill.Insert(g, rank), expected.InsertSorted(p))
+                        << capacity << " run " << run << " insert " << i;
+                    ASSERT_EQ(filled.Count(), expected.Count());
+                    for (int k = 0; k < expected.Count(); ++k) {
+                        const PathPoint &a = filled.At(k), &b = expected.At(k);
+                        auto same = [](const GridPoint& u, const GridPoint& v) {
+                            return u.x == v.x && u.y == v.y && u.z == v.z && u.distSq == v.distSq;
+                        };
+                        ASSERT_TRUE(same(a.point, b.point) && same(a.point2, b.point2) && a.rank == b.rank &&
+                                    a.score == b.score && a.visited == b.visited && a.kind == b.kind)
+                            << capacity << " run " << run << " insert " << i << " at " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PathPointArray, InsertSortedMovesDisplacedPointsPastTies) {
     struct Case {
         int capacity;

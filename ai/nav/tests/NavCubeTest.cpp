@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/nav/Compass.h"
 #include "ai/nav/CubeCell.h"
 #include "ai/nav/NavCube.h"
 
@@ -77,6 +78,22 @@ TEST(NavCube, NearestPointAndContainment) {
         c.NearestPoint(k.g, out);
         EXPECT_EQ(out, k.point) << k.g.x << "," << k.g.z;
     }
+    // Every point around the centre, and an unset one that keeps its distance word: the centre
+    // within 4, or within 6 on a diagonal, else the direction.
+    for (int x = -14; x <= 14; ++x)
+        for (int z = -14; z <= 14; ++z)
+            for (uint32_t kept : {0u, 20u, 40u}) {
+                GridPoint g = x == 14 && z == 14 ? GridPoint{} : P(x, 0, z);
+                g.distSq = kept;
+                const uint32_t sq = IsGridPointSet(g) ? uint32_t(x * x + z * z) : kept;
+                int8_t d = kDirNone;
+                DirStep::FromPoints(d, c.centre, g);
+                const int8_t expected = ((d & 1) ? sq < 36 : sq < 16) ? 8 : d;
+                int8_t out = -1;
+                c.NearestPoint(g, out);
+                EXPECT_EQ(out, expected) << x << "," << z << " kept " << kept;
+                EXPECT_EQ(g.distSq, sq);
+            }
     GridPoint s;
     c.floorHeight[2] = 7;
     c.GetStandPoint(2, s);

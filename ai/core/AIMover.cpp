@@ -108,7 +108,8 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
         if (look.IsSet()) {
             sent = look;
             GridPoint ahead;
-            if (officer && KnownOfficersAndSuspects(brain) == 0 &&
+            // With no route (state 0) the walk along the path finds no point, so it is not made.
+            if (officer && KnownOfficersAndSuspects(brain) == 0 && path.state != 0 &&
                 path.PointAlongPath(ahead, gAITuning.ClearingDistance) && ahead.IsSet() &&
                 !CanSeePointFromEye(brain, look))
                 sent = ahead;

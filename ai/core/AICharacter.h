@@ -205,6 +205,11 @@ public:
     int8_t index = -1;
     uint8_t initDone = 0;
     GridPoint position;
+    // The character's world position last turned into position's grid coordinates, and
+    // those coordinates: a character standing still is not converted again each tick.
+    GVector positionSource{};
+    GridPoint positionSourceGrid;
+    bool positionSourceKnown = false;
     GridPoint lastMovedPosition;
     GridPoint trailPosition;
     GridPoint previousTrailPosition;

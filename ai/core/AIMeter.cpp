@@ -12,6 +12,12 @@ void AIMeter::Clamp() { Set(Get()); }
 // chance, so 40 + 10 always gives 46 (single precision would give 45 at times).
 void AIMeter::AdjustMeter(int16_t amount) {
     int64_t m = Get();
+    // No push (the common case of a meter at rest): the draw is still made.
+    if (amount == 0) {
+        GameRand();
+        value = static_cast<uint16_t>(m < 0 ? 0 : m > 100 ? 100 : m);
+        return;
+    }
     const int64_t a = amount >= 0 ? int64_t(amount) : -int64_t(amount);
     const int64_t product = a * (amount >= 0 ? 100 - m : m);
     const int64_t step = product / 100, chance = product % 100;

@@ -3,6 +3,8 @@
 // command for the character's move-to controller.
 #include "ai/core/AIMover.h"
 
+#include <cstring>
+
 #include "ai/core/AICharacter.h"
 #include "ai/core/AIMotionLinks.h"
 #include "ai/core/AI_Entity.h"
@@ -84,7 +86,14 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
     GVector target;
     GridToWorld(waypoint, target);
     GridPoint here;
-    WorldToGrid(c->mCharPos.value, here);
+    // The body tick has mostly converted this very position already.
+    if (brain.positionSourceKnown && std::memcmp(&c->mCharPos.value, &brain.positionSource, sizeof(GVector)) == 0) {
+        here.x = brain.positionSourceGrid.x;
+        here.y = brain.positionSourceGrid.y;
+        here.z = brain.positionSourceGrid.z;
+    } else {
+        WorldToGrid(c->mCharPos.value, here);
+    }
     const int64_t D = path.goal.IsSet() ? PlainDistanceSq64(here, path.goal) : 0;
     const int64_t leanSq = Squared64(gAITuning.LeanDistance);
     const bool crouchFlag = crouch && allowCrouch && D < leanSq;
@@ -108,7 +117,8 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
         if (look.IsSet()) {
             sent = look;
             GridPoint ahead;
-            if (officer && KnownOfficersAndSuspects(brain) == 0 &&
+            // With no route (state 0) the walk along the path finds no point, so it is not made.
+            if (officer && KnownOfficersAndSuspects(brain) == 0 && path.state != 0 &&
                 path.PointAlongPath(ahead, gAITuning.ClearingDistance) && ahead.IsSet() &&
                 !CanSeePointFromEye(brain, look))
                 sent = ahead;

@@ -3,6 +3,7 @@
 // way, characters in the way, being stuck — with the answers the character
 // sends back when a movement ends.
 #include <cmath>
+#include <cstring>
 
 #include "ai/core/AICharacter.h"
 #include "ai/core/AIMotionLinks.h"
@@ -66,7 +67,16 @@ void AICharacter::UpdateMovement(float time, uint8_t crouchArg) {
     if (!character || !IsPresent() || Condition() != kCharStanding) return;
     Char& c = *character;
 
-    WorldToGrid(c.mCharPos.value, position);
+    const GVector& world = c.mCharPos.value;
+    if (!positionSourceKnown || std::memcmp(&world, &positionSource, sizeof world) != 0) {
+        WorldToGrid(world, positionSourceGrid);
+        positionSource = world;
+        positionSourceKnown = true;
+    }
+    // The conversion sets the three coordinates alone; the distance scratch stays.
+    position.x = positionSourceGrid.x;
+    position.y = positionSourceGrid.y;
+    position.z = positionSourceGrid.z;
     if (!GridPointsNear(position, lastMovedPosition)) {
         const uint16_t found = CellAt(position);
         if (found != cell) {

@@ -18,18 +18,22 @@ TEST(AIMeterTest, APushMovesByTheRoomLeftAndTheFractionIsTheChanceOfOneMore) {
     } cases[] = {
         {40, 10, 46, 46, 0}, {40, 7, 44, 45, 20}, {0, 100, 100, 100, 0}, {100, 60, 100, 100, 0},
         {100, -100, 0, 0, 0}, {50, -7, 47, 46, 50}, {0, -30, 0, 0, 0},
+        // No push still takes its draw, and an out-of-range value is clamped.
+        {40, 0, 40, 40, 0}, {0, 0, 0, 0, 0}, {300, 0, 100, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.amount);
         int extra = 0;
         for (uint32_t seed = 1; seed <= 200; ++seed) {
             const int32_t r = FirstDrawOf(seed) % 100;
+            const int32_t following = GameRand();
             GameSrand(seed);
             AIMeter m;
             m.value = uint16_t(c.start);
             m.AdjustMeter(c.amount);
             const int16_t expected = r < c.chance ? c.high : c.low;
             ASSERT_EQ(m.Get(), expected) << "seed " << seed;
+            ASSERT_EQ(GameRand(), following) << "one draw per push, seed " << seed;
             if (m.Get() != c.low) ++extra;
         }
         if (c.chance > 0) {

@@ -223,6 +223,37 @@ TEST_F(MovementTest, APlayersCharacterIsTrackedButNeverDriven) {
     EXPECT_EQ(b.mover.awaitsReply, 0);
 }
 
+// The tick takes position's coordinates from the character every time, also
+// when the character has not moved and something else wrote the coordinates in
+// between; the distance scratch is not the conversion's to touch.
+TEST_F(MovementTest, EachTickTakesThePositionFromTheCharacterAndKeepsTheDistanceScratch) {
+    AISuspect b;
+    Bind(b, "VSK", 1, kBrainOfficer, G(10, 24, 24));
+    Char& c = *b.character;
+    c.mIsClientControlled.value = 1; // tracked only: nothing else moves it
+    struct Step {
+        GVector at;
+        bool overwrite; // position written by someone else before the tick
+    } steps[] = {
+        {{60.2f, 36.0f, 36.2f}, false}, {{60.2f, 36.0f, 36.2f}, true}, {{61.0f, 36.0f, 36.2f}, false},
+        {{60.2f, 36.0f, 36.2f}, true},  {{-0.0f, 36.0f, 36.2f}, false}, {{0.0f, 36.0f, 36.2f}, true},
+    };
+    float time = 1.0f;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.at.x << " overwrite " << s.overwrite);
+        c.mPos.value = c.mCharPos.value = s.at;
+        if (s.overwrite) b.position = G(1, 2, 3);
+        b.position.distSq = 777;
+        b.UpdateMovement(time += 0.5f, 0);
+        GridPoint expected;
+        WorldToGrid(s.at, expected);
+        EXPECT_EQ(b.position.x, expected.x);
+        EXPECT_EQ(b.position.y, expected.y);
+        EXPECT_EQ(b.position.z, expected.z);
+        EXPECT_EQ(b.position.distSq, 777u);
+    }
+}
+
 TEST_F(MovementTest, NobodySettlesInsideAnOpeningDoorsSwing) {
     FakeDoor& door = *nav->doors[0];
     door.origin = {108.5f, 0.0f, 36.0f};

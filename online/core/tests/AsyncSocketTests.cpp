@@ -151,10 +151,8 @@ TEST(AsyncSocketTest, RecvFromNamesTheSender) {
 }
 
 TEST(AsyncSocketTest, ConnectToAPortNobodyListensOnFails) {
-    SmartPtr<AsyncSocket> probe(new AsyncSocket(AsyncSocket::Stream));
-    ASSERT_EQ(probe->Bind(0, false), WS_Success);
-    const uint16_t port = probe->GetLocalPort();
-    probe->Close();
+    const uint16_t port = test::UnusedPort();
+    ASSERT_NE(port, 0);
 
     SmartPtr<AsyncSocket> socket(new AsyncSocket(AsyncSocket::Stream));
     WSStatus status = socket->Connect(Loopback(port));

@@ -145,10 +145,8 @@ TEST_P(CoreSocketTest, ZeroTimeoutEndsANotReadyStepWithTimedOut) {
 TEST_P(CoreSocketTest, AsynchronousConnectEndsWithTheConnectionOrTheRefusal) {
     QenAPICore core(true, true, GetParam());
     StreamPair pair;
-    SmartPtr<AsyncSocket> probe(new AsyncSocket(AsyncSocket::Stream));
-    ASSERT_EQ(probe->Bind(0, false), WS_Success);
-    const uint16_t unused = probe->GetLocalPort();
-    probe->Close();
+    const uint16_t unused = test::UnusedPort();
+    ASSERT_NE(unused, 0);
     const struct {
         uint16_t port;
         WSStatus status;

@@ -38,10 +38,8 @@ TEST(SocketOpTest, ConnectBlockConnectsOrReportsTheRefusal) {
     EXPECT_TRUE(socket->IsConnected());
     socket->Close();
 
-    SmartPtr<AsyncSocket> probe(new AsyncSocket(AsyncSocket::Stream));
-    ASSERT_EQ(probe->Bind(0, false), WS_Success);
-    const uint16_t unused = probe->GetLocalPort();
-    probe->Close();
+    const uint16_t unused = test::UnusedPort();
+    ASSERT_NE(unused, 0);
     EXPECT_EQ(socket->ConnectBlock(Loopback(unused), kLongWaitMs), plat::WSAECONNREFUSED);
     socket->Close();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,21 @@ struct RealTimeClock {
 
 inline IPAddr Loopback(uint16_t port) {
     return IPAddr(plat::INADDR_LOOPBACK, port);
+}
+
+// A port nobody listens on, free a moment ago. It is taken below the system's
+// range for outgoing connections: a port from that range may be handed to a
+// test running beside this one as soon as it is let go.
+inline uint16_t UnusedPort() {
+    static std::random_device seed;
+    for (int tries = 0; tries < 50; ++tries) {
+        const uint16_t candidate = static_cast<uint16_t>(21000 + seed() % 11000);
+        SmartPtr<AsyncSocket> probe(new AsyncSocket(AsyncSocket::Stream));
+        const bool free = probe->Bind(candidate, false) == WS_Success;
+        probe->Close();
+        if (free) return candidate;
+    }
+    return 0;
 }
 
 inline uint16_t LocalPort(plat::SOCKET s) {

@@ -9,7 +9,6 @@
 
 #include "ManagerTestSupport.h"
 #include "ai/nav/NavWorld.h"
-#include "game/characters/GunAmmoModels.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -85,17 +84,6 @@ AICombatant* Enemy(AI_Entity& m, AICombatant& b) {
     return best;
 }
 
-// A loaded gun in the hand, with spare magazines, so that no plan turns into fetching one.
-void Arm(AICombatant& b) {
-    Char& c = *b.character;
-    const int32_t gun = c.Inventory().IndexOfItem("mp5");
-    c.mPrimaryItem.value = static_cast<uint8_t>(gun);
-    if (auto* m = dynamic_cast<MagazineGun*>(AsGunItem(c.Inventory().GetGunAt(gun)))) m->FillMagazines(120, 0);
-    c.Inventory().mCurrentItem.value = static_cast<uint8_t>(gun);
-    c.Inventory().mState.value = kInvReady;
-    b.hasWeapon = 1;
-}
-
 struct Plans {
     Plans() {
         world.Open();
@@ -107,7 +95,7 @@ struct Plans {
         for (int i = 0; i < m->officerCount; ++i) armed.push_back(&m->officers[i]);
         for (int i = 0; i < m->suspectCount; ++i) armed.push_back(&m->suspects[i]);
         for (AICombatant* b : armed) {
-            Arm(*b);
+            ArmWithLoadedGun(*b);
             enemies.push_back(Enemy(*m, *b));
         }
         world.world->recording = true;

@@ -258,20 +258,7 @@ void TraceShot(ShotReplay& shot) {
     } counted;
     auto trace = [&](TraceResult& out, const GVector& from, const GVector& to) {
         ++counted.traces;
-        const GSolidHit solid = world.RayCast(from, to, kTraceNoHit, kShotReplayTraceFlags & kTraceContentMask);
-        out.distance = solid.distanceSquared;
-        out.hitEntity = nullptr;
-        out.part = 0;
-        if (solid.distanceSquared < kTraceNoHit) {
-            out.point = solid.point;
-            out.surface0 = solid.startSolid;
-            out.surface1 = solid.contents;
-            out.surface2 = solid.surfaceType;
-            out.normal = solid.normal;
-        } else {
-            out.point = out.normal = {0, 0, 0};
-            out.surface0 = out.surface1 = out.surface2 = 0;
-        }
+        TraceWorldOnly(out, from, to, kShotReplayTraceFlags, world);
         // Asked at every trace: a mark the replay leaves may be an actor.
         if (!actors || actors->Empty()) return;
         TraceEntities(*actors, from, to, nullptr, 0, kShotReplayTraceFlags, out, 0);

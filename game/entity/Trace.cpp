@@ -38,6 +38,18 @@ const EntityList* ActorListFor(const GameEntity* tracer, bool clientActors) {
     return client ? &client->ActorList() : nullptr;
 }
 
+void TraceWithActors(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
+                     uintptr_t argument, const EntityList& list) {
+    TraceResult work;
+    if (flags & kTraceWorld)
+        work.SetFromWorldHit(TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask));
+    TraceEntities(list, start, end, &tracer, tracer ? 1 : 0, flags, work, argument);
+    if (work.distance == kTraceNoHit) work.Clear();
+    out = work;
+}
+
+} // namespace
+
 // Without an actor pass the world's answer goes straight into the result,
 // field by field as the full pass would leave it. The ray is cast before the
 // result is touched, so start and end may lie in it.
@@ -59,18 +71,6 @@ void TraceWorldOnly(TraceResult& out, const GVector& start, const GVector& end, 
     out.normal = {0, 0, 0};
     out.surface0 = out.surface1 = out.surface2 = 0;
 }
-
-void TraceWithActors(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,
-                     uintptr_t argument, const EntityList& list) {
-    TraceResult work;
-    if (flags & kTraceWorld)
-        work.SetFromWorldHit(TheWorldCollision().RayCast(start, end, kTraceNoHit, flags & kTraceContentMask));
-    TraceEntities(list, start, end, &tracer, tracer ? 1 : 0, flags, work, argument);
-    if (work.distance == kTraceNoHit) work.Clear();
-    out = work;
-}
-
-} // namespace
 
 void TraceResult::SetFromSkinHit(const GVector& hitPoint, float distanceSquared, const GVector& hitNormal,
                                  uint32_t hitPart) {

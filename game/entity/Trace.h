@@ -94,6 +94,10 @@ private:
     bool client_;
 };
 
+// The world's answer alone into the result, field by field as the full trace
+// would leave it (no world bit in the flags: no hit); start and end may lie in it.
+void TraceWorldOnly(TraceResult& out, const GVector& start, const GVector& end, uint32_t flags, WorldCollision& world);
+
 // The actors of the list into the result, nearest first, skipping the ignored.
 void TraceEntities(const EntityList& list, const GVector& start, const GVector& end, GameEntity* const* ignored,
                    int ignoredCount, uint32_t flags, TraceResult& result, uintptr_t argument);

@@ -11,7 +11,6 @@
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridDistance64.h"
 #include "ai/nav/PathPoint.h"
-#include "game/characters/GunAmmoModels.h"
 
 namespace {
 
@@ -27,18 +26,7 @@ protected:
         ASSERT_EQ(manager->suspectCount, 15);
         for (int i = 0; i < manager->officerCount; ++i) armed.push_back(&manager->officers[i]);
         for (int i = 0; i < manager->suspectCount; ++i) armed.push_back(&manager->suspects[i]);
-        for (AICombatant* b : armed) Arm(*b);
-    }
-
-    // A loaded gun in the hand, so that no plan turns into fetching one.
-    static void Arm(AICombatant& b) {
-        Char& c = *b.character;
-        const int32_t gun = c.Inventory().IndexOfItem("mp5");
-        c.mPrimaryItem.value = static_cast<uint8_t>(gun);
-        if (auto* m = dynamic_cast<MagazineGun*>(AsGunItem(c.Inventory().GetGunAt(gun)))) m->FillMagazines(120, 0);
-        c.Inventory().mCurrentItem.value = static_cast<uint8_t>(gun);
-        c.Inventory().mState.value = kInvReady;
-        b.hasWeapon = 1;
+        for (AICombatant* b : armed) ArmWithLoadedGun(*b);
     }
 
     // The nearest brain of the other side.

@@ -9,6 +9,7 @@
 #include "MotionTestSupport.h"
 #include "ai/core/AISender.h"
 #include "ai/core/AI_Entity.h"
+#include "game/characters/GunAmmoModels.h"
 #include "game/data/PluginRegistry.h"
 #include "platform/headless.h"
 
@@ -130,3 +131,14 @@ protected:
     AI_Entity* manager = nullptr;
     std::vector<GameEntity*> spawned;
 };
+
+// A loaded gun in the hand, with spare magazines, so that no plan turns into fetching one.
+inline void ArmWithLoadedGun(AICombatant& b) {
+    Char& c = *b.character;
+    const int32_t gun = c.Inventory().IndexOfItem("mp5");
+    c.mPrimaryItem.value = static_cast<uint8_t>(gun);
+    if (auto* m = dynamic_cast<MagazineGun*>(AsGunItem(c.Inventory().GetGunAt(gun)))) m->FillMagazines(120, 0);
+    c.Inventory().mCurrentItem.value = static_cast<uint8_t>(gun);
+    c.Inventory().mState.value = kInvReady;
+    b.hasWeapon = 1;
+}

@@ -22,9 +22,7 @@ public:
     bool Open() {
         SetUp();
         if (!LoadScene()) return false;
-        // Nothing is drawn: the officers' textures count as loaded.
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
+        MarkOfficerTexturesLoaded();
         std::vector<Char*> officers;
         for (int i = 0; i < kChars; ++i) {
             // Six rows of five across the hall, clear of each other.

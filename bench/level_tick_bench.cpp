@@ -30,6 +30,7 @@
 #include "game/entity/EntityRecord.h"
 #include "game/entity/Movement.h"
 #include "game/entity/Trace.h"
+#include "game/entity/tests/EntityTestSupport.h"
 #include "game/level/Door.h"
 #include "game/level/Trigger.h"
 #include "platform/platform.h"
@@ -49,22 +50,17 @@ using Server = BenchServerGame;
 constexpr float kRoomMin[3] = {-50, -100, -50};
 constexpr float kRoomMax[3] = {1050, 400, 700};
 
-// The server's clock and the scene's cells.
-class App : public EntityApp {
-public:
-    bool IsChangeTrackingOn() override { return true; }
-    float GameTime() override { return time; }
-    void ConsoleText(const char*) override {}
-    bool AreCheatsOn() override { return false; }
-    bool IsHostOwnClient(int32_t) override { return false; }
-    int32_t FindSceneCell(const GVector& p) override {
+// The server's clock and the scene's one room.
+TestApp SceneApp() {
+    TestApp app;
+    app.gameTime = 1.0f;
+    app.sceneCell = [](const GVector& p) {
         const bool inside = p.x >= kRoomMin[0] && p.x <= kRoomMax[0] && p.y >= kRoomMin[1] && p.y <= kRoomMax[1] &&
                             p.z >= kRoomMin[2] && p.z <= kRoomMax[2];
         return inside ? 1 : 0;
-    }
-    void ApplyModOverride(DataTable&, const char*) override {}
-    float time = 1.0f;
-};
+    };
+    return app;
+}
 
 struct Mission {
     Mission() {
@@ -125,13 +121,13 @@ struct Mission {
         for (int i = 0; i < server.main.Count(); ++i)
             if (EntityRecord* r = server.main.At(i)) r->Update(kDt);
         ServerCollisionPass();
-        app.time += kDt;
+        app.gameTime += kDt;
     }
 
     FileManagerList files;
     GameTables tables;
     Floor floor;
-    App app;
+    TestApp app = SceneApp();
     Server server;
     std::vector<door*> doors;
 };

@@ -22,8 +22,7 @@ protected:
     void SetUp() override {
         TestWorld::SetUp();
         ASSERT_TRUE(LoadScene()) << "the build makes testworld.scn";
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
+        MarkOfficerTexturesLoaded();
         ResetAITuning();
         ResetPointTowardCache();
         ResetResolveDestinationReport();

@@ -28,9 +28,7 @@ protected:
     void SetUp() override {
         TestWorld::SetUp();
         ASSERT_TRUE(LoadScene()) << "the build makes testworld.scn";
-        // The officers' own skin; nothing is drawn, so its texture counts as loaded.
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
+        MarkOfficerTexturesLoaded();
         ResetCharDecals();
     }
     Char* Officer(const char* origin = "128 36 128") {

@@ -97,6 +97,11 @@ void TestWorld::TearDown() {
     files = nullptr;
 }
 
+void TestWorld::MarkOfficerTexturesLoaded() {
+    for (const char* name : {"vsk_body", "vsk_nameplate"})
+        engine->GetTexture(engine->FindOrCreateTexture(name, false))->loaded = 1;
+}
+
 bool TestWorld::LoadScene(const char* name) {
     scene = engine->FindOrCreateScene(name, 1, 1);
     services.scene = state.scene = scene;

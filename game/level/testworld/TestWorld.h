@@ -77,6 +77,8 @@ protected:
 
     // Loads the building on both sides; false when it cannot be found or read.
     bool LoadScene(const char* name = "testworld");
+    // Nothing is drawn: the officers' own textures count as loaded.
+    void MarkOfficerTexturesLoaded();
     // A server entity from key=value pairs, as the server spawns one at run time.
     GameEntity* SpawnServer(const char* className, Keys keys);
     // The frames: the due entity messages are delivered, every server entity steps and the collision sweep runs, the

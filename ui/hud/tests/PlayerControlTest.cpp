@@ -43,8 +43,7 @@ protected:
     void SetUp() override {
         TestWorld::SetUp();
         ASSERT_TRUE(LoadScene());
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_body", false))->loaded = 1;
-        engine->GetTexture(engine->FindOrCreateTexture("vsk_nameplate", false))->loaded = 1;
+        MarkOfficerTexturesLoaded();
         SetHudGame(&game);
     }
     void TearDown() override {

@@ -96,8 +96,13 @@ bool TestService::Listen(Instance& inst) {
     const bool udp = inst.config.role == Role::Udp;
     const plat::SOCKET s = plat::socket(plat::AF_INET, udp ? plat::SOCK_DGRAM : plat::SOCK_STREAM, 0);
     if (s == plat::INVALID_SOCKET) return false;
-    const int one = 1;
-    plat::setsockopt(s, plat::SOL_SOCKET, plat::SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+    // Only a listener may reuse its address (a quick restart past lingering
+    // connections); two datagram sockets that both allow it may be handed the
+    // same port, and the answers of one would reach the other.
+    if (!udp) {
+        const int one = 1;
+        plat::setsockopt(s, plat::SOL_SOCKET, plat::SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+    }
     plat::sockaddr_in local{};
     local.sin_family = plat::AF_INET;
     local.sin_port = plat::htons(inst.port ? inst.port : inst.config.port);

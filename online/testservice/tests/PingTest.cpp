@@ -1,4 +1,7 @@
 // Ping, keep-alive and the UDP responders, against bytes written from the message tables.
+#include <set>
+#include <string>
+
 #include "online/testservice/tests/ServiceFixture.h"
 
 namespace testservice::test {
@@ -97,6 +100,19 @@ TEST_F(Ping, UdpResponderAnswersOnlyTheEightBytePing) {
     client.SendDatagram(B({0x03, 0x01, 0x05, 0x2A, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(client.ReceiveDatagram(), B({0x03, 0x01, 0x06, 0x2A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(client.ReceiveDatagram(200).empty());
+}
+
+// Each responder needs a port of its own, or a ping meant for one is answered
+// by another; with hundreds of them a shared port would almost surely show.
+TEST_F(Ping, EveryUdpResponderGetsAPortOfItsOwn) {
+    std::set<uint16_t> ports;
+    constexpr int kResponders = 300;
+    for (int i = 0; i < kResponders; ++i) {
+        const int udp = Add("udp" + std::to_string(i), Role::Udp);
+        ASSERT_GE(udp, 0);
+        ports.insert(Port(udp));
+    }
+    EXPECT_EQ(ports.size(), static_cast<size_t>(kResponders));
 }
 
 } // namespace

@@ -279,7 +279,8 @@ void Char::Shot(const TraceResult& hit, ShotPath& shot) {
     if (mCharType.value == 1 && Signed(mHealth) <= kDownedHealth) return;
     const int16_t old = Signed(mHealth);
     ApplyHitDamage(shot, hit, *this);
-    if (!TheMissionQueries().IsLifeSupportOn()) lastHurtTime = Now();
+    const ShotPath::GameAnswers* known = shot.Answers();
+    if (!(known ? known->lifeSupport : TheMissionQueries().IsLifeSupportOn())) lastHurtTime = Now();
     const bool threat = IsActiveThreat() != 0;
     Char* shooter = shot.shooter;
     // The shot's own entry when its type is in the table; else the table's answer (its first entry).

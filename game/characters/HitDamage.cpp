@@ -121,9 +121,11 @@ HitLocation FindHitLocation(uint32_t code) {
 }
 
 void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
-    MissionQueries& game = TheMissionQueries();
-    const uint32_t cheats = game.GetCheatFlags();
-    const int32_t gameType = game.GetGameType();
+    // A running shot has asked the game already.
+    const ShotPath::GameAnswers* known = shot.Answers();
+    const auto game = []() -> MissionQueries& { return TheMissionQueries(); };
+    const uint32_t cheats = known ? known->cheats : game().GetCheatFlags();
+    const int32_t gameType = known ? known->gameType : game().GetGameType();
     const bool deathmatch = gameType >= 1 && gameType <= 3;
     const bool godOfficers = (cheats & kCheatGodOfficers) != 0;
     const bool godPlayers = (cheats & kCheatGodPlayers) && (victim.mCharID.value >= 10 || victim.IsClientControlled());
@@ -133,7 +135,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     }
     const HitLocation location = LocationOf(hit.part);
     const int32_t part = location.index - kFirstLocation;
-    const bool paintball = game.IsPaintballGame();
+    const bool paintball = known ? known->paintball : game().IsPaintballGame();
     const AmmoData* ammo = shot.Ammo();
     const float closeFactor = ammo ? ammo->damage : 1.0f;
     const float piercing = ammo ? ammo->fraction : 0.0f;
@@ -160,7 +162,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
     float dealt = damage;
     if (officer) {
         const bool friendly = victim.mAIFriendly.value == 1;
-        switch (game.GetDifficulty()) {
+        switch (game().GetDifficulty()) {
         case 0:
             if (friendly) dealt = damage * 0.5f;
             break;
@@ -202,7 +204,8 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
             const bool enemy = victim.IsClientControlled() || officer ||
                                (victim.mCharType.value == kSuspect && victim.mState.value == kCharStanding);
             if (enemy) {
-                if (game.IsLifeSupportOn()) health += static_cast<int32_t>(healthLoss * enemyShare);
+                if (known ? known->lifeSupport : game().IsLifeSupportOn())
+                    health += static_cast<int32_t>(healthLoss * enemyShare);
             } else {
                 health += static_cast<int32_t>(healthLoss * unarmedShare);
             }

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/app/GameServices.h"
 #include "game/app/MissionQueries.h"
+#include "game/app/ShotTraceMessage.h"
 #include "game/characters/Char.h"
 #include "game/data/AmmoDataTable.h"
+#include "game/entity/EntityClassInfo.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityList.h"
 #include "game/entity/FrameStats.h"
@@ -23,16 +28,56 @@ constexpr float kAIFallbackDistance = 100.0f;
 constexpr uint32_t kCheatThickWalls = 2;
 constexpr int32_t kNoShooterRole = 10;
 constexpr int32_t kSuspect = 3;
+constexpr int32_t kCharClassId = 5000;
 // Characters and entities the bullet has passed are not met again; the cap
 // also ends a path whose surfaces never let it on.
 constexpr int kMaxSegments = 32;
 // What the flight tells the actors' own tests: a shot (shot triggers, downed characters and rats take it).
 constexpr uintptr_t kShotTracePurpose = 1;
 
-int16_t TruncatedTenths(float v) {
+[[maybe_unused]] int16_t TruncatedTenths(float v) {
     const float scaled = v * 10.0f;
     if (!(scaled == scaled)) return 0;
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+}
+
+// TruncatedTenths of the three coordinates of point less origin.
+void PutTruncatedTenths(int16_t out[3], const GVector& point, const GVector& origin) {
+#if defined(__SSE2__)
+    // One lane a coordinate, each lane TruncatedTenths' steps; every hit record takes three.
+    __m128 v = _mm_mul_ps(
+        _mm_sub_ps(_mm_setr_ps(point.x, point.y, point.z, 0.0f), _mm_setr_ps(origin.x, origin.y, origin.z, 0.0f)),
+        _mm_set1_ps(10.0f));
+    v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    const __m128i whole = _mm_cvttps_epi32(v);
+    // In range already, so the saturating pack keeps every value.
+    alignas(16) int16_t packed[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(whole, whole));
+    out[0] = packed[0];
+    out[1] = packed[1];
+    out[2] = packed[2];
+#else
+    out[0] = TruncatedTenths(point.x - origin.x);
+    out[1] = TruncatedTenths(point.y - origin.y);
+    out[2] = TruncatedTenths(point.z - origin.z);
+#endif
+}
+
+// What a reached entity is to the shot, from one walk of its classes: a body
+// class derives from Char, so a kid is seen before Char is.
+struct BodyKind {
+    Char* character = nullptr;
+    bool kid = false;
+};
+
+BodyKind BodyKindOf(GameEntity& entity) {
+    bool kid = false;
+    for (const EntityClassInfo* info = entity.GetClassInfo(); info; info = info->base) {
+        if (info->classId == kKidClassId) kid = true;
+        if (info->classId == kCharClassId) return {static_cast<Char*>(&entity), kid};
+    }
+    return {};
 }
 
 } // namespace
@@ -96,8 +141,16 @@ void ShotPath::Run() {
     recordCount = 0;
     MissionQueries& game = TheMissionQueries();
     // Asked once: no surface or character the shot reaches changes them.
-    const bool paintball = game.IsPaintballGame();
-    const bool thickWalls = game.IsCheatOn(kCheatThickWalls);
+    answers_ = {game.GetCheatFlags(), game.GetGameType(), game.IsPaintballGame(), game.IsLifeSupportOn()};
+    answersKnown_ = true;
+    struct Lend {
+        bool& known;
+        ~Lend() { known = false; }
+    } lend{answersKnown_};
+    const GameAnswers& answers = answers_;
+    const bool paintball = answers.paintball;
+    const bool thickWalls = (answers.cheats & kCheatThickWalls) != 0;
+    const bool deathmatch = answers.gameType >= 1 && answers.gameType <= 3;
     WorldCollision& world = TheWorldCollision();
     EntityServerGame* server = TheServerGame();
     const EntityList* actors = server ? &server->ActorList() : nullptr;
@@ -146,14 +199,14 @@ void ShotPath::Run() {
         if (!entity) {
             PassSurface(hit, paintball, thickWalls, probe);
             if (!hasImpact) impact = hit.point, hasImpact = true;
-        } else if (Char* victim = AsChar(entity); !victim) {
+        } else if (const BodyKind body = BodyKindOf(*entity); !body.character) {
             impact = hit.point, hasImpact = true;
             if (actor* a = AsActor(entity)) a->Shot(hit, *this);
         } else {
+            Char* victim = body.character;
             const int16_t before = static_cast<int16_t>(victim->mHealth.value);
-            const bool protectedNow = victim->IsKindOfId(kKidClassId) ||
-                                      (game.IsDeathmatchGame() &&
-                                       victim->mRebornTime.value + victim->invincibleTime > TheEntityApp().GameTime());
+            const bool protectedNow = body.kid || (deathmatch && victim->mRebornTime.value + victim->invincibleTime >
+                                                                     TheEntityApp().GameTime());
             const bool friendly = shooter && !game.GetShootGoodGuysSetting() && victim->mCharType.value != kSuspect &&
                                   (victim->mAIFriendly.value == 1) == (shooter->mAIFriendly.value == 1) &&
                                   shooter->mCharID.value < 10;
@@ -173,10 +226,7 @@ void ShotPath::Run() {
                     GVector offset;
                     hit.point.Subtract(start, offset);
                     record.close = offset.LengthSquared() < kShotCloseRange * kShotCloseRange && !paintball;
-                    const GVector& at = victim->mPos.value;
-                    record.offset[0] = TruncatedTenths(hit.point.x - at.x);
-                    record.offset[1] = TruncatedTenths(hit.point.y - at.y);
-                    record.offset[2] = TruncatedTenths(hit.point.z - at.z);
+                    PutTruncatedTenths(record.offset, hit.point, victim->mPos.value);
                 }
                 victim->Shot(hit, *this);
                 if (hasImpact) impact = hit.point;
@@ -190,8 +240,10 @@ void ShotPath::Run() {
     uint8_t packed[kMaxShotHitRecords * kShotHitRecordSize];
     for (int32_t i = 0; i < recordCount; ++i)
         records[i].Pack(packed + i * kShotHitRecordSize);
-    BroadcastShotTrace(start, position, static_cast<uint16_t>(ammoType), static_cast<uint8_t>(role),
-                       static_cast<int32_t>(effectsFlag), recordCount, recordCount ? packed : nullptr);
+    // As BroadcastShotTrace, with the server in hand.
+    if (server)
+        SendShotTrace(*server, start, position, static_cast<uint16_t>(ammoType), static_cast<uint8_t>(role),
+                      static_cast<int32_t>(effectsFlag), recordCount, recordCount ? packed : nullptr);
 
     if (lastHit) {
         NotifyAIShotFired(shooter, lastHit, static_cast<int32_t>(ammoType), static_cast<int32_t>(gun),

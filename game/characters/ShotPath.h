@@ -77,6 +77,16 @@ public:
     ShotHitRecord records[kMaxShotHitRecords];
     int32_t recordCount = 0;
 
+    // The game's answers while Run goes (nothing the shot reaches changes
+    // them), so each hit need not ask again; null outside Run.
+    struct GameAnswers {
+        uint32_t cheats;
+        int32_t gameType;
+        bool paintball;
+        bool lifeSupport;
+    };
+    const GameAnswers* Answers() const { return answersKnown_ ? &answers_ : nullptr; }
+
 private:
     bool StillGoing() const { return energy >= initialEnergy * 0.5f; }
     const AmmoData* LookUpAmmo() const;
@@ -86,6 +96,8 @@ private:
     void PassSurface(const TraceResult& hit, bool paintball, bool thickWalls, Probe& probe);
     mutable const AmmoData* ammo_ = nullptr;
     mutable bool ammoKnown_ = false;
+    GameAnswers answers_{};
+    bool answersKnown_ = false;
 };
 
 // The damage of a bullet reaching the character: its health and skill, the

@@ -106,6 +106,80 @@ TEST_F(ShotPathTest, AWallThenACharacterGivesOneRecordAndAShotFiredNotice) {
     EXPECT_EQ(ai.notices[0].shooter, shooter);
 }
 
+// The skin stays where it was placed, so moving mPos moves only the record's reference point.
+TEST_F(ShotPathTest, RecordOffsetsAreTenthsTruncatedTowardZeroAndStopAtTheEnds) {
+    struct Case {
+        float dy, dz; // added to mPos
+        int16_t y, z;
+    };
+    const Case cases[] = {
+        // 540: kChestHeight in tenths.
+        {0, 0.55f, 540, -5},
+        {0, -0.37f, 540, 3},
+        {-4000, 0, 32767, 0},
+        {4000, 0, -32768, 0},
+    };
+    Char* suspect = Person("BG1", 160, 3, 12);
+    ASSERT_NE(suspect, nullptr);
+    const GVector placed = suspect->mPos.value;
+    for (const Case& c : cases) {
+        suspect->mHealth.value = 100;
+        suspect->mPos.value = {placed.x, placed.y + c.dy, placed.z + c.dz};
+        ShotPath shot = Shot(kChestHeight, shooter);
+        shot.Run();
+        ASSERT_EQ(shot.recordCount, 1) << c.dy << " " << c.dz;
+        EXPECT_EQ(shot.records[0].offset[1], c.y) << c.dy << " " << c.dz;
+        EXPECT_EQ(shot.records[0].offset[2], c.z) << c.dy << " " << c.dz;
+    }
+}
+
+// While it runs the shot hands its hits the game's answers; afterwards they ask the game again.
+// An officer, whom a chest hit wounds without downing.
+TEST_F(ShotPathTest, HitsFollowTheGameWhileTheShotRunsAndAfter) {
+    Char* suspect = Person("VSK", 160, 1, 12);
+    ASSERT_NE(suspect, nullptr);
+    game.shootGoodGuys = 1;
+    struct Loss {
+        int health, skill;
+    };
+    auto reset = [&] {
+        suspect->mHealth.value = 100;
+        suspect->mSkill.value = suspect->mMaxSkill.value = 50;
+    };
+    auto run = [&](uint32_t cheats, bool paintball) {
+        game.cheats = cheats;
+        game.paintball = paintball;
+        reset();
+        ShotPath shot = Shot(kChestHeight, shooter);
+        shot.Run();
+        return Loss{100 - suspect->mHealth.value, 50 - suspect->mSkill.value};
+    };
+    const Loss plain = run(0, false), weak = run(0x400, false), paintball = run(0, true);
+    ASSERT_GT(plain.health, 8);
+    EXPECT_NEAR(weak.health, plain.health / 4, 1) << "the weak shots cheat";
+    EXPECT_GT(plain.skill, 0);
+    EXPECT_EQ(paintball.skill, 0);
+
+    game.cheats = 0;
+    game.paintball = false;
+    ShotPath done = Shot(kChestHeight, shooter);
+    done.Run();
+    game.cheats = 0x400;
+    TraceResult hit;
+    hit.point = {160, 40 + kChestHeight, kLaneZ};
+    hit.distance = 140 * 140;
+    hit.part = 0x0000C0;
+    hit.hitEntity = suspect;
+    reset();
+    ApplyHitDamage(done, hit, *suspect);
+    const int afterRun = suspect->mHealth.value;
+    reset();
+    ShotPath fresh = Shot(kChestHeight, shooter);
+    ApplyHitDamage(fresh, hit, *suspect);
+    EXPECT_EQ(afterRun, suspect->mHealth.value);
+    EXPECT_NEAR(100 - afterRun, plain.health / 4, 1);
+}
+
 TEST_F(ShotPathTest, AFriendlyOfficerStopsTheBulletUnharmedUnlessAWallCameFirst) {
     Char* officer = Person("VSK", 160, 1, 3);
     ASSERT_NE(officer, nullptr);

@@ -31,7 +31,7 @@ float LimitPitch(float pitch) {
 
 float Char::TurnToward(float target, float current, float dt) {
     mInertialMove.value = std::min(kMaxInertia, mInertialMove.value + std::fabs(target - current));
-    if (IsServerSide() && mIsClientControlled.value) return target;
+    if (mIsClientControlled.value && IsServerSide()) return target;
     const float d = AngleDifference(target, current);
     if (std::fabs(d) < kSnapAim && d != -kSnapAim) return target;
     const float step = std::min(std::fabs(d), dt * kFullTurn);

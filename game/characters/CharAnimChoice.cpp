@@ -89,8 +89,8 @@ void Char::HPlayBase(const char* p) {
     const char* name = p ? p : "";
     if ((mState.value == kCharDowned && mSecured.value) || !name[0]) return;
     char row[160];
-    const float now = TheEntityApp().GameTime();
     if (mState.value == kCharDowned) {
+        const float now = TheEntityApp().GameTime();
         if (mDownedFidgetTime.value > now) return;
         mDownedFidgetTime.value = now + RandomFloat(5.0f, 8.0f);
         static const char kLetters[] = "FBLR";
@@ -102,13 +102,15 @@ void Char::HPlayBase(const char* p) {
     int32_t v = 0;
     const bool unseenCopy = clientCopy && !clientCopy->Body().visibleRecently;
     if (!unseenCopy && RandomInt(0, 10) == 5) v = RandomInt(0, 2);
-    // An idle character asks for its base pose every update: no formatting for one digit.
+    // Offline, a lower region with nothing playing keeps it so whatever the row:
+    // an idle character asks for its base pose twice every update.
+    const bool offline = !TheMissionQueries().IsMultiplayer();
+    const int32_t lower = body_->GetLowerAnim();
+    if (offline && lower == -1) return;
+    // No formatting for one digit.
     RowName(row, sizeof row) << name << '_' << static_cast<char>('0' + v);
     int32_t index = body_->FindAnim(row);
-    if (!TheMissionQueries().IsMultiplayer()) {
-        const int32_t lower = body_->GetLowerAnim();
-        if (lower == -1 || lower == (index < 0 ? 0 : index)) return;
-    }
+    if (offline && lower == (index < 0 ? 0 : index)) return;
     if (v != 0 && index < 0) RowName(row, sizeof row) << name << "_0";
     body_->PlayByName(row, nullptr, 0.0f);
 }

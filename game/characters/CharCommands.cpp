@@ -68,7 +68,14 @@ void Char::ProcessActions(bool dispatchMoves) {
         mSentActions.value = mActions.value & kActMoveBits;
         mSentActions.NoticeChange();
     }
-    for (int i = 0; i < kActionEvents; ++i) {
+    int first = 0;
+    if (mActions.value == kActStop) {
+        // An idle update's only bit: the entries before it test nothing.
+        mActions.value = 0;
+        DispatchFoundEvent(actionEvents[kStopAction], "stop");
+        first = kStopAction + 1;
+    }
+    for (int i = first; i < kActionEvents; ++i) {
         const ActionEntry& a = kActions[i];
         if (mActions.value == 0) break;
         if (a.mask == kActMoveBits) {

@@ -43,10 +43,7 @@ void EntityStateMachine::ForgetRows() {
     nextKept_ = 0;
 }
 
-EntityStateMachine::Row EntityStateMachine::Lookup(int32_t event) {
-    const int32_t state = mCurrent.value;
-    for (const Row& row : kept_)
-        if (row.state == state && row.event == event) return row;
+const EntityStateMachine::Row& EntityStateMachine::FindRow(int32_t state, int32_t event) {
     Row found{state, event};
     found.handler = table_.FindTransition(state, event, found.parameters, found.next);
     if (found.handler < 0) {
@@ -54,9 +51,10 @@ EntityStateMachine::Row EntityStateMachine::Lookup(int32_t event) {
         found.next = -1;
         found.handler = table_.FindAnyStateTransition(event, found.parameters, found.next);
     }
-    kept_[nextKept_] = found;
+    Row& kept = kept_[nextKept_];
+    kept = found;
     nextKept_ = (nextKept_ + 1) % kKeptRows;
-    return found;
+    return kept;
 }
 
 int32_t EntityStateMachine::FindEvent(const char* name, bool report) const {
@@ -83,12 +81,15 @@ int EntityStateMachine::Run(int32_t handler, const char* parameters, const char*
 }
 
 int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOverride) {
-    const Row row = Lookup(event);
+    // A handler's own events can replace the kept row: what this one needs is copied first.
+    const Row& row = Lookup(event);
     const char* parameters = row.parameters;
-    int32_t next = row.next;
+    const int32_t next = row.next;
+    const bool anyState = row.anyState;
+    const int32_t found = row.handler;
     // Only the debug lines name the event.
     const char* eventName = logging_ ? table_.GetEventName(event) : nullptr;
-    int32_t handler = row.anyState ? -1 : row.handler;
+    int32_t handler = anyState ? -1 : found;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)
@@ -96,7 +97,7 @@ int EntityStateMachine::DispatchCharEvent(int32_t event, const char* parameterOv
         if (next >= 0 && next != mCurrent.value) SetState(next);
         return Run(handler, parameters, parameterOverride);
     }
-    handler = row.anyState ? row.handler : -1;
+    handler = anyState ? found : -1;
     if (handler >= 0) {
         if (handler == 0) return 0;
         if (logging_)

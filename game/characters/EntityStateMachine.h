@@ -56,8 +56,14 @@ private:
         const char* parameters = "";
         bool anyState = false;
     };
-    // The row for the current state and the event, from the last few found.
-    Row Lookup(int32_t event);
+    // The row for the current state and the event, from the last few found; valid until the next lookup.
+    const Row& Lookup(int32_t event) {
+        const int32_t state = mCurrent.value;
+        for (const Row& row : kept_)
+            if (row.state == state && row.event == event) return row;
+        return FindRow(state, event);
+    }
+    const Row& FindRow(int32_t state, int32_t event);
     void ForgetRows();
 
     CharHandler handlers_[kMaxHandlers] = {};

@@ -33,6 +33,7 @@ void EntityRecord::InitEntity(int32_t sceneEntity, int32_t lightIndex, const Ent
 void EntityRecord::FillPerFrameList() {
     // Refilled rather than appended, so a second start cannot run a variable twice a frame.
     perFrame.Reset(false);
+    busyValid_ = false;
     const int32_t n = variables.Count();
     for (int32_t i = 0; i < n; ++i)
         if (variables.At(i)->NeedsUpdate()) perFrame.Add(variables.At(i));
@@ -54,17 +55,57 @@ void EntityRecord::StoreLastPosition() {
     if (entity) entity->StoreLastPosition();
 }
 
-void EntityRecord::Update(float elapsed) {
+void EntityRecord::RunPerFrame(float elapsed, bool serverSide) {
+    const uint64_t wakes = NetVar::FrameWakeCount();
     const int32_t n = perFrame.Count();
-    for (int32_t i = 0; i < n; ++i)
-        perFrame.At(i)->Update(elapsed, true);
+    if (!busyValid_ || busyWakes_ != wakes || busyServerSide_ != serverSide || busyCount_ != n) {
+        WalkPerFrame(elapsed, serverSide, 0, n);
+        return;
+    }
+    // No variable has woken since the list was made: the others are still idle.
+    for (size_t k = 0; k < busy_.size(); ++k) {
+        const int32_t i = busy_[k];
+        NetVar* v = perFrame.At(i);
+        if (v->IsFrameIdle(serverSide)) continue;
+        v->Update(elapsed, serverSide);
+        if (NetVar::FrameWakeCount() != wakes || !busyValid_) {
+            // One that woke may come later in the list and must run this frame.
+            busyValid_ = false;
+            WalkPerFrame(elapsed, serverSide, i + 1, n);
+            return;
+        }
+    }
+}
+
+void EntityRecord::WalkPerFrame(float elapsed, bool serverSide, int32_t from, int32_t n) {
+    const uint64_t wakes = NetVar::FrameWakeCount();
+    const bool remake = from == 0;
+    if (remake) {
+        busy_.clear();
+        busyValid_ = true;
+    }
+    for (int32_t i = from; i < n; ++i) {
+        NetVar* v = perFrame.At(i);
+        if (v->IsFrameIdle(serverSide)) continue;
+        if (remake) busy_.push_back(i);
+        v->Update(elapsed, serverSide);
+    }
+    if (!remake) return;
+    // The count from before the walk: one that woke during it may sit before its
+    // waker, outside the list, and the next pass walks all again. A refill during
+    // the walk has already marked the list stale.
+    busyWakes_ = wakes;
+    busyCount_ = n;
+    busyServerSide_ = serverSide;
+}
+
+void EntityRecord::Update(float elapsed) {
+    RunPerFrame(elapsed, true);
     if (entity) entity->Update(elapsed);
 }
 
 void EntityRecord::ClientUpdate(float elapsed) {
-    const int32_t n = perFrame.Count();
-    for (int32_t i = 0; i < n; ++i)
-        perFrame.At(i)->Update(elapsed, false);
+    RunPerFrame(elapsed, false);
     if (entity) entity->UpdateRenderObject(elapsed);
 }
 

@@ -3,6 +3,7 @@
 // list index, name), the entity itself and the lists of its variables. Shared
 // by reference count; the last release deletes the record and its entity.
 #include <cstdint>
+#include <vector>
 
 #include "engine/Memory.h"
 #include "game/entity/NetVarList.h"
@@ -100,6 +101,18 @@ private:
     ~EntityRecord();
     void QueueWithGame();
     void FillPerFrameList();
+    // Every per-frame variable's Update in list order, skipping the idle ones.
+    void RunPerFrame(float elapsed, bool serverSide);
+    // Entries from up to n, each tested; the busy list is remade only when starting at 0.
+    void WalkPerFrame(float elapsed, bool serverSide, int32_t from, int32_t n);
+
+    // The indices in perFrame of the variables that were not idle when the list
+    // was last walked whole, valid while no variable has woken since.
+    std::vector<int32_t> busy_;
+    uint64_t busyWakes_ = 0;
+    int32_t busyCount_ = -1;
+    bool busyServerSide_ = false;
+    bool busyValid_ = false;
 };
 
 // The same header from a handle and a given code and class id.

@@ -138,6 +138,12 @@ public:
     bool IsQueued() const { return (flags_ & kQueuedBit) != 0; }
     uint16_t ClientMask() const { return clientMask_; }
     NetVarKind Kind() const { return static_cast<NetVarKind>(kind_); }
+    // True while the per-frame Update of that side has nothing to do, so the
+    // record's frame pass can step over the variable without the call.
+    bool IsFrameIdle(bool serverSide) const { return (frameIdle_ & (serverSide ? kIdleOnServer : kIdleOnClient)) != 0; }
+    // Counts the times a variable stopped being idle on some side: until it moves,
+    // a record's frame pass needs to look only at the variables that were busy.
+    static uint64_t FrameWakeCount() { return frameWakes_; }
 
     bool IsDirtyFor(int destination) const { return (flags_ >> destination) & 1; }
     // Dirty for the destination and of the mode, in one test.
@@ -163,6 +169,15 @@ protected:
     // Set by the constructor of a plain type whose Pack and TestAndCommit the kind
     // stands for; a subclass that overrides either sets kVarOther again.
     void SetKind(NetVarKind kind) { kind_ = kind; }
+    // Kept by a per-frame type whose Update is a no-op in some states: a side's
+    // bit must be set exactly while Update for that side would do nothing.
+    static constexpr uint8_t kIdleOnServer = 1;
+    static constexpr uint8_t kIdleOnClient = 2;
+    static constexpr uint8_t kIdleOnBoth = kIdleOnServer | kIdleOnClient;
+    void SetFrameIdle(uint8_t sides) {
+        if (frameIdle_ & ~sides) ++frameWakes_;
+        frameIdle_ = sides;
+    }
 
 private:
     void QueueChange();
@@ -172,6 +187,8 @@ private:
     uint16_t flags_ = 0;
     uint16_t clientMask_ = kAllDestinations;
     uint8_t kind_ = kVarOther;
+    uint8_t frameIdle_ = 0;
+    static inline uint64_t frameWakes_ = 0;
 };
 
 // The record the entity under construction registers with; null outside entity creation.

@@ -100,6 +100,7 @@ void NetVarSound::Stop() {
     index = 0;
     command = kSoundStop;
     queue.clear();
+    NoteQueue();
     NoticeChange();
 }
 
@@ -107,6 +108,7 @@ void NetVarSound::StopAndPlay(uint16_t row) {
     index = row;
     command = kSoundRestart;
     queue.clear();
+    NoteQueue();
     NoticeChange();
 }
 
@@ -119,6 +121,7 @@ void NetVarSound::Play(uint16_t row) {
 void NetVarSound::Queue(uint16_t row) {
     if (!queue.empty() || command != kSoundNone) {
         queue.push_back(row);
+        NoteQueue();
         return;
     }
     index = row;
@@ -208,6 +211,7 @@ void NetVarSound::Update(float, bool serverSide) {
         if (queue.empty()) return;
         index = queue.front();
         queue.pop_front();
+        NoteQueue();
         command = kSoundQueue;
         NoticeChange();
         return;
@@ -243,5 +247,6 @@ void NetVarSound::ClientUpdate() {
     default:
         break;
     }
+    NoteQueue();
     command = lastCommand = kSoundNone;
 }

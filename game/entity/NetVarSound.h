@@ -20,7 +20,10 @@ enum SoundCommand : uint8_t {
 
 class NetVarSound : public NetVar {
 public:
-    explicit NetVarSound(uint8_t mode = kModeServerToClient, uint8_t flag = 0) : NetVar(mode, flag) {}
+    // The server's Update has nothing to do while the queue is empty.
+    explicit NetVarSound(uint8_t mode = kModeServerToClient, uint8_t flag = 0) : NetVar(mode, flag) {
+        SetFrameIdle(kIdleOnServer);
+    }
     ~NetVarSound() override;
 
     bool Load(GStream& stream) override;
@@ -60,6 +63,7 @@ public:
     uint8_t reserved = 0;
     uint16_t lastIndex = 0;
     uint8_t lastCommand = kSoundNone;
+    // Changed only by the operations here, which keep the server's frame-idle mark.
     std::deque<uint16_t> queue;
     ResourceHandle instance = 0;
     GVector position{0, 0, 0};
@@ -70,4 +74,5 @@ private:
     // Creates and plays the row's sound at the position; nothing for a row the table lacks.
     void StartRow(uint16_t row);
     void ClientUpdate();
+    void NoteQueue() { SetFrameIdle(queue.empty() ? kIdleOnServer : 0); }
 };

@@ -8,9 +8,8 @@
 void NetVarSprite::SetSprite(int32_t index) {
     if (sprite_ && sprite_->spriteIndex == index) return;
     sprite_.reset();
-    const SpriteData* row = GetSpriteDataByIndex(index);
-    if (!row) return;
-    sprite_.reset(MakeSprite3D(row, index));
+    if (const SpriteData* row = GetSpriteDataByIndex(index)) sprite_.reset(MakeSprite3D(row, index));
+    SetFrameIdle(sprite_ ? 0 : kIdleOnBoth);
 }
 
 void NetVarSprite::Update(float elapsed, bool) {

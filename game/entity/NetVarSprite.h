@@ -11,7 +11,8 @@ struct SpriteData;
 
 class NetVarSprite : public NetVar {
 public:
-    explicit NetVarSprite(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    // Without a sprite object the per-frame Update has nothing to animate.
+    explicit NetVarSprite(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetFrameIdle(kIdleOnBoth); }
 
     uint32_t GetTypeCode() const override { return kVarSprite3D; }
     bool Load(GStream&) override { return false; }

@@ -10,6 +10,7 @@
 bool NetVarTimer::Load(GStream& stream) {
     ReadF32(stream, start);
     ReadF32(stream, expiry);
+    SetFrameIdle(expiry == 0.0f ? kIdleOnBoth : 0);
     ReadU32(stream, code);
     uint16_t s = static_cast<uint16_t>(targetSlot);
     ReadU16(stream, s);
@@ -28,6 +29,7 @@ bool NetVarTimer::Save(GStream& stream) {
 void NetVarTimer::Update(float, bool serverSide) {
     if (expiry == 0.0f || TheEntityApp().GameTime() < expiry) return;
     start = expiry = 0.0f;
+    SetFrameIdle(kIdleOnBoth);
     EntityHandle target;
     target.Set(targetSlot, targetMagic);
     const char* text = parameter.Text();
@@ -43,6 +45,7 @@ void NetVarTimer::Start(float delay, const GameEntity* target, uint32_t messageC
     const float now = TheEntityApp().GameTime();
     start = now;
     expiry = now + delay;
+    SetFrameIdle(expiry == 0.0f ? kIdleOnBoth : 0);
     EntityHandle handle;
     handle.SetFromEntity(target);
     targetSlot = handle.slot;
@@ -53,6 +56,7 @@ void NetVarTimer::Start(float delay, const GameEntity* target, uint32_t messageC
 
 void NetVarTimer::Stop() {
     start = expiry = 0.0f;
+    SetFrameIdle(kIdleOnBoth);
     targetSlot = 0;
     targetMagic = 0;
     code = 0;

@@ -10,7 +10,8 @@ class GameEntity;
 
 class NetVarTimer : public NetVar {
 public:
-    explicit NetVarTimer(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) {}
+    // An idle timer has nothing to check each frame.
+    explicit NetVarTimer(uint8_t mode = 0, uint8_t flag = 0) : NetVar(mode, flag) { SetFrameIdle(kIdleOnBoth); }
 
     // Start, expiry and code, then the target's slot and magic (the parameter is not kept).
     bool Load(GStream& stream) override;
@@ -29,7 +30,7 @@ public:
     bool IsRunning() const { return expiry != 0.0f; }
 
     float start = 0.0f;
-    // 0 means idle.
+    // 0 means idle. Written only through Start, Stop, Load and Update, which keep the frame-idle mark.
     float expiry = 0.0f;
     int16_t targetSlot = 0;
     uint16_t targetMagic = 0;

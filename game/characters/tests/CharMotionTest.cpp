@@ -8,6 +8,7 @@
 #include "CharTestSupport.h"
 #include "game/characters/ActorMath.h"
 #include "game/data/AnimDataTable.h"
+#include "game/data/Random.h"
 #include "game/data/SkinDataTable.h"
 #include "game/entity/GameError.h"
 
@@ -344,6 +345,28 @@ TEST_F(CharMotionTest, OutsideANetworkGamePlayBaseStartsNothingOnIdleLegs) {
     queries.multiplayer = true;
     c->HPlayBase("idle");
     EXPECT_EQ(c->Body().GetLowerAnim(), Anim(*c, "idle_0")) << "a missing variant falls back to the first";
+}
+
+// The variant is drawn whether or not a row starts, so the shared random
+// numbers after an idle update are the same wherever the legs stand.
+TEST_F(CharMotionTest, PlayBaseDrawsItsVariantEvenWhenNothingStarts) {
+    Char* c = Spawn();
+    for (const bool multiplayer : {false, true}) {
+        queries.multiplayer = multiplayer;
+        for (const bool idleLegs : {true, false}) {
+            GameSrand(1234);
+            for (int i = 0; i < 300; ++i) {
+                if (idleLegs) c->Body().CancelLower(0);
+                c->HPlayBase("fidget");
+            }
+            const int32_t after = GameRand();
+            GameSrand(1234);
+            for (int i = 0; i < 300; ++i)
+                if (RandomInt(0, 10) == 5) RandomInt(0, 2);
+            EXPECT_EQ(after, GameRand()) << multiplayer << idleLegs;
+            if (!multiplayer && idleLegs) EXPECT_EQ(c->Body().GetLowerAnim(), -1);
+        }
+    }
 }
 
 TEST_F(CharMotionTest, InANetworkGamePlayBasePlaysAVariantThereIsOrElseTheFirst) {

@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 
+#include "engine/GMemStream.h"
 #include "game/entity/NetVarTimer.h"
 #include "game/entity/WireBytes.h"
 #include "platform/headless.h"
@@ -115,4 +116,126 @@ TEST_F(ClientMessageRulesTest, AClientCannotHandAnEntityADelayedMessageRecord) {
                                                    &link, 0),
               0);
     EXPECT_TRUE(actor->messageSerials.empty());
+}
+
+namespace {
+
+// A per-frame variable that logs its updates and can wake another as it runs;
+// its Update must never be reached while it says it is idle.
+class Ticker : public NetVar {
+public:
+    Ticker(std::string& log, char id) : NetVar(kModeListed, 0), log_(log), id_(id) { SetFrameIdle(kIdleOnBoth); }
+    uint32_t GetTypeCode() const override { return kVarInt; }
+    bool NeedsUpdate() const override { return true; }
+    void Update(float, bool serverSide) override {
+        EXPECT_FALSE(IsFrameIdle(serverSide)) << id_ << " ran while idle";
+        log_ += id_;
+        if (wakes) wakes->Busy(true);
+    }
+    void Busy(bool on) { SetFrameIdle(on ? 0 : kIdleOnBoth); }
+    Ticker* wakes = nullptr;
+
+private:
+    std::string& log_;
+    char id_;
+};
+
+struct Tickers : GameEntity {
+    std::string log;
+    Ticker a{log, 'a'}, b{log, 'b'}, c{log, 'c'}, d{log, 'd'};
+    NetVarU8 plain{1, 0};
+};
+
+} // namespace
+
+// The frame pass runs, in list order, exactly the variables that are busy when
+// it reaches them, as a walk over all of them would: one woken earlier in the
+// same pass runs in it, one woken behind its waker runs from the next frame.
+TEST_F(EntityRecordTest, TheFramePassRunsTheBusyVariablesAsAFullWalkWould) {
+    auto* record = new EntityRecord;
+    Tickers* t = nullptr;
+    {
+        CurrentRecordScope scope(record);
+        t = new Tickers;
+    }
+    KeyValueList pairs;
+    record->InitEntity(0, 0, EntityParams(&pairs));
+    ASSERT_EQ(record->perFrame.Count(), 4);
+    auto frame = [&](bool serverSide) {
+        t->log.clear();
+        if (serverSide)
+            record->Update(0.1f);
+        else
+            record->ClientUpdate(0.1f);
+        return t->log;
+    };
+    EXPECT_EQ(frame(true), "");
+    t->a.Busy(true);
+    t->c.Busy(true);
+    EXPECT_EQ(frame(true), "ac");
+    EXPECT_EQ(frame(true), "ac") << "from the kept list";
+    t->b.Busy(true);
+    EXPECT_EQ(frame(true), "abc") << "woken between frames";
+    t->a.Busy(false);
+    EXPECT_EQ(frame(true), "bc");
+    t->b.wakes = &t->d;
+    EXPECT_EQ(frame(true), "bcd") << "woken ahead of the walk";
+    t->b.wakes = nullptr;
+    t->d.wakes = &t->a;
+    EXPECT_EQ(frame(true), "bcd") << "woken behind the walk";
+    t->d.wakes = nullptr;
+    EXPECT_EQ(frame(true), "abcd");
+    EXPECT_EQ(frame(false), "abcd") << "the client's pass";
+    t->c.Busy(false);
+    t->c.wakes = &t->d;
+    t->d.Busy(false);
+    EXPECT_EQ(frame(false), "ab");
+    t->c.Busy(true);
+    EXPECT_EQ(frame(true), "abcd");
+    EXPECT_EQ(frame(true), "abcd");
+    record->Release();
+}
+
+// A timer is idle for the frame pass exactly while it is not running.
+TEST_F(EntityRecordTest, ATimerIsFrameIdleExactlyWhileItIsNotRunning) {
+    auto* record = new EntityRecord;
+    struct Timed : GameEntity {
+        NetVarTimer mTimer{1, 0};
+    };
+    Timed* t = nullptr;
+    {
+        CurrentRecordScope scope(record);
+        t = new Timed;
+    }
+    KeyValueList pairs;
+    record->InitEntity(0, 0, EntityParams(&pairs));
+    NetVarTimer& timer = t->mTimer;
+    auto check = [&](const char* step) {
+        EXPECT_EQ(timer.IsFrameIdle(true), !timer.IsRunning()) << step;
+        EXPECT_EQ(timer.IsFrameIdle(false), !timer.IsRunning()) << step;
+    };
+    check("new");
+    app.gameTime = 2.0f;
+    timer.Start(1.0f, t, 77, "");
+    check("started");
+    record->Update(0.1f);
+    EXPECT_TRUE(timer.IsRunning()) << "not due";
+    app.gameTime = 3.0f;
+    record->Update(0.1f);
+    check("fired");
+    EXPECT_FALSE(timer.IsRunning()) << "the pass reached it when due";
+    app.gameTime = -1.0f;
+    timer.Start(1.0f, t, 77, "");
+    check("expiring at zero");
+    timer.Start(5.0f, t, 77, "");
+    GMemStream saved;
+    saved.OpenOnBuffer(nullptr, 64, true, GStream::kReadWrite);
+    ASSERT_TRUE(timer.Save(saved));
+    timer.Stop();
+    check("stopped");
+    saved.Seek(0);
+    timer.Load(saved);
+    check("loaded running");
+    EXPECT_TRUE(timer.IsRunning());
+    record->Release();
 }

@@ -161,3 +161,37 @@ TEST_F(SoundVarTest, TextNamesTheSoundAndAnUnknownNamePlaysRowZero) {
     EXPECT_EQ(copy.command, kSoundRestart);
     EXPECT_EQ(copy.lastCommand, kSoundRestart);
 }
+
+// The server's frame pass may skip the variable exactly while its queue is
+// empty; a client's always runs it, for the command it received.
+TEST_F(SoundVarTest, TheServerCopyIsFrameIdleExactlyWhileNothingIsQueued) {
+    auto check = [&](const char* step) {
+        EXPECT_EQ(server->IsFrameIdle(true), server->queue.empty()) << step;
+        EXPECT_FALSE(server->IsFrameIdle(false)) << step;
+    };
+    check("new");
+    server->Queue(a);
+    check("one sound goes out at once");
+    server->Queue(b);
+    server->Queue(c);
+    check("two wait");
+    server->Update(0.05f, true);
+    check("one taken");
+    server->Update(0.05f, true);
+    check("the last taken");
+    EXPECT_TRUE(server->IsFrameIdle(true));
+    server->Queue(a);
+    server->Queue(b);
+    server->Stop();
+    check("a stop empties the queue");
+    server->Queue(a);
+    server->StopAndPlay(b);
+    check("so does a restart");
+    client->Unpack(std::vector<uint8_t>{1, 0, kSoundQueue, 0}.data(), 4);
+    client->Update(0.05f, false);
+    client->Unpack(std::vector<uint8_t>{2, 0, kSoundQueue, 0}.data(), 4);
+    client->Update(0.05f, false);
+    EXPECT_EQ(client->queue.size(), 1u) << "the second waits behind the first";
+    EXPECT_FALSE(client->IsFrameIdle(false));
+    EXPECT_EQ(client->IsFrameIdle(true), client->queue.empty());
+}

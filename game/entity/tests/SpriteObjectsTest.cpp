@@ -65,6 +65,26 @@ TEST_F(SpriteVarTest, AnUnknownIndexOrNoTableMakesNoObject) {
     EXPECT_EQ(var.NextFrame(), 0);
 }
 
+// The frame pass may skip the variable exactly while it has no object to animate.
+TEST_F(SpriteVarTest, TheVariableIsFrameIdleExactlyWhileItHasNoObject) {
+    NetVarSprite var;
+    const int32_t anim = Row("anim"), glow = Row("glow");
+    // Without the table no index has a row.
+    const struct {
+        int32_t index;
+        bool table;
+        bool object;
+    } steps[] = {{anim, true, true}, {glow, true, true}, {anim, false, false}, {anim, true, true}, {anim, true, true}};
+    EXPECT_TRUE(var.IsFrameIdle(true) && var.IsFrameIdle(false)) << "new";
+    for (const auto& step : steps) {
+        SetGameTables(step.table ? tables.get() : nullptr);
+        var.SetSprite(step.index);
+        ASSERT_EQ(var.Object() != nullptr, step.object) << step.index;
+        EXPECT_EQ(var.IsFrameIdle(true), !step.object) << step.index;
+        EXPECT_EQ(var.IsFrameIdle(false), !step.object) << step.index;
+    }
+}
+
 TEST_F(SpriteVarTest, TheFrameAnimationRoundsAndLoops) {
     NetVarSprite var;
     var.SetSprite(Row("anim"));

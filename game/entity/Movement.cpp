@@ -196,6 +196,7 @@ struct SweepActors {
         heaviest = -kTraceNoHit;
         indexed = gSweepCells;
         placed = false;
+        boundFor = std::nanf("");
         for (const Shape& s : ShapesOf(list)) {
             const SweepBody& b = s.body;
             // A body is an actor, whose mass is its field.
@@ -222,6 +223,7 @@ struct SweepActors {
         groundX.assign(padded, kFarAway);
         groundZ.assign(padded, kFarAway);
         reach.assign(padded, 0.0f);
+        bound.resize(padded);
         for (size_t i = 0; i < entries.size(); ++i) {
             const SweepEntry& e = entries[i];
             // A place that is not a number is out of reach of no test: the
@@ -233,9 +235,10 @@ struct SweepActors {
         near.resize((entries.size() + 63) / 64);
     }
     // After a push: the entity's body is kept at its new place.
-    void Moved(const GameEntity& entity) {
+    // Its entry is given when the caller has it.
+    void Moved(const GameEntity& entity, const SweepEntry* own = nullptr) {
         if (!indexed || !placed) return;
-        const uint32_t i = IndexOf(entity);
+        const uint32_t i = own ? static_cast<uint32_t>(own - entries.data()) : IndexOf(entity);
         if (i == kNotListed || !entries[i].pos) return;
         groundX[i] = entries[i].pos->x;
         groundZ[i] = entries[i].pos->z;
@@ -243,14 +246,23 @@ struct SweepActors {
     // The entries a plain mover of the radius at the point may touch, as bits
     // in slot order (one word for each 64 entries), with every entity that is
     // no plain body. False when the search reads every entry instead.
-    bool Near(const GVector& pos, float radius, uint64_t* bits) const {
+    bool Near(const GVector& pos, float radius, uint64_t* bits) {
         if (!indexed || !placed) return false;
         const size_t count = entries.size();
+        if (!(radius == boundFor)) FillBounds(radius);
         for (size_t block = 0; block < count; block += 64) {
             const size_t size = std::min<size_t>(64, count - block);
             bits[block / 64] = ~FarBits(pos, radius, block, (size + 3) & ~size_t{3}) & LowBits(size);
         }
         return true;
+    }
+
+    // A plain body's world test with its own fields, as its class makes it:
+    // the box of its radius from its lower height to its upper one.
+    static int WorldTest(const SweepEntry& own, float& distanceSquared, GVector& point) {
+        const SweepBody& b = *own.body;
+        return TheWorldCollision().BoxTest(*b.pos, *b.radius, *b.heightDown, *b.heightUp, kTraceContentMask,
+                                           distanceSquared, point);
     }
 
     // The entity's entry of this pass, null when it is not listed.
@@ -326,6 +338,18 @@ private:
     mutable const GameEntity* lastAsked = nullptr;
     mutable uint32_t lastIndex = kNotListed;
 
+    // The far bound of every entry for a mover of the radius: the same sums
+    // as the touch test's padding, kept while movers of that radius search.
+    void FillBounds(float radius) {
+        boundFor = radius;
+        for (size_t i = 0; i < bound.size(); ++i) {
+            const float r = reach[i] + radius;
+            bound[i] = r * r * 1.001f + 0.01f;
+        }
+    }
+    std::vector<float> bound;
+    float boundFor = 0.0f;
+
     static constexpr float kFarAway = 1e30f;
     static uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
     // Bits of the n entries from the first (a multiple of four) that lie surely
@@ -336,23 +360,20 @@ private:
         uint64_t far = 0;
         const float* xs = groundX.data() + first;
         const float* zs = groundZ.data() + first;
-        const float* rs = reach.data() + first;
+        const float* bs = bound.data() + first;
+        (void)radius; // in the bounds
 #if defined(__SSE2__)
-        const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z), pr = _mm_set1_ps(radius);
-        const __m128 grow = _mm_set1_ps(1.001f), pad = _mm_set1_ps(0.01f);
+        const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z);
         for (size_t i = 0; i < n; i += 4) {
             const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
             const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), pz);
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-            const __m128 r = _mm_add_ps(_mm_loadu_ps(rs + i), pr);
-            const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, r), grow), pad);
-            far |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, bound)))) << i;
+            far |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, _mm_loadu_ps(bs + i))))) << i;
         }
 #else
         for (size_t i = 0; i < n; ++i) {
             const float dx = xs[i] - pos.x, dz = zs[i] - pos.z;
-            const float r = rs[i] + radius;
-            far |= uint64_t{dx * dx + dz * dz > r * r * 1.001f + 0.01f} << i;
+            far |= uint64_t{dx * dx + dz * dz > bs[i]} << i;
         }
 #endif
         return far;
@@ -374,8 +395,8 @@ SweepActors* gSweep = nullptr;
 // FindActorContact over the pass's actors: plain bodies against a plain mover
 // are measured in place, every other pair asks the entity.
 // The mover's own entry, when it has one, is given.
-GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const SweepActors& sweep,
-                             const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
+const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, SweepActors& sweep,
+                                   const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
     // A listed mover's entry tells whether it is a plain body; its place is read now.
@@ -456,7 +477,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     if (!nearest) return nullptr;
     distance = best;
     point = plainMover && nearest->pos ? UprightContact(*nearest->pos, moverPos, moverRadius) : bestPoint;
-    return nearest->entity;
+    return nearest;
 }
 
 struct Contacts {
@@ -465,6 +486,9 @@ struct Contacts {
     GameEntity* actor = nullptr;
     float distance = kTraceNoHit;
     GVector point{0, 0, 0};
+    // In a pass: the mover's entry and the contact's, when listed.
+    const SweepEntry* own = nullptr;
+    const SweepEntry* contact = nullptr;
 };
 
 // One sweep pass's contacts: the world's and the nearest actor's.
@@ -477,22 +501,23 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
     return c;
 }
 
-Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor) {
+// The mover's entry is given when the caller has it.
+Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList& pairs, float massFloor,
+                      const SweepEntry* own) {
     Contacts c;
-    const SweepEntry* own = sweep.EntryOf(actor);
-    // A plain body's world test with its own fields, as its class makes it:
-    // the box of its radius from its lower height to its upper one.
+    if (!own) own = sweep.EntryOf(actor);
     const bool plain = own && own->pos;
     if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
-        const SweepBody* b = plain ? own->body : nullptr;
-        const int touch = b ? TheWorldCollision().BoxTest(*b->pos, *b->radius, *b->heightDown, *b->heightUp,
-                                                          kTraceContentMask, c.worldDistance, c.worldPoint)
+        const int touch = plain ? sweep.WorldTest(*own, c.worldDistance, c.worldPoint)
                                 : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
         if (!touch) c.worldDistance = kTraceNoHit;
     }
     // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
-    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors()))
-        c.actor = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
+    c.own = own;
+    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors())) {
+        c.contact = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
+        c.actor = c.contact ? c.contact->entity : nullptr;
+    }
     return c;
 }
 
@@ -500,6 +525,35 @@ GVector AwayFrom(const GVector& from, const GVector& to) {
     GVector dir;
     to.Subtract(from, dir);
     return UnitOf(dir);
+}
+
+// The pair of the world and the mover, by the handle its entry keeps.
+void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor) {
+    if (own)
+        pairs.Record(0, own->handle);
+    else
+        pairs.Record(nullptr, actor);
+}
+
+// A pass's sweep that can meet only the world, no actor of the pass being
+// as heavy as its floor: the general sweep's passes with no actor contact.
+// The mover's entry is given when the caller has it.
+void SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep, TouchPairList& pairs) {
+    if (!own) own = sweep.EntryOf(actor);
+    for (int pass = 0; pass < kSweepPasses; ++pass) {
+        float worldDistance = kTraceNoHit;
+        GVector worldPoint{0, 0, 0};
+        const bool plain = own && own->pos;
+        if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
+            const int touch = plain ? sweep.WorldTest(*own, worldDistance, worldPoint)
+                                    : actor.TestWorldCylinder(worldDistance, worldPoint);
+            if (!touch) worldDistance = kTraceNoHit;
+        }
+        if (worldDistance == kTraceNoHit) return;
+        if (pass == 0) RecordWorldTouch(pairs, own, actor);
+        actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+        sweep.Moved(actor, own);
+    }
 }
 
 using SweepFn = void (*)(GameEntity&, int, float);
@@ -584,6 +638,20 @@ bool TouchPairList::IsTouchPairRecorded(const GameEntity* first, const GameEntit
     return Contains(Key(first, second));
 }
 
+bool TouchPairList::Record(uint32_t first, uint32_t second) {
+    if (count_ >= kMaxPairs) return false;
+    const uint64_t key = KeyOf(first, second);
+    // One probe: the pair's slot, or the free slot where it goes.
+    uint32_t slot = SlotOf(key);
+    for (; stamps_[slot] == stamp_; slot = (slot + 1) % kSetSlots)
+        if (keys_[slot] == key) return false;
+    stamps_[slot] = stamp_;
+    keys_[slot] = key;
+    pairs_[count_++] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16),
+                        static_cast<uint16_t>(second), static_cast<uint16_t>(second >> 16)};
+    return true;
+}
+
 bool TouchPairList::Record(const GameEntity* first, const GameEntity& second) {
     const uint64_t key = Key(first, second);
     if (count_ >= kMaxPairs || Contains(key)) return false;
@@ -629,42 +697,67 @@ void ServerMoveEntity(GameEntity& actor, const GVector& target) {
     actor.MoveBy(final);
 }
 
-void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
+namespace {
+
+void SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own);
+
+// The depth limit first; then a pass's sweep whose floor no actor of the
+// pass reaches meets only the world.
+// The mover's entry of the pass is given when the caller has it.
+inline void SweepAt(GameEntity& actor, int depth, float massFloor, const SweepEntry* own = nullptr) {
     if (depth > kMaxSweepDepth) {
         DebugPrint("Limiting collision detection recursion to %d", depth);
         return;
     }
+    if (gSweep && gSweep->heaviest < massFloor) {
+        SweepWorldOnly(actor, own, *gSweep, ServerTouchPairs());
+        return;
+    }
+    SweepFull(actor, depth, massFloor, own);
+}
+
+// Out of line: the recursion's world-only sweeps skip its frame.
+__attribute__((noinline)) void SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own) {
     EntityServerGame* server = TheServerGame();
     TouchPairList& pairs = ServerTouchPairs();
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor)
+        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor, own)
                                   : FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
         const float worldDistance = c.worldDistance, distance = c.distance;
         const GVector worldPoint = c.worldPoint, point = c.point;
         GameEntity* contact = c.actor;
         if (!contact && worldDistance == kTraceNoHit) return;
         if (!contact || distance > worldDistance) {
-            if (pass == 0) pairs.Record(nullptr, actor);
+            if (pass == 0) RecordWorldTouch(pairs, c.own, actor);
             actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
-            if (gSweep) gSweep->Moved(actor);
+            if (gSweep) gSweep->Moved(actor, c.own);
             continue;
         }
-        pairs.Record(&actor, *contact);
+        if (c.own && c.contact)
+            pairs.Record(c.own->handle, c.contact->handle);
+        else
+            pairs.Record(&actor, *contact);
         if (Massless(actor) || Massless(*contact)) continue;
         if (massFloor < kHeavyMass) {
             contact->SeparateFrom(actor, distance, point);
             if (gSweep) {
-                gSweep->Moved(actor);
-                gSweep->Moved(*contact);
+                gSweep->Moved(actor, c.own);
+                gSweep->Moved(*contact, c.contact);
             }
-            ServerSweepCollide(*contact, depth + 1, 0.0f);
-            ServerSweepCollide(actor, depth + 1, kHeavyMass);
-            ServerSweepCollide(*contact, depth + 1, kHeavyMass);
+            SweepAt(*contact, depth + 1, 0.0f, c.contact);
+            SweepAt(actor, depth + 1, kHeavyMass, c.own);
+            SweepAt(*contact, depth + 1, kHeavyMass, c.contact);
         }
         actor.PushAwayFrom(*contact);
-        if (gSweep) gSweep->Moved(actor);
-        ServerSweepCollide(actor, depth + 1, kHeavyMass);
+        if (gSweep) gSweep->Moved(actor, c.own);
+        SweepAt(actor, depth + 1, kHeavyMass, c.own);
     }
+}
+
+} // namespace
+
+void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
+    SweepAt(actor, depth, massFloor);
 }
 
 void ServerCollisionPass() {
@@ -682,7 +775,7 @@ void ServerCollisionPass() {
                   (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
                 continue;
             sweep.Place();
-            ServerSweepCollide(*actor, 0, 0.0f);
+            SweepAt(*actor, 0, 0.0f, &entry);
             continue;
         }
         if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;

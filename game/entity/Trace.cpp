@@ -13,10 +13,12 @@
 #include "game/entity/GameEntity.h"
 #include "game/entity/VarServices.h"
 
-namespace {
-
+namespace trace_detail {
 WorldCollision gSceneWorld;
-WorldCollision* gWorld = nullptr;
+WorldCollision* gInstalledWorld = nullptr;
+} // namespace trace_detail
+
+namespace {
 
 GSolid* SceneWorldSolid() {
     GEngine* engine = gEngineGlobals->game;
@@ -102,12 +104,8 @@ int WorldCollision::SphereTest(const GVector& centre, float radius, float& dista
     return world ? world->SphereTest(centre, radius, distanceSquared, point) : 0;
 }
 
-WorldCollision& TheWorldCollision() {
-    return gWorld ? *gWorld : gSceneWorld;
-}
-
 void SetWorldCollision(WorldCollision* world) {
-    gWorld = world;
+    trace_detail::gInstalledWorld = world;
 }
 
 TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,

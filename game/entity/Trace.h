@@ -63,8 +63,15 @@ public:
     virtual int SphereTest(const GVector& centre, float radius, float& distanceSquared, GVector& point);
 };
 
-// Never null. Null uninstalls.
-WorldCollision& TheWorldCollision();
+namespace trace_detail {
+extern WorldCollision gSceneWorld;
+extern WorldCollision* gInstalledWorld;
+} // namespace trace_detail
+
+// Never null. Inline: every sweep pass and floor trace asks. Null uninstalls.
+inline WorldCollision& TheWorldCollision() {
+    return trace_detail::gInstalledWorld ? *trace_detail::gInstalledWorld : trace_detail::gSceneWorld;
+}
 void SetWorldCollision(WorldCollision* world);
 
 // The tracer is never hit; the argument goes to the actors' own tests.

@@ -186,6 +186,7 @@ struct SweepEntry {
     bool collides;
     const SweepBody* body; // the entity's fields, null for an entity that is no body
     uint32_t handle;       // as the touch pairs take it
+    uint32_t index;        // in the pass's entries
 };
 
 bool gSweepCells = true;
@@ -202,11 +203,12 @@ struct SweepActors {
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
                 entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
-                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity)});
+                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity),
+                                   static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, *b.mass);
             } else {
                 entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
-                                   TouchPairList::HandleBits(s.entity)});
+                                   TouchPairList::HandleBits(s.entity), static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
         }
@@ -218,8 +220,8 @@ struct SweepActors {
         placed = true;
         FillLookup();
         if (!indexed) return;
-        // Padded to whole blocks of four, which no search reports.
-        const size_t padded = (entries.size() + 3) & ~size_t{3};
+        // Padded to whole blocks of eight, which no search reports.
+        const size_t padded = (entries.size() + 7) & ~size_t{7};
         groundX.assign(padded, kFarAway);
         groundZ.assign(padded, kFarAway);
         reach.assign(padded, 0.0f);
@@ -238,7 +240,7 @@ struct SweepActors {
     // Its entry is given when the caller has it.
     void Moved(const GameEntity& entity, const SweepEntry* own = nullptr) {
         if (!indexed || !placed) return;
-        const uint32_t i = own ? static_cast<uint32_t>(own - entries.data()) : IndexOf(entity);
+        const uint32_t i = own ? own->index : IndexOf(entity);
         if (i == kNotListed || !entries[i].pos) return;
         groundX[i] = entries[i].pos->x;
         groundZ[i] = entries[i].pos->z;
@@ -252,7 +254,7 @@ struct SweepActors {
         if (!(radius == boundFor)) FillBounds(radius);
         for (size_t block = 0; block < count; block += 64) {
             const size_t size = std::min<size_t>(64, count - block);
-            bits[block / 64] = ~FarBits(pos, radius, block, (size + 3) & ~size_t{3}) & LowBits(size);
+            bits[block / 64] = ~FarBits(pos, block, (size + 7) & ~size_t{7}) & LowBits(size);
         }
         return true;
     }
@@ -356,20 +358,22 @@ private:
     // out of the mover's reach on the ground: the touch test's distance,
     // beyond its bound padded against rounding. A comparison with a value that
     // is not a number rules nothing out, as in the touch test.
-    uint64_t FarBits(const GVector& pos, float radius, size_t first, size_t n) const {
+    // The bounds are those of the mover's radius (FillBounds); n is a multiple of eight.
+    uint64_t FarBits(const GVector& pos, size_t first, size_t n) const {
         uint64_t far = 0;
         const float* xs = groundX.data() + first;
         const float* zs = groundZ.data() + first;
         const float* bs = bound.data() + first;
-        (void)radius; // in the bounds
 #if defined(__SSE2__)
         const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z);
-        for (size_t i = 0; i < n; i += 4) {
+        const auto farOf = [&](size_t i) {
             const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
             const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), pz);
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-            far |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, _mm_loadu_ps(bs + i))))) << i;
-        }
+            return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, _mm_loadu_ps(bs + i))));
+        };
+        for (size_t i = 0; i < n; i += 8)
+            far |= uint64_t{farOf(i) | farOf(i + 4) << 4} << i;
 #else
         for (size_t i = 0; i < n; ++i) {
             const float dx = xs[i] - pos.x, dz = zs[i] - pos.z;
@@ -439,7 +443,7 @@ const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, Swe
     const size_t count = sweep.entries.size();
     if (plainMover && sweep.Near(moverPos, moverRadius, sweep.near.data())) {
         // The mover itself is always near.
-        if (own) sweep.near[static_cast<size_t>(own - entries) / 64] &= ~(uint64_t{1} << (own - entries) % 64);
+        if (own) sweep.near[own->index / 64] &= ~(uint64_t{1} << own->index % 64);
         const size_t words = sweep.near.size();
         for (size_t word = 0; word < words; ++word)
             for (uint64_t near = sweep.near[word]; near; near &= near - 1) {

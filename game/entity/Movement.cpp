@@ -770,22 +770,26 @@ void ServerCollisionPass() {
     static SweepActors sweep;
     sweep.Fill(server->ActorList());
     gSweep = &sweep;
-    for (const SweepEntry& entry : sweep.entries) {
-        GameEntity* actor = entry.entity;
-        if (const SweepBody* b = entry.body) {
-            // A body's own fields, as its class answers these questions.
-            if (!(*b->collidesWithActors || *b->collidesWithWorld)) continue;
-            if (!(MovedFrom(*b->pos, *b->lastPos) ||
-                  (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
+    {
+        // The floor traces of the pass's moves, counted when the sweeps are done.
+        TraceCountRun rays;
+        for (const SweepEntry& entry : sweep.entries) {
+            GameEntity* actor = entry.entity;
+            if (const SweepBody* b = entry.body) {
+                // A body's own fields, as its class answers these questions.
+                if (!(*b->collidesWithActors || *b->collidesWithWorld)) continue;
+                if (!(MovedFrom(*b->pos, *b->lastPos) ||
+                      (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
+                    continue;
+                sweep.Place();
+                SweepAt(*actor, 0, 0.0f, &entry);
                 continue;
-            sweep.Place();
-            SweepAt(*actor, 0, 0.0f, &entry);
-            continue;
-        }
-        if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
-        if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
-            sweep.Place();
-            ServerSweepCollide(*actor, 0, 0.0f);
+            }
+            if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
+            if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
+                sweep.Place();
+                ServerSweepCollide(*actor, 0, 0.0f);
+            }
         }
     }
     gSweep = nullptr;

@@ -16,7 +16,21 @@
 namespace trace_detail {
 WorldCollision gSceneWorld;
 WorldCollision* gInstalledWorld = nullptr;
+int gCountRuns = 0;
+uint32_t gPendingRays[2] = {};
+
+void CountRayNow(bool client) {
+    CountFrameStat(client ? kStatClientTraceRay : kStatTraceRay);
+}
 } // namespace trace_detail
+
+TraceCountRun::~TraceCountRun() {
+    if (--trace_detail::gCountRuns) return;
+    uint32_t (&pending)[2] = trace_detail::gPendingRays;
+    CountFrameStats(kStatTraceRay, pending[0]);
+    CountFrameStats(kStatClientTraceRay, pending[1]);
+    pending[0] = pending[1] = 0;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,7 @@ struct SweepActors {
         indexed = gSweepCells;
         placed = false;
         boundFor = std::nanf("");
+        allPlain = true;
         for (const Shape& s : ShapesOf(list)) {
             const SweepBody& b = s.body;
             // A body is an actor, whose mass is its field.
@@ -207,6 +209,7 @@ struct SweepActors {
                                    static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, *b.mass);
             } else {
+                allPlain = false;
                 entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
                                    TouchPairList::HandleBits(s.entity), static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
@@ -275,6 +278,9 @@ struct SweepActors {
 
     std::vector<SweepEntry> entries;
     float heaviest = -kTraceNoHit;
+    // Every entry is a plain body: nothing the sweeps call then moves any
+    // body but the one it names, nor the world.
+    bool allPlain = false;
     mutable std::vector<uint64_t> near; // a search's bits
 
 private:
@@ -505,13 +511,15 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
     return c;
 }
 
-// The mover's entry is given when the caller has it.
+// The mover's entry is given when the caller has it. A plain mover whose
+// world test where it stands is known to find nothing skips it.
 Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList& pairs, float massFloor,
-                      const SweepEntry* own) {
+                      const SweepEntry* own, bool worldClear) {
     Contacts c;
     if (!own) own = sweep.EntryOf(actor);
     const bool plain = own && own->pos;
-    if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
+    if (plain && worldClear) {
+    } else if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
         const int touch = plain ? sweep.WorldTest(*own, c.worldDistance, c.worldPoint)
                                 : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
         if (!touch) c.worldDistance = kTraceNoHit;
@@ -541,8 +549,9 @@ void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& a
 
 // A pass's sweep that can meet only the world, no actor of the pass being
 // as heavy as its floor: the general sweep's passes with no actor contact.
-// The mover's entry is given when the caller has it.
-void SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep, TouchPairList& pairs) {
+// The mover's entry is given when the caller has it. True when it ends
+// where its world test finds nothing (so another would end at once).
+bool SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep, TouchPairList& pairs) {
     if (!own) own = sweep.EntryOf(actor);
     for (int pass = 0; pass < kSweepPasses; ++pass) {
         float worldDistance = kTraceNoHit;
@@ -553,11 +562,19 @@ void SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep
                                     : actor.TestWorldCylinder(worldDistance, worldPoint);
             if (!touch) worldDistance = kTraceNoHit;
         }
-        if (worldDistance == kTraceNoHit) return;
+        if (worldDistance == kTraceNoHit) return true;
         if (pass == 0) RecordWorldTouch(pairs, own, actor);
         actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
         sweep.Moved(actor, own);
     }
+    return false;
+}
+
+bool SameBits(const GVector& a, const GVector& b) {
+    uint32_t x[3], y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
 }
 
 using SweepFn = void (*)(GameEntity&, int, float);
@@ -703,34 +720,41 @@ void ServerMoveEntity(GameEntity& actor, const GVector& target) {
 
 namespace {
 
-void SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own);
+bool SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own);
 
 // The depth limit first; then a pass's sweep whose floor no actor of the
-// pass reaches meets only the world.
-// The mover's entry of the pass is given when the caller has it.
-inline void SweepAt(GameEntity& actor, int depth, float massFloor, const SweepEntry* own = nullptr) {
+// pass reaches meets only the world, and ends at once where the mover is
+// known to be clear of it. The mover's entry of the pass is given when the
+// caller has it. True when the sweep ends where the mover's world test
+// finds nothing.
+inline bool SweepAt(GameEntity& actor, int depth, float massFloor, const SweepEntry* own = nullptr,
+                    bool worldClear = false) {
     if (depth > kMaxSweepDepth) {
         DebugPrint("Limiting collision detection recursion to %d", depth);
-        return;
+        return false;
     }
     if (gSweep && gSweep->heaviest < massFloor) {
-        SweepWorldOnly(actor, own, *gSweep, ServerTouchPairs());
-        return;
+        if (worldClear && gSweep->allPlain) return true;
+        return SweepWorldOnly(actor, own, *gSweep, ServerTouchPairs());
     }
-    SweepFull(actor, depth, massFloor, own);
+    return SweepFull(actor, depth, massFloor, own);
 }
 
-// Out of line: the recursion's world-only sweeps skip its frame.
-__attribute__((noinline)) void SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own) {
+// Out of line: the recursion's world-only sweeps skip its frame. Among plain
+// bodies a push moves only the bodies it names, so a body's world test is
+// known to find nothing while it stays where a sweep of it ended clear.
+__attribute__((noinline)) bool SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own) {
     EntityServerGame* server = TheServerGame();
     TouchPairList& pairs = ServerTouchPairs();
+    bool worldClear = false;
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor, own)
+        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor, own, worldClear)
                                   : FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
+        worldClear = false;
         const float worldDistance = c.worldDistance, distance = c.distance;
         const GVector worldPoint = c.worldPoint, point = c.point;
         GameEntity* contact = c.actor;
-        if (!contact && worldDistance == kTraceNoHit) return;
+        if (!contact && worldDistance == kTraceNoHit) return true;
         if (!contact || distance > worldDistance) {
             if (pass == 0) RecordWorldTouch(pairs, c.own, actor);
             actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
@@ -742,20 +766,24 @@ __attribute__((noinline)) void SweepFull(GameEntity& actor, int depth, float mas
         else
             pairs.Record(&actor, *contact);
         if (Massless(actor) || Massless(*contact)) continue;
+        bool actorClear = false;
         if (massFloor < kHeavyMass) {
             contact->SeparateFrom(actor, distance, point);
             if (gSweep) {
                 gSweep->Moved(actor, c.own);
                 gSweep->Moved(*contact, c.contact);
             }
-            SweepAt(*contact, depth + 1, 0.0f, c.contact);
-            SweepAt(actor, depth + 1, kHeavyMass, c.own);
-            SweepAt(*contact, depth + 1, kHeavyMass, c.contact);
+            const bool contactClear = SweepAt(*contact, depth + 1, 0.0f, c.contact);
+            actorClear = SweepAt(actor, depth + 1, kHeavyMass, c.own);
+            SweepAt(*contact, depth + 1, kHeavyMass, c.contact, contactClear);
         }
+        const bool plain = c.own && c.own->pos;
+        const GVector before = plain ? *c.own->pos : GVector{0, 0, 0};
         actor.PushAwayFrom(*contact);
         if (gSweep) gSweep->Moved(actor, c.own);
-        SweepAt(actor, depth + 1, kHeavyMass, c.own);
+        worldClear = SweepAt(actor, depth + 1, kHeavyMass, c.own, actorClear && plain && SameBits(before, *c.own->pos));
     }
+    return false;
 }
 
 } // namespace

@@ -200,7 +200,9 @@ struct SweepActors {
         placed = false;
         boundFor = std::nanf("");
         allPlain = true;
-        for (const Shape& s : ShapesOf(list)) {
+        const std::vector<Shape>& kept = ShapesOf(list);
+        entriesOf = shapesBuilt;
+        for (const Shape& s : kept) {
             const SweepBody& b = s.body;
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
@@ -221,7 +223,11 @@ struct SweepActors {
     void Place() {
         if (placed) return;
         placed = true;
-        FillLookup();
+        // An entry for each shape in turn: the same shapes, the same lookup.
+        if (lookupOf != entriesOf) {
+            FillLookup();
+            lookupOf = entriesOf;
+        }
         if (!indexed) return;
         // Padded to whole blocks of eight, which no search reports.
         const size_t padded = (entries.size() + 7) & ~size_t{7};
@@ -300,6 +306,7 @@ private:
             shapesChanges = list.Changes();
             shapesBodyOf = gBodyOf;
             shapesBodies = gSweepBodies;
+            ++shapesBuilt;
             shapes.clear();
             for (int32_t slot = 0; slot < list.Count(); ++slot) {
                 GameEntity* entity = EntityAt(list, slot);
@@ -311,6 +318,9 @@ private:
         }
         return shapes;
     }
+
+    // Which build of the shapes the entries and the lookup were made from.
+    uint64_t shapesBuilt = 0, entriesOf = 0, lookupOf = ~uint64_t{0};
 
     static constexpr uint32_t kNotListed = UINT32_MAX;
     static size_t HashOf(const GameEntity* entity) {

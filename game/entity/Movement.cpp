@@ -528,8 +528,7 @@ Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList
     Contacts c;
     if (!own) own = sweep.EntryOf(actor);
     const bool plain = own && own->pos;
-    if (plain && worldClear) {
-    } else if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
+    if (!(plain && worldClear) && (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld())) {
         const int touch = plain ? sweep.WorldTest(*own, c.worldDistance, c.worldPoint)
                                 : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
         if (!touch) c.worldDistance = kTraceNoHit;

@@ -4,7 +4,6 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
-#include "game/entity/FrameStats.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -116,7 +115,7 @@ float actor::GroundTrace(const GVector& point, float depth, bool surface) {
     // Trace or TraceSurface would cast it; only that ray is made here, without
     // the general result. Every placement of an actor makes one.
     static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
-    CountFrameStat(surface ? kStatClientTraceRay : kStatTraceRay);
+    CountTraceRay(surface);
     const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
                                                       kGroundFlags & kTraceContentMask);
     const bool found = hit.distanceSquared < kTraceNoHit;

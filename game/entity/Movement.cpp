@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,7 @@ struct SweepEntry {
     bool collides;
     const SweepBody* body; // the entity's fields, null for an entity that is no body
     uint32_t handle;       // as the touch pairs take it
+    uint32_t index;        // in the pass's entries
 };
 
 bool gSweepCells = true;
@@ -196,16 +198,22 @@ struct SweepActors {
         heaviest = -kTraceNoHit;
         indexed = gSweepCells;
         placed = false;
-        for (const Shape& s : ShapesOf(list)) {
+        boundFor = std::nanf("");
+        allPlain = true;
+        const std::vector<Shape>& kept = ShapesOf(list);
+        entriesOf = shapesBuilt;
+        for (const Shape& s : kept) {
             const SweepBody& b = s.body;
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
                 entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
-                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity)});
+                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity),
+                                   static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, *b.mass);
             } else {
+                allPlain = false;
                 entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
-                                   TouchPairList::HandleBits(s.entity)});
+                                   TouchPairList::HandleBits(s.entity), static_cast<uint32_t>(entries.size())});
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
         }
@@ -215,13 +223,18 @@ struct SweepActors {
     void Place() {
         if (placed) return;
         placed = true;
-        FillLookup();
+        // An entry for each shape in turn: the same shapes, the same lookup.
+        if (lookupOf != entriesOf) {
+            FillLookup();
+            lookupOf = entriesOf;
+        }
         if (!indexed) return;
-        // Padded to whole blocks of four, which no search reports.
-        const size_t padded = (entries.size() + 3) & ~size_t{3};
+        // Padded to whole blocks of eight, which no search reports.
+        const size_t padded = (entries.size() + 7) & ~size_t{7};
         groundX.assign(padded, kFarAway);
         groundZ.assign(padded, kFarAway);
         reach.assign(padded, 0.0f);
+        bound.resize(padded);
         for (size_t i = 0; i < entries.size(); ++i) {
             const SweepEntry& e = entries[i];
             // A place that is not a number is out of reach of no test: the
@@ -233,9 +246,10 @@ struct SweepActors {
         near.resize((entries.size() + 63) / 64);
     }
     // After a push: the entity's body is kept at its new place.
-    void Moved(const GameEntity& entity) {
+    // Its entry is given when the caller has it.
+    void Moved(const GameEntity& entity, const SweepEntry* own = nullptr) {
         if (!indexed || !placed) return;
-        const uint32_t i = IndexOf(entity);
+        const uint32_t i = own ? own->index : IndexOf(entity);
         if (i == kNotListed || !entries[i].pos) return;
         groundX[i] = entries[i].pos->x;
         groundZ[i] = entries[i].pos->z;
@@ -243,14 +257,23 @@ struct SweepActors {
     // The entries a plain mover of the radius at the point may touch, as bits
     // in slot order (one word for each 64 entries), with every entity that is
     // no plain body. False when the search reads every entry instead.
-    bool Near(const GVector& pos, float radius, uint64_t* bits) const {
+    bool Near(const GVector& pos, float radius, uint64_t* bits) {
         if (!indexed || !placed) return false;
         const size_t count = entries.size();
+        if (!(radius == boundFor)) FillBounds(radius);
         for (size_t block = 0; block < count; block += 64) {
             const size_t size = std::min<size_t>(64, count - block);
-            bits[block / 64] = ~FarBits(pos, radius, block, (size + 3) & ~size_t{3}) & LowBits(size);
+            bits[block / 64] = ~FarBits(pos, block, (size + 7) & ~size_t{7}) & LowBits(size);
         }
         return true;
+    }
+
+    // A plain body's world test with its own fields, as its class makes it:
+    // the box of its radius from its lower height to its upper one.
+    static int WorldTest(const SweepEntry& own, float& distanceSquared, GVector& point) {
+        const SweepBody& b = *own.body;
+        return TheWorldCollision().BoxTest(*b.pos, *b.radius, *b.heightDown, *b.heightUp, kTraceContentMask,
+                                           distanceSquared, point);
     }
 
     // The entity's entry of this pass, null when it is not listed.
@@ -261,6 +284,9 @@ struct SweepActors {
 
     std::vector<SweepEntry> entries;
     float heaviest = -kTraceNoHit;
+    // Every entry is a plain body: nothing the sweeps call then moves any
+    // body but the one it names, nor the world.
+    bool allPlain = false;
     mutable std::vector<uint64_t> near; // a search's bits
 
 private:
@@ -280,6 +306,7 @@ private:
             shapesChanges = list.Changes();
             shapesBodyOf = gBodyOf;
             shapesBodies = gSweepBodies;
+            ++shapesBuilt;
             shapes.clear();
             for (int32_t slot = 0; slot < list.Count(); ++slot) {
                 GameEntity* entity = EntityAt(list, slot);
@@ -291,6 +318,9 @@ private:
         }
         return shapes;
     }
+
+    // Which build of the shapes the entries and the lookup were made from.
+    uint64_t shapesBuilt = 0, entriesOf = 0, lookupOf = ~uint64_t{0};
 
     static constexpr uint32_t kNotListed = UINT32_MAX;
     static size_t HashOf(const GameEntity* entity) {
@@ -326,33 +356,44 @@ private:
     mutable const GameEntity* lastAsked = nullptr;
     mutable uint32_t lastIndex = kNotListed;
 
+    // The far bound of every entry for a mover of the radius: the same sums
+    // as the touch test's padding, kept while movers of that radius search.
+    void FillBounds(float radius) {
+        boundFor = radius;
+        for (size_t i = 0; i < bound.size(); ++i) {
+            const float r = reach[i] + radius;
+            bound[i] = r * r * 1.001f + 0.01f;
+        }
+    }
+    std::vector<float> bound;
+    float boundFor = 0.0f;
+
     static constexpr float kFarAway = 1e30f;
     static uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
     // Bits of the n entries from the first (a multiple of four) that lie surely
     // out of the mover's reach on the ground: the touch test's distance,
     // beyond its bound padded against rounding. A comparison with a value that
     // is not a number rules nothing out, as in the touch test.
-    uint64_t FarBits(const GVector& pos, float radius, size_t first, size_t n) const {
+    // The bounds are those of the mover's radius (FillBounds); n is a multiple of eight.
+    uint64_t FarBits(const GVector& pos, size_t first, size_t n) const {
         uint64_t far = 0;
         const float* xs = groundX.data() + first;
         const float* zs = groundZ.data() + first;
-        const float* rs = reach.data() + first;
+        const float* bs = bound.data() + first;
 #if defined(__SSE2__)
-        const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z), pr = _mm_set1_ps(radius);
-        const __m128 grow = _mm_set1_ps(1.001f), pad = _mm_set1_ps(0.01f);
-        for (size_t i = 0; i < n; i += 4) {
+        const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z);
+        const auto farOf = [&](size_t i) {
             const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
             const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), pz);
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
-            const __m128 r = _mm_add_ps(_mm_loadu_ps(rs + i), pr);
-            const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, r), grow), pad);
-            far |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, bound)))) << i;
-        }
+            return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d2, _mm_loadu_ps(bs + i))));
+        };
+        for (size_t i = 0; i < n; i += 8)
+            far |= uint64_t{farOf(i) | farOf(i + 4) << 4} << i;
 #else
         for (size_t i = 0; i < n; ++i) {
             const float dx = xs[i] - pos.x, dz = zs[i] - pos.z;
-            const float r = rs[i] + radius;
-            far |= uint64_t{dx * dx + dz * dz > r * r * 1.001f + 0.01f} << i;
+            far |= uint64_t{dx * dx + dz * dz > bs[i]} << i;
         }
 #endif
         return far;
@@ -374,8 +415,8 @@ SweepActors* gSweep = nullptr;
 // FindActorContact over the pass's actors: plain bodies against a plain mover
 // are measured in place, every other pair asks the entity.
 // The mover's own entry, when it has one, is given.
-GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const SweepActors& sweep,
-                             const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
+const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, SweepActors& sweep,
+                                   const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
     // A listed mover's entry tells whether it is a plain body; its place is read now.
@@ -418,7 +459,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     const size_t count = sweep.entries.size();
     if (plainMover && sweep.Near(moverPos, moverRadius, sweep.near.data())) {
         // The mover itself is always near.
-        if (own) sweep.near[static_cast<size_t>(own - entries) / 64] &= ~(uint64_t{1} << (own - entries) % 64);
+        if (own) sweep.near[own->index / 64] &= ~(uint64_t{1} << own->index % 64);
         const size_t words = sweep.near.size();
         for (size_t word = 0; word < words; ++word)
             for (uint64_t near = sweep.near[word]; near; near &= near - 1) {
@@ -456,7 +497,7 @@ GameEntity* FindSweptContact(GameEntity& actor, const SweepEntry* own, const Swe
     if (!nearest) return nullptr;
     distance = best;
     point = plainMover && nearest->pos ? UprightContact(*nearest->pos, moverPos, moverRadius) : bestPoint;
-    return nearest->entity;
+    return nearest;
 }
 
 struct Contacts {
@@ -465,6 +506,9 @@ struct Contacts {
     GameEntity* actor = nullptr;
     float distance = kTraceNoHit;
     GVector point{0, 0, 0};
+    // In a pass: the mover's entry and the contact's, when listed.
+    const SweepEntry* own = nullptr;
+    const SweepEntry* contact = nullptr;
 };
 
 // One sweep pass's contacts: the world's and the nearest actor's.
@@ -477,22 +521,24 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
     return c;
 }
 
-Contacts FindContacts(GameEntity& actor, const SweepActors& sweep, const TouchPairList& pairs, float massFloor) {
+// The mover's entry is given when the caller has it. A plain mover whose
+// world test where it stands is known to find nothing skips it.
+Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList& pairs, float massFloor,
+                      const SweepEntry* own, bool worldClear) {
     Contacts c;
-    const SweepEntry* own = sweep.EntryOf(actor);
-    // A plain body's world test with its own fields, as its class makes it:
-    // the box of its radius from its lower height to its upper one.
+    if (!own) own = sweep.EntryOf(actor);
     const bool plain = own && own->pos;
-    if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
-        const SweepBody* b = plain ? own->body : nullptr;
-        const int touch = b ? TheWorldCollision().BoxTest(*b->pos, *b->radius, *b->heightDown, *b->heightUp,
-                                                          kTraceContentMask, c.worldDistance, c.worldPoint)
+    if (!(plain && worldClear) && (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld())) {
+        const int touch = plain ? sweep.WorldTest(*own, c.worldDistance, c.worldPoint)
                                 : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
         if (!touch) c.worldDistance = kTraceNoHit;
     }
     // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
-    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors()))
-        c.actor = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
+    c.own = own;
+    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors())) {
+        c.contact = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
+        c.actor = c.contact ? c.contact->entity : nullptr;
+    }
     return c;
 }
 
@@ -500,6 +546,44 @@ GVector AwayFrom(const GVector& from, const GVector& to) {
     GVector dir;
     to.Subtract(from, dir);
     return UnitOf(dir);
+}
+
+// The pair of the world and the mover, by the handle its entry keeps.
+void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor) {
+    if (own)
+        pairs.Record(0, own->handle);
+    else
+        pairs.Record(nullptr, actor);
+}
+
+// A pass's sweep that can meet only the world, no actor of the pass being
+// as heavy as its floor: the general sweep's passes with no actor contact.
+// The mover's entry is given when the caller has it. True when it ends
+// where its world test finds nothing (so another would end at once).
+bool SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep, TouchPairList& pairs) {
+    if (!own) own = sweep.EntryOf(actor);
+    for (int pass = 0; pass < kSweepPasses; ++pass) {
+        float worldDistance = kTraceNoHit;
+        GVector worldPoint{0, 0, 0};
+        const bool plain = own && own->pos;
+        if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
+            const int touch = plain ? sweep.WorldTest(*own, worldDistance, worldPoint)
+                                    : actor.TestWorldCylinder(worldDistance, worldPoint);
+            if (!touch) worldDistance = kTraceNoHit;
+        }
+        if (worldDistance == kTraceNoHit) return true;
+        if (pass == 0) RecordWorldTouch(pairs, own, actor);
+        actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+        sweep.Moved(actor, own);
+    }
+    return false;
+}
+
+bool SameBits(const GVector& a, const GVector& b) {
+    uint32_t x[3], y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
 }
 
 using SweepFn = void (*)(GameEntity&, int, float);
@@ -584,6 +668,20 @@ bool TouchPairList::IsTouchPairRecorded(const GameEntity* first, const GameEntit
     return Contains(Key(first, second));
 }
 
+bool TouchPairList::Record(uint32_t first, uint32_t second) {
+    if (count_ >= kMaxPairs) return false;
+    const uint64_t key = KeyOf(first, second);
+    // One probe: the pair's slot, or the free slot where it goes.
+    uint32_t slot = SlotOf(key);
+    for (; stamps_[slot] == stamp_; slot = (slot + 1) % kSetSlots)
+        if (keys_[slot] == key) return false;
+    stamps_[slot] = stamp_;
+    keys_[slot] = key;
+    pairs_[count_++] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16),
+                        static_cast<uint16_t>(second), static_cast<uint16_t>(second >> 16)};
+    return true;
+}
+
 bool TouchPairList::Record(const GameEntity* first, const GameEntity& second) {
     const uint64_t key = Key(first, second);
     if (count_ >= kMaxPairs || Contains(key)) return false;
@@ -629,42 +727,78 @@ void ServerMoveEntity(GameEntity& actor, const GVector& target) {
     actor.MoveBy(final);
 }
 
-void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
+namespace {
+
+bool SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own);
+
+// The depth limit first; then a pass's sweep whose floor no actor of the
+// pass reaches meets only the world, and ends at once where the mover is
+// known to be clear of it. The mover's entry of the pass is given when the
+// caller has it. True when the sweep ends where the mover's world test
+// finds nothing.
+inline bool SweepAt(GameEntity& actor, int depth, float massFloor, const SweepEntry* own = nullptr,
+                    bool worldClear = false) {
     if (depth > kMaxSweepDepth) {
         DebugPrint("Limiting collision detection recursion to %d", depth);
-        return;
+        return false;
     }
+    if (gSweep && gSweep->heaviest < massFloor) {
+        if (worldClear && gSweep->allPlain) return true;
+        return SweepWorldOnly(actor, own, *gSweep, ServerTouchPairs());
+    }
+    return SweepFull(actor, depth, massFloor, own);
+}
+
+// Out of line: the recursion's world-only sweeps skip its frame. Among plain
+// bodies a push moves only the bodies it names, so a body's world test is
+// known to find nothing while it stays where a sweep of it ended clear.
+__attribute__((noinline)) bool SweepFull(GameEntity& actor, int depth, float massFloor, const SweepEntry* own) {
     EntityServerGame* server = TheServerGame();
     TouchPairList& pairs = ServerTouchPairs();
+    bool worldClear = false;
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor)
+        const Contacts c = gSweep ? FindContacts(actor, *gSweep, pairs, massFloor, own, worldClear)
                                   : FindContacts(actor, server ? &server->ActorList() : nullptr, pairs, massFloor);
+        worldClear = false;
         const float worldDistance = c.worldDistance, distance = c.distance;
         const GVector worldPoint = c.worldPoint, point = c.point;
         GameEntity* contact = c.actor;
-        if (!contact && worldDistance == kTraceNoHit) return;
+        if (!contact && worldDistance == kTraceNoHit) return true;
         if (!contact || distance > worldDistance) {
-            if (pass == 0) pairs.Record(nullptr, actor);
+            if (pass == 0) RecordWorldTouch(pairs, c.own, actor);
             actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
-            if (gSweep) gSweep->Moved(actor);
+            if (gSweep) gSweep->Moved(actor, c.own);
             continue;
         }
-        pairs.Record(&actor, *contact);
+        if (c.own && c.contact)
+            pairs.Record(c.own->handle, c.contact->handle);
+        else
+            pairs.Record(&actor, *contact);
         if (Massless(actor) || Massless(*contact)) continue;
+        bool actorClear = false;
         if (massFloor < kHeavyMass) {
             contact->SeparateFrom(actor, distance, point);
             if (gSweep) {
-                gSweep->Moved(actor);
-                gSweep->Moved(*contact);
+                gSweep->Moved(actor, c.own);
+                gSweep->Moved(*contact, c.contact);
             }
-            ServerSweepCollide(*contact, depth + 1, 0.0f);
-            ServerSweepCollide(actor, depth + 1, kHeavyMass);
-            ServerSweepCollide(*contact, depth + 1, kHeavyMass);
+            const bool contactClear = SweepAt(*contact, depth + 1, 0.0f, c.contact);
+            actorClear = SweepAt(actor, depth + 1, kHeavyMass, c.own);
+            SweepAt(*contact, depth + 1, kHeavyMass, c.contact, contactClear);
         }
+        const bool plain = c.own && c.own->pos;
+        const GVector before = plain ? *c.own->pos : GVector{0, 0, 0};
         actor.PushAwayFrom(*contact);
-        if (gSweep) gSweep->Moved(actor);
-        ServerSweepCollide(actor, depth + 1, kHeavyMass);
+        if (gSweep) gSweep->Moved(actor, c.own);
+        worldClear = SweepAt(actor, depth + 1, kHeavyMass, c.own, actorClear && plain && SameBits(before, *c.own->pos));
     }
+    return false;
+}
+
+} // namespace
+
+void ServerSweepCollide(GameEntity& actor, int depth, float massFloor) {
+    SweepAt(actor, depth, massFloor);
 }
 
 void ServerCollisionPass() {
@@ -673,22 +807,26 @@ void ServerCollisionPass() {
     static SweepActors sweep;
     sweep.Fill(server->ActorList());
     gSweep = &sweep;
-    for (const SweepEntry& entry : sweep.entries) {
-        GameEntity* actor = entry.entity;
-        if (const SweepBody* b = entry.body) {
-            // A body's own fields, as its class answers these questions.
-            if (!(*b->collidesWithActors || *b->collidesWithWorld)) continue;
-            if (!(MovedFrom(*b->pos, *b->lastPos) ||
-                  (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
+    {
+        // The floor traces of the pass's moves, counted when the sweeps are done.
+        TraceCountRun rays;
+        for (const SweepEntry& entry : sweep.entries) {
+            GameEntity* actor = entry.entity;
+            if (const SweepBody* b = entry.body) {
+                // A body's own fields, as its class answers these questions.
+                if (!(*b->collidesWithActors || *b->collidesWithWorld)) continue;
+                if (!(MovedFrom(*b->pos, *b->lastPos) ||
+                      (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
+                    continue;
+                sweep.Place();
+                SweepAt(*actor, 0, 0.0f, &entry);
                 continue;
-            sweep.Place();
-            ServerSweepCollide(*actor, 0, 0.0f);
-            continue;
-        }
-        if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
-        if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
-            sweep.Place();
-            ServerSweepCollide(*actor, 0, 0.0f);
+            }
+            if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
+            if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
+                sweep.Place();
+                ServerSweepCollide(*actor, 0, 0.0f);
+            }
         }
     }
     gSweep = nullptr;

@@ -31,6 +31,8 @@ public:
     bool IsTouchPairRecorded(uint32_t first, uint32_t second) const { return Contains(KeyOf(first, second)); }
     // False when the list is full or the pair is already there.
     bool Record(const GameEntity* first, const GameEntity& second);
+    // The same by the handles as HandleBits gives them (0 for the world).
+    bool Record(uint32_t first, uint32_t second);
     void Clear() {
         count_ = 0;
         if (++stamp_ == 0) {

@@ -13,10 +13,26 @@
 #include "game/entity/GameEntity.h"
 #include "game/entity/VarServices.h"
 
-namespace {
-
+namespace trace_detail {
 WorldCollision gSceneWorld;
-WorldCollision* gWorld = nullptr;
+WorldCollision* gInstalledWorld = nullptr;
+int gCountRuns = 0;
+uint32_t gPendingRays[2] = {};
+
+void CountRayNow(bool client) {
+    CountFrameStat(client ? kStatClientTraceRay : kStatTraceRay);
+}
+} // namespace trace_detail
+
+TraceCountRun::~TraceCountRun() {
+    if (--trace_detail::gCountRuns) return;
+    uint32_t (&pending)[2] = trace_detail::gPendingRays;
+    CountFrameStats(kStatTraceRay, pending[0]);
+    CountFrameStats(kStatClientTraceRay, pending[1]);
+    pending[0] = pending[1] = 0;
+}
+
+namespace {
 
 GSolid* SceneWorldSolid() {
     GEngine* engine = gEngineGlobals->game;
@@ -102,12 +118,8 @@ int WorldCollision::SphereTest(const GVector& centre, float radius, float& dista
     return world ? world->SphereTest(centre, radius, distanceSquared, point) : 0;
 }
 
-WorldCollision& TheWorldCollision() {
-    return gWorld ? *gWorld : gSceneWorld;
-}
-
 void SetWorldCollision(WorldCollision* world) {
-    gWorld = world;
+    trace_detail::gInstalledWorld = world;
 }
 
 TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,

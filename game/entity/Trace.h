@@ -63,9 +63,38 @@ public:
     virtual int SphereTest(const GVector& centre, float radius, float& distanceSquared, GVector& point);
 };
 
-// Never null. Null uninstalls.
-WorldCollision& TheWorldCollision();
+namespace trace_detail {
+extern WorldCollision gSceneWorld;
+extern WorldCollision* gInstalledWorld;
+extern int gCountRuns;
+extern uint32_t gPendingRays[2];
+void CountRayNow(bool client);
+} // namespace trace_detail
+
+// Never null. Inline: every sweep pass and floor trace asks. Null uninstalls.
+inline WorldCollision& TheWorldCollision() {
+    return trace_detail::gInstalledWorld ? *trace_detail::gInstalledWorld : trace_detail::gSceneWorld;
+}
 void SetWorldCollision(WorldCollision* world);
+
+// One more server (or client) ray in the frame statistics; while a count
+// run is open it waits there. Inline: every placement of an actor makes one.
+inline void CountTraceRay(bool client) {
+    if (trace_detail::gCountRuns)
+        ++trace_detail::gPendingRays[client];
+    else
+        trace_detail::CountRayNow(client);
+}
+// Holds back CountTraceRay's rays while it lives and hands the frame
+// statistics their sums at the end: the same values as one by one, for a
+// stretch in which nothing reads them (a collision pass).
+class TraceCountRun {
+public:
+    TraceCountRun() { ++trace_detail::gCountRuns; }
+    ~TraceCountRun();
+    TraceCountRun(const TraceCountRun&) = delete;
+    TraceCountRun& operator=(const TraceCountRun&) = delete;
+};
 
 // The tracer is never hit; the argument goes to the actors' own tests.
 TraceResult& Trace(TraceResult& out, const GVector& start, const GVector& end, GameEntity* tracer, uint32_t flags,

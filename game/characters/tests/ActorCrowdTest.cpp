@@ -142,6 +142,18 @@ CrowdRun RunCrowd(const Bodies& bodies, int ticks, bool cells, void (*adjust)(st
     return run;
 }
 
+// Every place of the run, bit for bit, folded into one hash.
+uint64_t PlacesHash(const CrowdRun& run) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const GVector& p : run.places) {
+        unsigned char bytes[sizeof(GVector)];
+        std::memcpy(bytes, &p, sizeof bytes);
+        for (unsigned char b : bytes)
+            hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+}
+
 // Bit for bit, so that a not-a-number place compares too.
 void ExpectSameRuns(const CrowdRun& cells, const CrowdRun& scan) {
     ASSERT_EQ(cells.places.size(), scan.places.size());
@@ -274,13 +286,42 @@ TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
     }
     const CrowdRun run = RunCrowd(bodies, 1000, true);
     SetEntityServerGame(&server);
-    uint64_t hash = 1469598103934665603ull;
-    for (const GVector& p : run.places) {
-        unsigned char bytes[sizeof(GVector)];
-        std::memcpy(bytes, &p, sizeof bytes);
-        for (unsigned char b : bytes)
-            hash = (hash ^ b) * 1099511628211ull;
-    }
-    EXPECT_EQ(hash, 13122839131070000441ull);
+    EXPECT_EQ(PlacesHash(run), 13122839131070000441ull);
     EXPECT_EQ(run.touches, (std::vector<int>{1166, 898, 42, 960, 985, 953, 1843, 993}));
+}
+
+TEST_F(ActorCrowdTest, ALightCrowdOfMixedBodiesEndsBitForBitWhereItAlwaysHas) {
+    // No body heavy enough to hold another, so most sweeps after a push can
+    // meet only the world: radii from 10 to 30, massless bodies among light
+    // ones, a step up of 4 to climb, every place after every tick hashed.
+    // Plain actors alone end as they do with some of a class of their own
+    // among them (the sweeps take shortcuts only among plain bodies).
+    struct Case {
+        const char* what;
+        bool counting;
+        std::vector<int> touches;
+    };
+    const Case cases[] = {
+        {"with counting actors", true, {840, 297, 17, 224, 511, 0, 482, 194, 617, 281}},
+        {"plain actors alone", false, {}},
+    };
+    WalledRoom room{300.0f, 200.0f, 4.0f};
+    SetWorldCollision(&room);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::srand(3);
+        Bodies bodies;
+        for (int i = 0; i < 24; ++i) {
+            const std::string origin = std::to_string(30 + (i % 6) * 45) + " 20 " + std::to_string(30 + (i / 6) * 60);
+            const std::string vel =
+                std::to_string(std::rand() % 260 - 130) + " 0 " + std::to_string(std::rand() % 260 - 130);
+            const char* mass = i % 9 == 4 ? "0" : i % 3 == 0 ? "80" : "40";
+            bodies.push_back(Upright(origin, vel, std::to_string(10 + (i * 7) % 21), mass, "20",
+                                     c.counting && i % 5 == 1 ? "countingactor" : "actor"));
+        }
+        const CrowdRun run = RunCrowd(bodies, 300, true);
+        EXPECT_EQ(PlacesHash(run), 15529084343569811481ull);
+        EXPECT_EQ(run.touches, c.touches);
+    }
+    SetEntityServerGame(&server);
 }

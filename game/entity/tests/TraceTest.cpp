@@ -165,6 +165,31 @@ TEST_F(TraceTest, BothEntriesCountIntoTheFrameStatistics) {
     }
 }
 
+TEST_F(TraceTest, ACountRunHoldsBackItsRaysUntilTheOutermostEnds) {
+    RestartFrameStats();
+    const FrameStats& stats = TheFrameStats();
+    {
+        TraceCountRun outer;
+        CountTraceRay(false);
+        {
+            TraceCountRun inner;
+            CountTraceRay(false);
+            CountTraceRay(true);
+        }
+        EXPECT_EQ(stats.counters[kStatTraceRay].thisFrame, 0u) << "the inner run's end hands nothing over";
+        TraceResult r;
+        Trace(r, kStart, kEnd, nullptr, 0, 0);
+        EXPECT_EQ(stats.counters[kStatTraceRay].thisFrame, 1u) << "a full trace counts at once";
+    }
+    for (auto [counter, count] : {std::pair{kStatTraceRay, 3u}, std::pair{kStatClientTraceRay, 1u}}) {
+        EXPECT_EQ(stats.counters[counter].thisFrame, count);
+        EXPECT_EQ(stats.counters[counter].total, count);
+        EXPECT_EQ(stats.counters[counter].peak, count);
+    }
+    CountTraceRay(false);
+    EXPECT_EQ(stats.counters[kStatTraceRay].thisFrame, 4u) << "no run open: counted at once";
+}
+
 TEST(TraceResultTest, SkinAndWorldHitsBeyondTheLimitKeepTheOldFields) {
     TraceResult r;
     r.point = {1, 2, 3};

@@ -28,11 +28,11 @@ NavTraceResult TraceLine(const GVector& start, const GVector& end, Char* ignore,
     return ignore ? world.TraceIgnoring(start, end, ignore, flags) : world.Trace(start, end, nullptr, flags);
 }
 
-// The compass direction turned a quarter anticlockwise (side -1) or clockwise (+1).
+// The compass direction turned a quarter anticlockwise (side -1) or clockwise (+1);
+// no direction stays none. RotateDirCCW/CW by 2, worked out in place.
 int8_t QuarterTurn(int8_t dir, int side) {
-    if (side < 0) RotateDirCCW(dir, 2);
-    else RotateDirCW(dir, 2);
-    return dir;
+    if (dir < 0 || dir >= 8) return dir;
+    return static_cast<int8_t>((dir + (side < 0 ? 6 : 2)) & 7);
 }
 
 // The primary direction of DirStep::Between, without its level and second choice.
@@ -120,7 +120,8 @@ struct LinePlan {
         return false;
     }
 
-    GridPoint eye;
+    // Read in place rather than copied: the eye was just written field by field.
+    const GridPoint& eye;
     GVector eyeWorld;
     Char* ignore = nullptr;
     uint32_t flags = 0, doorFlags = 0;
@@ -191,17 +192,21 @@ bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest
     GridPoint eye;
     EyePointAt(from.point, from.cell, from.crouch, eye);
     const LinePlan line(eye, from.character, modes);
-    aimPoint = chest;
-    if (line.Test(aimPoint, hitCharacter)) return true;
+    // Each aim point is tested from a copy of its own rather than read back from the caller's.
+    GridPoint aim = chest;
+    aimPoint = aim;
+    if (line.Test(aim, hitCharacter)) return true;
     if (!to.crouch) {
-        aimPoint = chest;
-        aimPoint.y += gAITuning.FloorToHead - gAITuning.FloorToChest;
-        if (line.Test(aimPoint, hitCharacter)) return true;
+        aim = chest;
+        aim.y += gAITuning.FloorToHead - gAITuning.FloorToChest;
+        aimPoint = aim;
+        if (line.Test(aim, hitCharacter)) return true;
     }
     const int8_t toward = DirectionBetween(from.point, to.point);
     for (int side : {-1, 1}) {
-        aimPoint = Stepped(chest, QuarterTurn(toward, side));
-        if (line.Test(aimPoint, hitCharacter)) return true;
+        aim = Stepped(chest, QuarterTurn(toward, side));
+        aimPoint = aim;
+        if (line.Test(aim, hitCharacter)) return true;
     }
     return false;
 }

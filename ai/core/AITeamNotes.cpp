@@ -24,6 +24,8 @@ std::string WorldText(const GridPoint& p) {
 void AI_Entity::NoteTeams() {
     if (now < nextTeamNote_) return;
     nextTeamNote_ = now + kNoteEvery;
+    // Nobody reads the notes in play: the positions are not formatted for nothing.
+    if (!DebugNotesListened()) return;
     for (const auto& team : teams) {
         if (!team || team->MemberCount() == 0) continue;
         const AIOfficer* leader = GetLeader(team->SideIndex());

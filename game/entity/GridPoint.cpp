@@ -7,14 +7,6 @@
 
 namespace {
 
-struct PointTowardCache {
-    GridPoint from;
-    GridPoint to;
-    int64_t dx = 0, dy = 0, dz = 0;
-    double length = 0.0;
-};
-PointTowardCache gTowardCache;
-
 int64_t Sq(int64_t v) { return v * v; }
 
 // The distance words are 32 bits; far-apart points saturate rather than wrap.
@@ -32,10 +24,6 @@ GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z) {
 
 bool GridPointsNear(const GridPoint& a, const GridPoint& b) {
     return a.x == b.x && a.z == b.z && std::llabs(int64_t(a.y) - b.y) < 18;
-}
-
-bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
-    return a.x == b.x && a.z == b.z && std::llabs(int64_t(a.y) - b.y) <= 18;
 }
 
 void GridPoint::SetDifference(const GridPoint& a, const GridPoint& b) {
@@ -80,26 +68,6 @@ uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b) {
     return a.distSq;
 }
 
-
-void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
-    PointTowardCache& c = gTowardCache;
-    if (!(GridPointsMatch(from, c.from) && GridPointsMatch(to, c.to))) {
-        c.from = from;
-        c.to = to;
-        c.dx = int64_t(to.x) - from.x;
-        c.dy = int64_t(to.y) - from.y;
-        c.dz = int64_t(to.z) - from.z;
-        c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
-    }
-    if (c.length == 0.0) {
-        out = from;
-        return;
-    }
-    out.x = static_cast<int32_t>(from.x + double(c.dx * d) / c.length);
-    out.y = static_cast<int32_t>(from.y + double(c.dy * d) / c.length);
-    out.z = static_cast<int32_t>(from.z + double(c.dz * d) / c.length);
+void ResetPointTowardCache() {
+    gridpoint_detail::towardCache = gridpoint_detail::TowardCache{};
 }
-
-void ResetPointTowardCache() { gTowardCache = PointTowardCache{}; }
-
-bool GridPoint::IsSet() const { return IsGridPointSet(*this); }

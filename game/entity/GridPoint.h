@@ -64,10 +64,59 @@ GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z);
 
 inline bool IsCoordSet(int32_t v) { return v != kGridUnset && v != kGridInvalid; }
 inline bool IsGridPointSet(const GridPoint& p) { return IsCoordSet(p.x) && IsCoordSet(p.y) && IsCoordSet(p.z); }
+// Inline: every line test and walk asks it.
+inline bool GridPoint::IsSet() const {
+    return IsGridPointSet(*this);
+}
 // x and z equal and y less than 18 apart.
 bool GridPointsNear(const GridPoint& a, const GridPoint& b);
 // x and z equal and y at most 18 apart.
-bool GridPointsMatch(const GridPoint& a, const GridPoint& b);
+inline bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
+    const int64_t dy = int64_t(a.y) - b.y;
+    return a.x == b.x && a.z == b.z && dy <= 18 && dy >= -18;
+}
+
+namespace gridpoint_detail {
+// PointToward's one entry: the last pair worked out, matched as GridPointsMatch does.
+struct TowardCache {
+    int32_t fromX = kGridUnset, fromY = kGridUnset, fromZ = kGridUnset;
+    int32_t toX = kGridUnset, toY = kGridUnset, toZ = kGridUnset;
+    int64_t dx = 0, dy = 0, dz = 0;
+    double length = 0.0;
+};
+inline TowardCache towardCache;
+inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
+    const int64_t dy = int64_t(p.y) - y;
+    return p.x == x && p.z == z && dy <= 18 && dy >= -18;
+}
+} // namespace gridpoint_detail
+
+// Inline: every line test asks it once for each trace it sends. The cache keeps
+// coordinates rather than whole points, which their callers have often just
+// written field by field.
+inline void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
+    gridpoint_detail::TowardCache& c = gridpoint_detail::towardCache;
+    if (!(gridpoint_detail::TowardMatch(c.fromX, c.fromY, c.fromZ, from) &&
+          gridpoint_detail::TowardMatch(c.toX, c.toY, c.toZ, to))) {
+        c.fromX = from.x;
+        c.fromY = from.y;
+        c.fromZ = from.z;
+        c.toX = to.x;
+        c.toY = to.y;
+        c.toZ = to.z;
+        c.dx = int64_t(to.x) - from.x;
+        c.dy = int64_t(to.y) - from.y;
+        c.dz = int64_t(to.z) - from.z;
+        c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
+    }
+    if (c.length == 0.0) {
+        out = from;
+        return;
+    }
+    out.x = static_cast<int32_t>(from.x + double(c.dx * d) / c.length);
+    out.y = static_cast<int32_t>(from.y + double(c.dy * d) / c.length);
+    out.z = static_cast<int32_t>(from.z + double(c.dz * d) / c.length);
+}
 
 // One coordinate of a set point.
 inline float GridUnitsToWorld(int32_t g) { return static_cast<float>(g * 1.5 + 0.2); }

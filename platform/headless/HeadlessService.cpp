@@ -22,9 +22,9 @@ void HeadlessService::Stop() {
 void HeadlessService::ResetState() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        frozen_ = false;
-        frozenAt_ = 0;
-        readStep_ = 0;
+        frozen_.store(false, std::memory_order_release);
+        frozenAt_.store(0, std::memory_order_release);
+        readStep_.store(0, std::memory_order_release);
         origin_ = Clock::now();
         offset_ = 0;
         layout_ = 0x0409;
@@ -63,28 +63,32 @@ void HeadlessService::WaitForInput() {
 }
 
 uint32_t HeadlessService::TimeLocked() const {
-    if (frozen_) return frozenAt_;
+    if (frozen_.load(std::memory_order_acquire)) return frozenAt_.load(std::memory_order_acquire);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count();
     return offset_ + static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
 uint32_t HeadlessService::Time() {
+    if (frozen_.load(std::memory_order_acquire)) {
+        // One atomic step: the value read, and the advance after it, as under the lock.
+        const uint32_t step = readStep_.load(std::memory_order_acquire);
+        if (step == 0) return frozenAt_.load(std::memory_order_acquire);
+        return frozenAt_.fetch_add(step, std::memory_order_acq_rel);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    const uint32_t now = TimeLocked();
-    if (frozen_) frozenAt_ += readStep_;
-    return now;
+    return TimeLocked();
 }
 
 void HeadlessService::SetReadStep(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
-    readStep_ = ms;
+    readStep_.store(ms, std::memory_order_release);
 }
 
 void HeadlessService::Sleep(uint32_t ms) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (frozen_) {
-            frozenAt_ += ms;
+        if (frozen_.load(std::memory_order_relaxed)) {
+            frozenAt_.fetch_add(ms, std::memory_order_acq_rel);
             return;
         }
     }
@@ -93,14 +97,14 @@ void HeadlessService::Sleep(uint32_t ms) {
 
 void HeadlessService::Freeze(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
-    frozen_ = true;
-    frozenAt_ = ms;
+    frozenAt_.store(ms, std::memory_order_release);
+    frozen_.store(true, std::memory_order_release);
 }
 
 void HeadlessService::SetTime(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (frozen_) {
-        frozenAt_ = ms;
+    if (frozen_.load(std::memory_order_relaxed)) {
+        frozenAt_.store(ms, std::memory_order_release);
     } else {
         origin_ = Clock::now();
         offset_ = ms;
@@ -109,8 +113,8 @@ void HeadlessService::SetTime(uint32_t ms) {
 
 void HeadlessService::Advance(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (frozen_)
-        frozenAt_ += ms;
+    if (frozen_.load(std::memory_order_relaxed))
+        frozenAt_.fetch_add(ms, std::memory_order_acq_rel);
     else
         offset_ += ms;
 }

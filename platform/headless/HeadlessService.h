@@ -1,6 +1,7 @@
 #pragma once
 // The headless backend: a virtual clock, recorded message boxes and frames,
 // input fed by tests and scripts.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -73,9 +74,11 @@ private:
     uint32_t TimeLocked() const;
 
     mutable std::mutex mutex_;
-    bool frozen_ = false;
-    uint32_t frozenAt_ = 0;
-    uint32_t readStep_ = 0;
+    // A frozen clock is read without the lock: the AI reads it at every step of
+    // its passes. Writers still take the lock; tests move it from other threads.
+    std::atomic<bool> frozen_{false};
+    std::atomic<uint32_t> frozenAt_{0};
+    std::atomic<uint32_t> readStep_{0};
     Clock::time_point origin_ = Clock::now(); // real time that reads as offset_
     uint32_t offset_ = 0;
     uint16_t layout_ = 0x0409;

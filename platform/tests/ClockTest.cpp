@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/headless.h"
@@ -38,6 +40,38 @@ TEST_F(ClockTest, FrozenClockMovesBySetAdvanceAndSleep) {
     Sleep(10000);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1)); // returned at once
     EXPECT_EQ(timeGetTime(), 10150u);
+}
+
+// Readers on several threads while another advances the clock: every read
+// takes its own step, none is lost and no value is read twice.
+TEST_F(ClockTest, SteppedReadsOnManyThreadsEachTakeTheirOwnStep) {
+    headless::FreezeClock(1000);
+    headless::SetClockReadStep(1);
+    constexpr int kThreads = 4, kReads = 5000, kAdvances = 100;
+    constexpr uint32_t kLeap = 1000000;
+    std::vector<std::vector<uint32_t>> seen(kThreads);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t)
+        readers.emplace_back([&seen, t] {
+            for (int i = 0; i < kReads; ++i)
+                seen[t].push_back(timeGetTime());
+        });
+    std::thread advancer([] {
+        for (int i = 0; i < kAdvances; ++i)
+            headless::AdvanceTime(kLeap);
+    });
+    for (auto& r : readers)
+        r.join();
+    advancer.join();
+    headless::SetClockReadStep(0);
+    EXPECT_EQ(timeGetTime(), 1000u + kThreads * kReads + kAdvances * kLeap);
+    std::vector<uint32_t> all;
+    for (const auto& s : seen) {
+        EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+        all.insert(all.end(), s.begin(), s.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 TEST_F(ClockTest, WrapsAt32Bits) {

@@ -90,6 +90,17 @@ TEST(GridPoint, PointTowardUsesItsCacheForMatchingPairs) {
     EXPECT_EQ(out.z, 10);
     GridPoint::PointToward(P(0, 19, 0), P(0, 0, 100), 10, out);
     EXPECT_EQ(out.y, 17);
+    // The far end matches the same way; a different x or z is worked out afresh.
+    GridPoint::PointToward(P(0, 19, 0), P(0, 18, 100), 10, out);
+    EXPECT_EQ(out.y, 17);
+    GridPoint::PointToward(P(0, 19, 0), P(100, 19, 100), 10, out);
+    EXPECT_EQ(out.x, 7);
+    EXPECT_EQ(out.y, 19);
+    // A fresh cache holds unset points of no length: an unset pair answers its start.
+    ResetPointTowardCache();
+    GridPoint unset;
+    GridPoint::PointToward(unset, unset, 10, out);
+    EXPECT_EQ(out.x, kGridUnset);
 }
 
 TEST(Compass, FromPointsAndLevels) {

@@ -1,6 +1,7 @@
 #include "ai/core/PositionRating.h"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "ai/nav/GridDistance64.h"
@@ -428,6 +429,9 @@ bool RateEngageInto(const CubeCell& cell, const GridPoint& a, const GridPoint& b
     const int64_t throwRange = Squared64(gAITuning.ThrowDistance);
     const int64_t clearance = Squared64(gAITuning.CharacterClearance);
     bool inserted = false;
+    // Every place of the cell traces to the character with the same eye heights and flags.
+    std::optional<ChestLinesFromCell> chestLines;
+    if (targetChar) chestLines.emplace(cell.cellIndex, self, LineModes{false, modes.m2, false, modes.m4});
     WalkCubes(cell, a, gAITuning.ViewRadius, true, maxDist, [&](int32_t, const NavCube& cube, GridPoint s) {
         if (PathDistanceSq64(a, s) < Squared64(kGrid12)) s = a;
         int32_t penalty = 0;
@@ -443,9 +447,8 @@ bool RateEngageInto(const CubeCell& cell, const GridPoint& a, const GridPoint& b
         int8_t offset = 0;
         if (targetChar) {
             GridPoint aim;
-            visible = TraceToChestLean(LineEnd{s, cell.cellIndex, self, low},
-                                       LineEnd{b, targetCell, targetChar, targetCrouch}, chest, aim,
-                                       LineModes{false, modes.m2, false, modes.m4}, &onCharacter, offset);
+            visible = chestLines->Lean(s, low, LineEnd{b, targetCell, targetChar, targetCrouch}, chest, aim,
+                                       &onCharacter, offset);
         } else {
             visible = CheckLineOfFireAtLean(s, cell.cellIndex, self, low, b,
                                             LineModes{modes.m1, modes.m2, modes.m3, modes.m4}, &onCharacter, offset);

@@ -186,12 +186,9 @@ bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool
 
 namespace {
 
-// The target's chest point worked out by the caller, who may try several eyes on it.
-bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
-                  const LineModes& modes, bool* hitCharacter) {
-    GridPoint eye;
-    EyePointAt(from.point, from.cell, from.crouch, eye);
-    const LinePlan line(eye, from.character, modes);
+// The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
+bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
+                      GridPoint& aimPoint, bool* hitCharacter) {
     // Each aim point is tested from a copy of its own rather than read back from the caller's.
     GridPoint aim = chest;
     aimPoint = aim;
@@ -202,13 +199,22 @@ bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest
         aimPoint = aim;
         if (line.Test(aim, hitCharacter)) return true;
     }
-    const int8_t toward = DirectionBetween(from.point, to.point);
+    const int8_t toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
         aim = Stepped(chest, QuarterTurn(toward, side));
         aimPoint = aim;
         if (line.Test(aim, hitCharacter)) return true;
     }
     return false;
+}
+
+// The target's chest point worked out by the caller, who may try several eyes on it.
+bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+                  const LineModes& modes, bool* hitCharacter) {
+    GridPoint eye;
+    EyePointAt(from.point, from.cell, from.crouch, eye);
+    const LinePlan line(eye, from.character, modes);
+    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter);
 }
 
 } // namespace
@@ -225,6 +231,46 @@ bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aim
     GridPoint chest;
     EyePointAt(to.point, to.cell, true, chest);
     return TraceToChestLean(from, to, chest, aimPoint, modes, hitCharacter, sideOffset);
+}
+
+ChestLinesFromCell::ChestLinesFromCell(uint16_t cellIndex, Char* source, const LineModes& modes)
+    : cellIndex_(cellIndex) {
+    LinePlan::LineTraceFlags(source, modes, ignore_, flags_, doorFlags_);
+    const CubeCellMap* map = gCubeCellMap;
+    if (!map || cellIndex >= map->cellCount || map->GetCubeCell(cellIndex).cubeCount <= 0) return;
+    cell_ = &map->GetCubeCell(cellIndex);
+    standRise_ = EyeRise(*cell_, false);
+    crouchRise_ = EyeRise(*cell_, true);
+}
+
+// EyePointAt in the lines' cell.
+GridPoint ChestLinesFromCell::EyeAt(const GridPoint& p, bool crouch) const {
+    GridPoint eye;
+    if (!cell_) {
+        EyePointAt(p, cellIndex_, crouch, eye);
+        return eye;
+    }
+    eye = p;
+    if (IsGridPointSet(p)) eye.y = EyeHeightOver(cell_->cubes[cell_->CubeIndexAt(p)], p, crouch ? crouchRise_ : standRise_);
+    return eye;
+}
+
+bool ChestLinesFromCell::Lean(const GridPoint& from, bool crouch, const LineEnd& to, const GridPoint& chest,
+                              GridPoint& aimPoint, bool* hitCharacter, int8_t& sideOffset) const {
+    sideOffset = 0;
+    if (TraceToChestFrom(from, LinePlan(EyeAt(from, crouch), ignore_, flags_, doorFlags_), to, chest, aimPoint,
+                         hitCharacter))
+        return true;
+    const int8_t toward = DirectionBetween(from, to.point);
+    for (int side : {-1, 1}) {
+        const GridPoint leaned = Stepped(from, QuarterTurn(toward, side));
+        if (TraceToChestFrom(leaned, LinePlan(EyeAt(leaned, crouch), ignore_, flags_, doorFlags_), to, chest,
+                             aimPoint, hitCharacter)) {
+            sideOffset = static_cast<int8_t>(side);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,

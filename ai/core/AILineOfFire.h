@@ -90,6 +90,23 @@ bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aim
 // for callers that try many sources against one target.
 bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
                       const LineModes& modes, bool* hitCharacter, int8_t& sideOffset);
+// TraceToChestLean from many places of one cell by one character, with what every line shares (the
+// room's eye heights, the trace flags) worked out once.
+class ChestLinesFromCell {
+public:
+    ChestLinesFromCell(uint16_t cell, Char* source, const LineModes& modes);
+    bool Lean(const GridPoint& from, bool crouch, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
+              bool* hitCharacter, int8_t& sideOffset) const;
+
+private:
+    GridPoint EyeAt(const GridPoint& p, bool crouch) const;
+
+    const CubeCell* cell_ = nullptr; // null: each eye is worked out whole
+    uint16_t cellIndex_;
+    int32_t standRise_ = 0, crouchRise_ = 0;
+    Char* ignore_ = nullptr;
+    uint32_t flags_ = 0, doorFlags_ = 0;
+};
 
 // p moved 8 units a quarter turn anticlockwise (side -1) or clockwise (+1)
 // of the compass direction from `from` to `to`.

@@ -36,6 +36,20 @@ void CollectOccupied(PathPointArray& list, const AICharacter& self) {
     if (AI_Entity* m = TheAIManager()) m->CollectOccupiedPoints(list, &self);
 }
 
+// The places others hold and the cover candidates of a plan, kept by the thread: every think
+// re-plans, and a plan runs to its end without starting another.
+PathPointArray& OccupiedScratch() {
+    static thread_local PathPointArray list(20);
+    list.SetCount(0);
+    return list;
+}
+
+PathPointArray& CandidateScratch() {
+    static thread_local PathPointArray list(20);
+    list.SetCount(0);
+    return list;
+}
+
 LineModes FireModes() { return LineModes{false, true, false, false}; }
 
 // The line of fire to the target (trying the lean positions) or to the point.
@@ -51,7 +65,7 @@ bool LineOfFire(AICombatant& b, AICharacter* target, const GridPoint& point) {
 GridPoint RouteWatchPoint(const AICharacter& b, uint16_t toCell, const GridPoint& to) {
     GridPoint out;
     if (!gCubeCellMap || b.cell == kNoCell || toCell == kNoCell || toCell == b.cell) return out;
-    AIRoute route;
+    AIRoute& route = ScratchRoute();
     if (SearchNodePath(route, b.cell, toCell, b.position, to, b.kind == kBrainOfficer, false) == 1)
         route.route.GetCurrentPoint(out);
     return out;
@@ -109,7 +123,7 @@ void AICombatant::EngageTarget(AICharacter* target, const GridPoint& point, floa
     itemActionState = kActionEngage;
     CopyPoint(actionPoint, point);
     CopyPoint(enemyPoint, point);
-    PathPointArray occupied(20);
+    PathPointArray& occupied = OccupiedScratch();
     CollectOccupied(occupied, *this);
     const int32_t proximity = gAITuning.CharacterProximity;
     const int32_t radius = closeInFlag ? 4 * proximity : gAITuning.CoverDistance;
@@ -177,13 +191,13 @@ bool AICombatant::TakeCoverAndFight(const GridPoint& point, float now, AICharact
             }
         }
     } else {
-        PathPointArray occupied(20);
+        PathPointArray& occupied = OccupiedScratch();
         CollectOccupied(occupied, *this);
         CopyPoint(enemyPoint, point);
         int32_t radius = gAITuning.CoverDistance;
         if (target && target->position.IsSet())
             radius = static_cast<int32_t>(TruncatedRoot64(PlainDistanceSq64(position, target->position)));
-        PathPointArray list(20);
+        PathPointArray& list = CandidateScratch();
         if (gCubeCellMap)
             FindCoverPositions(*gCubeCellMap, position, actionPoint, radius, radius, false, false, list, &occupied,
                                kind == kBrainOfficer ? 1 : 0, false);

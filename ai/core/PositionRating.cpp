@@ -1,6 +1,7 @@
 #include "ai/core/PositionRating.h"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "ai/nav/GridDistance64.h"
@@ -406,20 +407,31 @@ bool FindFlankPoint(const CubeCellMap& map, const GridPoint& a, const GridPoint&
 
 namespace {
 
+// The target's cell and chest point, the same for every place tried in every cell rated.
+struct TargetPlace {
+    TargetPlace(const GridPoint& b, Char* targetChar) {
+        CubeCellMap* map = gCubeCellMap;
+        cell = map ? CellOf(*map, b) : 65535;
+        if (targetChar) EyePointAt(b, cell, true, chest);
+    }
+    uint16_t cell;
+    GridPoint chest;
+};
+
 template <class List>
 bool RateEngageInto(const CubeCell& cell, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
                     bool targetCrouch, List& list, int32_t maxDist, int32_t minTargetDist,
-                         const EngageModes& modes, PathPointArray* avoid, bool strict) {
+                    const EngageModes& modes, PathPointArray* avoid, bool strict, const TargetPlace& target) {
     PassagePoints passages(cell);
-    CubeCellMap* map = gCubeCellMap;
-    const uint16_t targetCell = map ? CellOf(*map, b) : 65535;
+    const uint16_t targetCell = target.cell;
+    const GridPoint& chest = target.chest;
     const int64_t minTarget = Squared64(minTargetDist), maxTarget = Squared64(maxDist);
     const int64_t throwRange = Squared64(gAITuning.ThrowDistance);
     const int64_t clearance = Squared64(gAITuning.CharacterClearance);
     bool inserted = false;
-    // The target's chest point is the same for every place tried.
-    GridPoint chest;
-    if (targetChar) EyePointAt(b, targetCell, true, chest);
+    // Every place of the cell traces to the character with the same eye heights and flags.
+    std::optional<ChestLinesFromCell> chestLines;
+    if (targetChar) chestLines.emplace(cell.cellIndex, self, LineModes{false, modes.m2, false, modes.m4});
     WalkCubes(cell, a, gAITuning.ViewRadius, true, maxDist, [&](int32_t, const NavCube& cube, GridPoint s) {
         if (PathDistanceSq64(a, s) < Squared64(kGrid12)) s = a;
         int32_t penalty = 0;
@@ -435,9 +447,8 @@ bool RateEngageInto(const CubeCell& cell, const GridPoint& a, const GridPoint& b
         int8_t offset = 0;
         if (targetChar) {
             GridPoint aim;
-            visible = TraceToChestLean(LineEnd{s, cell.cellIndex, self, low},
-                                       LineEnd{b, targetCell, targetChar, targetCrouch}, chest, aim,
-                                       LineModes{false, modes.m2, false, modes.m4}, &onCharacter, offset);
+            visible = chestLines->Lean(s, low, LineEnd{b, targetCell, targetChar, targetCrouch}, chest, aim,
+                                       &onCharacter, offset);
         } else {
             visible = CheckLineOfFireAtLean(s, cell.cellIndex, self, low, b,
                                             LineModes{modes.m1, modes.m2, modes.m3, modes.m4}, &onCharacter, offset);
@@ -466,7 +477,7 @@ bool RateEngagePositions(const CubeCell& cell, const GridPoint& a, const GridPoi
                          bool targetCrouch, PathPointArray& list, int32_t maxDist, int32_t minTargetDist,
                          const EngageModes& modes, PathPointArray* avoid, bool strict) {
     return RateEngageInto(cell, a, b, self, targetChar, targetCrouch, list, maxDist, minTargetDist, modes, avoid,
-                          strict);
+                          strict, TargetPlace(b, targetChar));
 }
 
 bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, Char* self, Char* targetChar,
@@ -479,20 +490,21 @@ bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPo
     out.point = a;
     // Only the best place is wanted: the ranking keeps it without a sorted list of its own.
     FirstOfRanked list(20);
+    const TargetPlace target(b, targetChar);
     bool found = RateEngageInto(map.GetCubeCell(cellA), a, b, self, targetChar, targetCrouch, list, maxDist,
-                                minTargetDist, modes, avoid, strict);
+                                minTargetDist, modes, avoid, strict, target);
     if (cellA != cellB) {
-        AIRoute route;
+        AIRoute& route = ScratchRoute();
         if (SearchNodePath(route, cellA, cellB, a, b, side != 0, false) == 1) {
             GridPoint previous, last;
             route.route.GetLastStep(previous, last);
             const uint16_t between = CellOf(map, previous);
             if (between != 65535 && between != cellA && (!clearedOnly || map.GetCubeCell(between).IsCleared(side)))
                 found |= RateEngageInto(map.GetCubeCell(between), previous, b, self, targetChar, targetCrouch, list,
-                                        maxDist, minTargetDist, modes, avoid, false);
+                                        maxDist, minTargetDist, modes, avoid, false, target);
             if (!clearedOnly || map.GetCubeCell(cellB).IsCleared(side))
                 found |= RateEngageInto(map.GetCubeCell(cellB), last, b, self, targetChar, targetCrouch, list, maxDist,
-                                        minTargetDist, modes, avoid, false);
+                                        minTargetDist, modes, avoid, false, target);
         }
     }
     if (!found || list.Count() == 0) return false;

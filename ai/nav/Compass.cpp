@@ -44,18 +44,12 @@ int8_t StandPointDirection(int a, int b) {
 
 void DirStep::BetweenStandPoints(int8_t& out, int a, int b) { out = StandPointDirection(a, b); }
 
-void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high, bool* low) {
+namespace {
+
+// The direction from a to b (apart, with b's horizontal length from a given), and whether it lies
+// high or low within its eighth.
+void DirectionOver(int8_t& out, const GridPoint& a, const GridPoint& b, int32_t len, bool* high, bool* low) {
     const bool flags = high && low;
-    if (flags) *high = *low = false;
-    if (GridPointsNear(a, b)) {
-        out = kDirNone;
-        return;
-    }
-    int32_t len = IsGridPointSet(b) ? TruncatedRoot(HorizontalDistanceSq(a, b)) : 0;
-    if (len == 0) {
-        out = kDirNone;
-        return;
-    }
     double dx = double(b.x) - a.x;
     double dz = double(b.z) - a.z;
     double ratio = dx / len;
@@ -88,10 +82,46 @@ void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bo
     }
 }
 
+// The level of the step from a to b, over b's horizontal length from a.
+int8_t LevelOver(const GridPoint& a, const GridPoint& b, int32_t len) {
+    if (len != 0 && len >= 2 * kGrid18) {
+        double r = (double(b.y) - a.y) / len;
+        if (r > 0.4) return kLevelUp;
+        if (r < -0.4) return kLevelDown;
+    }
+    return kLevelSame;
+}
+
+int32_t HorizontalLength(const GridPoint& a, const GridPoint& b) {
+    return IsGridPointSet(b) ? TruncatedRoot(HorizontalDistanceSq(a, b)) : 0;
+}
+
+} // namespace
+
+void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high, bool* low) {
+    if (high && low) *high = *low = false;
+    if (GridPointsNear(a, b)) {
+        out = kDirNone;
+        return;
+    }
+    const int32_t len = HorizontalLength(a, b);
+    if (len == 0) {
+        out = kDirNone;
+        return;
+    }
+    DirectionOver(out, a, b, len, high, low);
+}
+
 void DirStep::Between(DirStep& primary, const GridPoint& a, const GridPoint& b, DirStep& secondary) {
+    // The direction and the level share the nearness test and the horizontal length.
     bool high = false, low = false;
-    FromPoints(primary.dir, a, b, &high, &low);
-    LevelFromPoints(primary.level, a, b);
+    primary.dir = kDirNone;
+    primary.level = kLevelSame;
+    if (!GridPointsNear(a, b)) {
+        const int32_t len = HorizontalLength(a, b);
+        if (len != 0) DirectionOver(primary.dir, a, b, len, &high, &low);
+        primary.level = LevelOver(a, b, len);
+    }
     secondary = primary;
     if (high) RotateDirCCW(secondary.dir, 1);
     else if (low) RotateDirCW(secondary.dir, 1);
@@ -178,14 +208,7 @@ bool RaiseLevel(int8_t& level, int n) {
 }
 
 void LevelFromPoints(int8_t& out, const GridPoint& a, const GridPoint& b) {
-    out = kLevelSame;
-    if (GridPointsNear(a, b)) return;
-    int32_t len = IsGridPointSet(b) ? TruncatedRoot(HorizontalDistanceSq(a, b)) : 0;
-    if (len != 0 && len >= 2 * kGrid18) {
-        double r = (double(b.y) - a.y) / len;
-        if (r > 0.4) out = kLevelUp;
-        else if (r < -0.4) out = kLevelDown;
-    }
+    out = GridPointsNear(a, b) ? int8_t(kLevelSame) : LevelOver(a, b, HorizontalLength(a, b));
 }
 
 void LevelToDelta(int level, int16_t& out) {

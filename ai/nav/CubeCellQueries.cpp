@@ -147,12 +147,22 @@ void CubeCell::SkipOutside(CandidateIterator& it, int rings, int x, int y, int z
     if (r == 0) return;
     const int e = it.entry - 1; // the entry just refused
     const bool xOut = x < 0 || x >= nx, zOut = z < 0 || z >= nz;
+    // Along a side one coordinate is fixed and the other moves by one a step. With the fixed one out,
+    // the rest of the side is; with the moving one out, the side resumes where it comes back in, or
+    // never when it moves away.
+    auto resume = [](int sideEnd, int at) { return at < sideEnd ? at : sideEnd; };
     int end = 0;
-    if (e <= r) end = xOut ? r + 1 : 0;
-    else if (e <= 3 * r) end = zOut ? 3 * r + 1 : 0;
-    else if (e <= 5 * r) end = xOut ? 5 * r + 1 : 0;
-    else if (e <= 7 * r) end = zOut ? 7 * r + 1 : 0;
-    else end = xOut ? 8 * r : 0;
+    if (e <= r) { // x = bx + r, z = bz + e rising
+        end = xOut || z >= nz ? r + 1 : z < 0 ? resume(r + 1, -it.bz) : 0;
+    } else if (e <= 3 * r) { // z = bz + r, x = bx + 2r - e falling
+        end = zOut || x < 0 ? 3 * r + 1 : x >= nx ? resume(3 * r + 1, it.bx + 2 * r - nx + 1) : 0;
+    } else if (e <= 5 * r) { // x = bx - r, z = bz + 4r - e falling
+        end = xOut || z < 0 ? 5 * r + 1 : z >= nz ? resume(5 * r + 1, it.bz + 4 * r - nz + 1) : 0;
+    } else if (e <= 7 * r) { // z = bz - r, x = bx + e - 6r rising
+        end = zOut || x >= nx ? 7 * r + 1 : x < 0 ? resume(7 * r + 1, 6 * r - it.bx) : 0;
+    } else { // x = bx + r, z = bz + e - 8r rising
+        end = xOut || z >= nz ? 8 * r : z < 0 ? resume(8 * r, 8 * r - it.bz) : 0;
+    }
     if (end > it.entry) it.entry = static_cast<int16_t>(end);
 }
 
@@ -165,6 +175,13 @@ int32_t CubeCell::WalkOn(CandidateIterator& it, int32_t maxDistance) const {
             if (it.setUpNode != it.waypoint) {
                 WaypointNodeRecord* node = waypoints[it.waypoint];
                 int64_t d = UpdateDistanceSqPlain(node->point, it.reference);
+                it.setUpNode = it.waypoint;
+                // A node passed over leaves the walk's base to the next one, so only a node walked
+                // around is placed in the lattice.
+                if (!(node->isCover && d >= 9216 && d <= maxSq)) {
+                    ++it.waypoint;
+                    continue;
+                }
                 int x, y, z;
                 LocateInCell(node->point, x, y, z);
                 it.bx = static_cast<int16_t>(x);
@@ -172,11 +189,6 @@ int32_t CubeCell::WalkOn(CandidateIterator& it, int32_t maxDistance) const {
                 it.bz = static_cast<int16_t>(z);
                 it.entry = it.ring = it.levelOffset = it.levelStep = 0;
                 it.ringCount = 2;
-                it.setUpNode = it.waypoint;
-                if (!(node->isCover && d >= 9216 && d <= maxSq)) {
-                    ++it.waypoint;
-                    continue;
-                }
             }
         }
         const int rings = it.ringCount < 8 ? it.ringCount : 8;

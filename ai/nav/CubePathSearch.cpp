@@ -1,5 +1,7 @@
 #include "ai/nav/CubePathSearch.h"
 
+#include <cstring>
+
 #include "ai/nav/AIDebugLog.h"
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCell.h"
@@ -78,7 +80,9 @@ int8_t SearchCubePath(CubePathSearch& s, CubeCell* cell, const GridPoint& start,
     const int32_t a = cell->CubeIndexAt(start), g = cell->CubeIndexAt(goal);
     if (a < 0 || g < 0 || cell->cubeCount <= 0) return -1;
     s.result.Clear();
-    s.costs.reset(new uint16_t[size_t(cell->cubeCount)]());
+    // A search over a lattice of the same size clears the marks it has instead of making new ones.
+    if (!s.costs || s.markCount != cell->cubeCount) s.costs.reset(new uint16_t[size_t(cell->cubeCount)]());
+    else std::memset(s.costs.get(), 0, sizeof(uint16_t) * size_t(cell->cubeCount));
     s.markCount = cell->cubeCount;
     s.found = s.pruned = 0;
     s.bestCost = 65535;

@@ -12,7 +12,8 @@ void NodeList::Reset() {
 }
 
 void NodeList::Assign(const NodeList* other) {
-    PtrArray::Reset(true);
+    // The storage stays: lists are assigned over and over in the searches.
+    PtrArray::Reset(false);
     lastIndex = length = 0;
     if (!other) return;
     for (int i = 0; i < other->Count(); ++i) PtrArray::Add(other->At(i));

@@ -58,12 +58,21 @@ struct AIRoute {
     PathNodeList route;
     NodeList best;
     NodeListArray open{20};
+    // Candidates done with, kept with their storage for the next ones: a search makes and drops
+    // many, and a route kept between searches makes none afresh.
+    NodeListArray spare{20};
+    // The candidate being extended, copied before its first extension.
+    NodeList snapshot{20};
     uint32_t ownsOpen = 1;
     uint8_t* visitedCells = nullptr;
     int32_t bestLength = 9999999;
     uint32_t found = 0;
     int32_t visitedCount = 0;
 };
+
+// A route the thread keeps for searches whose answer is read at once: its lists and flags are
+// reused by each search instead of made afresh. Only an answer of 1 leaves a route to read.
+AIRoute& ScratchRoute();
 
 // The route of waypoint nodes between two cells: 1 found (in route.route, cursor on its head), 0 not
 // begun or stopped at the deadline (ContinueNodeSearch finishes it), -1 none.

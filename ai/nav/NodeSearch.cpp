@@ -27,18 +27,27 @@ bool IsClearedCell(uint16_t cell, bool side) {
 } // namespace
 
 int AIRoute::NewCandidate(const NodeList* chain) {
-    NodeList* c = chain ? new NodeList(chain) : new NodeList(20);
+    NodeList* c;
+    if (spare.Count() > 0) {
+        c = spare.At(spare.Count() - 1);
+        spare.RemoveAt(spare.Count() - 1);
+        c->Assign(chain);
+    } else {
+        c = chain ? new NodeList(chain) : new NodeList(20);
+    }
     return open.Add(c);
 }
 
 void AIRoute::DeleteCandidate(int i) {
     NodeList* c = open.At(i);
     open.RemoveAt(i);
-    delete c;
+    spare.Add(c);
 }
 
 void AIRoute::ClearCandidates() {
-    open.Clear(true);
+    for (int i = 0; i < open.Count(); ++i)
+        if (NodeList* c = open.At(i)) spare.Add(c);
+    open.Reset(false);
 }
 
 void AIRoute::RouteFromNodeList(PathNodeList& list, const NodeList& chain) {
@@ -89,6 +98,11 @@ bool AIRoute::ExtendCandidate(const NodeList& snapshot, int i, WaypointNodeRecor
     return true;
 }
 
+AIRoute& ScratchRoute() {
+    static thread_local AIRoute route;
+    return route;
+}
+
 int8_t SearchNodePath(AIRoute& r, uint16_t s, uint16_t g, const GridPoint& start, const GridPoint& goal, bool side,
                       bool useDeadline) {
     if (s == 65535 || g == 65535 || s == g) return 0;
@@ -96,13 +110,20 @@ int8_t SearchNodePath(AIRoute& r, uint16_t s, uint16_t g, const GridPoint& start
     CubeCellMap* map = gCubeCellMap;
     if (!map || s >= map->CellCount()) return -1;
     r.route.Clear();
-    r.best.Reset();
+    r.best.Assign(nullptr);
     r.ClearCandidates();
     r.bestLength = 9999999;
     r.found = 0;
-    delete[] r.visitedCells;
-    r.visitedCount = map->CellCount();
-    r.visitedCells = new uint8_t[size_t(r.visitedCount > 0 ? r.visitedCount : 1)]();
+    // A route searched again over the same map keeps its visited flags' storage.
+    const int32_t cells = map->CellCount();
+    const size_t flagBytes = size_t(cells > 0 ? cells : 1);
+    if (!r.visitedCells || r.visitedCount != cells) {
+        delete[] r.visitedCells;
+        r.visitedCells = new uint8_t[flagBytes]();
+        r.visitedCount = cells;
+    } else {
+        std::memset(r.visitedCells, 0, flagBytes);
+    }
     CubeCell& cell = map->GetCubeCell(s);
     for (int n = 0; n < cell.waypointCount && n < kMaxCellNodes; ++n) {
         WaypointNodeRecord* w = cell.waypoints[n];
@@ -158,7 +179,8 @@ int8_t ContinueNodeSearch(AIRoute& r, uint16_t, uint16_t g, const GridPoint&, co
                 r.ClearCandidates();
                 return -1;
             }
-            const NodeList snapshot(c);
+            NodeList& snapshot = r.snapshot;
+            snapshot.Assign(c);
             bool extended = false;
             CubeCell& cell = map->GetCubeCell(last->cell);
             for (int n = 0; n < cell.waypointCount && n < kMaxCellNodes; ++n) {

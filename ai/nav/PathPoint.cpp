@@ -96,15 +96,15 @@ FirstOfRanked::FirstOfRanked(int capacity) : capacity_(capacity < 0 ? 0 : capaci
 bool FirstOfRanked::Insert(const PathPoint& p) {
     if (list_) return list_->InsertSorted(p);
     for (int i = 0; i < count_; ++i)
-        if (SamePlace(held_[i].point, p.point)) return false;
+        if (SamePlace(held_.points[i].point, p.point)) return false;
     if (count_ < capacity_) {
-        if (count_ == 0 || SortsBefore(p, held_[best_], false)) best_ = count_;
-        held_[count_++] = p;
+        if (count_ == 0 || SortsBefore(p, held_.points[best_], false)) best_ = count_;
+        held_.points[count_++] = p;
         return true;
     }
     // Full: from here the array's own rules decide what it keeps.
     list_ = std::make_unique<PathPointArray>(capacity_);
-    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_[i]);
+    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_.points[i]);
     return list_->InsertSorted(p);
 }
 

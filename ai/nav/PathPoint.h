@@ -124,11 +124,16 @@ public:
     explicit FirstOfRanked(int capacity);
     bool Insert(const PathPoint& p);
     int Count() const { return list_ ? list_->Count() : count_; }
-    const PathPoint& First() const { return list_ ? list_->At(0) : held_[best_]; }
+    const PathPoint& First() const { return list_ ? list_->At(0) : held_.points[best_]; }
 
 private:
     static constexpr int kHeld = 20;
-    PathPoint held_[kHeld];
+    // Left unset past count_: a plan makes one for each cell it rates, and only the points
+    // inserted are read.
+    union Held {
+        Held() {}
+        PathPoint points[kHeld];
+    } held_;
     int count_ = 0, best_ = 0, capacity_;
     std::unique_ptr<PathPointArray> list_;
 };

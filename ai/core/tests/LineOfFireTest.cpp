@@ -146,6 +146,80 @@ TEST_F(LineOfFireTest, LinesFromOneCellAnswerAsEachLineAlone) {
     world.rooms[0]->mustCrouch = 0;
 }
 
+TEST_F(LineOfFireTest, ChestLinesFromOneCellAnswerAsEachLeanAlone) {
+    // From points all over the building toward a character in the office behind the shut door: the
+    // shared eye heights and flags must give each lean's own answer, aim point, side and traces.
+    const GridPoint at = Floor(90, 24);
+    GridPoint chest;
+    EyePointAt(at, 1, true, chest);
+    Char source, target;
+    struct Case {
+        const char* name;
+        uint16_t cell; // 65535 and past the cells: each eye is looked up alone
+        bool mustCrouch, paintball, withSource, targetCrouch;
+        LineModes modes;
+    } cases[] = {
+        {"engaging", 0, false, false, true, false, {false, true, false, false}},
+        {"a crouching target", 0, false, false, true, true, {false, true, false, false}},
+        {"the room makes everyone crouch", 0, true, false, true, false, {false, true, false, false}},
+        {"paintball", 1, false, true, true, false, {false, true, false, false}},
+        {"without a source", 1, false, false, false, false, {false, false, false, true}},
+        {"sight of the store", 2, false, false, true, false, {false, false, false, true}},
+        {"no cell given", 65535, false, false, true, false, {false, true, false, false}},
+        {"a cell past the map", 9, false, false, true, false, {false, true, false, false}},
+    };
+    world.recordFlags = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.rooms[0]->mustCrouch = c.mustCrouch ? 1 : 0;
+        state.setup.paintball = c.paintball ? 1 : 0;
+        Char* from = c.withSource ? &source : nullptr;
+        const LineEnd to{at, 1, &target, c.targetCrouch};
+        const ChestLinesFromCell lines(c.cell, from, c.modes);
+        int clear = 0, tried = 0;
+        for (int32_t x = -4; x <= 174; x += 7)
+            for (int32_t z = -4; z <= 52; z += 7)
+                for (bool crouch : {false, true}) {
+                    // At eye height: past the map the point is its own eye.
+                    const GridPoint p = MakeGridPoint(x, 38, z);
+                    world.traceFlags.clear();
+                    world.traceLines.clear();
+                    GridPoint aimAlone;
+                    bool hitAlone = false;
+                    int8_t sideAlone = 0;
+                    const bool alone = TraceToChestLean(LineEnd{p, c.cell, from, crouch}, to, chest, aimAlone, c.modes,
+                                                        &hitAlone, sideAlone);
+                    const std::vector<uint32_t> flagsAlone = world.traceFlags;
+                    const auto linesAlone = world.traceLines;
+                    world.traceFlags.clear();
+                    world.traceLines.clear();
+                    GridPoint aimShared;
+                    bool hitShared = false;
+                    int8_t sideShared = 0;
+                    ASSERT_EQ(lines.Lean(p, crouch, to, chest, aimShared, &hitShared, sideShared), alone)
+                        << x << "," << z << (crouch ? " crouched" : "");
+                    EXPECT_TRUE(GridPointsMatch(aimShared, aimAlone) && aimShared.y == aimAlone.y) << x << "," << z;
+                    EXPECT_EQ(hitShared, hitAlone) << x << "," << z;
+                    EXPECT_EQ(sideShared, sideAlone) << x << "," << z;
+                    EXPECT_EQ(world.traceFlags, flagsAlone) << x << "," << z;
+                    ASSERT_EQ(world.traceLines.size(), linesAlone.size()) << x << "," << z;
+                    for (size_t i = 0; i < linesAlone.size(); ++i) {
+                        const auto& [s0, e0] = linesAlone[i];
+                        const auto& [s1, e1] = world.traceLines[i];
+                        EXPECT_TRUE(s0.x == s1.x && s0.y == s1.y && s0.z == s1.z && e0.x == e1.x && e0.y == e1.y &&
+                                    e0.z == e1.z)
+                            << x << "," << z << " line " << i;
+                    }
+                    clear += alone;
+                    ++tried;
+                }
+        // Both answers occur, so the comparison means something.
+        EXPECT_GT(clear, 0);
+        EXPECT_LT(clear, tried);
+    }
+    world.rooms[0]->mustCrouch = 0;
+}
+
 TEST_F(LineOfFireTest, LeaningFindsTheFirstOpenSide) {
     // Lobby, looking along +x: the anticlockwise side is +z.
     const GridPoint from = Floor(10, 24);

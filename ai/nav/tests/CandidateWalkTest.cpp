@@ -88,4 +88,29 @@ TEST(CandidateWalk, VisitsWhatAPlainPerimeterWalkVisitsInItsOrder) {
     }
 }
 
+// Every base of small lattices, so that each side of each ring runs off the lattice at either end,
+// comes back onto it, or misses it altogether.
+TEST(CandidateWalk, FromEveryBaseOfSmallLatticesMatchesThePlainWalk) {
+    struct Lattice {
+        int nx, ny, nz, lo, hi, rings;
+    } lattices[] = {{6, 1, 4, 0, 0, 9}, {1, 1, 5, 0, 0, 7}, {7, 1, 2, 0, 0, 10}, {3, 3, 4, 0, 2, 6}};
+    for (const Lattice& l : lattices) {
+        CubeCell cell;
+        MakeLattice(cell, l.nx, l.ny, l.nz, l.lo, l.hi);
+        for (int by = 0; by < l.ny; ++by)
+            for (int bz = 0; bz < l.nz; ++bz)
+                for (int bx = 0; bx < l.nx; ++bx)
+                    for (int rings = 1; rings <= l.rings; ++rings) {
+                        CandidateIterator it;
+                        cell.SetUpIterator(it, MakeGridPoint(24 * bx + 12, 36 * by + 18, 24 * bz + 12), rings, false);
+                        std::vector<Visit> walked;
+                        for (int32_t k; (k = cell.NextCandidateCube(it, kGridUnset)) >= 0 && walked.size() < 4000;)
+                            walked.push_back({k, it.ring});
+                        EXPECT_EQ(Text(walked), Text(PlainWalk(cell, bx, by, bz, rings)))
+                            << l.nx << "x" << l.ny << "x" << l.nz << " from " << bx << "," << by << "," << bz
+                            << " over " << rings << " rings";
+                    }
+    }
+}
+
 } // namespace

@@ -69,7 +69,10 @@ int PushOut(const std::vector<FakeBox>& boxes, GVector position, const GVector& 
 
 NavTraceResult FakeNavWorld::Trace(const GVector& start, const GVector& end, GameEntity*, uint32_t flags) {
     ++traces;
-    if (recordFlags) traceFlags.push_back(flags);
+    if (recordFlags) {
+        traceFlags.push_back(flags);
+        traceLines.push_back({start, end});
+    }
     NavTraceResult r;
     float best = 2.0f;
     for (const FakeBox& b : boxes) {

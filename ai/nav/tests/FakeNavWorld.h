@@ -4,6 +4,7 @@
 // boxes with their cell fields, doors are boxes the traces report as doors.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/nav/NavWorld.h"
@@ -121,6 +122,8 @@ public:
     std::vector<std::unique_ptr<FakeWaypoint>> waypoints;
     std::vector<GVector> threats;
     std::vector<uint32_t> traceFlags;
+    // The ends of each line traced while the flags are recorded.
+    std::vector<std::pair<GVector, GVector>> traceLines;
     std::string mapName;
     bool recordFlags = false;
     int traces = 0, pushes = 0;

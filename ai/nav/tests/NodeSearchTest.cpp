@@ -165,6 +165,66 @@ TEST_F(NodeGraphTest, TheLinksInsideACellFindTheShortestChain) {
     EXPECT_EQ(alone.Count(), 1);
 }
 
+// A route kept between searches reuses its candidate lists and visited flags: each search must still
+// answer what a fresh route answers, with nothing of the one before (a cell left marked visited would
+// close the way through it).
+TEST_F(NodeGraphTest, ARouteSearchedAgainAnswersAsAFreshOne) {
+    Cells(5); // 0 start, 1 and 3 two ways to 2, 4 beyond 2
+    rooms[3]->good = 0;
+    WaypointNodeRecord* a = Node(0, 0, 0);
+    WaypointNodeRecord* b = Node(1, 50, 10);
+    WaypointNodeRecord* g = Node(2, 100, 0);
+    WaypointNodeRecord* d = Node(3, 50, -10);
+    WaypointNodeRecord* e = Node(4, 150, 0);
+    WaypointNodeRecord* loose = Node(4, 300, 300);
+    Link(a, 1, b);
+    Link(b, 3, g);
+    Link(a, 3, d);
+    Link(d, 1, g);
+    Link(g, 2, e);
+    struct Search {
+        uint16_t s, g;
+        GridPoint start, goal;
+        bool side;
+    } searches[] = {
+        {0, 2, a->point, g->point, true},   {0, 4, a->point, e->point, true},  {4, 0, e->point, a->point, false},
+        {1, 3, b->point, d->point, true},   {0, 2, P(0, 11, 40), g->point, false},
+        {2, 0, g->point, a->point, true},   {0, 4, a->point, loose->point, false},
+    };
+    AIRoute kept;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            // The same graph in a larger map: the flags are made again for the new cell count.
+            CubeCell* old = map.cells.release();
+            map.cells.reset(new CubeCell[7]);
+            for (int i = 0; i < 5; ++i) {
+                map.cells[i].entities[0] = old[i].entities[0];
+                map.cells[i].entityCount = 1;
+                map.cells[i].cellIndex = static_cast<uint16_t>(i);
+                for (int n = 0; n < old[i].waypointCount; ++n) map.cells[i].waypoints[n] = old[i].waypoints[n];
+                map.cells[i].waypointCount = old[i].waypointCount;
+            }
+            map.cellCount = 7;
+            delete[] old;
+        }
+        for (const Search& q : searches) {
+            AIRoute fresh;
+            const int8_t want = SearchNodePath(fresh, q.s, q.g, q.start, q.goal, q.side, false);
+            const int8_t got = SearchNodePath(kept, q.s, q.g, q.start, q.goal, q.side, false);
+            ASSERT_EQ(got, want) << pass << ": " << q.s << " to " << q.g;
+            if (want != 1) continue;
+            std::vector<GridPoint> wantRoute, gotRoute;
+            for (PathNode* n = fresh.route.head; n; n = n->next) wantRoute.push_back(n->point);
+            for (PathNode* n = kept.route.head; n; n = n->next) gotRoute.push_back(n->point);
+            ASSERT_EQ(gotRoute.size(), wantRoute.size()) << pass << ": " << q.s << " to " << q.g;
+            for (size_t i = 0; i < wantRoute.size(); ++i)
+                EXPECT_TRUE(GridPointsMatch(gotRoute[i], wantRoute[i])) << pass << ": " << q.s << " to " << q.g;
+            EXPECT_EQ(kept.bestLength, fresh.bestLength);
+            EXPECT_EQ(kept.open.Count(), 0);
+        }
+    }
+}
+
 TEST_F(NodeGraphTest, ASearchStoppedByTheDeadlineFinishesInOneContinue) {
     Cells(3);
     WaypointNodeRecord* a = Node(0, 0, 0);

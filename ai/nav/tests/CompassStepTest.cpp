@@ -1,0 +1,58 @@
+// The step between two points: its direction, the second choice beside it and its level, worked
+// out together, against the direction with its band flags and the level taken one by one.
+#include <gtest/gtest.h>
+
+#include "ai/nav/Compass.h"
+#include "ai/nav/GridPoint.h"
+
+namespace {
+
+DirStep Expected(const GridPoint& a, const GridPoint& b, DirStep& secondary) {
+    DirStep primary;
+    bool high = false, low = false;
+    DirStep::FromPoints(primary.dir, a, b, &high, &low);
+    LevelFromPoints(primary.level, a, b);
+    secondary = primary;
+    if (high) RotateDirCCW(secondary.dir, 1);
+    else if (low) RotateDirCW(secondary.dir, 1);
+    return primary;
+}
+
+TEST(CompassStep, BetweenAgreesWithTheDirectionAndLevelTakenApart) {
+    const GridPoint origins[] = {MakeGridPoint(0, 0, 0), MakeGridPoint(500, 40, -300), MakeGridPoint(-7, -90, 13)};
+    int compared = 0;
+    for (const GridPoint& a : origins)
+        for (int dx = -80; dx <= 80; dx += 3)
+            for (int dz = -80; dz <= 80; dz += 3)
+                // Level, slight rises under the length limit, steep ones both ways, and a point
+                // straight over the other.
+                for (int dy : {0, 17, 18, -18, 40, -40, 300, -300}) {
+                    const GridPoint b = MakeGridPoint(a.x + dx, a.y + dy, a.z + dz);
+                    DirStep wantSecond, gotPrimary, gotSecond;
+                    const DirStep want = Expected(a, b, wantSecond);
+                    DirStep::Between(gotPrimary, a, b, gotSecond);
+                    ASSERT_EQ(gotPrimary.dir, want.dir) << dx << "," << dy << "," << dz;
+                    ASSERT_EQ(gotPrimary.level, want.level) << dx << "," << dy << "," << dz;
+                    ASSERT_EQ(gotSecond.dir, wantSecond.dir) << dx << "," << dy << "," << dz;
+                    ASSERT_EQ(gotSecond.level, wantSecond.level) << dx << "," << dy << "," << dz;
+                    ++compared;
+                }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(CompassStep, NearAndUnsetPointsGiveNoDirectionAndTheSameLevel) {
+    const GridPoint a = MakeGridPoint(100, 20, 100);
+    GridPoint unset;
+    unset.Clear();
+    const GridPoint cases[] = {a, MakeGridPoint(101, 21, 100), MakeGridPoint(100, 200, 100), unset};
+    for (const GridPoint& b : cases) {
+        DirStep wantSecond, gotPrimary, gotSecond;
+        const DirStep want = Expected(a, b, wantSecond);
+        DirStep::Between(gotPrimary, a, b, gotSecond);
+        EXPECT_EQ(gotPrimary.dir, want.dir);
+        EXPECT_EQ(gotPrimary.level, want.level);
+        EXPECT_EQ(gotSecond.dir, wantSecond.dir);
+    }
+}
+
+} // namespace

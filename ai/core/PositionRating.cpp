@@ -215,18 +215,8 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
     const bool eyesKept = kept && lines.Cell() == &cell;
     const bool avoiding = avoid && avoid->Count() > 0;
 
-    // A cube with a stand point whose nearest place can be near enough: its place, rated.
-    const auto rate = [&](int32_t k, const NavCube& cube) {
-        if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return;
-        GridPoint p;
-        if (kept) {
-            if (kept->state[k] != CubeStandPoints::kHas) return;
-            p = kept->point[k];
-        } else if (!cell.CentreStandPoint(k, p)) {
-            return;
-        }
-        const int64_t dPBSq = PlainDistanceSq64(p, b);
-        if (dPBSq >= tooFarSq) return;
+    // The place p of cube k, near enough to b (dPBSq away, squared): rated if b can be seen from it.
+    const auto rate = [&](int32_t k, const GridPoint& p, int64_t dPBSq) {
         if (eyesKept && IsGridPointSet(p)) {
             if (!kept->eyeKnown[k]) {
                 kept->eyeFloor[k] = EyeFloorAt(cell, p);
@@ -293,7 +283,11 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
                 const int32_t k = (rowBase + z) * cell.nx + x;
                 const NavCube& cube = cell.cubes[k];
                 if (!hasStandPoint(k, cube)) continue;
-                rate(k, cube);
+                if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
+                if (kept->state[k] != CubeStandPoints::kHas) continue;
+                const GridPoint& p = kept->point[k];
+                const int64_t dPBSq = PlainDistanceSq64(p, b);
+                if (dPBSq < tooFarSq) rate(k, p, dPBSq);
             }
         }
         return;
@@ -314,7 +308,16 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
                           ez = NearerBy(cube.centre.z, b.z, kStandReach);
             if (ex * ex + ez * ez >= tooFarSq) continue;
         }
-        rate(k, cube);
+        if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
+        GridPoint p;
+        if (kept) {
+            if (kept->state[k] != CubeStandPoints::kHas) continue;
+            p = kept->point[k];
+        } else if (!cell.CentreStandPoint(k, p)) {
+            continue;
+        }
+        const int64_t dPBSq = PlainDistanceSq64(p, b);
+        if (dPBSq < tooFarSq) rate(k, p, dPBSq);
     }
 }
 

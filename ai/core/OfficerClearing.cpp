@@ -17,6 +17,7 @@
 #include "ai/nav/CubeCellMap.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/NavWorld.h"
+#include "ai/nav/PathPoint.h"
 #include "ai/nav/SidePointList.h"
 #include "game/app/GameQueries.h"
 #include "game/characters/Char.h"
@@ -70,7 +71,9 @@ void CheckRoomCleared(uint8_t team, const GridPoint& at, AICharacter* officer) {
 
 } // namespace
 
-void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points) {
+namespace {
+
+template <class Points> void MarkNearOtherOfficers(int8_t officer, Points& points) {
     AI_Entity* manager = TheAIManager();
     if (!manager) return;
     for (int i = 0; i < manager->officerCount; ++i) {
@@ -79,6 +82,16 @@ void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points) {
         const GridPoint& at = o.mover.path.goal.IsSet() ? o.mover.path.goal : o.position;
         points.MarkVisitedWithin(at, gAITuning.CharacterClearance);
     }
+}
+
+} // namespace
+
+void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points) {
+    MarkNearOtherOfficers(officer, points);
+}
+
+void MarkPointsNearOtherOfficers(int8_t officer, RankedByArrival& points) {
+    MarkNearOtherOfficers(officer, points);
 }
 
 void AIOfficer::StartClear(const GridPoint& room, float now, uint8_t newTeam, int8_t side) {
@@ -251,14 +264,15 @@ void AIOfficer::ChooseClearStandPoint(const PathPoint& clearing, uint8_t limit, 
         GridPoint from = position;
         maxDistance = TruncatedRoot(UpdateDistanceSqPlain(from, clearing.point)) - 12;
     }
-    PathPointArray occupied(20), list(20);
     AI_Entity* manager = TheAIManager();
+    PathPointArray occupied(manager ? 20 : 0);
     if (manager) manager->CollectOccupiedPoints(occupied, this);
+    // Only the first place left free counts, so the places are not kept sorted.
+    RankedByArrival list(20);
     if (gCubeCellMap &&
         FindApproachPositions(*gCubeCellMap, position, clearing.point, list, left, right, &occupied, maxDistance)) {
         MarkPointsNearOtherOfficers(index, list);
-        const int first = list.FirstUnvisited();
-        if (first >= 0) holdPoint = list.At(first).point;
+        if (const PathPoint* first = list.FirstUnvisited()) holdPoint = first->point;
     }
     side = static_cast<int8_t>(GetSideOfLine(holdPoint, position, clearing.point));
 }

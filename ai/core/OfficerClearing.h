@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class PathPointArray;
+class RankedByArrival;
 
 // Points within CharacterClearance of another officer's destination (else position) are taken.
 void MarkPointsNearOtherOfficers(int8_t officer, PathPointArray& points);
+void MarkPointsNearOtherOfficers(int8_t officer, RankedByArrival& points);

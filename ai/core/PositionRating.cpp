@@ -94,6 +94,10 @@ void Insert(PathPointArray& list, const GridPoint& s, double score, int32_t rank
     list.InsertSorted(MakePoint(s, score, rank, kind));
 }
 
+void Insert(RankedByArrival& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
+    list.Insert(MakePoint(s, score, rank, kind));
+}
+
 void Insert(FirstOfRanked& list, const GridPoint& s, double score, int32_t rank, uint8_t kind = 0) {
     list.Insert(MakePoint(s, score, rank, kind));
 }
@@ -184,8 +188,12 @@ bool FindCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPo
     return list.Count() > 0;
 }
 
-void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, PathPointArray& list,
-                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+namespace {
+
+// The approach walk, into the caller's sorted array or into a list that keeps the arrival order.
+template <class List>
+void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, List& list, bool preferLeft,
+                  bool preferRight, PathPointArray* avoid, int32_t maxDist) {
     PassagePoints passages(cell);
     CubeCellMap* map = gCubeCellMap;
     if (!map) return;
@@ -206,44 +214,18 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
     // The cubes' stand points and eye floors stay as the cell was built, so they are kept with it.
     CubeStandPoints* kept = cell.StandPoints();
     const bool eyesKept = kept && lines.Cell() == &cell;
-    CandidateIterator it;
-    cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
-    for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
-        // On one level the rings only widen: a cube of ring r has its centre at least 24r - 12
-        // from b on one axis, and once even a stand point that near is too far, so is the rest.
-        if (!cell.multiLevel) {
-            const int64_t nearest = 24 * int64_t(it.ring) - 12 - kStandReach;
-            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
-        }
-        const NavCube& cube = cell.cubes[k];
-        if (!cube.HasStandPoint()) continue;
-        // The cube's stand point lies within kStandReach of its centre on each axis, so when even
-        // the nearest such place is too far from b the cube is passed over without placing it.
-        if (IsGridPointSet(cube.centre)) {
-            const int64_t ex = NearerBy(cube.centre.x, b.x, kStandReach),
-                          ez = NearerBy(cube.centre.z, b.z, kStandReach);
-            if (ex * ex + ez * ez >= tooFarSq) continue;
-        }
-        if (Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
-        GridPoint p;
-        if (kept) {
-            if (kept->state[k] == CubeStandPoints::kUnknown)
-                kept->state[k] = cell.CentreStandPoint(k, kept->point[k]) ? CubeStandPoints::kHas : CubeStandPoints::kNone;
-            if (kept->state[k] != CubeStandPoints::kHas) continue;
-            p = kept->point[k];
-        } else if (!cell.CentreStandPoint(k, p)) {
-            continue;
-        }
-        const int64_t dPBSq = PlainDistanceSq64(p, b);
-        if (dPBSq >= tooFarSq) continue;
+    const bool avoiding = avoid && avoid->Count() > 0;
+
+    // The place p of cube k, near enough to b (dPBSq away, squared): rated if b can be seen from it.
+    const auto rate = [&](int32_t k, const GridPoint& p, int64_t dPBSq) {
         if (eyesKept && IsGridPointSet(p)) {
             if (!kept->eyeKnown[k]) {
                 kept->eyeFloor[k] = EyeFloorAt(cell, p);
                 kept->eyeKnown[k] = 1;
             }
-            if (!lines.FromEyeFloor(p, kept->eyeFloor[k], nullptr)) continue;
+            if (!lines.FromEyeFloor(p, kept->eyeFloor[k], nullptr)) return;
         } else if (!lines.From(p, nullptr)) {
-            continue;
+            return;
         }
         const int32_t dPB = Dist(dPBSq);
         int32_t rank = Dist(PlainDistanceSq64(p, a));
@@ -254,7 +236,97 @@ void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridP
         if (passages.Near(p)) rank += 12 * proximity;
         if (dPB < 2 * proximity) rank += 8 * proximity;
         Insert(list, p, dPB, rank - (3 * dPB) / 4);
+    };
+    // Whether cube k has a stand point, from what is kept of it when the cell keeps its points.
+    const auto hasStandPoint = [&](int32_t k, const NavCube& cube) {
+        if (!kept) return cube.HasStandPoint();
+        if (kept->state[k] == CubeStandPoints::kUnknown) {
+            if (!cube.HasStandPoint())
+                kept->state[k] = CubeStandPoints::kNoStand;
+            else
+                kept->state[k] = cell.CentreStandPoint(k, kept->point[k]) ? CubeStandPoints::kHas : CubeStandPoints::kNone;
+        }
+        return kept->state[k] != CubeStandPoints::kNoStand;
+    };
+
+    CandidateIterator it;
+    cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
+    if (kept && kept->centresOnLattice && !cell.multiLevel) {
+        // One level, the cubes' centres where the lattice puts them: the ring walk's own order, and
+        // the cubes too far from b passed over on their lattice position without reading them.
+        namespace rings = cuberings;
+        const int ringCount = it.ringCount < rings::kTableRings ? it.ringCount : rings::kTableRings;
+        if (it.by < 0 || it.by >= cell.ny) return;
+        // The nearest a stand point of each column and row of the walk can lie to b on that axis, squared.
+        int64_t nearX[2 * rings::kTableRings + 1], nearZ[2 * rings::kTableRings + 1];
+        const auto nearer = [](int64_t centre, int32_t to) {
+            const int64_t d = centre > to ? centre - to : to - centre;
+            return d > kStandReach ? d - kStandReach : 0;
+        };
+        for (int d = -(ringCount - 1); d <= ringCount - 1; ++d) {
+            const int64_t ex = nearer(int64_t(cell.gridMin.x) + 24 * (it.bx + d) + 12, b.x);
+            const int64_t ez = nearer(int64_t(cell.gridMin.z) + 24 * (it.bz + d) + 12, b.z);
+            nearX[d + rings::kTableRings] = ex * ex;
+            nearZ[d + rings::kTableRings] = ez * ez;
+        }
+        const int32_t rowBase = int32_t(it.by) * cell.nz;
+        for (int r = 0; r < ringCount; ++r) {
+            // The rings only widen: a cube of ring r has its centre at least 24r - 12 from b on one
+            // axis, and once even a stand point that near is too far, so is the rest.
+            const int64_t nearest = 24 * int64_t(r) - 12 - kStandReach;
+            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
+            const int start = rings::RingStart(r), size = rings::RingSize(r);
+            for (int e = 0; e < size; ++e) {
+                const int dx = rings::kRings.dx[start + e], dz = rings::kRings.dz[start + e];
+                const int x = it.bx + dx, z = it.bz + dz;
+                if (x < 0 || z < 0 || x >= cell.nx || z >= cell.nz) continue;
+                if (nearX[dx + rings::kTableRings] + nearZ[dz + rings::kTableRings] >= tooFarSq) continue;
+                const int32_t k = (rowBase + z) * cell.nx + x;
+                const NavCube& cube = cell.cubes[k];
+                if (!hasStandPoint(k, cube)) continue;
+                if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
+                if (kept->state[k] != CubeStandPoints::kHas) continue;
+                const GridPoint& p = kept->point[k];
+                const int64_t dPBSq = PlainDistanceSq64(p, b);
+                if (dPBSq < tooFarSq) rate(k, p, dPBSq);
+            }
+        }
+        return;
     }
+    for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
+        // On one level the rings only widen: a cube of ring r has its centre at least 24r - 12
+        // from b on one axis, and once even a stand point that near is too far, so is the rest.
+        if (!cell.multiLevel) {
+            const int64_t nearest = 24 * int64_t(it.ring) - 12 - kStandReach;
+            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
+        }
+        const NavCube& cube = cell.cubes[k];
+        if (!hasStandPoint(k, cube)) continue;
+        // The cube's stand point lies within kStandReach of its centre on each axis, so when even
+        // the nearest such place is too far from b the cube is passed over without placing it.
+        if (IsGridPointSet(cube.centre)) {
+            const int64_t ex = NearerBy(cube.centre.x, b.x, kStandReach),
+                          ez = NearerBy(cube.centre.z, b.z, kStandReach);
+            if (ex * ex + ez * ez >= tooFarSq) continue;
+        }
+        if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
+        GridPoint p;
+        if (kept) {
+            if (kept->state[k] != CubeStandPoints::kHas) continue;
+            p = kept->point[k];
+        } else if (!cell.CentreStandPoint(k, p)) {
+            continue;
+        }
+        const int64_t dPBSq = PlainDistanceSq64(p, b);
+        if (dPBSq < tooFarSq) rate(k, p, dPBSq);
+    }
+}
+
+} // namespace
+
+void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, PathPointArray& list,
+                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+    RateApproach(cell, a, b, list, preferLeft, preferRight, avoid, maxDist);
 }
 
 bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list,
@@ -262,7 +334,15 @@ bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const Gri
     list.SetCount(0);
     const uint16_t cellB = CellOf(map, b);
     if (cellB == 65535) return false;
-    RateApproachPositions(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist);
+    RateApproach(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist);
+    return list.Count() > 0;
+}
+
+bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, RankedByArrival& list,
+                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+    const uint16_t cellB = CellOf(map, b);
+    if (cellB == 65535) return false;
+    RateApproach(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist);
     return list.Count() > 0;
 }
 

@@ -14,6 +14,7 @@ class Char;
 class CubeCell;
 class CubeCellMap;
 class PathPointArray;
+class RankedByArrival;
 
 // Cover from the threat b, near a (walk around base).
 void RateCoverPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& base, const GridPoint& b,
@@ -27,6 +28,9 @@ bool FindCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPo
 void RateApproachPositions(const CubeCell& cell, const GridPoint& a, const GridPoint& b, PathPointArray& list,
                            bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist);
 bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, PathPointArray& list,
+                           bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist);
+// The same places, kept in the order the walk found them (for a caller that takes only the first).
+bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const GridPoint& b, RankedByArrival& list,
                            bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist);
 
 // Points that watch a's side of b's threat with cover toward it.

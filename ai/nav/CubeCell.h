@@ -39,9 +39,14 @@ struct CandidateIterator {
 // Per cube of a cell: its centre stand point (CentreStandPoint) and the floor under the eyes over
 // that point, worked out on first use and kept while the cubes stay those InitCubes made.
 struct CubeStandPoints {
-    enum : uint8_t { kUnknown = 0, kNone = 1, kHas = 2 };
+    // kNoStand: the cube has no usable point at all (HasStandPoint); kNone: it has, but its centre
+    // moves to none.
+    enum : uint8_t { kUnknown = 0, kNone = 1, kHas = 2, kNoStand = 3 };
     const NavCube* cubes = nullptr;
     int32_t count = 0;
+    // Every cube's centre is set and where the lattice puts it, so a walk may reject a cube on its
+    // lattice position alone.
+    bool centresOnLattice = false;
     std::vector<GridPoint> point;
     std::vector<uint8_t> state;
     std::vector<int32_t> eyeFloor;

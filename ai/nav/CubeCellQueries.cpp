@@ -95,6 +95,13 @@ CubeStandPoints* CubeCell::MakeStandPoints() const {
     c->state.assign(cubeCount, CubeStandPoints::kUnknown);
     c->eyeFloor.resize(cubeCount);
     c->eyeKnown.assign(cubeCount, 0);
+    c->centresOnLattice = IsGridPointSet(gridMin);
+    for (int32_t k = 0; k < cubeCount && c->centresOnLattice; ++k) {
+        const GridPoint& g = cubes[k].centre;
+        const int32_t x = k % nx, z = (k / nx) % nz;
+        c->centresOnLattice = IsGridPointSet(g) && int64_t(g.x) == int64_t(gridMin.x) + 24 * x + 12 &&
+                              int64_t(g.z) == int64_t(gridMin.z) + 24 * z + 12;
+    }
     return c;
 }
 

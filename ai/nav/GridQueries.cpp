@@ -1,6 +1,7 @@
 #include "ai/nav/GridQueries.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ai/nav/NavWorld.h"
 
@@ -16,6 +17,28 @@ LineSide::LineSide(const GridPoint& a, const GridPoint& b) : from(a) {
     primary = abP.dir, secondary = abS.dir;
 }
 
+namespace {
+
+// IsDirCWOf(d, o, false) and IsDirCCWOf(d, o, false) for d and o 0..8, in bits 0 and 1.
+constexpr auto kTurnOf = [] {
+    struct Table {
+        uint8_t bits[9][9] = {};
+    } t;
+    for (int d = 0; d <= 8; ++d)
+        for (int o = 0; o <= 8; ++o) {
+            if (o == 8) {
+                t.bits[d][o] = d == 8 ? 3 : 0;
+                continue;
+            }
+            if (d == 8 || d == o || d == (o + 4) % 8) continue;
+            const int cw = (d - o + 8) % 8, ccw = (o - d + 8) % 8;
+            t.bits[d][o] = uint8_t((cw >= 1 && cw <= 3 ? 1 : 0) | (ccw >= 1 && ccw <= 3 ? 2 : 0));
+        }
+    return t;
+}();
+
+} // namespace
+
 int LineSide::Of(const GridPoint& c) const {
     if (degenerate) return 0;
     // Only the compass directions count, so the level of a-c is not needed.
@@ -25,6 +48,16 @@ int LineSide::Of(const GridPoint& c) const {
     int8_t acS = acP;
     if (high) RotateDirCCW(acS, 1);
     else if (low) RotateDirCW(acS, 1);
+    if (acP >= 0 && acP <= 8 && acS >= 0 && acS <= 8 && primary >= 0 && primary <= 8 && secondary >= 0 &&
+        secondary <= 8) {
+        const uint8_t pp = kTurnOf.bits[acP][primary], ps = kTurnOf.bits[acP][secondary],
+                      ss = kTurnOf.bits[acS][secondary];
+        if (pp & 1) return (ps & 1) && secondary != primary ? 2 : 1;
+        if (ss & 1) return 1;
+        if (pp & 2) return (ps & 2) && secondary != primary ? -2 : -1;
+        if (ss & 2) return -1;
+        return 0;
+    }
     if (IsDirCWOf(acP, primary, false))
         return IsDirCWOf(acP, secondary, false) && secondary != primary ? 2 : 1;
     if (IsDirCWOf(acS, secondary, false)) return 1;

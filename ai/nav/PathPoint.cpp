@@ -95,17 +95,109 @@ FirstOfRanked::FirstOfRanked(int capacity) : capacity_(capacity < 0 ? 0 : capaci
 
 bool FirstOfRanked::Insert(const PathPoint& p) {
     if (list_) return list_->InsertSorted(p);
-    for (int i = 0; i < count_; ++i)
-        if (SamePlace(held_.points[i].point, p.point)) return false;
+    if (places_.Holds(p.point)) return false;
     if (count_ < capacity_) {
-        if (count_ == 0 || SortsBefore(p, held_.points[best_], false)) best_ = count_;
-        held_.points[count_++] = p;
+        if (count_ == 0 || SortsBefore(p, held_[best_].point, false)) best_ = count_;
+        held_[count_++].point = p;
+        places_.Add(p.point);
         return true;
     }
     // Full: from here the array's own rules decide what it keeps.
     list_ = std::make_unique<PathPointArray>(capacity_);
-    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_.points[i]);
+    for (int i = 0; i < count_; ++i) list_->InsertSorted(held_[i].point);
     return list_->InsertSorted(p);
+}
+
+RankedByArrival::RankedByArrival(int capacity)
+    : capacity_(capacity < 0 ? 0 : capacity > 255 ? 255 : capacity) {
+    if (capacity_ > kHeld) list_ = std::make_unique<PathPointArray>(capacity_);
+}
+
+bool RankedByArrival::Insert(const PathPoint& p) {
+    if (list_) return list_->InsertSorted(p);
+    if (places_.Holds(p.point)) return false;
+    // A full array drops points, and a score that is not a number sorts unlike numbers: from either on
+    // the array itself decides.
+    if (count_ >= capacity_ || p.score != p.score) return Spill(p);
+    held_[count_++].point = p;
+    places_.Add(p.point);
+    return true;
+}
+
+bool RankedByArrival::Spill(const PathPoint& p) {
+    list_ = std::make_unique<PathPointArray>(capacity_);
+    if (!list_->points) return false;
+    // The held points in the array's order: sorted, the order of arrival among equals, each run of
+    // equals turned as FirstUnvisited replays it.
+    int order[kHeld];
+    for (int i = 0; i < count_; ++i) {
+        int at = i;
+        while (at > 0 && SortsBefore(held_[i].point, held_[order[at - 1]].point, false)) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = i;
+    }
+    for (int s = 0; s < count_;) {
+        int e = s + 1;
+        while (e < count_ && !SortsBefore(held_[order[s]].point, held_[order[e]].point, false)) ++e;
+        if (e - s > 1) ReplayRun(held_[order[s]].point, order + s);
+        s = e;
+    }
+    for (int i = 0; i < count_; ++i) list_->points[i] = held_[order[i]].point;
+    list_->count = static_cast<uint8_t>(count_);
+    return list_->InsertSorted(p);
+}
+
+// The array keeps its points sorted; a point inserted before a run of equal points moves the run's
+// first to the run's end. So a run, in arrival order, turns once for each lower point that came after
+// it began.
+int RankedByArrival::ReplayRun(const PathPoint& b, int* run) const {
+    int n = 0;
+    for (int i = 0; i < count_; ++i) {
+        const PathPoint& p = held_[i].point;
+        if (SortsBefore(p, b, false)) {
+            if (n > 1) {
+                const int first = run[0];
+                for (int j = 1; j < n; ++j) run[j - 1] = run[j];
+                run[n - 1] = first;
+            }
+        } else if (!SortsBefore(b, p, false)) {
+            run[n++] = i;
+        }
+    }
+    return n;
+}
+
+bool RankedByArrival::MarkVisitedWithin(const GridPoint& g, int32_t r) {
+    if (list_) return list_->MarkVisitedWithin(g, r);
+    const uint64_t limit = uint64_t(int64_t(r) * r);
+    bool any = false;
+    for (int i = 0; i < count_; ++i) {
+        PathPoint& p = held_[i].point;
+        if (p.visited) continue;
+        if (UpdateDistanceSq(p.point, g) < limit) {
+            p.visited = 1;
+            any = true;
+        }
+    }
+    return any;
+}
+
+const PathPoint* RankedByArrival::FirstUnvisited() const {
+    if (list_) {
+        const int i = list_->FirstUnvisited();
+        return i >= 0 ? &list_->At(i) : nullptr;
+    }
+    int best = -1;
+    for (int i = 0; i < count_; ++i)
+        if (!held_[i].point.visited && (best < 0 || SortsBefore(held_[i].point, held_[best].point, false))) best = i;
+    if (best < 0) return nullptr;
+    int run[kHeld];
+    const int n = ReplayRun(held_[best].point, run);
+    for (int j = 0; j < n; ++j)
+        if (!held_[run[j]].point.visited) return &held_[run[j]].point;
+    return nullptr;
 }
 
 TwoRankFill::TwoRankFill(PathPointArray& list, int32_t rankA, int32_t rankB)

@@ -116,6 +116,39 @@ private:
     uint64_t keys_[256];
 };
 
+// The places of a few held points, for the arrays' same-place test (x and z equal, y less than 18
+// apart) without a scan of every held point.
+class HeldPlaces {
+public:
+    bool Holds(const GridPoint& g) const {
+        const uint64_t key = Key(g);
+        for (int i = Slot(key); used_[i]; i = (i + 1) & (kSlots - 1))
+            if (keys_[i] == key) {
+                const int64_t dy = int64_t(ys_[i]) - g.y;
+                if (dy < 18 && dy > -18) return true;
+            }
+        return false;
+    }
+    // At most kMost places.
+    void Add(const GridPoint& g) {
+        const uint64_t key = Key(g);
+        int i = Slot(key);
+        while (used_[i]) i = (i + 1) & (kSlots - 1);
+        used_[i] = 1;
+        keys_[i] = key;
+        ys_[i] = g.y;
+    }
+    static constexpr int kMost = 20;
+
+private:
+    static constexpr int kSlots = 64;
+    static uint64_t Key(const GridPoint& g) { return (uint64_t(uint32_t(g.x)) << 32) | uint32_t(g.z); }
+    static int Slot(uint64_t key) { return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    uint8_t used_[kSlots] = {};
+    uint64_t keys_[kSlots];
+    int32_t ys_[kSlots];
+};
+
 // The first point a rank-sorted PathPointArray of this capacity would hold after the same inserts,
 // with the same answers: while it is not full it keeps every point, so only the earliest of those
 // that sort first matters, and the array is made only once it fills.
@@ -124,16 +157,46 @@ public:
     explicit FirstOfRanked(int capacity);
     bool Insert(const PathPoint& p);
     int Count() const { return list_ ? list_->Count() : count_; }
-    const PathPoint& First() const { return list_ ? list_->At(0) : held_.points[best_]; }
+    const PathPoint& First() const { return list_ ? list_->At(0) : held_[best_].point; }
 
 private:
-    static constexpr int kHeld = 20;
-    // Left unset past count_: a plan makes one for each cell it rates, and only the points
-    // inserted are read.
-    union Held {
-        Held() {}
-        PathPoint points[kHeld];
-    } held_;
+    static constexpr int kHeld = HeldPlaces::kMost;
+    // Set only up to count_.
+    union Slot {
+        Slot() {}
+        PathPoint point;
+    } held_[kHeld];
+    HeldPlaces places_;
     int count_ = 0, best_ = 0, capacity_;
+    std::unique_ptr<PathPointArray> list_;
+};
+
+// The points a rank-sorted PathPointArray of this capacity would hold after the same inserts, with the
+// same answers, kept in the order they came instead of sorted: a search that keeps one point in the end
+// pays for no ordering. The array moves points that sort equal round as lower ones come in, so which
+// of them it holds first is replayed from the order of arrival when asked. It is made only once full.
+class RankedByArrival {
+public:
+    explicit RankedByArrival(int capacity);
+    bool Insert(const PathPoint& p);
+    int Count() const { return list_ ? list_->Count() : count_; }
+    // PathPointArray::MarkVisitedWithin over the held points.
+    bool MarkVisitedWithin(const GridPoint& g, int32_t radius);
+    // The first point not visited that the array would hold; null when none.
+    const PathPoint* FirstUnvisited() const;
+
+private:
+    bool Spill(const PathPoint& p);
+    // The held points that sort equal to b, in the array's order (their indices into run); their count.
+    int ReplayRun(const PathPoint& b, int* run) const;
+
+    static constexpr int kHeld = HeldPlaces::kMost;
+    // Set only up to count_.
+    union Slot {
+        Slot() {}
+        PathPoint point;
+    } held_[kHeld];
+    HeldPlaces places_;
+    int count_ = 0, capacity_;
     std::unique_ptr<PathPointArray> list_;
 };

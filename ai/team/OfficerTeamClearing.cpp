@@ -6,6 +6,7 @@
 #include "ai/core/AI_Entity.h"
 #include "ai/nav/AITuning.h"
 #include "ai/nav/CubeCellMap.h"
+#include "ai/nav/GridDistance64.h"
 #include "ai/nav/GridQueries.h"
 #include "ai/nav/SidePointList.h"
 #include "ai/team/OfficerTeam.h"
@@ -39,6 +40,12 @@ bool IsClosedDoorRating(double r) {
 
 uint64_t Sq(int64_t v) {
     return static_cast<uint64_t>(v * v);
+}
+
+// UpdateDistanceSq of a set b, without writing it into a.
+uint32_t PathSq(const GridPoint& a, const GridPoint& b) {
+    const int64_t d = PathDistanceSq64(a, b);
+    return d > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(d);
 }
 
 } // namespace
@@ -218,7 +225,7 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
         if (sidePoints.At(i).visited) continue;
         const GridPoint candidate = sidePoints.At(i).point;
         const double rating = sidePoints.At(i).score;
-        if (!candidate.IsSet()) break;
+        if (!IsGridPointSet(candidate)) break;
         bool taken = false;
         // The officer's own distance, worked out only once a member holds the point.
         uint32_t officerSq = 0;
@@ -243,8 +250,9 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
             }
         }
         if (IsClosedDoorRating(rating) && doorHeld) continue;
-        GridPoint origin = fromCell != kNoCell && fromCell == sideList.CellOfPoint(i, *gCubeCellMap) ? from : targetPoint;
-        int32_t rank = Root(UpdateDistanceSq(origin, candidate));
+        const GridPoint& origin =
+            fromCell != kNoCell && fromCell == sideList.CellOfPoint(i, *gCubeCellMap) ? from : targetPoint;
+        int32_t rank = Root(PathSq(origin, candidate));
         if (searchSide != 0) {
             const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
             if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;

@@ -119,4 +119,44 @@ TEST_F(ApproachListTest, ShortLimitsAndHeldPlacesStayAsTheyWere) {
     }
 }
 
+// A clearing officer keeps only the first place left free once the places near the other officers
+// are marked: the places kept in their order of arrival give the same place as the sorted list,
+// among equally ranked places too, with and without marks.
+TEST_F(ApproachListTest, TheFirstFreePlaceIsTheSortedListsFirst) {
+    const GridPoint spots[] = {Spot(20, 84), Spot(84, 84), Spot(30, 150), Spot(100, 100), Spot(150, 30),
+                               Spot(160, 160), Spot(60, 70), Spot(140, 150), Spot(200, 40), Spot(5, 5)};
+    const GridPoint officers[] = {Spot(96, 84), Spot(84, 60), Spot(110, 120)};
+    int compared = 0, ties = 0, spilled = 0;
+    for (const GridPoint& a : spots)
+        for (const GridPoint& b : spots)
+            for (int sides = 0; sides < 4; ++sides)
+                for (int32_t maxDist : {1000, 60, 30})
+                    for (int marks = 0; marks <= 3; ++marks) {
+                        const bool left = sides & 1, right = sides & 2;
+                        PathPointArray sorted(20);
+                        RankedByArrival arrivals(20);
+                        const bool any = FindApproachPositions(map, a, b, sorted, left, right, nullptr, maxDist);
+                        ASSERT_EQ(FindApproachPositions(map, a, b, arrivals, left, right, nullptr, maxDist), any);
+                        ASSERT_EQ(arrivals.Count(), sorted.Count());
+                        for (int m = 0; m < marks; ++m) {
+                            sorted.MarkVisitedWithin(officers[m], 36);
+                            arrivals.MarkVisitedWithin(officers[m], 36);
+                        }
+                        const int first = sorted.FirstUnvisited();
+                        const PathPoint* chosen = arrivals.FirstUnvisited();
+                        ASSERT_EQ(chosen != nullptr, first >= 0);
+                        if (!chosen) continue;
+                        ++compared;
+                        spilled += sorted.Count() == 20;
+                        EXPECT_TRUE(GridPointsMatch(chosen->point, sorted.At(first).point))
+                            << a.x << "," << a.z << " to " << b.x << "," << b.z << " sides " << sides << " limit "
+                            << maxDist << " marks " << marks;
+                        for (int i = first + 1; i < sorted.Count(); ++i)
+                            ties += !sorted.At(i).visited && !SortsBefore(sorted.At(first), sorted.At(i), false);
+                    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(ties, 20) << "equally ranked places must be met";
+    EXPECT_GT(spilled, 10) << "full lists must be met";
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -68,6 +69,44 @@ TEST(FirstOfRanked, AnswersAsTheFullArrayWould) {
             }
         }
     }
+}
+
+// Random inserts as above, with scores that are not numbers now and then, and marks near random
+// places between them: the first point left unmarked is the array's, the same point among its equals.
+TEST(RankedByArrival, LeavesFirstTheArraysFirstUnvisitedPoint) {
+    std::mt19937 random(11);
+    int tiesMet = 0;
+    for (int capacity : {0, 1, 3, 20, 21}) {
+        for (int run = 0; run < 200; ++run) {
+            PathPointArray array(capacity);
+            RankedByArrival arrivals(capacity);
+            std::uniform_int_distribution<int> place(0, 30), rank(0, 6), score(0, 2), count(1, 30), mark(0, 5);
+            const int n = count(random);
+            for (int i = 0; i < n; ++i) {
+                PathPoint p = Ranked(place(random) * 12, rank(random), score(random));
+                p.point.y = place(random) % 3 * 10;
+                p.point2 = p.point;
+                if (place(random) == 0) p.score = std::nan("");
+                ASSERT_EQ(arrivals.Insert(p), array.InsertSorted(p)) << capacity << " run " << run << " insert " << i;
+                ASSERT_EQ(arrivals.Count(), array.Count());
+            }
+            for (int m = mark(random); m > 0; --m) {
+                const GridPoint g = P(place(random) * 12, 0, 0);
+                const int32_t radius = mark(random) * 7;
+                EXPECT_EQ(arrivals.MarkVisitedWithin(g, radius), array.MarkVisitedWithin(g, radius));
+            }
+            const int first = array.FirstUnvisited();
+            const PathPoint* chosen = arrivals.FirstUnvisited();
+            ASSERT_EQ(chosen != nullptr, first >= 0) << capacity << " run " << run;
+            if (!chosen) continue;
+            EXPECT_EQ(chosen->point.x, array.At(first).point.x) << capacity << " run " << run;
+            EXPECT_EQ(chosen->point.y, array.At(first).point.y) << capacity << " run " << run;
+            EXPECT_EQ(chosen->rank, array.At(first).rank);
+            for (int i = first + 1; i < array.Count(); ++i)
+                tiesMet += !array.At(i).visited && !SortsBefore(array.At(first), array.At(i), false);
+        }
+    }
+    EXPECT_GT(tiesMet, 100) << "the runs must meet equal points behind the first";
 }
 
 TEST(TwoRankFill, FillsAsInsertSortedWould) {

@@ -219,6 +219,28 @@ TEST(Compass, SideOfLine) {
     EXPECT_EQ(GetSideOfLine(P(50, 0, 0), P(0, 0, 0), P(0, 10, 0)), 0);
 }
 
+// Every side of lines in 32 directions, and of lines straight up, for points all round them,
+// held to the answers as they were: a faster side test must give the same sides.
+TEST(Compass, SidesAllRoundStayAsTheyWere) {
+    uint32_t digest = 2166136261u;
+    int counts[5] = {};
+    for (int l = 0; l <= 32; ++l) {
+        const double angle = l * 3.14159265358979 / 16;
+        const GridPoint a = P(3, 0, -2);
+        const GridPoint b = l == 32 ? P(3, 40, -2) : P(3 + int(100 * std::cos(angle)), 0, -2 + int(100 * std::sin(angle)));
+        const LineSide line(a, b);
+        for (int x = -70; x <= 70; x += 7)
+            for (int z = -70; z <= 70; z += 7) {
+                const int side = line.Of(P(x, 0, z));
+                ASSERT_EQ(side, GetSideOfLine(P(x, 0, z), a, b));
+                ++counts[side + 2];
+                digest = (digest ^ uint32_t(side + 2)) * 16777619u;
+            }
+    }
+    for (int n : counts) EXPECT_GT(n, 0);
+    EXPECT_EQ(digest, 0x62c1863du);
+}
+
 TEST(GridQueries, TraceFlagWordsOfClearLinesAndDoorProbe) {
     FakeNavWorld world;
     world.recordFlags = true;

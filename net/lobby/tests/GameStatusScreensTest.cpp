@@ -32,6 +32,7 @@
 #include "net/lobby/SessionMessages.h"
 #include "net/lobby/tests/LobbyTestSupport.h"
 #include "online/core/QenAPICore.h"
+#include "online/core/tests/SocketTestUtil.h"
 #include "online/services/MultiPingOp.h"
 #include "platform/files.h"
 
@@ -210,8 +211,8 @@ protected:
         game->next = listener;
     }
     // A join screen whose request went to the listed host.
-    lobby::QenJoinGameStatus* Requested() {
-        List(Listing("G"));
+    lobby::QenJoinGameStatus* Requested(const char* server = "127.0.0.1:15201") {
+        List(Listing("G", kGroup, kHost, server));
         auto* screen = Join();
         Deliver(*screen, kLobbyMemberList);
         return screen;
@@ -468,12 +469,19 @@ TEST_F(GameStatusScreens, RefusalsShowTheirTextAndOkayClosesWithTheFailureCode) 
     const std::pair<uint32_t, const char*> cases[] = {{kJoinGameFull, "GameFull"},
                                                       {kJoinWrongVersion, "IncorrectVersion"},
                                                       {kJoinWrongPassword, "IncorrectPassword"}};
+    // The listed server takes the connection and stays silent: a refused connection's failure could
+    // otherwise arrive beside the reply and show after the refusal.
+    struct Listener {
+        plat::SOCKET s = QenAPI::test::BoundRaw(plat::SOCK_STREAM);
+        ~Listener() { plat::closesocket(s); }
+    } server;
+    ASSERT_EQ(plat::listen(server.s, 8), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(QenAPI::test::LocalPort(server.s));
     for (const auto& [result, key] : cases) {
         screens.prompts.clear();
         owner->codes.clear();
-        auto* screen = Requested();
+        auto* screen = Requested(address.c_str());
         Reply(*screen, kHost, BuildJoinRefusal(result));
-        // The listed server is not there: its connection's failure may come first.
         ASSERT_FALSE(screens.prompts.empty()) << result;
         EXPECT_EQ(screens.prompts.back(), LookupString(key)) << result;
         EXPECT_EQ(screens.promptOwners.back(), screen);

@@ -149,6 +149,13 @@ private:
     int32_t ys_[kSlots];
 };
 
+// A point held in place without being made: a search makes a holder for each cell it rates and
+// reads only the points it put in.
+union HeldPoint {
+    HeldPoint() {}
+    PathPoint point;
+};
+
 // The first point a rank-sorted PathPointArray of this capacity would hold after the same inserts,
 // with the same answers: while it is not full it keeps every point, so only the earliest of those
 // that sort first matters, and the array is made only once it fills.
@@ -161,11 +168,7 @@ public:
 
 private:
     static constexpr int kHeld = HeldPlaces::kMost;
-    // Set only up to count_.
-    union Slot {
-        Slot() {}
-        PathPoint point;
-    } held_[kHeld];
+    HeldPoint held_[kHeld]; // set only up to count_
     HeldPlaces places_;
     int count_ = 0, best_ = 0, capacity_;
     std::unique_ptr<PathPointArray> list_;
@@ -191,11 +194,7 @@ private:
     int ReplayRun(const PathPoint& b, int* run) const;
 
     static constexpr int kHeld = HeldPlaces::kMost;
-    // Set only up to count_.
-    union Slot {
-        Slot() {}
-        PathPoint point;
-    } held_[kHeld];
+    HeldPoint held_[kHeld]; // set only up to count_
     HeldPlaces places_;
     int count_ = 0, capacity_;
     std::unique_ptr<PathPointArray> list_;

@@ -210,6 +210,8 @@ public:
     GVector positionSource{};
     GridPoint positionSourceGrid;
     bool positionSourceKnown = false;
+    // WorldToGrid of the character's world position into out's coordinates, through that cache.
+    void GridPositionOf(const GVector& world, GridPoint& out);
     GridPoint lastMovedPosition;
     GridPoint trailPosition;
     GridPoint previousTrailPosition;

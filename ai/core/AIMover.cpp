@@ -3,8 +3,6 @@
 // command for the character's move-to controller.
 #include "ai/core/AIMover.h"
 
-#include <cstring>
-
 #include "ai/core/AICharacter.h"
 #include "ai/core/AIMotionLinks.h"
 #include "ai/core/AI_Entity.h"
@@ -87,13 +85,7 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
     GridToWorld(waypoint, target);
     GridPoint here;
     // The body tick has mostly converted this very position already.
-    if (brain.positionSourceKnown && std::memcmp(&c->mCharPos.value, &brain.positionSource, sizeof(GVector)) == 0) {
-        here.x = brain.positionSourceGrid.x;
-        here.y = brain.positionSourceGrid.y;
-        here.z = brain.positionSourceGrid.z;
-    } else {
-        WorldToGrid(c->mCharPos.value, here);
-    }
+    brain.GridPositionOf(c->mCharPos.value, here);
     const int64_t D = path.goal.IsSet() ? PlainDistanceSq64(here, path.goal) : 0;
     const int64_t leanSq = Squared64(gAITuning.LeanDistance);
     const bool crouchFlag = crouch && allowCrouch && D < leanSq;
@@ -117,8 +109,7 @@ void AIMover::Drive(AICharacter& brain, const GridPoint& waypoint, const GridPoi
         if (look.IsSet()) {
             sent = look;
             GridPoint ahead;
-            // With no route (state 0) the walk along the path finds no point, so it is not made.
-            if (officer && KnownOfficersAndSuspects(brain) == 0 && path.state != 0 &&
+            if (officer && KnownOfficersAndSuspects(brain) == 0 &&
                 path.PointAlongPath(ahead, gAITuning.ClearingDistance) && ahead.IsSet() &&
                 !CanSeePointFromEye(brain, look))
                 sent = ahead;

@@ -60,6 +60,18 @@ template <class F> void ForEachBrain(F&& f) {
 
 bool AICharacter::IsAIDriven() const { return character && !character->mIsClientControlled.value; }
 
+void AICharacter::GridPositionOf(const GVector& world, GridPoint& out) {
+    if (!positionSourceKnown || std::memcmp(&world, &positionSource, sizeof world) != 0) {
+        WorldToGrid(world, positionSourceGrid);
+        positionSource = world;
+        positionSourceKnown = true;
+    }
+    // The conversion sets the three coordinates alone; the distance scratch stays.
+    out.x = positionSourceGrid.x;
+    out.y = positionSourceGrid.y;
+    out.z = positionSourceGrid.z;
+}
+
 void AICharacter::UpdateMovement(float time, uint8_t crouchArg) {
     if (IsAIDriven() && mover.IsSearching()) return;
     UpdateMeters(time);
@@ -67,16 +79,7 @@ void AICharacter::UpdateMovement(float time, uint8_t crouchArg) {
     if (!character || !IsPresent() || Condition() != kCharStanding) return;
     Char& c = *character;
 
-    const GVector& world = c.mCharPos.value;
-    if (!positionSourceKnown || std::memcmp(&world, &positionSource, sizeof world) != 0) {
-        WorldToGrid(world, positionSourceGrid);
-        positionSource = world;
-        positionSourceKnown = true;
-    }
-    // The conversion sets the three coordinates alone; the distance scratch stays.
-    position.x = positionSourceGrid.x;
-    position.y = positionSourceGrid.y;
-    position.z = positionSourceGrid.z;
+    GridPositionOf(c.mCharPos.value, position);
     if (!GridPointsNear(position, lastMovedPosition)) {
         const uint16_t found = CellAt(position);
         if (found != cell) {

@@ -249,6 +249,26 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
         return kept->state[k] != CubeStandPoints::kNoStand;
     };
 
+    // On one level the rings only widen: a cube of ring r has its centre at least 24r - 12 from b on
+    // one axis, and once even a stand point that near is too far, so is the rest.
+    const auto ringTooFar = [&](int32_t r) {
+        const int64_t nearest = 24 * int64_t(r) - 12 - kStandReach;
+        return nearest > 0 && nearest * nearest >= tooFarSq;
+    };
+    // Cube k, with a stand point and near enough to place: rated from that point unless it is avoided.
+    const auto consider = [&](int32_t k, const NavCube& cube) {
+        if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) return;
+        GridPoint p;
+        if (kept) {
+            if (kept->state[k] != CubeStandPoints::kHas) return;
+            p = kept->point[k];
+        } else if (!cell.CentreStandPoint(k, p)) {
+            return;
+        }
+        const int64_t dPBSq = PlainDistanceSq64(p, b);
+        if (dPBSq < tooFarSq) rate(k, p, dPBSq);
+    };
+
     CandidateIterator it;
     cell.SetUpIterator(it, b, gAITuning.ClearRadius, false);
     if (kept && kept->centresOnLattice && !cell.multiLevel) {
@@ -271,10 +291,7 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
         }
         const int32_t rowBase = int32_t(it.by) * cell.nz;
         for (int r = 0; r < ringCount; ++r) {
-            // The rings only widen: a cube of ring r has its centre at least 24r - 12 from b on one
-            // axis, and once even a stand point that near is too far, so is the rest.
-            const int64_t nearest = 24 * int64_t(r) - 12 - kStandReach;
-            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
+            if (ringTooFar(r)) break;
             const int start = rings::RingStart(r), size = rings::RingSize(r);
             for (int e = 0; e < size; ++e) {
                 const int dx = rings::kRings.dx[start + e], dz = rings::kRings.dz[start + e];
@@ -283,23 +300,13 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
                 if (nearX[dx + rings::kTableRings] + nearZ[dz + rings::kTableRings] >= tooFarSq) continue;
                 const int32_t k = (rowBase + z) * cell.nx + x;
                 const NavCube& cube = cell.cubes[k];
-                if (!hasStandPoint(k, cube)) continue;
-                if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
-                if (kept->state[k] != CubeStandPoints::kHas) continue;
-                const GridPoint& p = kept->point[k];
-                const int64_t dPBSq = PlainDistanceSq64(p, b);
-                if (dPBSq < tooFarSq) rate(k, p, dPBSq);
+                if (hasStandPoint(k, cube)) consider(k, cube);
             }
         }
         return;
     }
     for (int32_t k; (k = cell.NextCandidateCube(it, maxDist)) >= 0;) {
-        // On one level the rings only widen: a cube of ring r has its centre at least 24r - 12
-        // from b on one axis, and once even a stand point that near is too far, so is the rest.
-        if (!cell.multiLevel) {
-            const int64_t nearest = 24 * int64_t(it.ring) - 12 - kStandReach;
-            if (nearest > 0 && nearest * nearest >= tooFarSq) break;
-        }
+        if (!cell.multiLevel && ringTooFar(it.ring)) break;
         const NavCube& cube = cell.cubes[k];
         if (!hasStandPoint(k, cube)) continue;
         // The cube's stand point lies within kStandReach of its centre on each axis, so when even
@@ -309,16 +316,7 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
                           ez = NearerBy(cube.centre.z, b.z, kStandReach);
             if (ex * ex + ez * ez >= tooFarSq) continue;
         }
-        if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
-        GridPoint p;
-        if (kept) {
-            if (kept->state[k] != CubeStandPoints::kHas) continue;
-            p = kept->point[k];
-        } else if (!cell.CentreStandPoint(k, p)) {
-            continue;
-        }
-        const int64_t dPBSq = PlainDistanceSq64(p, b);
-        if (dPBSq < tooFarSq) rate(k, p, dPBSq);
+        consider(k, cube);
     }
 }
 

@@ -369,8 +369,9 @@ bool AIPath::IsSameRequest(const GridPoint& s, const GridPoint& g, const GridPoi
 
 bool AIPath::PointAlongPath(GridPoint& out, int32_t d) const {
     if (d <= 0) return true;
-    // A search under way has no waypoints to walk.
+    // A search under way has no waypoints to walk; without a route there is nothing to walk along.
     if (state > 3) return false;
+    if (state == 0) return true;
     AIPath copy;
     copy.CopyFrom(*this);
     int32_t total = 0;

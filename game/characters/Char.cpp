@@ -59,7 +59,7 @@ constexpr uint8_t kModeControl = kModeClientToServer;
 } // namespace
 
 Char* AsChar(GameEntity* entity) {
-    return entity && entity->IsKindOfId(5000) ? static_cast<Char*>(entity) : nullptr;
+    return entity && entity->IsKindOfId(kCharClassId) ? static_cast<Char*>(entity) : nullptr;
 }
 
 bool IsBodyTypeChar(const GameEntity& entity) {
@@ -311,7 +311,7 @@ int32_t Char::HandleMessage(uint32_t code, const void* data, uint32_t length) {
 }
 
 float Char::GetBoundRadius(GameEntity& other) {
-    return other.IsKindOfId(5000) ? mCharBoundRadius.value : mBoundRadius.value;
+    return other.IsKindOfId(kCharClassId) ? mCharBoundRadius.value : mBoundRadius.value;
 }
 
 GBounds Char::GetBounds() const {

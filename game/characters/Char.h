@@ -30,6 +30,8 @@ enum CharCondition : uint8_t {
 };
 
 // Action bits of mActions.
+// The class id of Char, from which every body type derives.
+inline constexpr int32_t kCharClassId = 5000;
 inline constexpr int32_t kActMoveBits = 0x3F;
 inline constexpr int32_t kActStand = 0x1000;
 inline constexpr int32_t kActCrouch = 0x2000;
@@ -450,7 +452,7 @@ public:
     uint32_t GetSpeakerCode() const override { return mCharID.value; }
     void PlaySpeechLine(const char* soundName) override;
 
-    static inline EntityClass<kCharFieldCount> sClass{"Char", 5000, "actor"};
+    static inline EntityClass<kCharFieldCount> sClass{"Char", kCharClassId, "actor"};
 
 private:
     void RegisterCharFields();

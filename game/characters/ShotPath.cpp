@@ -28,7 +28,6 @@ constexpr float kAIFallbackDistance = 100.0f;
 constexpr uint32_t kCheatThickWalls = 2;
 constexpr int32_t kNoShooterRole = 10;
 constexpr int32_t kSuspect = 3;
-constexpr int32_t kCharClassId = 5000;
 // Characters and entities the bullet has passed are not met again; the cap
 // also ends a path whose surfaces never let it on.
 constexpr int kMaxSegments = 32;

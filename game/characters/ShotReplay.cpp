@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kCharClassId = 5000;
 constexpr int32_t kMaxPasses = 10;
 constexpr int32_t kLiquid = 1;
 constexpr int32_t kOfficer = 1;

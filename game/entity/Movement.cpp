@@ -268,14 +268,6 @@ struct SweepActors {
         return true;
     }
 
-    // A plain body's world test with its own fields, as its class makes it:
-    // the box of its radius from its lower height to its upper one.
-    static int WorldTest(const SweepEntry& own, float& distanceSquared, GVector& point) {
-        const SweepBody& b = *own.body;
-        return TheWorldCollision().BoxTest(*b.pos, *b.radius, *b.heightDown, *b.heightUp, kTraceContentMask,
-                                           distanceSquared, point);
-    }
-
     // The entity's entry of this pass, null when it is not listed.
     const SweepEntry* EntryOf(const GameEntity& entity) const {
         const uint32_t i = placed ? IndexOf(entity) : kNotListed;
@@ -521,6 +513,20 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
     return c;
 }
 
+// The mover's world contact where it stands, kTraceNoHit when it touches
+// nothing or does not collide with the world. A plain body is tested with its
+// own fields, as its class makes it: the box of its radius from its lower
+// height to its upper one.
+float WorldContact(GameEntity& actor, const SweepEntry* own, GVector& point) {
+    float distance = kTraceNoHit;
+    const bool plain = own && own->pos;
+    if (!(plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld())) return distance;
+    const int touch = plain ? TheWorldCollision().BoxTest(*own->pos, *own->body->radius, *own->body->heightDown,
+                                                          *own->body->heightUp, kTraceContentMask, distance, point)
+                            : actor.TestWorldCylinder(distance, point);
+    return touch ? distance : kTraceNoHit;
+}
+
 // The mover's entry is given when the caller has it. A plain mover whose
 // world test where it stands is known to find nothing skips it.
 Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList& pairs, float massFloor,
@@ -528,11 +534,7 @@ Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList
     Contacts c;
     if (!own) own = sweep.EntryOf(actor);
     const bool plain = own && own->pos;
-    if (!(plain && worldClear) && (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld())) {
-        const int touch = plain ? sweep.WorldTest(*own, c.worldDistance, c.worldPoint)
-                                : actor.TestWorldCylinder(c.worldDistance, c.worldPoint);
-        if (!touch) c.worldDistance = kTraceNoHit;
-    }
+    if (!(plain && worldClear)) c.worldDistance = WorldContact(actor, own, c.worldPoint);
     // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
     c.own = own;
     if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors())) {
@@ -563,14 +565,8 @@ void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& a
 bool SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep, TouchPairList& pairs) {
     if (!own) own = sweep.EntryOf(actor);
     for (int pass = 0; pass < kSweepPasses; ++pass) {
-        float worldDistance = kTraceNoHit;
         GVector worldPoint{0, 0, 0};
-        const bool plain = own && own->pos;
-        if (plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld()) {
-            const int touch = plain ? sweep.WorldTest(*own, worldDistance, worldPoint)
-                                    : actor.TestWorldCylinder(worldDistance, worldPoint);
-            if (!touch) worldDistance = kTraceNoHit;
-        }
+        const float worldDistance = WorldContact(actor, own, worldPoint);
         if (worldDistance == kTraceNoHit) return true;
         if (pass == 0) RecordWorldTouch(pairs, own, actor);
         actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));

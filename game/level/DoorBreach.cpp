@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kCharClassId = 5000;
 constexpr uint32_t kBreachMessage = 2;
 constexpr float kChargeStandOff = 6.0f;
 constexpr float kBlastRadius = 120.0f;

@@ -24,7 +24,6 @@ namespace {
 PluginRegistration<GameEntity, grenade> gGrenadePlugin(kPluginEntity, "grenade", kGrenadeClassId);
 PluginRegistration<GameEntity, flashbang> gFlashbangPlugin(kPluginEntity, "flashbang", kFlashbangClassId);
 
-constexpr int32_t kCharClassId = 5000;
 constexpr int32_t kEventUsedFlashbang = 11;
 constexpr uint32_t kCoverTraceFlags = 0x210080;
 constexpr float kCoveredReachSquared = 20736.0f;

@@ -17,7 +17,6 @@ namespace {
 
 PluginRegistration<GameEntity, Zapper> gZapperPlugin(kPluginEntity, "Zapper", 3050);
 
-constexpr int32_t kCharClassId = 5000;
 constexpr int16_t kDownedHealth = 15;
 constexpr float kWatchInterval = 0.1f;
 constexpr uint32_t kSightFlags = 0x1310080;

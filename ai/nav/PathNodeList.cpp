@@ -2,11 +2,32 @@
 
 #include <cmath>
 
-void PathNodeList::Clear() {
-    for (PathNode* n = head; n;) {
+PathNodeList::~PathNodeList() {
+    Clear();
+    for (PathNode* n = spare_; n;) {
         PathNode* next = n->next;
         delete n;
         n = next;
+    }
+}
+
+PathNode* PathNodeList::NewNode() {
+    PathNode* n = spare_;
+    if (!n) return new PathNode;
+    spare_ = n->next;
+    *n = PathNode{};
+    return n;
+}
+
+void PathNodeList::Recycle(PathNode* node) {
+    node->next = spare_;
+    spare_ = node;
+}
+
+void PathNodeList::Clear() {
+    if (tail) {
+        tail->next = spare_;
+        spare_ = head;
     }
     head = tail = cursor = nullptr;
 }
@@ -18,7 +39,7 @@ bool PathNodeList::Holds(const PathNode* node) const {
 }
 
 PathNode* PathNodeList::Append(const GridPoint& point, uint16_t stepCost, int32_t estimate) {
-    PathNode* n = new PathNode;
+    PathNode* n = NewNode();
     if (!n) return nullptr;
     n->point = point;
     n->estimate = estimate;
@@ -35,7 +56,7 @@ PathNode* PathNodeList::InsertAfter(const GridPoint& point, uint16_t stepCost, i
     if (!anchor) anchor = head;
     if (!anchor || !Holds(anchor)) return nullptr;
     if (anchor == tail) return Append(point, stepCost, estimate);
-    PathNode* n = new PathNode;
+    PathNode* n = NewNode();
     if (!n) return nullptr;
     n->point = point;
     n->estimate = estimate;
@@ -61,7 +82,7 @@ PathNode* PathNodeList::Remove(PathNode* node) {
     else tail = node->prev;
     if (cursor == node) cursor = next;
     if (!cursor) cursor = tail;
-    delete node;
+    Recycle(node);
     return next;
 }
 

@@ -19,7 +19,7 @@ struct PathNode : TrackedObject {
 class PathNodeList {
 public:
     PathNodeList() = default;
-    ~PathNodeList() { Clear(); }
+    ~PathNodeList();
     PathNodeList(const PathNodeList&) = delete;
     PathNodeList& operator=(const PathNodeList&) = delete;
 
@@ -49,6 +49,13 @@ public:
     PathNode* head = nullptr;
     PathNode* tail = nullptr;
     PathNode* cursor = nullptr;
+
+private:
+    // Nodes of earlier paths, chained by next, that the next appends take instead of new blocks:
+    // searches and plans clear and refill their lists many times a think.
+    PathNode* NewNode();
+    void Recycle(PathNode* node);
+    PathNode* spare_ = nullptr;
 };
 
 class PathListSet {

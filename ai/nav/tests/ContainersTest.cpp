@@ -263,6 +263,39 @@ TEST(PathNodeList, CostsFollowAppendInsertAndRemove) {
     EXPECT_FALSE(IsGridPointSet(out));
 }
 
+TEST(PathNodeList, AListRefilledFromItsOldNodesReadsAsAFreshOne) {
+    // The old nodes carry costs, estimates and links of the first path; the refill must show none.
+    auto fill = [](PathNodeList& l) {
+        PathNode* a = l.Append(P(0, 0, 0), 2, 7);
+        l.Append(P(24, 0, 0), 3, 8);
+        l.InsertAfter(P(12, 0, 0), 1, 9, a);
+        l.Append(P(48, 0, 0), 4, 10);
+    };
+    auto dump = [](const PathNodeList& l) {
+        std::vector<std::vector<int>> out;
+        const PathNode* prev = nullptr;
+        for (const PathNode* n = l.head; n; prev = n, n = n->next)
+            out.push_back({n->point.x, n->cost, n->estimate, n->prev == prev, n == l.cursor});
+        out.push_back({l.tail == prev, l.GetTailEstimate()});
+        return out;
+    };
+    PathNodeList reused;
+    for (int i = 0; i < 6; ++i) reused.Append(P(100 + i, 0, 0), 50, 60 + i);
+    reused.Remove(reused.head->next);
+    reused.RemoveCursor();
+    reused.Clear();
+    EXPECT_TRUE(reused.IsEmpty());
+    PathNodeList fresh;
+    fill(reused);
+    fill(fresh);
+    EXPECT_EQ(dump(reused), dump(fresh));
+    reused.Remove(reused.tail);
+    fresh.Remove(fresh.tail);
+    reused.Append(P(60, 0, 0), 5, 11);
+    fresh.Append(P(60, 0, 0), 5, 11);
+    EXPECT_EQ(dump(reused), dump(fresh));
+}
+
 TEST(PathListSet, SlotsCountAndEviction) {
     PathListSet set;
     EXPECT_EQ(set.First(), -1);

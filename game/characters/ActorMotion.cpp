@@ -63,6 +63,22 @@ void actor::Update(float dt) {
     ApplyFriction(*this, dt, mFricMult.value);
 }
 
+// Inline in the placement: out of line, its frame and call cost each
+// placement more than the ray itself.
+__attribute__((always_inline)) inline float actor::GroundTrace(const GVector& point, float depth, bool surface) {
+    // A floor trace asks for no actors, so it is the world's ray alone, as
+    // Trace or TraceSurface would cast it; only that ray is made here, without
+    // the general result. Every placement of an actor makes one.
+    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
+    CountTraceRay(surface);
+    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
+                                                      kGroundFlags & kTraceContentMask);
+    const bool found = hit.distanceSquared < kTraceNoHit;
+    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
+    if (!found || hit.startSolid) return kTraceNoHit;
+    return hit.point.y;
+}
+
 void actor::MoveBy(const GVector& position) {
     Place(position, false);
 }
@@ -108,20 +124,6 @@ void actor::SetAngle(float angle) {
     mAngle.value = WrapAngle(angle);
     mAngle.NoticeChange();
     if (mRender.value == kLookSolid) PlaceSolid();
-}
-
-float actor::GroundTrace(const GVector& point, float depth, bool surface) {
-    // A floor trace asks for no actors, so it is the world's ray alone, as
-    // Trace or TraceSurface would cast it; only that ray is made here, without
-    // the general result. Every placement of an actor makes one.
-    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
-    CountTraceRay(surface);
-    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
-                                                      kGroundFlags & kTraceContentMask);
-    const bool found = hit.distanceSquared < kTraceNoHit;
-    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
-    if (!found || hit.startSolid) return kTraceNoHit;
-    return hit.point.y;
 }
 
 float actor::GroundDistance(const GVector& point, float depth) {

@@ -131,37 +131,45 @@ public:
         sFriction = 4.0f;
     }
 
-    NetVarArray<NetVarSkin, kActorSkins> mSkins;
-    NetVarArray<NetVarU16, kActorSkins> mSkinIndex;
-    NetVarArray<NetVarU16, kActorSkins> mSkinLinks;
-
+    // The fields that every tick's physics and collision pass read come first,
+    // side by side: a crowd's ticks then touch a few lines of each actor,
+    // not most of it. Declaration order is only layout: the variables take
+    // their indices from the registration in the constructor.
     NetVarVectorInt mPos;
     NetVarVectorInt mLastPos;
     NetVarVector16 mPosVel;
     NetVarVector16 mPosAccel;
-    NetVarVector16 mPosTargetVel;
-    NetVarVector mRotationAxis;
+    NetVarVector mMoveAxes;
+    NetVarFloat mBoundRadius;
+    NetVarFloat mBoundHeightA;
+    NetVarFloat mBoundHeightB;
+    NetVarFloat mMass;
+    NetVarU8 mCollideWorld;
+    NetVarU8 mCollideActors;
+    NetVarU8 mRender;
+    NetVarFloat mHeightOffGround;
+    NetVarU8 mFalling;
+    NetVarFloat mFricMult;
     NetVarFloat16 mAngle;
     NetVarFloat16 mLastAngle;
     NetVarFloat16 mAngleVel;
     NetVarFloat16 mAngleAccel;
+    // Set by the ground tests: the floor found is a step.
+    uint8_t standsOnStepSurface = 0;
+    NetVarVector16 mPosTargetVel;
     NetVarFloat16 mAngleTargetVel;
-    NetVarFloat mMass;
-    NetVarFloat mBoundHeightA;
-    NetVarFloat mBoundHeightB;
+    NetVarFloat mGravMult;
+
+    NetVarArray<NetVarSkin, kActorSkins> mSkins;
+    NetVarArray<NetVarU16, kActorSkins> mSkinIndex;
+    NetVarArray<NetVarU16, kActorSkins> mSkinLinks;
+    NetVarVector mRotationAxis;
     NetVarFloat mBoundBoxHeight;
-    NetVarFloat mBoundRadius;
-    NetVarU8 mCollideWorld;
-    NetVarU8 mCollideActors;
-    NetVarFloat mHeightOffGround;
-    NetVarVector mMoveAxes;
-    NetVarU8 mFalling;
     NetVarU8 mVisible;
     NetVarSolid mSolid;
     NetVarInt mSolidHandle;
     NetVarSprite mSprite;
     NetVarU16 mSpriteIndex;
-    NetVarU8 mRender;
     NetVarFloat mExpires;
     NetVarVector mRenderOffset;
     NetVarVector mOrigin;
@@ -169,11 +177,6 @@ public:
     NetVarLines3D mBoundCircle2;
     NetVarLines3D mBoundBoxLines;
     NetVarU8 mShowBounds;
-    NetVarFloat mGravMult;
-    NetVarFloat mFricMult;
-
-    // Set by the ground tests: the floor found is a step.
-    uint8_t standsOnStepSurface = 0;
 
     static inline EntityClass<36> sClass{"actor", 1000, "GameEntity"};
 

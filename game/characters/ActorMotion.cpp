@@ -20,11 +20,19 @@ bool WithinNear(const GVector& a, const GVector& b) {
     return std::fabs(a.x - b.x) <= kNear && std::fabs(a.y - b.y) <= kNear && std::fabs(a.z - b.z) <= kNear;
 }
 
-// Adds the step, but a value the step carries past the target stops at the target.
-float AddTowards(float value, float step, float target) {
+// The place moved up by the amount, written whole: the change notice and the
+// sweep read it back whole, and a read spanning a narrower write waits for it.
+void RaiseBy(GVector& place, float amount) {
+    place = GVector{place.x, place.y + amount, place.z};
+}
+
+// Adds the step, but a value the step carries past the target stops at the
+// target. The target is read only for a step that moves: most bodies have no
+// acceleration, and a crowd's ticks then need not bring its lines in.
+float AddTowards(float value, float step, const float& target) {
     const float sum = value + step;
-    if (step > 0 && sum > target) return target;
-    if (step < 0 && sum < target) return target;
+    if (step > 0) return sum > target ? target : sum;
+    if (step < 0) return sum < target ? target : sum;
     return sum;
 }
 
@@ -56,11 +64,27 @@ void actor::Update(float dt) {
     GVector& v = mPosVel.value;
     const GVector& a = mPosAccel.value;
     const GVector& t = mPosTargetVel.value;
-    v.x = AddTowards(v.x, a.x * dt, t.x);
-    v.y = AddTowards(v.y, a.y * dt, t.y);
-    v.z = AddTowards(v.z, a.z * dt, t.z);
+    // Written as one vector: the friction reads it back as one, and a read
+    // that spans several narrower writes waits for them to reach the cache.
+    v = GVector{AddTowards(v.x, a.x * dt, t.x), AddTowards(v.y, a.y * dt, t.y), AddTowards(v.z, a.z * dt, t.z)};
     mAngleVel.value = AddTowards(mAngleVel.value, mAngleAccel.value * dt, mAngleTargetVel.value);
     ApplyFriction(*this, dt, mFricMult.value);
+}
+
+// Inline in the placement: out of line, its frame and call cost each
+// placement more than the ray itself.
+__attribute__((always_inline)) inline float actor::GroundTrace(const GVector& point, float depth, bool surface) {
+    // A floor trace asks for no actors, so it is the world's ray alone, as
+    // Trace or TraceSurface would cast it; only that ray is made here, without
+    // the general result. Every placement of an actor makes one.
+    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
+    CountTraceRay(surface);
+    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
+                                                      kGroundFlags & kTraceContentMask);
+    const bool found = hit.distanceSquared < kTraceNoHit;
+    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
+    if (!found || hit.startSolid) return kTraceNoHit;
+    return hit.point.y;
 }
 
 void actor::MoveBy(const GVector& position) {
@@ -95,11 +119,11 @@ void actor::FollowGround(bool client) {
     if (diff < 0) {
         // A small drop is a step down; a larger one is a fall.
         if (diff > -standing * 0.5f)
-            mPos.value.y += diff;
+            RaiseBy(mPos.value, diff);
         else
             mFalling.value = 1;
     } else {
-        mPos.value.y += diff;
+        RaiseBy(mPos.value, diff);
         SetVelY(0.0f);
     }
 }
@@ -108,20 +132,6 @@ void actor::SetAngle(float angle) {
     mAngle.value = WrapAngle(angle);
     mAngle.NoticeChange();
     if (mRender.value == kLookSolid) PlaceSolid();
-}
-
-float actor::GroundTrace(const GVector& point, float depth, bool surface) {
-    // A floor trace asks for no actors, so it is the world's ray alone, as
-    // Trace or TraceSurface would cast it; only that ray is made here, without
-    // the general result. Every placement of an actor makes one.
-    static_assert((kGroundFlags & kTraceActors) == 0 && (kGroundFlags & kTraceWorld) != 0);
-    CountTraceRay(surface);
-    const GSolidHit hit = TheWorldCollision().RayCast(point, {point.x, point.y - depth, point.z}, kTraceNoHit,
-                                                      kGroundFlags & kTraceContentMask);
-    const bool found = hit.distanceSquared < kTraceNoHit;
-    standsOnStepSurface = found && (hit.contents & kStepSurfaceFlag) ? 1 : 0;
-    if (!found || hit.startSolid) return kTraceNoHit;
-    return hit.point.y;
 }
 
 float actor::GroundDistance(const GVector& point, float depth) {

@@ -514,15 +514,15 @@ Contacts FindContacts(GameEntity& actor, const EntityList* list, const TouchPair
 }
 
 // The mover's world contact where it stands, kTraceNoHit when it touches
-// nothing or does not collide with the world. A plain body is tested with its
-// own fields, as its class makes it: the box of its radius from its lower
-// height to its upper one.
+// nothing or does not collide with the world. A plain body is tested as its
+// class makes it, with the sizes its entry holds for the pass: the box of its
+// radius from its lower height to its upper one.
 float WorldContact(GameEntity& actor, const SweepEntry* own, GVector& point) {
     float distance = kTraceNoHit;
     const bool plain = own && own->pos;
     if (!(plain ? *own->body->collidesWithWorld != 0 : actor.CollidesWithWorld())) return distance;
-    const int touch = plain ? TheWorldCollision().BoxTest(*own->pos, *own->body->radius, *own->body->heightDown,
-                                                          *own->body->heightUp, kTraceContentMask, distance, point)
+    const int touch = plain ? TheWorldCollision().BoxTest(*own->pos, own->radius, own->down, own->up,
+                                                          kTraceContentMask, distance, point)
                             : actor.TestWorldCylinder(distance, point);
     return touch ? distance : kTraceNoHit;
 }
@@ -537,7 +537,7 @@ Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList
     if (!(plain && worldClear)) c.worldDistance = WorldContact(actor, own, c.worldPoint);
     // Most sweeps after a push look only for the world and heavy actors, of which a pass mostly has none.
     c.own = own;
-    if (sweep.heaviest >= massFloor && (plain ? *own->body->collidesWithActors != 0 : actor.CollidesWithActors())) {
+    if (sweep.heaviest >= massFloor && (plain ? own->collides : actor.CollidesWithActors())) {
         c.contact = FindSweptContact(actor, own, sweep, pairs, massFloor, c.distance, c.point);
         c.actor = c.contact ? c.contact->entity : nullptr;
     }

@@ -244,6 +244,37 @@ TEST_F(ActorTest, AComponentPassingItsTargetJumpsToIt) {
     EXPECT_EQ(a->mPosVel.value.z, 7.0f);
 }
 
+// The target stops only a step that would carry the velocity past it: with no
+// acceleration a velocity already beyond its target stays as it is.
+TEST_F(ActorTest, TheTargetStopsOnlyAStepThatPassesIt) {
+    struct Case {
+        float velocity, acceleration, target, expected;
+    } cases[] = {
+        {5, 10, 20, 6},    // short of the target
+        {5, 100, 7, 7},    // passing it upwards
+        {5, -100, 20, 20}, // a step down that ends below the target
+        {50, 0, 7, 50},    // no step, above the target
+        {-50, 0, 7, -50},  // no step, below it
+        {-0.0f, 0, 7, 0},  // a zero step still adds
+    };
+    for (const Case& c : cases) {
+        actor* a = Mover();
+        a->mFricMult.value = 0;
+        a->mPosVel.value = {c.velocity, 0, c.velocity};
+        a->mPosAccel.value = {c.acceleration, 0, c.acceleration};
+        a->mPosTargetVel.value = {c.target, 0, c.target};
+        a->mAngleVel.value = c.velocity;
+        a->mAngleAccel.value = c.acceleration;
+        a->mAngleTargetVel.value = c.target;
+        a->Update(0.1f);
+        const float got[] = {a->mPosVel.value.x, a->mPosVel.value.z, a->mAngleVel.value};
+        for (float v : got) {
+            EXPECT_EQ(v, c.expected) << c.velocity << " + " << c.acceleration << " towards " << c.target;
+            EXPECT_EQ(std::signbit(v), std::signbit(c.expected)) << c.velocity << " + " << c.acceleration;
+        }
+    }
+}
+
 TEST_F(ActorTest, GravityAndFrictionComeFromTheConsoleAndActAtTheNextTick) {
     TestConsole console;
     actor::LoadGravitySetting();

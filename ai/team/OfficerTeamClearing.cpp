@@ -252,14 +252,15 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
                     continue;
                 }
             }
-            if (IsClosedDoorRating(rating) && doorHeld) continue;
+            const bool closedDoor = IsClosedDoorRating(rating);
+            if (closedDoor && doorHeld) continue;
             const GridPoint& origin = fromCell != kNoCell && fromCell == kept.CellOf(i) ? from : targetPoint;
             int32_t rank = TruncatedRoot(PathSq(origin, candidate));
             if (searchSide != 0) {
                 const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
                 if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;
             }
-            if (IsClosedDoorRating(rating)) rank += kClosedDoorRank;
+            if (closedDoor) rank += kClosedDoorRank;
             if (!take(i, rank, rating)) break;
         }
     };

@@ -190,16 +190,26 @@ bool FindCoverPositions(const CubeCellMap& map, const GridPoint& a, const GridPo
 
 namespace {
 
-// The approach walk, into the caller's sorted array or into a list that keeps the arrival order.
+// The approach walk, into the caller's sorted array or into a list that keeps the arrival order. The
+// cell of b in the map, when the caller looked it up already, spares looking it up again.
 template <class List>
 void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, List& list, bool preferLeft,
-                  bool preferRight, PathPointArray* avoid, int32_t maxDist) {
+                  bool preferRight, PathPointArray* avoid, int32_t maxDist, const uint16_t* cellOfB = nullptr) {
     PassagePoints passages(cell);
     CubeCellMap* map = gCubeCellMap;
     if (!map) return;
     uint16_t onCell = 65535;
     int32_t onCube = -1;
-    map->LocatePoint(b, onCell, onCube);
+    if (cellOfB && IsGridPointSet(b)) {
+        // LocatePoint of b, its cell known.
+        onCell = *cellOfB;
+        if (onCell != 65535) {
+            const CubeCell& c = map->GetCubeCell(onCell);
+            onCube = c.cubeCount > 0 ? c.CubeIndexAt(b) : -1;
+        }
+    } else {
+        map->LocatePoint(b, onCell, onCube);
+    }
     if (onCell == 65535 || onCube < 0) return;
     const int32_t dAB = Dist(PlainDistanceSq64(a, b));
     const int32_t proximity = gAITuning.CharacterProximity;
@@ -209,7 +219,8 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
     const int64_t tooFarSq = Squared64(limit + 1);
     if (cell.cubeCount <= 0) return;
     // The side of the line matters only when a side is preferred.
-    const LineSide line = preferLeft || preferRight ? LineSide(a, b) : LineSide(b, b);
+    const bool sided = preferLeft || preferRight;
+    const LineSide line = sided ? LineSide(a, b) : LineSide(b, b);
     const LinesFromCell lines(cell.cellIndex, nullptr, false, b, LineModes{true, false, false, true});
     // The cubes' stand points and eye floors stay as the cell was built, so they are kept with it.
     CubeStandPoints* kept = cell.StandPoints();
@@ -217,7 +228,8 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
     const bool avoiding = avoid && avoid->Count() > 0;
 
     // The place p of cube k, near enough to b (dPBSq away, squared): rated if b can be seen from it.
-    const auto rate = [&](int32_t k, const GridPoint& p, int64_t dPBSq) {
+    // Inlined in both walks: it runs for every place near enough.
+    const auto rate = [&](int32_t k, const GridPoint& p, int64_t dPBSq) __attribute__((always_inline)) {
         if (eyesKept && IsGridPointSet(p)) {
             if (!kept->eyeKnown[k]) {
                 kept->eyeFloor[k] = EyeFloorAt(cell, p);
@@ -229,7 +241,7 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
         }
         const int32_t dPB = Dist(dPBSq);
         int32_t rank = Dist(PlainDistanceSq64(p, a));
-        if (preferLeft || preferRight) {
+        if (sided) {
             const int side = line.Of(p);
             if ((preferRight && side > 0) || (preferLeft && side < 0)) rank /= 2;
         }
@@ -277,30 +289,40 @@ void RateApproach(const CubeCell& cell, const GridPoint& a, const GridPoint& b, 
         namespace rings = cuberings;
         const int ringCount = it.ringCount < rings::kTableRings ? it.ringCount : rings::kTableRings;
         if (it.by < 0 || it.by >= cell.ny) return;
-        // The nearest a stand point of each column and row of the walk can lie to b on that axis, squared.
+        // The nearest a stand point of each column and row of the walk can lie to b on that axis,
+        // squared; a column or row off the lattice counts as too far, so one test passes over both.
         int64_t nearX[2 * rings::kTableRings + 1], nearZ[2 * rings::kTableRings + 1];
         const auto nearer = [](int64_t centre, int32_t to) {
             const int64_t d = centre > to ? centre - to : to - centre;
             return d > kStandReach ? d - kStandReach : 0;
         };
         for (int d = -(ringCount - 1); d <= ringCount - 1; ++d) {
-            const int64_t ex = nearer(int64_t(cell.gridMin.x) + 24 * (it.bx + d) + 12, b.x);
-            const int64_t ez = nearer(int64_t(cell.gridMin.z) + 24 * (it.bz + d) + 12, b.z);
-            nearX[d + rings::kTableRings] = ex * ex;
-            nearZ[d + rings::kTableRings] = ez * ez;
+            const int x = it.bx + d, z = it.bz + d;
+            const int64_t ex = nearer(int64_t(cell.gridMin.x) + 24 * x + 12, b.x);
+            const int64_t ez = nearer(int64_t(cell.gridMin.z) + 24 * z + 12, b.z);
+            nearX[d + rings::kTableRings] = x < 0 || x >= cell.nx ? tooFarSq : ex * ex;
+            nearZ[d + rings::kTableRings] = z < 0 || z >= cell.nz ? tooFarSq : ez * ez;
         }
         const int32_t rowBase = int32_t(it.by) * cell.nz;
+        uint8_t* state = kept->state.data();
+        const GridPoint* standPoint = kept->point.data();
         for (int r = 0; r < ringCount; ++r) {
             if (ringTooFar(r)) break;
             const int start = rings::RingStart(r), size = rings::RingSize(r);
             for (int e = 0; e < size; ++e) {
                 const int dx = rings::kRings.dx[start + e], dz = rings::kRings.dz[start + e];
-                const int x = it.bx + dx, z = it.bz + dz;
-                if (x < 0 || z < 0 || x >= cell.nx || z >= cell.nz) continue;
                 if (nearX[dx + rings::kTableRings] + nearZ[dz + rings::kTableRings] >= tooFarSq) continue;
-                const int32_t k = (rowBase + z) * cell.nx + x;
+                const int32_t k = (rowBase + it.bz + dz) * cell.nx + it.bx + dx;
                 const NavCube& cube = cell.cubes[k];
-                if (hasStandPoint(k, cube)) consider(k, cube);
+                if (state[k] == CubeStandPoints::kUnknown) hasStandPoint(k, cube);
+                const uint8_t st = state[k];
+                if (st == CubeStandPoints::kNoStand) continue;
+                // consider, with the kept points read in place.
+                if (avoiding && Avoided(avoid, cube.centre, gAITuning.CharacterClearance)) continue;
+                if (st != CubeStandPoints::kHas) continue;
+                const GridPoint& p = standPoint[k];
+                const int64_t dPBSq = PlainDistanceSq64(p, b);
+                if (dPBSq < tooFarSq) rate(k, p, dPBSq);
             }
         }
         return;
@@ -340,7 +362,8 @@ bool FindApproachPositions(const CubeCellMap& map, const GridPoint& a, const Gri
                            bool preferLeft, bool preferRight, PathPointArray* avoid, int32_t maxDist) {
     const uint16_t cellB = CellOf(map, b);
     if (cellB == 65535) return false;
-    RateApproach(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist);
+    RateApproach(map.GetCubeCell(cellB), a, b, list, preferLeft, preferRight, avoid, maxDist,
+                 &map == gCubeCellMap ? &cellB : nullptr);
     return list.Count() > 0;
 }
 

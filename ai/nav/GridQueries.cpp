@@ -45,9 +45,9 @@ int LineSide::Of(const GridPoint& c) const {
     bool high = false, low = false;
     int8_t acP = kDirNone;
     DirStep::FromPoints(acP, from, c, &high, &low);
+    // RotateDirCCW / RotateDirCW by one, in place: a compass direction turns, none stays none.
     int8_t acS = acP;
-    if (high) RotateDirCCW(acS, 1);
-    else if (low) RotateDirCW(acS, 1);
+    if (acS >= 0 && acS < 8 && (high || low)) acS = static_cast<int8_t>((acS + (high ? 7 : 1)) & 7);
     if (acP >= 0 && acP <= 8 && acS >= 0 && acS <= 8 && primary >= 0 && primary <= 8 && secondary >= 0 &&
         secondary <= 8) {
         const uint8_t pp = kTurnOf.bits[acP][primary], ps = kTurnOf.bits[acP][secondary],

@@ -113,7 +113,7 @@ RankedByArrival::RankedByArrival(int capacity)
     if (capacity_ > kHeld) list_ = std::make_unique<PathPointArray>(capacity_);
 }
 
-bool RankedByArrival::Insert(const PathPoint& p) {
+bool RankedByArrival::InsertRest(const PathPoint& p) {
     if (list_) return list_->InsertSorted(p);
     if (places_.Holds(p.point)) return false;
     // A full array drops points, and a score that is not a number sorts unlike numbers: from either on

@@ -129,6 +129,20 @@ public:
             }
         return false;
     }
+    // Holds, then Add when it does not: one pass over the slots for both.
+    bool AddIfNotHeld(const GridPoint& g) {
+        const uint64_t key = Key(g);
+        int i = Slot(key);
+        for (; used_[i]; i = (i + 1) & (kSlots - 1))
+            if (keys_[i] == key) {
+                const int64_t dy = int64_t(ys_[i]) - g.y;
+                if (dy < 18 && dy > -18) return false;
+            }
+        used_[i] = 1;
+        keys_[i] = key;
+        ys_[i] = g.y;
+        return true;
+    }
     // At most kMost places.
     void Add(const GridPoint& g) {
         const uint64_t key = Key(g);
@@ -181,7 +195,15 @@ private:
 class RankedByArrival {
 public:
     explicit RankedByArrival(int capacity);
-    bool Insert(const PathPoint& p);
+    bool Insert(const PathPoint& p) {
+        // The common case in place: room left, a score that is a number, a place not held.
+        if (!list_ && count_ < capacity_ && p.score == p.score) {
+            if (!places_.AddIfNotHeld(p.point)) return false;
+            held_[count_++].point = p;
+            return true;
+        }
+        return InsertRest(p);
+    }
     int Count() const { return list_ ? list_->Count() : count_; }
     // PathPointArray::MarkVisitedWithin over the held points.
     bool MarkVisitedWithin(const GridPoint& g, int32_t radius);
@@ -189,6 +211,7 @@ public:
     const PathPoint* FirstUnvisited() const;
 
 private:
+    bool InsertRest(const PathPoint& p);
     bool Spill(const PathPoint& p);
     // The held points that sort equal to b, in the array's order (their indices into run); their count.
     int ReplayRun(const PathPoint& b, int* run) const;

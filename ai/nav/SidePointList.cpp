@@ -35,13 +35,51 @@ void SidePointList::MarkSeen(GridPoint& v, const DirStep& facing, const GridPoin
 }
 
 uint16_t SidePointList::CellOfPoint(int i, const CubeCellMap& map) const {
-    const GridPoint& p = points.At(i).point;
-    if (keptCells.size() <= static_cast<size_t>(i)) keptCells.resize(static_cast<size_t>(i) + 1);
-    KeptCell& k = keptCells[static_cast<size_t>(i)];
-    const NavWorld* world = &TheNavWorld();
-    if (k.map != &map || k.world != world || k.x != p.x || k.y != p.y || k.z != p.z)
-        k = KeptCell{p.x, p.y, p.z, &map, world, map.CellOfGridPoint(p)};
+    if (i >= points.Count()) return map.CellOfGridPoint(points.At(i).point);
+    return Keep(map).CellOf(i);
+}
+
+uint16_t SidePointList::LookUpCell(int i) const {
+    KeptPoint& k = kept[static_cast<size_t>(i)];
+    k.cell = keptMap->CellOfGridPoint(points.At(i).point);
+    k.known = true;
     return k.cell;
+}
+
+SidePointList::Kept SidePointList::Keep(const CubeCellMap& map) const {
+    const NavWorld* world = &TheNavWorld();
+    if (keptMap != &map || keptWorld != world) {
+        // Another map or world answers for itself.
+        keptMap = &map, keptWorld = world;
+        for (KeptPoint& k : kept) k.known = false;
+    }
+    const int n = points.Count();
+    if (kept.size() < static_cast<size_t>(n)) kept.resize(static_cast<size_t>(n));
+    bool moved = keptCount != n;
+    const PathPoint* p = points.points;
+    KeptPoint* k = kept.data();
+    for (int i = 0; i < n; ++i) {
+        const GridPoint& g = p[i].point;
+        if (k[i].x != g.x || k[i].y != g.y || k[i].z != g.z) {
+            k[i].x = g.x, k[i].y = g.y, k[i].z = g.z;
+            k[i].known = false;
+            moved = true;
+        }
+    }
+    if (moved) {
+        placesDistinct = true;
+        for (int i = 0; i < n && placesDistinct; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const GridPoint &a = p[i].point, &b = p[j].point;
+                const int64_t dy = int64_t(a.y) - b.y;
+                if (a.x == b.x && a.z == b.z && dy < 18 && dy > -18) {
+                    placesDistinct = false;
+                    break;
+                }
+            }
+        keptCount = n;
+    }
+    return Kept(*this);
 }
 
 void SidePointList::CopyFrom(const SidePointList& other) {

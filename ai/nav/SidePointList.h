@@ -25,14 +25,40 @@ struct SidePointList {
     // world stay: every member choosing a clearing point asks it of every point.
     uint16_t CellOfPoint(int i, const CubeCellMap& map) const;
 
-private:
-    struct KeptCell {
-        int32_t x = 0, y = 0, z = 0;
-        const CubeCellMap* map = nullptr;
-        const NavWorld* world = nullptr;
-        uint16_t cell = 0xFFFF;
+    // What is kept of the points, for a pass over all of them with one map: Keep checks the map, the
+    // world and every point against what was kept once, and the pass then reads it without those
+    // checks while the list stays as it is.
+    class Kept {
+    public:
+        // CellOfPoint(i, map) of a point of the list as it was kept.
+        uint16_t CellOf(int i) const {
+            const KeptPoint& k = list_.kept[static_cast<size_t>(i)];
+            return k.known ? k.cell : list_.LookUpCell(i);
+        }
+        // No two points of the list lie in the same place (PathPointArray's test: x and z equal, y
+        // less than 18 apart), so an array of them refuses none of them for another.
+        bool PlacesDistinct() const { return list_.placesDistinct; }
+
+    private:
+        friend struct SidePointList;
+        explicit Kept(const SidePointList& list) : list_(list) {}
+        const SidePointList& list_;
     };
-    mutable std::vector<KeptCell> keptCells;
+    Kept Keep(const CubeCellMap& map) const;
+
+private:
+    struct KeptPoint {
+        int32_t x = 0, y = 0, z = 0;
+        uint16_t cell = 0xFFFF;
+        bool known = false; // cell is keptMap's answer for x, y, z in keptWorld
+    };
+    uint16_t LookUpCell(int i) const;
+    mutable std::vector<KeptPoint> kept;
+    mutable const CubeCellMap* keptMap = nullptr;
+    mutable const NavWorld* keptWorld = nullptr;
+    // The first keptCount points are the kept ones, and placesDistinct holds for them.
+    mutable int keptCount = -1;
+    mutable bool placesDistinct = false;
 };
 
 // Cover probe of a stand point along a step: 0..7.

@@ -202,8 +202,6 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
     const uint8_t camp = Camp(*this);
     const uint16_t fromCell = CellOf(from);
     const uint64_t followSq = Sq(2 * gAITuning.MaxFollowRange);
-    // Only the best of the ranked points is taken.
-    FirstOfRanked ranked(20);
     bool tooFar = false;
     // The members already clearing (other roles than the officer's) and whether one holds a
     // closed door: the same for every candidate, so gathered once.
@@ -221,55 +219,86 @@ bool OfficerTeam::ChooseClearPoint(const GridPoint& from, GridPoint& roomPoint, 
     // The points not yet done, in the list's order (GetSidePoint's, without its rescan per point).
     const SidePointList& sideList = cell->SidePoints(camp);
     const PathPointArray& sidePoints = sideList.points;
-    for (int i = 0; i < sidePoints.Count(); ++i) {
-        if (sidePoints.At(i).visited) continue;
-        const GridPoint candidate = sidePoints.At(i).point;
-        const double rating = sidePoints.At(i).score;
-        if (!IsGridPointSet(candidate)) break;
-        bool taken = false;
-        // The officer's own distance, worked out only once a member holds the point.
-        uint32_t officerSq = 0;
-        bool officerSqKnown = false;
-        for (int h = 0; h < holderCount; ++h) {
-            const AIOfficer* m = holders[h];
-            if (!GridPointsNear(m->clearPoint.point, candidate)) continue;
-            if (!officerSqKnown) {
-                GridPoint mine = officer->position;
-                officerSq = Sq(Root(UpdateDistanceSqPlain(mine, candidate)));
-                officerSqKnown = true;
+    const SidePointList::Kept kept = sideList.Keep(*gCubeCellMap);
+    // Each point not done, not taken and not refused, with its rank, in the list's order, to the
+    // take (false: stop).
+    const auto rankPoints = [&](auto&& take) {
+        for (int i = 0; i < sidePoints.Count(); ++i) {
+            const PathPoint& sidePoint = sidePoints.At(i);
+            if (sidePoint.visited) continue;
+            const GridPoint& candidate = sidePoint.point;
+            const double rating = sidePoint.score;
+            if (!IsGridPointSet(candidate)) break;
+            bool taken = false;
+            // The officer's own distance, worked out only once a member holds the point.
+            uint32_t officerSq = 0;
+            bool officerSqKnown = false;
+            for (int h = 0; h < holderCount; ++h) {
+                const AIOfficer* m = holders[h];
+                if (!GridPointsNear(m->clearPoint.point, candidate)) continue;
+                if (!officerSqKnown) {
+                    GridPoint mine = officer->position;
+                    officerSq = Sq(Root(UpdateDistanceSqPlain(mine, candidate)));
+                    officerSqKnown = true;
+                }
+                GridPoint theirs = m->position;
+                if (UpdateDistanceSq(theirs, candidate) < officerSq) taken = true;
             }
-            GridPoint theirs = m->position;
-            if (UpdateDistanceSq(theirs, candidate) < officerSq) taken = true;
-        }
-        if (taken) continue;
-        if (partnerHolds) {
-            GridPoint p = partner->clearPoint.point;
-            if (UpdateDistanceSq(p, candidate) > followSq) {
-                tooFar = true;
-                continue;
+            if (taken) continue;
+            if (partnerHolds) {
+                GridPoint p = partner->clearPoint.point;
+                if (UpdateDistanceSq(p, candidate) > followSq) {
+                    tooFar = true;
+                    continue;
+                }
             }
+            const bool closedDoor = IsClosedDoorRating(rating);
+            if (closedDoor && doorHeld) continue;
+            const GridPoint& origin = fromCell != kNoCell && fromCell == kept.CellOf(i) ? from : targetPoint;
+            int32_t rank = TruncatedRoot(PathSq(origin, candidate));
+            if (searchSide != 0) {
+                const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
+                if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;
+            }
+            if (closedDoor) rank += kClosedDoorRank;
+            if (!take(i, rank, rating)) break;
         }
-        if (IsClosedDoorRating(rating) && doorHeld) continue;
-        const GridPoint& origin =
-            fromCell != kNoCell && fromCell == sideList.CellOfPoint(i, *gCubeCellMap) ? from : targetPoint;
-        int32_t rank = Root(PathSq(origin, candidate));
-        if (searchSide != 0) {
-            const int side = GetSideOfLine(candidate, entryPoint, targetPoint);
-            if ((side < 0 && searchSide > 0) || (side > 0 && searchSide < 0)) rank += kOtherSideRank;
+    };
+    // Only the best of the ranked points is taken, as a rank-sorted array of 20 would hold it first.
+    constexpr int kRanked = 20;
+    if (kept.PlacesDistinct() && sidePoints.Count() <= kRanked) {
+        // No two points share a place and they all fit, so the array refuses none of them: the
+        // earliest of those that sort first (the lower rank, then the higher rating) is its first.
+        int best = -1;
+        int32_t bestRank = 0;
+        double bestRating = 0;
+        rankPoints([&](int i, int32_t rank, double rating) {
+            if (best < 0 || rank < bestRank || (rank == bestRank && bestRating < rating))
+                best = i, bestRank = rank, bestRating = rating;
+            return true;
+        });
+        if (best >= 0) {
+            out.point = out.point2 = sidePoints.At(best).point;
+            out.score = bestRating;
+            out.rank = bestRank;
+            return true;
         }
-        if (IsClosedDoorRating(rating)) rank += kClosedDoorRank;
-        PathPoint p;
-        p.point = candidate, p.point2 = candidate;
-        p.score = rating;
-        p.rank = rank;
-        if (!ranked.Insert(p)) break;
+    } else {
+        FirstOfRanked ranked(kRanked);
+        rankPoints([&](int i, int32_t rank, double rating) {
+            PathPoint p;
+            p.point = p.point2 = sidePoints.At(i).point;
+            p.score = rating;
+            p.rank = rank;
+            return ranked.Insert(p);
+        });
+        if (ranked.Count() > 0) {
+            out = ranked.First();
+            return true;
+        }
     }
-    if (ranked.Count() == 0) {
-        if (!tooFar || !partner) return false;
-        out = partner->clearPoint;
-        return true;
-    }
-    out = ranked.First();
+    if (!tooFar || !partner) return false;
+    out = partner->clearPoint;
     return true;
 }
 

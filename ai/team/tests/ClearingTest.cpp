@@ -120,6 +120,37 @@ TEST_F(ClearingTest, ASearchToTheLeftLeavesTheRightHalfForLater) {
     EXPECT_FALSE(e.ChooseClearPoint(members[0]->position, room, members[0], out)) << "no target cell";
 }
 
+// Two points of the list in one place (one moved there by hand): the second is refused and the
+// choice goes no further, as the ranked list refuses it, so the nearer third point is not reached;
+// apart again, every point counts.
+TEST_F(ClearingTest, APointInAnothersPlaceEndsTheChoice) {
+    MakeElement();
+    OfficerTeam& e = Element();
+    const GridPoint far = OfficeAt(175, 15), near = OfficeAt(125, 30);
+    GridPoint twin = far;
+    twin.y += 10;
+    OfficePoints({{far, 3.0}, {near, 4.0}, {OfficeAt(150, 40), 5.0}});
+    PathPointArray& points = map.GetCubeCell(office).SidePoints(1).points;
+    ASSERT_EQ(points.Count(), 3);
+    const auto set = [&](int i, const GridPoint& g, double rating) {
+        points.At(i).point = g;
+        points.At(i).score = rating;
+    };
+    set(0, far, 3.0), set(1, twin, 5.0), set(2, near, 3.0);
+    PathPoint out;
+    GridPoint room;
+    ASSERT_TRUE(e.ChooseClearPoint(members[0]->position, room, members[0], out));
+    EXPECT_TRUE(GridPointsMatch(out.point, far));
+    EXPECT_EQ(out.score, 3.0) << "the better rated point in the same place is refused";
+
+    set(1, OfficeAt(150, 40), 5.0);
+    ASSERT_TRUE(e.ChooseClearPoint(members[0]->position, room, members[0], out));
+    EXPECT_TRUE(GridPointsMatch(out.point, OfficeAt(150, 40))) << "the nearest the room's point, once no place is shared";
+    set(1, twin, 5.0);
+    ASSERT_TRUE(e.ChooseClearPoint(members[0]->position, room, members[0], out));
+    EXPECT_TRUE(GridPointsMatch(out.point, far)) << "moved back by hand";
+}
+
 TEST_F(ClearingTest, OneClosedDoorAtATimeAndThePairKeepsTogether) {
     MakeElement();
     OfficerTeam& e = Element();

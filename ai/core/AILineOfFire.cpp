@@ -111,11 +111,18 @@ struct LinePlan {
         GridPoint::PointToward(target, eye, 2, end);
         GVector to;
         GridToWorld(end, to);
+        return TestTo(to, hitCharacter);
+    }
+
+    // The line to a world end point already worked out.
+    bool TestTo(const GVector& to, bool* hitCharacter) const {
         NavTraceResult hit = TraceLine(eyeWorld, to, ignore, flags);
-        // A shut door is looked through: what lies beyond it decides.
-        if (doorFlags && hit.distance != 1e8f && hit.door && hit.door->State() != 2)
-            hit = TraceLine(eyeWorld, to, nullptr, doorFlags);
         if (hit.distance == 1e8f) return true;
+        // A shut door is looked through: what lies beyond it decides.
+        if (doorFlags && hit.door && hit.door->State() != 2) {
+            hit = TraceLine(eyeWorld, to, nullptr, doorFlags);
+            if (hit.distance == 1e8f) return true;
+        }
         if (hitCharacter && hit.hitEntity && hit.hitEntity->IsCharacter()) *hitCharacter = true;
         return false;
     }
@@ -187,24 +194,58 @@ bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool
 namespace {
 
 // The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
+// Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
+// its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
                       GridPoint& aimPoint, bool* hitCharacter) {
-    // Each aim point is tested from a copy of its own rather than read back from the caller's.
-    GridPoint aim = chest;
-    aimPoint = aim;
-    if (line.Test(aim, hitCharacter)) return true;
+    GridPoint aims[4];
+    int count = 0;
+    aims[count++] = chest;
     if (!to.crouch) {
-        aim = chest;
-        aim.y += gAITuning.FloorToHead - gAITuning.FloorToChest;
-        aimPoint = aim;
-        if (line.Test(aim, hitCharacter)) return true;
+        aims[count] = chest;
+        aims[count].y += gAITuning.FloorToHead - gAITuning.FloorToChest;
+        ++count;
     }
     const int8_t toward = DirectionBetween(from, to.point);
-    for (int side : {-1, 1}) {
-        aim = Stepped(chest, QuarterTurn(toward, side));
-        aimPoint = aim;
-        if (line.Test(aim, hitCharacter)) return true;
+    aims[count++] = Stepped(chest, QuarterTurn(toward, -1));
+    aims[count++] = Stepped(chest, QuarterTurn(toward, 1));
+    // The entry after line i is the one refilled by line refilled[i] (none: as it was on entry).
+    gridpoint_detail::TowardCache cache = gridpoint_detail::towardCache;
+    int refilled[4];
+    double lengths[4];
+    GVector ends[4];
+    for (int i = 0, last = -1; i < count; ++i) {
+        if (gridpoint_detail::TowardFill(cache, aims[i], line.eye)) last = i;
+        refilled[i] = last;
+        lengths[i] = cache.length;
+        GridPoint end;
+        gridpoint_detail::TowardEnd(cache, aims[i], 2, end);
+        GridToWorld(end, ends[i]);
     }
+    const auto keepEntry = [&](int i) {
+        const int j = refilled[i];
+        if (j < 0) return;
+        gridpoint_detail::TowardCache& c = gridpoint_detail::towardCache;
+        c.fromX = aims[j].x;
+        c.fromY = aims[j].y;
+        c.fromZ = aims[j].z;
+        c.toX = line.eye.x;
+        c.toY = line.eye.y;
+        c.toZ = line.eye.z;
+        c.dx = int64_t(line.eye.x) - aims[j].x;
+        c.dy = int64_t(line.eye.y) - aims[j].y;
+        c.dz = int64_t(line.eye.z) - aims[j].z;
+        c.length = lengths[j];
+    };
+    for (int i = 0; i < count; ++i) {
+        if (line.TestTo(ends[i], hitCharacter)) {
+            aimPoint = aims[i];
+            keepEntry(i);
+            return true;
+        }
+    }
+    aimPoint = aims[count - 1];
+    keepEntry(count - 1);
     return false;
 }
 

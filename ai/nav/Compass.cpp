@@ -46,25 +46,46 @@ void DirStep::BetweenStandPoints(int8_t& out, int a, int b) { out = StandPointDi
 
 namespace {
 
+// The direction of a band within 22.5 degrees of the x axis (first index) or else of the z axis
+// (second), or else of a diagonal, by the signs of dx and dz (dx >= 0, dz >= 0).
+constexpr int8_t kSectorDirection[2][2][2][2] = {
+    {{{5, 7}, {3, 1}}, {{4, 0}, {4, 0}}},
+    {{{6, 6}, {2, 2}}, {{6, 6}, {2, 2}}},
+};
+
+// dx over the horizontal length, within -1..1: the cosine of the angle from the x axis.
+inline double DirectionRatio(double dx, int32_t len) {
+    double ratio = dx / len;
+    if (ratio > 1.0) ratio = 1.0;
+    if (ratio < -1.0) ratio = -1.0;
+    return ratio;
+}
+
+// The angle t = acos(ratio) falls as the ratio rises, so each test of t
+// against a sixteenth of a turn is the opposite test of the ratio against
+// that angle's cosine; no arc cosine is needed.
+inline bool AngleAbove(const Sixteenths& c, double ratio, int k) { return ratio < c.cosine[k]; } // t > k pi / 16
+inline bool AngleBelow(const Sixteenths& c, double ratio, int k) { return ratio > c.cosine[k]; } // t < k pi / 16
+
+// Picked from a table rather than by branches: the direction between two
+// characters changes from one question to the next.
+inline int8_t SectorDirection(const Sixteenths& c, double ratio, double dx, double dz) {
+    const int horizontal = int(!AngleAbove(c, ratio, 2)) | int(AngleAbove(c, ratio, 14));
+    const int vertical = int(AngleAbove(c, ratio, 6)) & int(AngleBelow(c, ratio, 10));
+    return kSectorDirection[horizontal][vertical][dx >= 0][dz >= 0];
+}
+
 // The direction from a to b (apart, with b's horizontal length from a given), and whether it lies
 // high or low within its eighth.
 void DirectionOver(int8_t& out, const GridPoint& a, const GridPoint& b, int32_t len, bool* high, bool* low) {
     const bool flags = high && low;
     double dx = double(b.x) - a.x;
     double dz = double(b.z) - a.z;
-    double ratio = dx / len;
-    if (ratio > 1.0) ratio = 1.0;
-    if (ratio < -1.0) ratio = -1.0;
-    // The angle t = acos(ratio) falls as the ratio rises, so each test of t
-    // against a sixteenth of a turn is the opposite test of the ratio against
-    // that angle's cosine; no arc cosine is needed.
+    const double ratio = DirectionRatio(dx, len);
     const Sixteenths& c = TheSixteenths();
-    auto above = [&](int k) { return ratio < c.cosine[k]; }; // t > k pi / 16
-    auto below = [&](int k) { return ratio > c.cosine[k]; }; // t < k pi / 16
-    if (!above(2) || above(14)) out = dx >= 0 ? 2 : 6;
-    else if (above(6) && below(10)) out = dz >= 0 ? 0 : 4;
-    else if (dx >= 0) out = dz >= 0 ? 1 : 3;
-    else out = dz < 0 ? 5 : 7;
+    auto above = [&](int k) { return AngleAbove(c, ratio, k); };
+    auto below = [&](int k) { return AngleBelow(c, ratio, k); };
+    out = SectorDirection(c, ratio, dx, dz);
     if (!flags) return;
     if (!above(2)) {
         *high = above(1);
@@ -100,16 +121,19 @@ int32_t HorizontalLength(const GridPoint& a, const GridPoint& b) {
 
 void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high, bool* low) {
     if (high && low) *high = *low = false;
-    if (GridPointsNear(a, b)) {
+    // Points one above the other (near or not) have no horizontal length, and an unset b none either;
+    // any other pair is at least one unit apart.
+    if ((a.x == b.x && a.z == b.z) || !IsGridPointSet(b)) {
         out = kDirNone;
         return;
     }
-    const int32_t len = HorizontalLength(a, b);
-    if (len == 0) {
-        out = kDirNone;
+    const int32_t len = TruncatedRoot(HorizontalDistanceSq(a, b));
+    if (high && low) {
+        DirectionOver(out, a, b, len, high, low);
         return;
     }
-    DirectionOver(out, a, b, len, high, low);
+    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
+    out = SectorDirection(TheSixteenths(), DirectionRatio(dx, len), dx, dz);
 }
 
 void DirStep::Between(DirStep& primary, const GridPoint& a, const GridPoint& b, DirStep& secondary) {

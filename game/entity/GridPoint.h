@@ -18,6 +18,9 @@ inline constexpr int32_t kGrid12 = 8;
 
 struct GridPoint {
     static constexpr int32_t kUnset = kGridUnset;
+    // The compass offsets of directions 0-8 (8 none) for Step.
+    static constexpr int32_t kStepDx[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+    static constexpr int32_t kStepDz[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
     int32_t x = kGridUnset;
     int32_t y = kGridUnset;
     int32_t z = kGridUnset;
@@ -32,21 +35,15 @@ struct GridPoint {
     bool IsSet() const;
     // this := b - a per coordinate.
     void SetDifference(const GridPoint& a, const GridPoint& b);
-    // Direction below 0 or above 8 leaves the point untouched.
+    // Direction below 0 or above 8 leaves the point untouched. Worked out
+    // without a branch on the direction: the side lines step toward
+    // directions that change from one line to the next.
     void Step(int dir, int level, int32_t distance) {
         if (dir < 0 || dir > 8) return;
-        const int32_t e = (distance * 10) / 14;
-        switch (dir) {
-        case 0: z += distance; break;
-        case 1: x += e; z += e; break;
-        case 2: x += distance; break;
-        case 3: x += e; z -= e; break;
-        case 4: z -= distance; break;
-        case 5: x -= e; z -= e; break;
-        case 6: x -= distance; break;
-        case 7: x -= e; z += e; break;
-        default: break;
-        }
+        // Diagonals move (distance * 10) / 14 along both axes.
+        const int32_t along = (dir & 1) ? (distance * 10) / 14 : distance;
+        x += kStepDx[dir] * along;
+        z += kStepDz[dir] * along;
         if (level == 0) y -= distance / 2;
         else if (level == 2) y += distance / 2;
     }
@@ -89,26 +86,27 @@ inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
     const int64_t dy = int64_t(p.y) - y;
     return p.x == x && p.z == z && dy <= 18 && dy >= -18;
 }
-} // namespace gridpoint_detail
 
-// Inline: every line test asks it once for each trace it sends. The cache keeps
-// coordinates rather than whole points, which their callers have often just
-// written field by field.
-inline void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
-    gridpoint_detail::TowardCache& c = gridpoint_detail::towardCache;
-    if (!(gridpoint_detail::TowardMatch(c.fromX, c.fromY, c.fromZ, from) &&
-          gridpoint_detail::TowardMatch(c.toX, c.toY, c.toZ, to))) {
-        c.fromX = from.x;
-        c.fromY = from.y;
-        c.fromZ = from.z;
-        c.toX = to.x;
-        c.toY = to.y;
-        c.toZ = to.z;
-        c.dx = int64_t(to.x) - from.x;
-        c.dy = int64_t(to.y) - from.y;
-        c.dz = int64_t(to.z) - from.z;
-        c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
-    }
+// PointToward in two halves, so that a run of line ends can be worked out
+// ahead of their traces on a copy of the entry, and the shared entry set
+// afterwards to what the calls one by one would have left.
+// Refills the entry for the pair unless it matches; true when refilled.
+inline bool TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& to) {
+    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) && TowardMatch(c.toX, c.toY, c.toZ, to)) return false;
+    c.fromX = from.x;
+    c.fromY = from.y;
+    c.fromZ = from.z;
+    c.toX = to.x;
+    c.toY = to.y;
+    c.toZ = to.z;
+    c.dx = int64_t(to.x) - from.x;
+    c.dy = int64_t(to.y) - from.y;
+    c.dz = int64_t(to.z) - from.z;
+    c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
+    return true;
+}
+// The point at distance d from `from` along the entry's differences.
+inline void TowardEnd(const TowardCache& c, const GridPoint& from, int32_t d, GridPoint& out) {
     if (c.length == 0.0) {
         out = from;
         return;
@@ -116,6 +114,15 @@ inline void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, i
     out.x = static_cast<int32_t>(from.x + double(c.dx * d) / c.length);
     out.y = static_cast<int32_t>(from.y + double(c.dy * d) / c.length);
     out.z = static_cast<int32_t>(from.z + double(c.dz * d) / c.length);
+}
+} // namespace gridpoint_detail
+
+// Inline: every line test asks it once for each trace it sends. The cache keeps
+// coordinates rather than whole points, which their callers have often just
+// written field by field.
+inline void GridPoint::PointToward(const GridPoint& from, const GridPoint& to, int32_t d, GridPoint& out) {
+    gridpoint_detail::TowardFill(gridpoint_detail::towardCache, from, to);
+    gridpoint_detail::TowardEnd(gridpoint_detail::towardCache, from, d, out);
 }
 
 // One coordinate of a set point.

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include "SightTestSupport.h"
@@ -284,6 +285,57 @@ TEST_F(LineOfFireTest, ACharacterLineTriesChestHeadAndBothSides) {
     ASSERT_TRUE(TraceToCharacter(from, to, aim, {}, nullptr));
     EXPECT_EQ(aim.x, chest.x);
     EXPECT_EQ(std::abs(aim.z - chest.z), 8);
+}
+
+// The character lines work out all their ends before tracing; PointToward's one
+// entry must still end as the lines tried one by one leave it: refilled by the
+// last line tried unless that line matched the entry (the head matches the chest).
+TEST_F(LineOfFireTest, ACharacterLineLeavesThePointTowardEntryOfTheLinesTried) {
+    LineEnd from{Floor(10, 24), 0, nullptr, false};
+    LineEnd to{Floor(60, 24), 0, nullptr, false};
+    GridPoint chest, eye;
+    EyePointAt(to.point, 0, true, chest);
+    EyePointAt(from.point, 0, false, eye);
+    struct Case {
+        const char* name;
+        float top;      // wall height, world units (0: no wall)
+        bool crouch;
+        bool primed;    // the entry already holds a pair matching the chest line
+        bool clear;
+        bool entryAtAim; // else the entry's source is the chest (or the primed point)
+    } cases[] = {
+        {"open: the chest", 0, false, false, true, true},
+        {"open, primed: the entry is kept", 0, false, true, true, false},
+        {"low wall: the head matched the chest's entry", 53.0f, false, false, true, false},
+        {"blocked: the last side", 200.0f, true, false, false, true},
+        {"blocked, standing: the last side", 200.0f, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = world.boxes.size();
+        if (c.top > 0) Pillar(86.0f, 10.0f, 88.0f, 60.0f, c.top);
+        to.crouch = c.crouch;
+        ResetPointTowardCache();
+        GridPoint primedFrom = chest;
+        primedFrom.y += 5;
+        GridPoint scratch;
+        if (c.primed) GridPoint::PointToward(primedFrom, eye, 2, scratch);
+        GridPoint aim;
+        EXPECT_EQ(TraceToCharacter(from, to, aim, {}, nullptr), c.clear);
+        const GridPoint source = c.entryAtAim ? aim : c.primed ? primedFrom : chest;
+        const gridpoint_detail::TowardCache& e = gridpoint_detail::towardCache;
+        EXPECT_EQ(e.fromX, source.x);
+        EXPECT_EQ(e.fromY, source.y);
+        EXPECT_EQ(e.fromZ, source.z);
+        EXPECT_EQ(e.toX, eye.x);
+        EXPECT_EQ(e.toY, eye.y);
+        EXPECT_EQ(e.toZ, eye.z);
+        EXPECT_EQ(e.dx, int64_t(eye.x) - source.x);
+        EXPECT_EQ(e.dy, int64_t(eye.y) - source.y);
+        EXPECT_EQ(e.dz, int64_t(eye.z) - source.z);
+        EXPECT_EQ(e.length, std::sqrt(double(e.dx * e.dx + e.dy * e.dy + e.dz * e.dz)));
+        world.boxes.resize(boxes);
+    }
 }
 
 TEST_F(LineOfFireTest, TheShooterLeansWhenNoTargetLineIsClear) {

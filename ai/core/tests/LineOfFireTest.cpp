@@ -7,7 +7,21 @@
 
 namespace {
 
-using LineOfFireTest = SightRoomsTest;
+class LineOfFireTest : public SightRoomsTest {
+protected:
+    // A shooter in the lobby and a target further along the same line, with the
+    // target's chest and the shooter's eye.
+    struct CharacterLine {
+        LineEnd from, to;
+        GridPoint chest, eye;
+    };
+    CharacterLine LobbyLine() {
+        CharacterLine l{{Floor(10, 24), 0, nullptr, false}, {Floor(60, 24), 0, nullptr, false}, {}, {}};
+        EyePointAt(l.to.point, 0, true, l.chest);
+        EyePointAt(l.from.point, 0, false, l.eye);
+        return l;
+    }
+};
 
 // Eye height over a floor point of the lobby.
 int32_t EyeY(const GridPoint& p, uint16_t cell, bool crouch) {
@@ -249,13 +263,8 @@ TEST_F(LineOfFireTest, LeaningFindsTheFirstOpenSide) {
 }
 
 TEST_F(LineOfFireTest, ACharacterLineTriesChestHeadAndBothSides) {
-    // A shooter in the lobby and a target further along; a wall just before
-    // the target, as high as its chest line there.
-    LineEnd from{Floor(10, 24), 0, nullptr, false};
-    LineEnd to{Floor(60, 24), 0, nullptr, false};
-    GridPoint chest, eye;
-    EyePointAt(to.point, 0, true, chest);
-    EyePointAt(from.point, 0, false, eye);
+    // A wall just before the target, as high as its chest line there.
+    auto [from, to, chest, eye] = LobbyLine();
     struct Case {
         const char* name;
         float top;        // wall height, world units (0: no wall)
@@ -291,11 +300,7 @@ TEST_F(LineOfFireTest, ACharacterLineTriesChestHeadAndBothSides) {
 // entry must still end as the lines tried one by one leave it: refilled by the
 // last line tried unless that line matched the entry (the head matches the chest).
 TEST_F(LineOfFireTest, ACharacterLineLeavesThePointTowardEntryOfTheLinesTried) {
-    LineEnd from{Floor(10, 24), 0, nullptr, false};
-    LineEnd to{Floor(60, 24), 0, nullptr, false};
-    GridPoint chest, eye;
-    EyePointAt(to.point, 0, true, chest);
-    EyePointAt(from.point, 0, false, eye);
+    auto [from, to, chest, eye] = LobbyLine();
     struct Case {
         const char* name;
         float top;      // wall height, world units (0: no wall)

@@ -209,43 +209,25 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
     const int8_t toward = DirectionBetween(from, to.point);
     aims[count++] = Stepped(chest, QuarterTurn(toward, -1));
     aims[count++] = Stepped(chest, QuarterTurn(toward, 1));
-    // The entry after line i is the one refilled by line refilled[i] (none: as it was on entry).
-    gridpoint_detail::TowardCache cache = gridpoint_detail::towardCache;
-    int refilled[4];
-    double lengths[4];
+    // The entry as line i leaves it, set for good once a line decides.
+    gridpoint_detail::TowardCache cache = gridpoint_detail::towardCache, after[4];
     GVector ends[4];
-    for (int i = 0, last = -1; i < count; ++i) {
-        if (gridpoint_detail::TowardFill(cache, aims[i], line.eye)) last = i;
-        refilled[i] = last;
-        lengths[i] = cache.length;
+    for (int i = 0; i < count; ++i) {
+        gridpoint_detail::TowardFill(cache, aims[i], line.eye);
+        after[i] = cache;
         GridPoint end;
         gridpoint_detail::TowardEnd(cache, aims[i], 2, end);
         GridToWorld(end, ends[i]);
     }
-    const auto keepEntry = [&](int i) {
-        const int j = refilled[i];
-        if (j < 0) return;
-        gridpoint_detail::TowardCache& c = gridpoint_detail::towardCache;
-        c.fromX = aims[j].x;
-        c.fromY = aims[j].y;
-        c.fromZ = aims[j].z;
-        c.toX = line.eye.x;
-        c.toY = line.eye.y;
-        c.toZ = line.eye.z;
-        c.dx = int64_t(line.eye.x) - aims[j].x;
-        c.dy = int64_t(line.eye.y) - aims[j].y;
-        c.dz = int64_t(line.eye.z) - aims[j].z;
-        c.length = lengths[j];
-    };
     for (int i = 0; i < count; ++i) {
         if (line.TestTo(ends[i], hitCharacter)) {
             aimPoint = aims[i];
-            keepEntry(i);
+            gridpoint_detail::towardCache = after[i];
             return true;
         }
     }
     aimPoint = aims[count - 1];
-    keepEntry(count - 1);
+    gridpoint_detail::towardCache = after[count - 1];
     return false;
 }
 

@@ -48,14 +48,6 @@ bool SeatOf(int32_t role, Seat& out) {
     }
 }
 
-// The cell a team's point lies in, 65535 when unset or outside every cell.
-uint16_t CellOfPoint(const GridPoint& p) {
-    if (!p.IsSet() || !gCubeCellMap) return kNoCell;
-    GVector w;
-    GridToWorld(p, w);
-    return gCubeCellMap->FindCellForPoint(w.x, w.y, w.z);
-}
-
 GameEntity* CellEntityNamed(const char* name) {
     if (!name || !*name) return nullptr;
     EntityHandle cursor;

@@ -56,10 +56,6 @@ uint16_t TeamTargetCell(uint8_t team) {
     return t ? t->targetCell : kNoCell;
 }
 
-uint16_t CellOfPoint(const GridPoint& p) {
-    return p.IsSet() && gCubeCellMap ? gCubeCellMap->CellOfGridPoint(p) : kNoCell;
-}
-
 CubeCell* UsableCell(uint16_t c) {
     if (c == kNoCell || !gCubeCellMap || c >= gCubeCellMap->cellCount) return nullptr;
     return &gCubeCellMap->GetCubeCell(c);

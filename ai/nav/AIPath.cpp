@@ -14,13 +14,6 @@ int World(int32_t v) {
     return static_cast<int>(v * 1.5 + 0.2);
 }
 
-uint16_t CellOfPoint(const GridPoint& g) {
-    if (!gCubeCellMap || !g.IsSet()) return 65535;
-    GVector w;
-    GridToWorld(g, w);
-    return gCubeCellMap->FindCellForPoint(w.x, w.y, w.z);
-}
-
 int32_t PlainLength(const GridPoint& a, const GridPoint& b) {
     GridPoint s = a;
     return TruncatedRoot(UpdateDistanceSqPlain(s, b));

@@ -127,6 +127,8 @@ private:
 
 // The one database of the running game, null when none.
 extern CubeCellMap* gCubeCellMap;
+// The cell of a grid point in the loaded map; 65535 without a map, for an unset point or one in no cell.
+inline uint16_t CellOfPoint(const GridPoint& g) { return gCubeCellMap ? gCubeCellMap->CellOfGridPoint(g) : 65535; }
 
 // The games' maker: a new database, which becomes the running game's.
 CubeCellMapService* MakeNavigationDatabase();

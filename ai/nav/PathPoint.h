@@ -120,27 +120,13 @@ private:
 // apart) without a scan of every held point.
 class HeldPlaces {
 public:
-    bool Holds(const GridPoint& g) const {
-        const uint64_t key = Key(g);
-        for (int i = Slot(key); used_[i]; i = (i + 1) & (kSlots - 1))
-            if (keys_[i] == key) {
-                const int64_t dy = int64_t(ys_[i]) - g.y;
-                if (dy < 18 && dy > -18) return true;
-            }
-        return false;
-    }
+    bool Holds(const GridPoint& g) const { return FreeSlotUnlessHeld(Key(g), g.y) < 0; }
     // Holds, then Add when it does not: one pass over the slots for both.
     bool AddIfNotHeld(const GridPoint& g) {
         const uint64_t key = Key(g);
-        int i = Slot(key);
-        for (; used_[i]; i = (i + 1) & (kSlots - 1))
-            if (keys_[i] == key) {
-                const int64_t dy = int64_t(ys_[i]) - g.y;
-                if (dy < 18 && dy > -18) return false;
-            }
-        used_[i] = 1;
-        keys_[i] = key;
-        ys_[i] = g.y;
+        const int i = FreeSlotUnlessHeld(key, g.y);
+        if (i < 0) return false;
+        Put(i, key, g.y);
         return true;
     }
     // At most kMost places.
@@ -148,9 +134,7 @@ public:
         const uint64_t key = Key(g);
         int i = Slot(key);
         while (used_[i]) i = (i + 1) & (kSlots - 1);
-        used_[i] = 1;
-        keys_[i] = key;
-        ys_[i] = g.y;
+        Put(i, key, g.y);
     }
     static constexpr int kMost = 20;
 
@@ -158,6 +142,21 @@ private:
     static constexpr int kSlots = 64;
     static uint64_t Key(const GridPoint& g) { return (uint64_t(uint32_t(g.x)) << 32) | uint32_t(g.z); }
     static int Slot(uint64_t key) { return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    // The free slot that ends the probe for a place, or -1 when a slot on the way holds it.
+    int FreeSlotUnlessHeld(uint64_t key, int32_t y) const {
+        int i = Slot(key);
+        for (; used_[i]; i = (i + 1) & (kSlots - 1))
+            if (keys_[i] == key) {
+                const int64_t dy = int64_t(ys_[i]) - y;
+                if (dy < 18 && dy > -18) return -1;
+            }
+        return i;
+    }
+    void Put(int i, uint64_t key, int32_t y) {
+        used_[i] = 1;
+        keys_[i] = key;
+        ys_[i] = y;
+    }
     uint8_t used_[kSlots] = {};
     uint64_t keys_[kSlots];
     int32_t ys_[kSlots];

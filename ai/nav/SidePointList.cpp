@@ -34,11 +34,6 @@ void SidePointList::MarkSeen(GridPoint& v, const DirStep& facing, const GridPoin
     }
 }
 
-uint16_t SidePointList::CellOfPoint(int i, const CubeCellMap& map) const {
-    if (i >= points.Count()) return map.CellOfGridPoint(points.At(i).point);
-    return Keep(map).CellOf(i);
-}
-
 uint16_t SidePointList::LookUpCell(int i) const {
     KeptPoint& k = kept[static_cast<size_t>(i)];
     k.cell = keptMap->CellOfGridPoint(points.At(i).point);

@@ -21,16 +21,13 @@ struct SidePointList {
     bool Insert(const GridPoint& v, double value, bool force);
     void MarkSeen(GridPoint& v, const DirStep& facing, const GridPoint& excluded);
     void CopyFrom(const SidePointList& other);
-    // The map's CellOfGridPoint of point i (set), kept beside it while the point, the map and the
-    // world stay: every member choosing a clearing point asks it of every point.
-    uint16_t CellOfPoint(int i, const CubeCellMap& map) const;
-
     // What is kept of the points, for a pass over all of them with one map: Keep checks the map, the
     // world and every point against what was kept once, and the pass then reads it without those
-    // checks while the list stays as it is.
+    // checks while the list stays as it is. Every member choosing a clearing point asks the cell of
+    // every point.
     class Kept {
     public:
-        // CellOfPoint(i, map) of a point of the list as it was kept.
+        // The map's CellOfGridPoint of point i (below the count), as it was kept.
         uint16_t CellOf(int i) const {
             const KeptPoint& k = list_.kept[static_cast<size_t>(i)];
             return k.known ? k.cell : list_.LookUpCell(i);

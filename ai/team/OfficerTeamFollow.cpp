@@ -40,13 +40,6 @@ void Stop(AIOfficer& m, float time) {
     m.CancelItemAction();
 }
 
-uint16_t CellOfPoint(const GridPoint& p) {
-    if (!p.IsSet() || !gCubeCellMap) return kNoCell;
-    GVector w;
-    GridToWorld(p, w);
-    return gCubeCellMap->FindCellForPoint(w.x, w.y, w.z);
-}
-
 float ManagerNow() {
     const AI_Entity* m = TheAIManager();
     return m ? m->now : 0.0f;

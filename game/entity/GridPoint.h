@@ -90,9 +90,9 @@ inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
 // PointToward in two halves, so that a run of line ends can be worked out
 // ahead of their traces on a copy of the entry, and the shared entry set
 // afterwards to what the calls one by one would have left.
-// Refills the entry for the pair unless it matches; true when refilled.
-inline bool TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& to) {
-    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) && TowardMatch(c.toX, c.toY, c.toZ, to)) return false;
+// Refills the entry for the pair unless it matches.
+inline void TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& to) {
+    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) && TowardMatch(c.toX, c.toY, c.toZ, to)) return;
     c.fromX = from.x;
     c.fromY = from.y;
     c.fromZ = from.z;
@@ -103,7 +103,6 @@ inline bool TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& t
     c.dy = int64_t(to.y) - from.y;
     c.dz = int64_t(to.z) - from.z;
     c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
-    return true;
 }
 // The point at distance d from `from` along the entry's differences.
 inline void TowardEnd(const TowardCache& c, const GridPoint& from, int32_t d, GridPoint& out) {

@@ -266,20 +266,20 @@ TEST_F(PassagesTest, KeptSidePointCellsFollowTheirPointsAndTheMap) {
     for (const GridPoint& p : first) list.Insert(p, 3.0, true);
     ASSERT_EQ(list.points.Count(), 4);
     for (int i = 0; i < 4; ++i) list.points.At(i).point = first[i];
-    EXPECT_EQ(list.CellOfPoint(2, map), 2);
+    EXPECT_EQ(list.Keep(map).CellOf(2), 2);
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(list.CellOfPoint(i, map), map.CellOfGridPoint(list.points.At(i).point)) << round << " " << i;
+            EXPECT_EQ(list.Keep(map).CellOf(i), map.CellOfGridPoint(list.points.At(i).point)) << round << " " << i;
     for (int i = 0; i < 4; ++i) list.points.At(i).point = moved[i];
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(list.CellOfPoint(i, map), map.CellOfGridPoint(moved[i])) << i;
-    EXPECT_EQ(list.CellOfPoint(0, map), 1);
-    EXPECT_EQ(list.CellOfPoint(2, map), 65535);
+        EXPECT_EQ(list.Keep(map).CellOf(i), map.CellOfGridPoint(moved[i])) << i;
+    EXPECT_EQ(list.Keep(map).CellOf(0), 1);
+    EXPECT_EQ(list.Keep(map).CellOf(2), 65535);
 
     // Another map of the same building answers for itself: here none of its cells has a node.
     CubeCellMap empty;
-    EXPECT_EQ(list.CellOfPoint(0, empty), empty.CellOfGridPoint(moved[0]));
-    EXPECT_EQ(list.CellOfPoint(0, map), 1);
+    EXPECT_EQ(list.Keep(empty).CellOf(0), empty.CellOfGridPoint(moved[0]));
+    EXPECT_EQ(list.Keep(map).CellOf(0), 1);
 }
 
 TEST_F(PassagesTest, StandPointsAreKeptOnlyForBuiltCubes) {

@@ -510,11 +510,12 @@ namespace {
 
 // The target's cell and chest point, the same for every place tried in every cell rated.
 struct TargetPlace {
-    TargetPlace(const GridPoint& b, Char* targetChar) {
-        CubeCellMap* map = gCubeCellMap;
-        cell = map ? CellOf(*map, b) : 65535;
+    TargetPlace(const GridPoint& b, Char* targetChar) : TargetPlace(b, targetChar, CellIn(gCubeCellMap, b)) {}
+    // The cell of b already looked up in the installed map.
+    TargetPlace(const GridPoint& b, Char* targetChar, uint16_t cellOfB) : cell(cellOfB) {
         if (targetChar) EyePointAt(b, cell, true, chest);
     }
+    static uint16_t CellIn(const CubeCellMap* map, const GridPoint& b) { return map ? CellOf(*map, b) : 65535; }
     uint16_t cell;
     GridPoint chest;
 };
@@ -591,7 +592,7 @@ bool FindEngagePosition(const CubeCellMap& map, const GridPoint& a, const GridPo
     out.point = a;
     // Only the best place is wanted: the ranking keeps it without a sorted list of its own.
     FirstOfRanked list(20);
-    const TargetPlace target(b, targetChar);
+    const TargetPlace target(b, targetChar, &map == gCubeCellMap ? cellB : TargetPlace::CellIn(gCubeCellMap, b));
     bool found = RateEngageInto(map.GetCubeCell(cellA), a, b, self, targetChar, targetCrouch, list, maxDist,
                                 minTargetDist, modes, avoid, strict, target);
     if (cellA != cellB) {

@@ -88,7 +88,11 @@ public:
         return i < 0 ? 0 : i;
     }
     int32_t LinearIndex(int ix, int iy, int iz) const { return (iy * nz + iz) * nx + ix; }
-    bool InLattice(int ix, int iy, int iz) const { return ix >= 0 && iy >= 0 && iz >= 0 && ix < nx && iy < ny && iz < nz; }
+    // The six bounds tested together: the ring walks ask it of positions that fall in and out of
+    // the lattice in no order a branch predictor would learn.
+    bool InLattice(int ix, int iy, int iz) const {
+        return (ix >= 0) & (iy >= 0) & (iz >= 0) & (ix < nx) & (iy < ny) & (iz < nz);
+    }
     NavCube* CubeAt(int ix, int iy, int iz) { return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr; }
     const NavCube* CubeAt(int ix, int iy, int iz) const {
         return InLattice(ix, iy, iz) ? &cubes[LinearIndex(ix, iy, iz)] : nullptr;
@@ -110,8 +114,9 @@ public:
     // the next entry of a ring around the base inside the lattice, is taken here; the rest in the walk.
     int32_t NextCandidateCube(CandidateIterator& it, int32_t maxDistance) const {
         namespace rings = cuberings;
-        if (it.waypoint < 0 && it.waypoint < waypointCount && cubeCount > 0 && it.ring < it.ringCount && it.ring < rings::kTableRings &&
-            it.ring >= 0 && it.entry >= 0 && it.entry < rings::RingSize(it.ring)) {
+        // One branch for all the tests: they are cheap, and the last of them fails at each ring's end.
+        if ((it.waypoint < 0) & (it.waypoint < waypointCount) & (cubeCount > 0) & (it.ring < it.ringCount) &
+            (it.ring < rings::kTableRings) & (it.ring >= 0) & (it.entry >= 0) & (it.entry < rings::RingSize(it.ring))) {
             const int e = rings::RingStart(it.ring) + it.entry;
             const int x = it.bx + rings::kRings.dx[e], y = it.by + it.levelOffset, z = it.bz + rings::kRings.dz[e];
             if (InLattice(x, y, z)) {

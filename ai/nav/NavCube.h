@@ -48,7 +48,7 @@ public:
             return false;
         }
         p = Idx(p);
-        return HasUsableBit(p, kUsableSet) && settleHeight[p] == floorHeight[p] && floorHeight[p] != kNoFloor;
+        return HasUsableBit(p, kUsableSet) & (settleHeight[p] == floorHeight[p]) & (floorHeight[p] != kNoFloor);
     }
     bool HasUsableBit(int p, int set) const {
         if (set < 0 || set > 2) set = kUsableSet;

@@ -3,7 +3,11 @@
 // world = grid x 1.5 + 0.2. All AI geometry works on these points; the games
 // and the placement pass them to the navigation layer.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/math/GVector.h"
 
@@ -60,7 +64,21 @@ struct GridPoint {
 GridPoint MakeGridPoint(int32_t x, int32_t y, int32_t z);
 
 inline bool IsCoordSet(int32_t v) { return v != kGridUnset && v != kGridInvalid; }
-inline bool IsGridPointSet(const GridPoint& p) { return IsCoordSet(p.x) && IsCoordSet(p.y) && IsCoordSet(p.z); }
+// The three coordinates tested at once, without a branch for each: nearly every walk and line
+// test asks it, and its answer seldom changes along a run. The distance word is read with them and
+// left out of the answer.
+inline bool IsGridPointSet(const GridPoint& p) {
+#if defined(__SSE2__)
+    static_assert(offsetof(GridPoint, distSq) == 12 && sizeof(GridPoint) == 16);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p));
+    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(v, _mm_set1_epi32(kGridUnset)),
+                                     _mm_cmpeq_epi32(v, _mm_set1_epi32(kGridInvalid)));
+    return (_mm_movemask_ps(_mm_castsi128_ps(bad)) & 7) == 0;
+#else
+    return (p.x != kGridUnset) & (p.x != kGridInvalid) & (p.y != kGridUnset) & (p.y != kGridInvalid) &
+           (p.z != kGridUnset) & (p.z != kGridInvalid);
+#endif
+}
 // Inline: every line test and walk asks it.
 inline bool GridPoint::IsSet() const {
     return IsGridPointSet(*this);
@@ -70,7 +88,7 @@ bool GridPointsNear(const GridPoint& a, const GridPoint& b);
 // x and z equal and y at most 18 apart.
 inline bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
     const int64_t dy = int64_t(a.y) - b.y;
-    return a.x == b.x && a.z == b.z && dy <= 18 && dy >= -18;
+    return (a.x == b.x) & (a.z == b.z) & (uint64_t(dy + 18) <= 36);
 }
 
 namespace gridpoint_detail {
@@ -82,9 +100,10 @@ struct TowardCache {
     double length = 0.0;
 };
 inline TowardCache towardCache;
+// Without a branch per coordinate: whether the cache holds the pair changes from one line to the next.
 inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
     const int64_t dy = int64_t(p.y) - y;
-    return p.x == x && p.z == z && dy <= 18 && dy >= -18;
+    return (p.x == x) & (p.z == z) & (uint64_t(dy + 18) <= 36);
 }
 
 // PointToward in two halves, so that a run of line ends can be worked out
@@ -92,7 +111,7 @@ inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
 // afterwards to what the calls one by one would have left.
 // Refills the entry for the pair unless it matches.
 inline void TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& to) {
-    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) && TowardMatch(c.toX, c.toY, c.toZ, to)) return;
+    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) & TowardMatch(c.toX, c.toY, c.toZ, to)) return;
     c.fromX = from.x;
     c.fromY = from.y;
     c.fromZ = from.z;

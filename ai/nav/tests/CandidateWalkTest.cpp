@@ -60,6 +60,18 @@ std::vector<Visit> PlainWalk(const CubeCell& cell, int bx, int by, int bz, int r
     return out;
 }
 
+TEST(CandidateWalk, LatticeBoundsHoldOnEveryFace) {
+    CubeCell cell;
+    MakeLattice(cell, 3, 2, 4, 0, 1);
+    for (int x = -2; x <= 4; ++x)
+        for (int y = -2; y <= 3; ++y)
+            for (int z = -2; z <= 5; ++z) {
+                const bool inside = x >= 0 && x < 3 && y >= 0 && y < 2 && z >= 0 && z < 4;
+                EXPECT_EQ(cell.InLattice(x, y, z), inside) << x << " " << y << " " << z;
+                EXPECT_EQ(cell.CubeAt(x, y, z) != nullptr, inside);
+            }
+}
+
 TEST(CandidateWalk, VisitsWhatAPlainPerimeterWalkVisitsInItsOrder) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "FakeNavWorld.h"
 #include "ai/nav/Compass.h"
@@ -75,6 +76,49 @@ TEST(GridPoint, DistanceFormsKeepTheWordForAnUnsetPoint) {
     EXPECT_FALSE(GridPointsNear(P(0, 0, 0), P(0, 18, 0)));
     EXPECT_TRUE(GridPointsNear(P(0, 0, 0), P(0, 17, 0)));
     EXPECT_TRUE(GridPointsMatch(P(0, 0, 0), P(0, 18, 0)));
+}
+
+// The set and match tests answer as their coordinate-by-coordinate rules do, with the distance
+// word (read beside the coordinates) never counting and height differences that leave 32 bits.
+TEST(GridPoint, SetAndMatchTestsFollowTheirCoordinateRules) {
+    const int32_t values[] = {0, -1, 17, kGridUnset, kGridUnset - 1, kGridUnset + 1, kGridInvalid,
+                              kGridInvalid - 1, INT32_MIN, INT32_MAX};
+    const uint32_t words[] = {0u, uint32_t(kGridUnset), uint32_t(kGridInvalid)};
+    for (int32_t x : values)
+        for (int32_t y : values)
+            for (int32_t z : values)
+                for (uint32_t word : words) {
+                    GridPoint p = P(x, y, z);
+                    p.distSq = word;
+                    const bool set = IsCoordSet(x) && IsCoordSet(y) && IsCoordSet(z);
+                    EXPECT_EQ(IsGridPointSet(p), set) << x << " " << y << " " << z << " " << word;
+                    EXPECT_EQ(p.IsSet(), set);
+                }
+    struct Case {
+        GridPoint a, b;
+        bool match;
+    } cases[] = {
+        {P(4, 0, 9), P(4, 18, 9), true},
+        {P(4, 0, 9), P(4, -18, 9), true},
+        {P(4, 0, 9), P(4, 19, 9), false},
+        {P(4, 0, 9), P(4, -19, 9), false},
+        {P(4, 0, 9), P(5, 0, 9), false},
+        {P(4, 0, 9), P(4, 0, 8), false},
+        {P(4, INT32_MAX, 9), P(4, INT32_MIN, 9), false},
+        {P(4, INT32_MIN, 9), P(4, INT32_MAX, 9), false},
+        {P(kGridUnset, kGridUnset, kGridUnset), GridPoint{}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GridPointsMatch(c.a, c.b), c.match) << c.a.y << " " << c.b.y;
+        EXPECT_EQ(GridPointsMatch(c.b, c.a), c.match) << c.a.y << " " << c.b.y;
+    }
+    // The cache's pair test: a far-apart height is a miss, worked out afresh.
+    ResetPointTowardCache();
+    GridPoint out;
+    GridPoint::PointToward(P(0, INT32_MAX, 0), P(0, INT32_MAX, 100), 10, out);
+    GridPoint::PointToward(P(0, INT32_MIN, 0), P(0, INT32_MIN + 10, 100), 10, out);
+    EXPECT_EQ(out.y, INT32_MIN + 1);
+    EXPECT_EQ(out.z, 9);
 }
 
 TEST(GridPoint, PointTowardUsesItsCacheForMatchingPairs) {

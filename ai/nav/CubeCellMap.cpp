@@ -92,7 +92,9 @@ bool CubeCellMap::ResolveDestination(const GridPoint& from, GridPoint& to) {
     GridToWorld(from, wf);
     GridToWorld(to, wt);
     uint16_t cf = FindCellForPoint(wf.x, wf.y, wf.z);
-    uint16_t ct = FindCellForPoint(wt.x, wt.y, wt.z);
+    // A move order resolves the start under the character from its own position: one lookup.
+    const bool samePoint = wt.x == wf.x && wt.y == wf.y && wt.z == wf.z;
+    uint16_t ct = samePoint ? cf : FindCellForPoint(wt.x, wt.y, wt.z);
     if (cf == 65535) {
         if (!GridPointsMatch(from, gLastReported)) {
             EntityDebugPrint("Point %d, %d, %d is in no cell", from.x, from.y, from.z);

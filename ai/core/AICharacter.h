@@ -276,6 +276,10 @@ public:
     bool PassesRoomCheck(const GVector& worldPoint) const;
     // The first thing on the line to the point is a door in state 1, 5 or 6.
     bool FindClosedDoorToward(EntityHandle& outDoor, const GridPoint& point);
+
+    // Not of the record: this brain's eye point as a looker and chest point as a target, kept for the
+    // manager's sight frame.
+    EyePointMemo sightEye, sightChest;
 };
 
 class AICombatant : public AICharacter {

@@ -1,5 +1,6 @@
 #include "ai/core/AILineOfFire.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "ai/nav/AITuning.h"
@@ -196,39 +197,76 @@ namespace {
 // The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
 // Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
 // its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
+// The ends are PointToward's halves written out on plain coordinates: a line either keeps the
+// entry's differences (its pair matches) or refills them, and the entry is only written at the end.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
                       GridPoint& aimPoint, bool* hitCharacter) {
-    GridPoint aims[4];
+    const GridPoint& eye = line.eye;
+    const uint32_t aimDistSq = chest.distSq;
+    int32_t ax[4], ay[4], az[4];
     int count = 0;
-    aims[count++] = chest;
+    ax[count] = chest.x, ay[count] = chest.y, az[count] = chest.z, ++count;
     if (!to.crouch) {
-        aims[count] = chest;
-        aims[count].y += gAITuning.FloorToHead - gAITuning.FloorToChest;
+        ax[count] = chest.x, ay[count] = chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), az[count] = chest.z;
         ++count;
     }
     const int8_t toward = DirectionBetween(from, to.point);
-    aims[count++] = Stepped(chest, QuarterTurn(toward, -1));
-    aims[count++] = Stepped(chest, QuarterTurn(toward, 1));
-    // The entry as line i leaves it, set for good once a line decides.
-    gridpoint_detail::TowardCache cache = gridpoint_detail::towardCache, after[4];
+    for (int side : {-1, 1}) {
+        GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
+        ax[count] = beside.x, ay[count] = beside.y, az[count] = beside.z, ++count;
+    }
+    // The entry as the lines go: the pair it holds and its differences.
+    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
+    int32_t fx = shared.fromX, fy = shared.fromY, fz = shared.fromZ;
+    int32_t tx = shared.toX, ty = shared.toY, tz = shared.toZ;
+    int64_t dx = shared.dx, dy = shared.dy, dz = shared.dz;
+    double length = shared.length;
+    // filled[i]: the last line up to i that refilled the entry, -1 none.
+    int filled[4];
+    int64_t fdx[4], fdy[4], fdz[4];
+    double flength[4];
+    int last = -1;
     GVector ends[4];
     for (int i = 0; i < count; ++i) {
-        gridpoint_detail::TowardFill(cache, aims[i], line.eye);
-        after[i] = cache;
         GridPoint end;
-        gridpoint_detail::TowardEnd(cache, aims[i], 2, end);
+        end.x = ax[i], end.y = ay[i], end.z = az[i];
+        if (!gridpoint_detail::TowardMatch(fx, fy, fz, end) || !gridpoint_detail::TowardMatch(tx, ty, tz, eye)) {
+            fx = ax[i], fy = ay[i], fz = az[i];
+            tx = eye.x, ty = eye.y, tz = eye.z;
+            dx = int64_t(eye.x) - ax[i];
+            dy = int64_t(eye.y) - ay[i];
+            dz = int64_t(eye.z) - az[i];
+            length = std::sqrt(double(dx * dx + dy * dy + dz * dz));
+            fdx[i] = dx, fdy[i] = dy, fdz[i] = dz, flength[i] = length;
+            last = i;
+        }
+        filled[i] = last;
+        if (length != 0.0) {
+            end.x = static_cast<int32_t>(ax[i] + double(dx * 2) / length);
+            end.y = static_cast<int32_t>(ay[i] + double(dy * 2) / length);
+            end.z = static_cast<int32_t>(az[i] + double(dz * 2) / length);
+        }
         GridToWorld(end, ends[i]);
     }
+    int decided = count - 1;
+    bool clear = false;
     for (int i = 0; i < count; ++i) {
         if (line.TestTo(ends[i], hitCharacter)) {
-            aimPoint = aims[i];
-            gridpoint_detail::towardCache = after[i];
-            return true;
+            decided = i;
+            clear = true;
+            break;
         }
     }
-    aimPoint = aims[count - 1];
-    gridpoint_detail::towardCache = after[count - 1];
-    return false;
+    aimPoint.x = ax[decided], aimPoint.y = ay[decided], aimPoint.z = az[decided];
+    aimPoint.distSq = aimDistSq;
+    if (const int k = filled[decided]; k >= 0) {
+        gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
+        entry.fromX = ax[k], entry.fromY = ay[k], entry.fromZ = az[k];
+        entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
+        entry.dx = fdx[k], entry.dy = fdy[k], entry.dz = fdz[k];
+        entry.length = flength[k];
+    }
+    return clear;
 }
 
 // The target's chest point worked out by the caller, who may try several eyes on it.
@@ -247,6 +285,43 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
     GridPoint chest;
     EyePointAt(to.point, to.cell, true, chest);
     return TraceToChest(from, to, chest, aimPoint, modes, hitCharacter);
+}
+
+bool TraceToCharacterAt(const LineEnd& from, const GridPoint& eye, const LineEnd& to, const GridPoint& chest,
+                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter) {
+    const LinePlan line(eye, from.character, modes);
+    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter);
+}
+
+namespace {
+uint32_t gSightFrame = 0;
+uint32_t gSightFrames = 0;
+} // namespace
+
+SightFrame::SightFrame() {
+    if (++gSightFrames == 0) ++gSightFrames;
+    gSightFrame = gSightFrames;
+}
+
+SightFrame::~SightFrame() { gSightFrame = 0; }
+
+uint32_t SightFrame::Current() { return gSightFrame; }
+
+void EyePointMemo::Get(const GridPoint& p, uint16_t pointCell, bool crouched, GridPoint& out) {
+    const uint32_t now = gSightFrame;
+    if (now && frame == now && x == p.x && y == p.y && z == p.z && cell == pointCell && crouch == crouched) {
+        out = point;
+        // EyePointAt copies the scratch word of p along.
+        out.distSq = p.distSq;
+        return;
+    }
+    EyePointAt(p, pointCell, crouched, out);
+    if (!now) return;
+    frame = now;
+    x = p.x, y = p.y, z = p.z;
+    cell = pointCell;
+    crouch = crouched;
+    point = out;
 }
 
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,

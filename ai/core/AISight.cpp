@@ -80,8 +80,17 @@ bool AICharacter::CheckLineOfSight(AICharacter& target) {
 
 bool AICharacter::CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes) {
     LineEnd to = target.BodyEnd();
-    if (to.cell == 65535) to.cell = CellAt(to.point);
-    return TraceToCharacter(EyeEnd(target.position), to, aimPoint, modes, nullptr);
+    const LineEnd from = EyeEnd(target.position);
+    if (!SightFrame::Current()) {
+        if (to.cell == 65535) to.cell = CellAt(to.point);
+        return TraceToCharacter(from, to, aimPoint, modes, nullptr);
+    }
+    // In the manager's sight frame the eyes and chests stay where they were for every other look. A
+    // cell of 65535 is looked up by EyePointAt as CellAt would.
+    GridPoint chest, eye;
+    target.sightChest.Get(to.point, to.cell, true, chest);
+    sightEye.Get(from.point, from.cell, from.crouch, eye);
+    return TraceToCharacterAt(from, eye, to, chest, aimPoint, modes, nullptr);
 }
 
 bool AICharacter::CanSeePoint(const GridPoint& p, const LineModes& modes) {

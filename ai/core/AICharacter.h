@@ -159,7 +159,8 @@ public:
     // Sight, lines of fire and queries.
     // Range, field of view and darkness, then the trace to the target's body.
     bool CheckLineOfSight(AICharacter& target);
-    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    // toward, when not -1, is DirStep::Toward(position, target.position), which the caller already had.
+    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes, int8_t toward = -1);
     bool CanSeePoint(const GridPoint& p, const LineModes& modes);
     // On success the mover leans to the side that opened the line.
     bool CheckLineOfFire(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);

@@ -37,11 +37,7 @@ int8_t QuarterTurn(int8_t dir, int side) {
 }
 
 // The primary direction of DirStep::Between, without its level and second choice.
-int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) {
-    int8_t dir = kDirNone;
-    DirStep::FromPoints(dir, from, to);
-    return dir;
-}
+int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) { return DirStep::Toward(from, to); }
 
 GridPoint Stepped(const GridPoint& p, int8_t dir) {
     GridPoint out = p;
@@ -76,14 +72,22 @@ GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& 
 
 void EyePointAt(const GridPoint& p, uint16_t cell, bool crouch, GridPoint& out) {
     out = p;
-    CubeCellMap* map = gCubeCellMap;
+    const CubeCellMap* map = gCubeCellMap;
     if (!map || !IsGridPointSet(p)) return;
+    const CubeCell* c = nullptr;
     int32_t cube = -1;
-    if (cell == 65535) map->LocatePoint(p, cell, cube);
-    else if (cell < map->cellCount && map->GetCubeCell(cell).cubeCount > 0) cube = map->GetCubeCell(cell).CubeIndexAt(p);
-    if (cell == 65535 || cube < 0) return;
-    const CubeCell& c = map->GetCubeCell(cell);
-    out.y = EyeHeightOver(c.cubes[cube], p, EyeRise(c, crouch));
+    if (cell == 65535) {
+        map->LocatePoint(p, cell, cube);
+        if (cell == 65535 || cube < 0) return;
+        c = &map->cells[cell];
+    } else {
+        // A cell past the map, or one without cubes, leaves the point its own eye.
+        if (cell >= map->cellCount) return;
+        c = &map->cells[cell];
+        if (c->cubeCount <= 0) return;
+        cube = c->CubeIndexAt(p);
+    }
+    out.y = EyeHeightOver(c->cubes[cube], p, EyeRise(*c, crouch));
 }
 
 namespace {
@@ -199,8 +203,9 @@ namespace {
 // its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
 // The ends are PointToward's halves written out on plain coordinates: a line either keeps the
 // entry's differences (its pair matches) or refills them, and the entry is only written at the end.
+// toward: DirectionBetween(from, to.point) when the caller has it, else -1.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
-                      GridPoint& aimPoint, bool* hitCharacter) {
+                      GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
     const GridPoint& eye = line.eye;
     const uint32_t aimDistSq = chest.distSq;
     int32_t ax[4], ay[4], az[4];
@@ -210,7 +215,7 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
         ax[count] = chest.x, ay[count] = chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), az[count] = chest.z;
         ++count;
     }
-    const int8_t toward = DirectionBetween(from, to.point);
+    if (toward < 0) toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
         GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
         ax[count] = beside.x, ay[count] = beside.y, az[count] = beside.z, ++count;
@@ -288,9 +293,9 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
 }
 
 bool TraceToCharacterAt(const LineEnd& from, const GridPoint& eye, const LineEnd& to, const GridPoint& chest,
-                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter) {
+                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter, int8_t toward) {
     const LinePlan line(eye, from.character, modes);
-    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter);
+    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter, toward);
 }
 
 namespace {

@@ -83,9 +83,10 @@ struct LineEnd {
 bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
                       bool* hitCharacter);
 // The same with the source's eye point (EyePointAt of `from`) and the target's chest point (EyePointAt
-// of `to`, crouched) given, for callers that keep them while neither character moves.
+// of `to`, crouched) given, for callers that keep them while neither character moves; toward, when
+// not -1, is DirStep::Toward(from.point, to.point), which the caller already had.
 bool TraceToCharacterAt(const LineEnd& from, const GridPoint& eye, const LineEnd& to, const GridPoint& chest,
-                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter);
+                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter, int8_t toward = -1);
 // As above, then from 8 units to either side of the source; sideOffset as for
 // CheckLineOfFireAtLean.
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,

@@ -148,9 +148,13 @@ TEST_F(SightTest, AnOfficerSeeingALookerIsSeenBackWithoutATrace) {
 // within the frame, one asked without its cell, and in a later frame with another eye height.
 TEST_F(SightTest, ASightFrameKeepsEyesAndChestsWithoutChangingAnAnswer) {
     std::vector<AICharacter*> brains = {&Place(1, 15, 36), &Place(1, 60, 20), &Place(3, 100, 68),
-                                        &Place(3, 90, 40), &Place(2, 135, 36), &Place(3, 30, 60)};
+                                        &Place(3, 90, 40), &Place(2, 135, 36), &Place(3, 30, 60),
+                                        &Place(3, 72, 30)};
     Allocate();
     Wall(50, 30, 52, 71);
+    // A post across the leaning second one's line to the last one's chest and head: only the lines
+    // beside the chest pass, in the direction from the eyes rather than from the place.
+    Wall(69.5f, 20.7f, 70.5f, 21.7f);
     brains[3]->cell = kNoCell;
     brains[5]->mover.crouch = 1;
     brains[1]->mover.leanSide = 2;
@@ -166,9 +170,17 @@ TEST_F(SightTest, ASightFrameKeepsEyesAndChestsWithoutChangingAnAnswer) {
             for (AICharacter* b : brains) {
                 if (a == b) continue;
                 Answer r{};
+                const gridpoint_detail::TowardCache before = gridpoint_detail::towardCache;
                 r.seen = a->CanSeeCharacter(*b, r.aim, LineModes{false, false, false, true});
                 r.entry = gridpoint_detail::towardCache;
                 out.push_back(r);
+                // Given the direction between the two places (a leaning looker's lines have their own).
+                gridpoint_detail::towardCache = before;
+                GridPoint aim;
+                const int8_t toward = DirStep::Toward(a->position, b->position);
+                EXPECT_EQ(a->CanSeeCharacter(*b, aim, LineModes{false, false, false, true}, toward), r.seen);
+                EXPECT_TRUE(aim.x == r.aim.x && aim.y == r.aim.y && aim.z == r.aim.z);
+                EXPECT_EQ(gridpoint_detail::towardCache.length, r.entry.length);
             }
         return out;
     };

@@ -207,49 +207,60 @@ namespace {
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
                       GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
     const GridPoint& eye = line.eye;
-    const uint32_t aimDistSq = chest.distSq;
-    int32_t ax[4], ay[4], az[4];
+    struct Aim {
+        int32_t x, y, z;
+    };
+    Aim aims[4];
     int count = 0;
-    ax[count] = chest.x, ay[count] = chest.y, az[count] = chest.z, ++count;
-    if (!to.crouch) {
-        ax[count] = chest.x, ay[count] = chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), az[count] = chest.z;
-        ++count;
-    }
+    aims[count++] = {chest.x, chest.y, chest.z};
+    if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
     if (toward < 0) toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
-        GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
-        ax[count] = beside.x, ay[count] = beside.y, az[count] = beside.z, ++count;
+        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
+        aims[count++] = {beside.x, beside.y, beside.z};
     }
-    // The entry as the lines go: the pair it holds and its differences.
-    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
-    int32_t fx = shared.fromX, fy = shared.fromY, fz = shared.fromZ;
-    int32_t tx = shared.toX, ty = shared.toY, tz = shared.toZ;
-    int64_t dx = shared.dx, dy = shared.dy, dz = shared.dz;
-    double length = shared.length;
-    // filled[i]: the last line up to i that refilled the entry, -1 none.
+    // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
+    // -1 while the lines match the entry as it came.
+    struct Fill {
+        int64_t dx, dy, dz;
+        double length;
+    };
+    Fill fills[4];
     int filled[4];
-    int64_t fdx[4], fdy[4], fdz[4];
-    double flength[4];
     int last = -1;
+    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
     GVector ends[4];
     for (int i = 0; i < count; ++i) {
-        GridPoint end;
-        end.x = ax[i], end.y = ay[i], end.z = az[i];
-        if (!gridpoint_detail::TowardMatch(fx, fy, fz, end) || !gridpoint_detail::TowardMatch(tx, ty, tz, eye)) {
-            fx = ax[i], fy = ay[i], fz = az[i];
-            tx = eye.x, ty = eye.y, tz = eye.z;
-            dx = int64_t(eye.x) - ax[i];
-            dy = int64_t(eye.y) - ay[i];
-            dz = int64_t(eye.z) - az[i];
-            length = std::sqrt(double(dx * dx + dy * dy + dz * dz));
-            fdx[i] = dx, fdy[i] = dy, fdz[i] = dz, flength[i] = length;
+        const Aim& a = aims[i];
+        bool match;
+        if (last < 0) {
+            const int64_t dyFrom = int64_t(a.y) - shared.fromY, dyTo = int64_t(eye.y) - shared.toY;
+            match = a.x == shared.fromX && a.z == shared.fromZ && dyFrom <= 18 && dyFrom >= -18 &&
+                    eye.x == shared.toX && eye.z == shared.toZ && dyTo <= 18 && dyTo >= -18;
+        } else {
+            // The entry's second point is the eye itself.
+            const int64_t dyFrom = int64_t(a.y) - aims[last].y;
+            match = a.x == aims[last].x && a.z == aims[last].z && dyFrom <= 18 && dyFrom >= -18;
+        }
+        if (!match) {
+            Fill& f = fills[i];
+            f.dx = int64_t(eye.x) - a.x;
+            f.dy = int64_t(eye.y) - a.y;
+            f.dz = int64_t(eye.z) - a.z;
+            f.length = std::sqrt(double(f.dx * f.dx + f.dy * f.dy + f.dz * f.dz));
             last = i;
         }
         filled[i] = last;
+        int64_t dx, dy, dz;
+        double length;
+        if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
+        else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
+        GridPoint end;
+        end.x = a.x, end.y = a.y, end.z = a.z;
         if (length != 0.0) {
-            end.x = static_cast<int32_t>(ax[i] + double(dx * 2) / length);
-            end.y = static_cast<int32_t>(ay[i] + double(dy * 2) / length);
-            end.z = static_cast<int32_t>(az[i] + double(dz * 2) / length);
+            end.x = static_cast<int32_t>(a.x + double(dx * 2) / length);
+            end.y = static_cast<int32_t>(a.y + double(dy * 2) / length);
+            end.z = static_cast<int32_t>(a.z + double(dz * 2) / length);
         }
         GridToWorld(end, ends[i]);
     }
@@ -262,14 +273,15 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
             break;
         }
     }
-    aimPoint.x = ax[decided], aimPoint.y = ay[decided], aimPoint.z = az[decided];
+    const uint32_t aimDistSq = chest.distSq;
+    aimPoint.x = aims[decided].x, aimPoint.y = aims[decided].y, aimPoint.z = aims[decided].z;
     aimPoint.distSq = aimDistSq;
     if (const int k = filled[decided]; k >= 0) {
         gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
-        entry.fromX = ax[k], entry.fromY = ay[k], entry.fromZ = az[k];
+        entry.fromX = aims[k].x, entry.fromY = aims[k].y, entry.fromZ = aims[k].z;
         entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
-        entry.dx = fdx[k], entry.dy = fdy[k], entry.dz = fdz[k];
-        entry.length = flength[k];
+        entry.dx = fills[k].dx, entry.dy = fills[k].dy, entry.dz = fills[k].dz;
+        entry.length = fills[k].length;
     }
     return clear;
 }

@@ -159,7 +159,8 @@ public:
     // Sight, lines of fire and queries.
     // Range, field of view and darkness, then the trace to the target's body.
     bool CheckLineOfSight(AICharacter& target);
-    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
+    // toward, when not -1, is DirStep::Toward(position, target.position), which the caller already had.
+    bool CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes, int8_t toward = -1);
     bool CanSeePoint(const GridPoint& p, const LineModes& modes);
     // On success the mover leans to the side that opened the line.
     bool CheckLineOfFire(AICharacter& target, GridPoint& aimPoint, const LineModes& modes);
@@ -276,6 +277,10 @@ public:
     bool PassesRoomCheck(const GVector& worldPoint) const;
     // The first thing on the line to the point is a door in state 1, 5 or 6.
     bool FindClosedDoorToward(EntityHandle& outDoor, const GridPoint& point);
+
+    // Not of the record: this brain's eye point as a looker and chest point as a target, kept for the
+    // manager's sight frame.
+    EyePointMemo sightEye, sightChest;
 };
 
 class AICombatant : public AICharacter {

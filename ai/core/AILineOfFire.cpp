@@ -1,5 +1,6 @@
 #include "ai/core/AILineOfFire.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "ai/nav/AITuning.h"
@@ -36,11 +37,7 @@ int8_t QuarterTurn(int8_t dir, int side) {
 }
 
 // The primary direction of DirStep::Between, without its level and second choice.
-int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) {
-    int8_t dir = kDirNone;
-    DirStep::FromPoints(dir, from, to);
-    return dir;
-}
+int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) { return DirStep::Toward(from, to); }
 
 GridPoint Stepped(const GridPoint& p, int8_t dir) {
     GridPoint out = p;
@@ -75,14 +72,22 @@ GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& 
 
 void EyePointAt(const GridPoint& p, uint16_t cell, bool crouch, GridPoint& out) {
     out = p;
-    CubeCellMap* map = gCubeCellMap;
+    const CubeCellMap* map = gCubeCellMap;
     if (!map || !IsGridPointSet(p)) return;
+    const CubeCell* c = nullptr;
     int32_t cube = -1;
-    if (cell == 65535) map->LocatePoint(p, cell, cube);
-    else if (cell < map->cellCount && map->GetCubeCell(cell).cubeCount > 0) cube = map->GetCubeCell(cell).CubeIndexAt(p);
-    if (cell == 65535 || cube < 0) return;
-    const CubeCell& c = map->GetCubeCell(cell);
-    out.y = EyeHeightOver(c.cubes[cube], p, EyeRise(c, crouch));
+    if (cell == 65535) {
+        map->LocatePoint(p, cell, cube);
+        if (cell == 65535 || cube < 0) return;
+        c = &map->cells[cell];
+    } else {
+        // A cell past the map, or one without cubes, leaves the point its own eye.
+        if (cell >= map->cellCount) return;
+        c = &map->cells[cell];
+        if (c->cubeCount <= 0) return;
+        cube = c->CubeIndexAt(p);
+    }
+    out.y = EyeHeightOver(c->cubes[cube], p, EyeRise(*c, crouch));
 }
 
 namespace {
@@ -196,39 +201,89 @@ namespace {
 // The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
 // Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
 // its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
+// The ends are PointToward's halves written out on plain coordinates: a line either keeps the
+// entry's differences (its pair matches) or refills them, and the entry is only written at the end.
+// toward: DirectionBetween(from, to.point) when the caller has it, else -1.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
-                      GridPoint& aimPoint, bool* hitCharacter) {
-    GridPoint aims[4];
+                      GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
+    const GridPoint& eye = line.eye;
+    struct Aim {
+        int32_t x, y, z;
+    };
+    Aim aims[4];
     int count = 0;
-    aims[count++] = chest;
-    if (!to.crouch) {
-        aims[count] = chest;
-        aims[count].y += gAITuning.FloorToHead - gAITuning.FloorToChest;
-        ++count;
+    aims[count++] = {chest.x, chest.y, chest.z};
+    if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
+    if (toward < 0) toward = DirectionBetween(from, to.point);
+    for (int side : {-1, 1}) {
+        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
+        aims[count++] = {beside.x, beside.y, beside.z};
     }
-    const int8_t toward = DirectionBetween(from, to.point);
-    aims[count++] = Stepped(chest, QuarterTurn(toward, -1));
-    aims[count++] = Stepped(chest, QuarterTurn(toward, 1));
-    // The entry as line i leaves it, set for good once a line decides.
-    gridpoint_detail::TowardCache cache = gridpoint_detail::towardCache, after[4];
+    // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
+    // -1 while the lines match the entry as it came.
+    struct Fill {
+        int64_t dx, dy, dz;
+        double length;
+    };
+    Fill fills[4];
+    int filled[4];
+    int last = -1;
+    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
     GVector ends[4];
     for (int i = 0; i < count; ++i) {
-        gridpoint_detail::TowardFill(cache, aims[i], line.eye);
-        after[i] = cache;
+        const Aim& a = aims[i];
+        bool match;
+        if (last < 0) {
+            const int64_t dyFrom = int64_t(a.y) - shared.fromY, dyTo = int64_t(eye.y) - shared.toY;
+            match = a.x == shared.fromX && a.z == shared.fromZ && dyFrom <= 18 && dyFrom >= -18 &&
+                    eye.x == shared.toX && eye.z == shared.toZ && dyTo <= 18 && dyTo >= -18;
+        } else {
+            // The entry's second point is the eye itself.
+            const int64_t dyFrom = int64_t(a.y) - aims[last].y;
+            match = a.x == aims[last].x && a.z == aims[last].z && dyFrom <= 18 && dyFrom >= -18;
+        }
+        if (!match) {
+            Fill& f = fills[i];
+            f.dx = int64_t(eye.x) - a.x;
+            f.dy = int64_t(eye.y) - a.y;
+            f.dz = int64_t(eye.z) - a.z;
+            f.length = std::sqrt(double(f.dx * f.dx + f.dy * f.dy + f.dz * f.dz));
+            last = i;
+        }
+        filled[i] = last;
+        int64_t dx, dy, dz;
+        double length;
+        if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
+        else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
         GridPoint end;
-        gridpoint_detail::TowardEnd(cache, aims[i], 2, end);
+        end.x = a.x, end.y = a.y, end.z = a.z;
+        if (length != 0.0) {
+            end.x = static_cast<int32_t>(a.x + double(dx * 2) / length);
+            end.y = static_cast<int32_t>(a.y + double(dy * 2) / length);
+            end.z = static_cast<int32_t>(a.z + double(dz * 2) / length);
+        }
         GridToWorld(end, ends[i]);
     }
+    int decided = count - 1;
+    bool clear = false;
     for (int i = 0; i < count; ++i) {
         if (line.TestTo(ends[i], hitCharacter)) {
-            aimPoint = aims[i];
-            gridpoint_detail::towardCache = after[i];
-            return true;
+            decided = i;
+            clear = true;
+            break;
         }
     }
-    aimPoint = aims[count - 1];
-    gridpoint_detail::towardCache = after[count - 1];
-    return false;
+    const uint32_t aimDistSq = chest.distSq;
+    aimPoint.x = aims[decided].x, aimPoint.y = aims[decided].y, aimPoint.z = aims[decided].z;
+    aimPoint.distSq = aimDistSq;
+    if (const int k = filled[decided]; k >= 0) {
+        gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
+        entry.fromX = aims[k].x, entry.fromY = aims[k].y, entry.fromZ = aims[k].z;
+        entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
+        entry.dx = fills[k].dx, entry.dy = fills[k].dy, entry.dz = fills[k].dz;
+        entry.length = fills[k].length;
+    }
+    return clear;
 }
 
 // The target's chest point worked out by the caller, who may try several eyes on it.
@@ -247,6 +302,43 @@ bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoin
     GridPoint chest;
     EyePointAt(to.point, to.cell, true, chest);
     return TraceToChest(from, to, chest, aimPoint, modes, hitCharacter);
+}
+
+bool TraceToCharacterAt(const LineEnd& from, const GridPoint& eye, const LineEnd& to, const GridPoint& chest,
+                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter, int8_t toward) {
+    const LinePlan line(eye, from.character, modes);
+    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter, toward);
+}
+
+namespace {
+uint32_t gSightFrame = 0;
+uint32_t gSightFrames = 0;
+} // namespace
+
+SightFrame::SightFrame() {
+    if (++gSightFrames == 0) ++gSightFrames;
+    gSightFrame = gSightFrames;
+}
+
+SightFrame::~SightFrame() { gSightFrame = 0; }
+
+uint32_t SightFrame::Current() { return gSightFrame; }
+
+void EyePointMemo::Get(const GridPoint& p, uint16_t pointCell, bool crouched, GridPoint& out) {
+    const uint32_t now = gSightFrame;
+    if (now && frame == now && x == p.x && y == p.y && z == p.z && cell == pointCell && crouch == crouched) {
+        out = point;
+        // EyePointAt copies the scratch word of p along.
+        out.distSq = p.distSq;
+        return;
+    }
+    EyePointAt(p, pointCell, crouched, out);
+    if (!now) return;
+    frame = now;
+    x = p.x, y = p.y, z = p.z;
+    cell = pointCell;
+    crouch = crouched;
+    point = out;
 }
 
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,

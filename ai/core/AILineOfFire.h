@@ -82,6 +82,11 @@ struct LineEnd {
 // last point tried.
 bool TraceToCharacter(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
                       bool* hitCharacter);
+// The same with the source's eye point (EyePointAt of `from`) and the target's chest point (EyePointAt
+// of `to`, crouched) given, for callers that keep them while neither character moves; toward, when
+// not -1, is DirStep::Toward(from.point, to.point), which the caller already had.
+bool TraceToCharacterAt(const LineEnd& from, const GridPoint& eye, const LineEnd& to, const GridPoint& chest,
+                        GridPoint& aimPoint, const LineModes& modes, bool* hitCharacter, int8_t toward = -1);
 // As above, then from 8 units to either side of the source; sideOffset as for
 // CheckLineOfFireAtLean.
 bool TraceToCharacterLean(const LineEnd& from, const LineEnd& to, GridPoint& aimPoint, const LineModes& modes,
@@ -111,6 +116,28 @@ private:
 // p moved 8 units a quarter turn anticlockwise (side -1) or clockwise (+1)
 // of the compass direction from `from` to `to`.
 GridPoint SidePoint(const GridPoint& p, const GridPoint& from, const GridPoint& to, int side);
+
+// EyePointAt kept for one sight frame: the inputs it was worked out from and its answer.
+struct EyePointMemo {
+    uint32_t frame = 0; // 0: nothing kept
+    int32_t x = 0, y = 0, z = 0;
+    uint16_t cell = 0;
+    bool crouch = false;
+    GridPoint point;
+    // EyePointAt(p, cell, crouch) within the sight frame under way, from memory when the inputs match.
+    void Get(const GridPoint& p, uint16_t pointCell, bool crouched, GridPoint& out);
+};
+// While one lives, the manager's sight passes run and nothing moves: the brains keep their eye and
+// chest points (EyePointMemo) for the frame.
+class SightFrame {
+public:
+    SightFrame();
+    ~SightFrame();
+    SightFrame(const SightFrame&) = delete;
+    SightFrame& operator=(const SightFrame&) = delete;
+    // The frame under way; 0 outside one.
+    static uint32_t Current();
+};
 
 class AICharacter;
 // Sees every sight question a brain asks of another (a benchmark replays them); null: none.

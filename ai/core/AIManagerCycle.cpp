@@ -41,6 +41,7 @@ void AI_Entity::UpdateAI(float seconds) {
     AISliceState& slices = TheAISlices();
     UpdateSides();
     if (slices.sightFrame) {
+        const SightFrame frame;
         UpdateOfficerSight();
         UpdateOtherSight();
     } else {

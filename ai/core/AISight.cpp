@@ -63,9 +63,10 @@ bool AICharacter::CheckLineOfSight(AICharacter& target) {
     }
     const int64_t d = PathDistanceSq64(position, target.position);
     if (d > Squared64(gAITuning.MaxViewRange)) return false;
+    int8_t toward = -1;
     if (d > Squared64(2 * int64_t(gAITuning.CharacterProximity))) {
-        int8_t toward = kDirNone, facing = kDirNone;
-        DirStep::FromPoints(toward, position, target.position);
+        int8_t facing = kDirNone;
+        toward = DirStep::Toward(position, target.position);
         if (character) DirFromAngle(facing, character->mAimHeading.value);
         if (IsCoopGameType() && IsDarkCell(targetCell) && !target.IsFiring() && !target.IsLightOn() &&
             !(IsLightOn() && WithinOne(toward, facing)))
@@ -75,13 +76,20 @@ bool AICharacter::CheckLineOfSight(AICharacter& target) {
         if (kind != kBrainOfficer && target.kind == kBrainOfficer && target.vision.CanSee(this, true)) return true;
     }
     GridPoint aim;
-    return CanSeeCharacter(target, aim, LineModes{false, false, false, true});
+    return CanSeeCharacter(target, aim, LineModes{false, false, false, true}, toward);
 }
 
-bool AICharacter::CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes) {
-    LineEnd to = target.BodyEnd();
-    if (to.cell == 65535) to.cell = CellAt(to.point);
-    return TraceToCharacter(EyeEnd(target.position), to, aimPoint, modes, nullptr);
+bool AICharacter::CanSeeCharacter(AICharacter& target, GridPoint& aimPoint, const LineModes& modes, int8_t toward) {
+    const LineEnd to = target.BodyEnd();
+    const LineEnd from = EyeEnd(target.position);
+    // A leaning looker's eyes are beside its place: the lines' direction is its own.
+    if (mover.leanSide == 1 || mover.leanSide == 2) toward = -1;
+    // In the manager's sight frame the eyes and chests stay where they were for every other look.
+    // A cell of 65535 is looked up by EyePointAt as CellAt would.
+    GridPoint chest, eye;
+    target.sightChest.Get(to.point, to.cell, true, chest);
+    sightEye.Get(from.point, from.cell, from.crouch, eye);
+    return TraceToCharacterAt(from, eye, to, chest, aimPoint, modes, nullptr, toward);
 }
 
 bool AICharacter::CanSeePoint(const GridPoint& p, const LineModes& modes) {

@@ -136,6 +136,13 @@ void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bo
     out = SectorDirection(TheSixteenths(), DirectionRatio(dx, len), dx, dz);
 }
 
+int8_t DirStep::Toward(const GridPoint& a, const GridPoint& b) {
+    if ((a.x == b.x && a.z == b.z) || !IsGridPointSet(b)) return kDirNone;
+    const int32_t len = TruncatedRoot(HorizontalDistanceSq(a, b));
+    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
+    return SectorDirection(TheSixteenths(), DirectionRatio(dx, len), dx, dz);
+}
+
 void DirStep::Between(DirStep& primary, const GridPoint& a, const GridPoint& b, DirStep& secondary) {
     // The direction and the level share the nearness test and the horizontal length.
     bool high = false, low = false;

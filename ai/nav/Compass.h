@@ -22,6 +22,8 @@ struct DirStep {
     // tell on which side of the direction's band b lies.
     static void FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high = nullptr,
                            bool* low = nullptr);
+    // FromPoints without the flags, as the sight and fire lines ask it for every pair.
+    static int8_t Toward(const GridPoint& a, const GridPoint& b);
     // The direction and level from a to b, and the second-best direction.
     static void Between(DirStep& primary, const GridPoint& a, const GridPoint& b, DirStep& secondary);
     // T[a][b] of the stand-point table.

@@ -1,5 +1,7 @@
 // What the brains see of each other: memory, hiding, the secured and the
 // reported, range, field of view and darkness, and the most pressing target.
+#include <vector>
+
 #include "SightWorldSupport.h"
 #include "ai/core/AISender.h"
 
@@ -139,6 +141,93 @@ TEST_F(SightTest, AnOfficerSeeingALookerIsSeenBackWithoutATrace) {
     // Only from beyond close range; near, the trace decides.
     MoveTo(officer, 60, 30);
     EXPECT_FALSE(suspect.CheckLineOfSight(officer));
+}
+
+// The manager's sight frame keeps each brain's eye and chest points: every answer, aim point and
+// PointToward entry must be what fresh lookups give, also for brains that move, crouch or lean
+// within the frame, one asked without its cell, and in a later frame with another eye height.
+TEST_F(SightTest, ASightFrameKeepsEyesAndChestsWithoutChangingAnAnswer) {
+    std::vector<AICharacter*> brains = {&Place(1, 15, 36), &Place(1, 60, 20), &Place(3, 100, 68),
+                                        &Place(3, 90, 40), &Place(2, 135, 36), &Place(3, 30, 60),
+                                        &Place(3, 72, 30)};
+    Allocate();
+    Wall(50, 30, 52, 71);
+    // A post across the leaning second one's line to the last one's chest and head: only the lines
+    // beside the chest pass, in the direction from the eyes rather than from the place.
+    Wall(69.5f, 20.7f, 70.5f, 21.7f);
+    brains[3]->cell = kNoCell;
+    brains[5]->mover.crouch = 1;
+    brains[1]->mover.leanSide = 2;
+    struct Answer {
+        bool seen;
+        GridPoint aim;
+        gridpoint_detail::TowardCache entry;
+    };
+    auto askAll = [&] {
+        ResetPointTowardCache();
+        std::vector<Answer> out;
+        for (AICharacter* a : brains)
+            for (AICharacter* b : brains) {
+                if (a == b) continue;
+                Answer r{};
+                const gridpoint_detail::TowardCache before = gridpoint_detail::towardCache;
+                r.seen = a->CanSeeCharacter(*b, r.aim, LineModes{false, false, false, true});
+                r.entry = gridpoint_detail::towardCache;
+                out.push_back(r);
+                // Given the direction between the two places (a leaning looker's lines have their own).
+                gridpoint_detail::towardCache = before;
+                GridPoint aim;
+                const int8_t toward = DirStep::Toward(a->position, b->position);
+                EXPECT_EQ(a->CanSeeCharacter(*b, aim, LineModes{false, false, false, true}, toward), r.seen);
+                EXPECT_TRUE(aim.x == r.aim.x && aim.y == r.aim.y && aim.z == r.aim.z);
+                EXPECT_EQ(gridpoint_detail::towardCache.length, r.entry.length);
+            }
+        return out;
+    };
+    auto expectSame = [](const std::vector<Answer>& got, const std::vector<Answer>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const Answer &g = got[i], &w = want[i];
+            EXPECT_EQ(g.seen, w.seen) << "pair " << i;
+            EXPECT_TRUE(g.aim.x == w.aim.x && g.aim.y == w.aim.y && g.aim.z == w.aim.z &&
+                        g.aim.distSq == w.aim.distSq)
+                << "pair " << i;
+            EXPECT_TRUE(g.entry.fromX == w.entry.fromX && g.entry.fromY == w.entry.fromY &&
+                        g.entry.fromZ == w.entry.fromZ && g.entry.toX == w.entry.toX && g.entry.toY == w.entry.toY &&
+                        g.entry.toZ == w.entry.toZ && g.entry.dx == w.entry.dx && g.entry.dy == w.entry.dy &&
+                        g.entry.dz == w.entry.dz && g.entry.length == w.entry.length)
+                << "pair " << i;
+        }
+    };
+    const std::vector<Answer> fresh = askAll();
+    int seen = 0;
+    for (const Answer& a : fresh) seen += a.seen;
+    // Both answers occur, so the comparison means something.
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, int(fresh.size()));
+    std::vector<Answer> moved;
+    {
+        const SightFrame frame;
+        expectSame(askAll(), fresh);
+        // From memory now.
+        expectSame(askAll(), fresh);
+        MoveTo(*brains[2], 40, 68);
+        brains[4]->mover.crouch = 1;
+        brains[1]->mover.leanSide = 1;
+        brains[0]->position.distSq = 77;
+        moved = askAll();
+    }
+    EXPECT_EQ(SightFrame::Current(), 0u);
+    expectSame(moved, askAll());
+    {
+        const SightFrame frame;
+        askAll();
+    }
+    gAITuning.FloorToHead += 6;
+    gAITuning.FloorToChest += 3;
+    const std::vector<Answer> taller = askAll();
+    const SightFrame frame;
+    expectSame(askAll(), taller);
 }
 
 TEST_F(SightTest, TheMostPressingKnownCharacterIsAFreeOneEvenWhenFarther) {

@@ -1,5 +1,6 @@
 // The step between two points: its direction, the second choice beside it and its level, worked
-// out together, against the direction with its band flags and the level taken one by one.
+// out together, against the direction with its band flags and the level taken one by one; and the
+// direction alone without the flags.
 #include <gtest/gtest.h>
 
 #include "ai/nav/Compass.h"
@@ -31,6 +32,9 @@ TEST(CompassStep, BetweenAgreesWithTheDirectionAndLevelTakenApart) {
                     DirStep wantSecond, gotPrimary, gotSecond;
                     const DirStep want = Expected(a, b, wantSecond);
                     DirStep::Between(gotPrimary, a, b, gotSecond);
+                    int8_t plain = kDirNone;
+                    DirStep::FromPoints(plain, a, b);
+                    ASSERT_EQ(DirStep::Toward(a, b), plain) << dx << "," << dy << "," << dz;
                     ASSERT_EQ(gotPrimary.dir, want.dir) << dx << "," << dy << "," << dz;
                     ASSERT_EQ(gotPrimary.level, want.level) << dx << "," << dy << "," << dz;
                     ASSERT_EQ(gotSecond.dir, wantSecond.dir) << dx << "," << dy << "," << dz;
@@ -44,10 +48,15 @@ TEST(CompassStep, NearAndUnsetPointsGiveNoDirectionAndTheSameLevel) {
     const GridPoint a = MakeGridPoint(100, 20, 100);
     GridPoint unset;
     unset.Clear();
-    const GridPoint cases[] = {a, MakeGridPoint(101, 21, 100), MakeGridPoint(100, 200, 100), unset};
+    // Besides: points so far apart that the squared length saturates.
+    const GridPoint cases[] = {a, MakeGridPoint(101, 21, 100), MakeGridPoint(100, 200, 100), unset,
+                               MakeGridPoint(-2000000000, 20, 1500000000), MakeGridPoint(1900000000, 0, -60000)};
     for (const GridPoint& b : cases) {
         DirStep wantSecond, gotPrimary, gotSecond;
         const DirStep want = Expected(a, b, wantSecond);
+        int8_t plain = kDirNone;
+        DirStep::FromPoints(plain, a, b);
+        EXPECT_EQ(DirStep::Toward(a, b), plain);
         DirStep::Between(gotPrimary, a, b, gotSecond);
         EXPECT_EQ(gotPrimary.dir, want.dir);
         EXPECT_EQ(gotPrimary.level, want.level);

@@ -16,8 +16,9 @@ bool NearZero(const GVector& v) {
     return std::fabs(v.x) <= kNear && std::fabs(v.y) <= kNear && std::fabs(v.z) <= kNear;
 }
 
+// Without branches: which axis a placement moves along varies from one to the next.
 bool WithinNear(const GVector& a, const GVector& b) {
-    return std::fabs(a.x - b.x) <= kNear && std::fabs(a.y - b.y) <= kNear && std::fabs(a.z - b.z) <= kNear;
+    return (std::fabs(a.x - b.x) <= kNear) & (std::fabs(a.y - b.y) <= kNear) & (std::fabs(a.z - b.z) <= kNear);
 }
 
 // The place moved up by the amount, written whole: the change notice and the
@@ -68,7 +69,8 @@ void actor::Update(float dt) {
     // that spans several narrower writes waits for them to reach the cache.
     v = GVector{AddTowards(v.x, a.x * dt, t.x), AddTowards(v.y, a.y * dt, t.y), AddTowards(v.z, a.z * dt, t.z)};
     mAngleVel.value = AddTowards(mAngleVel.value, mAngleAccel.value * dt, mAngleTargetVel.value);
-    ApplyFriction(*this, dt, mFricMult.value);
+    // ApplyFriction's sum, without the call.
+    v.Scale(1.0f - Friction() * dt * mFricMult.value, v);
 }
 
 // Inline in the placement: out of line, its frame and call cost each

@@ -4,6 +4,7 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
+#include "game/entity/EntityGames.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -35,6 +36,14 @@ float AddTowards(float value, float step, const float& target) {
     if (step > 0) return sum > target ? target : sum;
     if (step < 0) return sum < target ? target : sum;
     return sum;
+}
+
+// A variable already queued this frame takes a second notice as nothing
+// while changes are tracked: the queue's own first test, without its call.
+// Every placement notices its place.
+inline void NoticeChangeOf(NetVar& var) {
+    if (!var.Owner() || (var.IsQueued() && TheEntityApp().IsChangeTrackingOn())) return;
+    var.NoticeChange();
 }
 
 } // namespace
@@ -89,25 +98,8 @@ __attribute__((always_inline)) inline float actor::GroundTrace(const GVector& po
     return hit.point.y;
 }
 
-void actor::MoveBy(const GVector& position) {
-    Place(position, false);
-}
-
-void actor::MoveTo(const GVector& position) {
-    Place(position, true);
-}
-
-// The server's placement takes the server's ground test and places the
-// solid; the client's takes the client's ground test.
-void actor::Place(const GVector& position, bool client) {
-    if (WithinNear(position, mPos.value)) return;
-    mPos.value = position;
-    FollowGround(client);
-    mPos.NoticeChange();
-    if (!client && mRender.value == kLookSolid) PlaceSolid();
-}
-
-void actor::FollowGround(bool client) {
+// Inline in the placement, its only caller.
+__attribute__((always_inline)) inline void actor::FollowGround(bool client) {
     const float standing = mHeightOffGround.value;
     if (std::fabs(standing) <= kNear) return;
     mFalling.value = 0;
@@ -128,6 +120,24 @@ void actor::FollowGround(bool client) {
         RaiseBy(mPos.value, diff);
         SetVelY(0.0f);
     }
+}
+
+void actor::MoveBy(const GVector& position) {
+    Place(position, false);
+}
+
+void actor::MoveTo(const GVector& position) {
+    Place(position, true);
+}
+
+// The server's placement takes the server's ground test and places the
+// solid; the client's takes the client's ground test.
+void actor::Place(const GVector& position, bool client) {
+    if (WithinNear(position, mPos.value)) return;
+    mPos.value = position;
+    FollowGround(client);
+    NoticeChangeOf(mPos);
+    if (!client && mRender.value == kLookSolid) PlaceSolid();
 }
 
 void actor::SetAngle(float angle) {

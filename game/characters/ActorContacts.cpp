@@ -120,7 +120,7 @@ void actor::SeparateFrom(GameEntity& other, float distanceSquared, const GVector
         const float r1 = mBoundRadius.value, r2 = o.mBoundRadius.value;
         const float overlap = CylinderOverlap(r1, r2, distanceSquared);
         float mine = 0, theirs = 0;
-        ComputePushShares(*this, other, mine, theirs);
+        ComputePushShares(mMass.value, o.mMass.value, mine, theirs);
         mine = std::min(mine * overlap, r1 * 0.5f);
         theirs = std::min(theirs * overlap, r2 * 0.5f);
         const GVector n = UnitOf(Horizontal(o.mPos.value, mPos.value));

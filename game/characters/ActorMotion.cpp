@@ -4,6 +4,7 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
+#include "game/entity/EntityGames.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -16,8 +17,9 @@ bool NearZero(const GVector& v) {
     return std::fabs(v.x) <= kNear && std::fabs(v.y) <= kNear && std::fabs(v.z) <= kNear;
 }
 
+// Without branches: which axis a placement moves along varies from one to the next.
 bool WithinNear(const GVector& a, const GVector& b) {
-    return std::fabs(a.x - b.x) <= kNear && std::fabs(a.y - b.y) <= kNear && std::fabs(a.z - b.z) <= kNear;
+    return (std::fabs(a.x - b.x) <= kNear) & (std::fabs(a.y - b.y) <= kNear) & (std::fabs(a.z - b.z) <= kNear);
 }
 
 // The place moved up by the amount, written whole: the change notice and the
@@ -34,6 +36,14 @@ float AddTowards(float value, float step, const float& target) {
     if (step > 0) return sum > target ? target : sum;
     if (step < 0) return sum < target ? target : sum;
     return sum;
+}
+
+// A variable already queued this frame takes a second notice as nothing
+// while changes are tracked: the queue's own first test, without its call.
+// Every placement notices its place.
+inline void NoticeChangeOf(NetVar& var) {
+    if (!var.Owner() || (var.IsQueued() && TheEntityApp().IsChangeTrackingOn())) return;
+    var.NoticeChange();
 }
 
 } // namespace
@@ -68,7 +78,8 @@ void actor::Update(float dt) {
     // that spans several narrower writes waits for them to reach the cache.
     v = GVector{AddTowards(v.x, a.x * dt, t.x), AddTowards(v.y, a.y * dt, t.y), AddTowards(v.z, a.z * dt, t.z)};
     mAngleVel.value = AddTowards(mAngleVel.value, mAngleAccel.value * dt, mAngleTargetVel.value);
-    ApplyFriction(*this, dt, mFricMult.value);
+    // ApplyFriction's sum, without the call.
+    v.Scale(1.0f - Friction() * dt * mFricMult.value, v);
 }
 
 // Inline in the placement: out of line, its frame and call cost each
@@ -87,25 +98,8 @@ __attribute__((always_inline)) inline float actor::GroundTrace(const GVector& po
     return hit.point.y;
 }
 
-void actor::MoveBy(const GVector& position) {
-    Place(position, false);
-}
-
-void actor::MoveTo(const GVector& position) {
-    Place(position, true);
-}
-
-// The server's placement takes the server's ground test and places the
-// solid; the client's takes the client's ground test.
-void actor::Place(const GVector& position, bool client) {
-    if (WithinNear(position, mPos.value)) return;
-    mPos.value = position;
-    FollowGround(client);
-    mPos.NoticeChange();
-    if (!client && mRender.value == kLookSolid) PlaceSolid();
-}
-
-void actor::FollowGround(bool client) {
+// Inline in the placement, its only caller.
+__attribute__((always_inline)) inline void actor::FollowGround(bool client) {
     const float standing = mHeightOffGround.value;
     if (std::fabs(standing) <= kNear) return;
     mFalling.value = 0;
@@ -126,6 +120,24 @@ void actor::FollowGround(bool client) {
         RaiseBy(mPos.value, diff);
         SetVelY(0.0f);
     }
+}
+
+void actor::MoveBy(const GVector& position) {
+    Place(position, false);
+}
+
+void actor::MoveTo(const GVector& position) {
+    Place(position, true);
+}
+
+// The server's placement takes the server's ground test and places the
+// solid; the client's takes the client's ground test.
+void actor::Place(const GVector& position, bool client) {
+    if (WithinNear(position, mPos.value)) return;
+    mPos.value = position;
+    FollowGround(client);
+    NoticeChangeOf(mPos);
+    if (!client && mRender.value == kLookSolid) PlaceSolid();
 }
 
 void actor::SetAngle(float angle) {

@@ -39,17 +39,22 @@ bool AngleChanged(const GameEntity& actor) {
            std::fabs(a.z - b.z) > kMoveEpsilon;
 }
 
+// Without branches: which axes a body moved along varies from one to the next.
 bool MovedFrom(const GVector& a, const GVector& b) {
-    return std::fabs(a.x - b.x) >= kMoveEpsilon || std::fabs(a.y - b.y) >= kMoveEpsilon ||
-           std::fabs(a.z - b.z) >= kMoveEpsilon;
+    return (std::fabs(a.x - b.x) >= kMoveEpsilon) | (std::fabs(a.y - b.y) >= kMoveEpsilon) |
+           (std::fabs(a.z - b.z) >= kMoveEpsilon);
 }
 
 bool Moved(const GameEntity& actor) {
     return MovedFrom(actor.GetPos(), actor.GetLastPos());
 }
 
+bool MasslessMass(float mass) {
+    return std::fabs(mass) <= kMoveEpsilon;
+}
+
 bool Massless(const GameEntity& actor) {
-    return std::fabs(actor.GetMass()) <= kMoveEpsilon;
+    return MasslessMass(actor.GetMass());
 }
 
 GameEntity* EntityAt(const EntityList& list, int32_t slot) {
@@ -198,6 +203,7 @@ struct SweepActors {
         heaviest = -kTraceNoHit;
         indexed = gSweepCells;
         placed = false;
+        mirroring = false;
         boundFor = std::nanf("");
         allPlain = true;
         const std::vector<Shape>& kept = ShapesOf(list);
@@ -220,7 +226,7 @@ struct SweepActors {
     }
     // The lookup and the places on the ground, from the places the bodies
     // hold now. Wanted only once a sweep runs, and nothing moves before the first one.
-    void Place() {
+    void Place(const TouchPairList& pairs) {
         if (placed) return;
         placed = true;
         // An entry for each shape in turn: the same shapes, the same lookup.
@@ -235,15 +241,55 @@ struct SweepActors {
         groundZ.assign(padded, kFarAway);
         reach.assign(padded, 0.0f);
         bound.resize(padded);
+        const size_t words = (entries.size() + 63) / 64;
+        light.assign(words, 0);
+        bool sameHandles = handlesDistinct;
         for (size_t i = 0; i < entries.size(); ++i) {
             const SweepEntry& e = entries[i];
+            sameHandles &= e.handle == lookupHandles[i];
+            if (e.pos && e.mass < kHeavyMass) light[i / 64] |= uint64_t{1} << i % 64;
             // A place that is not a number is out of reach of no test: the
             // entity is asked, as every entity that is no plain body.
             groundX[i] = e.pos ? e.pos->x : std::nanf("");
             groundZ[i] = e.pos ? e.pos->z : std::nanf("");
             reach[i] = e.pos ? e.radius : 0.0f;
         }
-        near.resize((entries.size() + 63) / 64);
+        near.resize(words);
+        // The mirror starts from an empty list: pairs recorded before the pass are only in the list.
+        mirroring = sameHandles && pairs.Count() == 0;
+        mirrorGeneration = pairs.Generation();
+        mirrored = 0;
+        if (mirroring) paired.assign(entries.size() * words, 0);
+    }
+    // After the pass's pair list gained the pair of the two entries (b null
+    // for the world and a): the mirror takes it. A pair gained any other way
+    // ends the mirror for the pass.
+    void NotePair(const TouchPairList& pairs, const SweepEntry* a, const SweepEntry* b) {
+        if (!mirroring) return;
+        if (!a || pairs.Generation() != mirrorGeneration || pairs.Count() != mirrored + 1) {
+            mirroring = false;
+            return;
+        }
+        ++mirrored;
+        if (!b) return;
+        const size_t words = near.size();
+        paired[a->index * words + b->index / 64] |= uint64_t{1} << b->index % 64;
+        paired[b->index * words + a->index / 64] |= uint64_t{1} << a->index % 64;
+    }
+    void EndMirror() { mirroring = false; }
+    // The plain bodies lighter than heavy that are recorded as touching the
+    // entry, as bits in slot order; null when the mirror does not hold the list's pairs.
+    const uint64_t* PairedLight(const TouchPairList& pairs, uint32_t index) {
+        if (!mirroring) return nullptr;
+        if (pairs.Generation() != mirrorGeneration || pairs.Count() != mirrored) {
+            mirroring = false;
+            return nullptr;
+        }
+        const size_t words = near.size();
+        uint64_t* row = paired.data() + index * words;
+        for (size_t w = 0; w < words; ++w)
+            pairedLight[w] = row[w] & light[w];
+        return pairedLight.data();
     }
     // After a push: the entity's body is kept at its new place.
     // Its entry is given when the caller has it.
@@ -330,7 +376,20 @@ private:
                 at = (at + 1) & (size - 1);
             lookup[at] = {entries[i].entity, static_cast<uint32_t>(i)};
         }
+        // The pair list knows entities by their handles: a mirror of its
+        // pairs by entry holds only while no two entries share a handle and
+        // none shares the world's.
+        lookupHandles.clear();
+        for (const SweepEntry& e : entries)
+            lookupHandles.push_back(e.handle);
+        std::vector<uint32_t> sorted = lookupHandles;
+        std::sort(sorted.begin(), sorted.end());
+        handlesDistinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() &&
+                          (sorted.empty() || sorted.front() != 0);
+        pairedLight.resize((entries.size() + 63) / 64);
     }
+    std::vector<uint32_t> lookupHandles;
+    bool handlesDistinct = false;
     // A sweep asks for the same entity many times running.
     uint32_t IndexOf(const GameEntity& entity) const {
         if (&entity == lastAsked) return lastIndex;
@@ -392,6 +451,15 @@ private:
     }
 
     std::vector<float> groundX, groundZ, reach; // an entry's place on the ground and radius
+    // The plain bodies lighter than heavy, which a recorded pair rules out.
+    std::vector<uint64_t> light;
+    // The pass's touch pairs between entries, a row of bits for each entry,
+    // kept in step with the pair list while every pair it gains is noted
+    // here: a search then drops the paired light bodies at once.
+    std::vector<uint64_t> paired, pairedLight;
+    bool mirroring = false;
+    uint32_t mirrorGeneration = 0;
+    int mirrored = 0;
     bool indexed = false, placed = false;
     std::vector<Shape> shapes;
     const EntityList* shapesList = nullptr;
@@ -453,16 +521,27 @@ const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, Swe
         // The mover itself is always near.
         if (own) sweep.near[own->index / 64] &= ~(uint64_t{1} << own->index % 64);
         const size_t words = sweep.near.size();
-        for (size_t word = 0; word < words; ++word)
-            for (uint64_t near = sweep.near[word]; near; near &= near - 1) {
+        // Light bodies already paired with the mover are passed over at once.
+        const uint64_t* paired = own ? sweep.PairedLight(pairs, own->index) : nullptr;
+        for (size_t word = 0; word < words; ++word) {
+            uint64_t near = sweep.near[word];
+            if (paired) near &= ~paired[word];
+            for (; near; near &= near - 1) {
                 const SweepEntry& e = entries[word * 64 + std::countr_zero(near)];
                 if (e.entity == &actor) continue;
                 float d = kTraceNoHit;
                 if (e.pos && !(UprightCylindersTouch(*e.pos, e.up, e.down, moverPos, e.radius, moverRadius, d) &
                                e.collides & !(e.mass < massFloor)))
                     continue;
+                if (paired && e.pos) {
+                    if (d >= best) continue;
+                    nearest = &e;
+                    best = d;
+                    continue;
+                }
                 offer(e, d);
             }
+        }
     } else {
         // In blocks of 64: first every plain body's touch, without branches,
         // then the touching ones and the other entities in slot order, as one scan would.
@@ -544,6 +623,11 @@ Contacts FindContacts(GameEntity& actor, SweepActors& sweep, const TouchPairList
     return c;
 }
 
+// Where the mover stands: a plain body's place is read in place.
+GVector PlaceOf(const GameEntity& actor, const SweepEntry* own) {
+    return own && own->pos ? *own->pos : actor.GetPos();
+}
+
 GVector AwayFrom(const GVector& from, const GVector& to) {
     GVector dir;
     to.Subtract(from, dir);
@@ -551,11 +635,8 @@ GVector AwayFrom(const GVector& from, const GVector& to) {
 }
 
 // The pair of the world and the mover, by the handle its entry keeps.
-void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor) {
-    if (own)
-        pairs.Record(0, own->handle);
-    else
-        pairs.Record(nullptr, actor);
+void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor, SweepActors& sweep) {
+    if (own ? pairs.Record(0, own->handle) : pairs.Record(nullptr, actor)) sweep.NotePair(pairs, own, nullptr);
 }
 
 // A pass's sweep that can meet only the world, no actor of the pass being
@@ -568,8 +649,8 @@ bool SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep
         GVector worldPoint{0, 0, 0};
         const float worldDistance = WorldContact(actor, own, worldPoint);
         if (worldDistance == kTraceNoHit) return true;
-        if (pass == 0) RecordWorldTouch(pairs, own, actor);
-        actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+        if (pass == 0) RecordWorldTouch(pairs, own, actor, sweep);
+        actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, PlaceOf(actor, own)));
         sweep.Moved(actor, own);
     }
     return false;
@@ -761,16 +842,26 @@ __attribute__((noinline)) bool SweepFull(GameEntity& actor, int depth, float mas
         GameEntity* contact = c.actor;
         if (!contact && worldDistance == kTraceNoHit) return true;
         if (!contact || distance > worldDistance) {
-            if (pass == 0) RecordWorldTouch(pairs, c.own, actor);
-            actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, actor.GetPos()));
+            if (pass == 0) {
+                if (gSweep)
+                    RecordWorldTouch(pairs, c.own, actor, *gSweep);
+                else
+                    pairs.Record(nullptr, actor);
+            }
+            actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, PlaceOf(actor, c.own)));
             if (gSweep) gSweep->Moved(actor, c.own);
             continue;
         }
-        if (c.own && c.contact)
-            pairs.Record(c.own->handle, c.contact->handle);
-        else
-            pairs.Record(&actor, *contact);
-        if (Massless(actor) || Massless(*contact)) continue;
+        if (c.own && c.contact) {
+            if (pairs.Record(c.own->handle, c.contact->handle) && gSweep) gSweep->NotePair(pairs, c.own, c.contact);
+        } else if (pairs.Record(&actor, *contact) && gSweep) {
+            gSweep->EndMirror();
+        }
+        // A plain body's mass holds for the pass, its entry has it.
+        const bool ownPlain = c.own && c.own->pos, contactPlain = c.contact && c.contact->pos;
+        if (MasslessMass(ownPlain ? c.own->mass : actor.GetMass()) ||
+            MasslessMass(contactPlain ? c.contact->mass : contact->GetMass()))
+            continue;
         bool actorClear = false;
         if (massFloor < kHeavyMass) {
             contact->SeparateFrom(actor, distance, point);
@@ -814,13 +905,13 @@ void ServerCollisionPass() {
                 if (!(MovedFrom(*b->pos, *b->lastPos) ||
                       (*b->renderMode == 2 && std::fabs(*b->yaw - *b->lastYaw) > kMoveEpsilon)))
                     continue;
-                sweep.Place();
+                sweep.Place(ServerTouchPairs());
                 SweepAt(*actor, 0, 0.0f, &entry);
                 continue;
             }
             if (!(actor->CollidesWithActors() || actor->CollidesWithWorld())) continue;
             if (Moved(*actor) || (actor->GetRenderMode() == 2 && AngleChanged(*actor))) {
-                sweep.Place();
+                sweep.Place(ServerTouchPairs());
                 ServerSweepCollide(*actor, 0, 0.0f);
             }
         }
@@ -889,24 +980,7 @@ void ClientSweepCollide(GameEntity& actor, int depth, float massFloor) {
 }
 
 void ComputePushShares(const GameEntity& a, const GameEntity& b, float& shareA, float& shareB) {
-    const float mA = a.GetMass(), mB = b.GetMass();
-    if (mA >= kHeavyMass && mB >= kHeavyMass) {
-        shareA = shareB = 0.0f;
-    } else if (mB > mA) {
-        if (mB >= kHeavyMass) {
-            shareA = 1.0f;
-            shareB = 0.0f;
-        } else {
-            shareB = mA / (std::fabs(mB) <= kMoveEpsilon ? 1.0f : mB) * 0.5f;
-            shareA = 1.0f - shareB;
-        }
-    } else if (mA >= kHeavyMass) {
-        shareA = 0.0f;
-        shareB = 1.0f;
-    } else {
-        shareA = mB / (std::fabs(mA) <= kMoveEpsilon ? 1.0f : mA) * 0.5f;
-        shareB = 1.0f - shareA;
-    }
+    ComputePushShares(a.GetMass(), b.GetMass(), shareA, shareB);
 }
 
 int PushBoxOutOfWorld(const GVector& position, float radius, float below, float above, uint32_t mask, GVector& point) {

@@ -3,6 +3,7 @@
 // into steps of half the bound radius, a recursive sweep that pushes the
 // actor out of the world and out of other actors (the lighter giving way),
 // and the touches recorded on the way.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/math/GVector.h"
@@ -43,6 +44,8 @@ public:
     }
     int Count() const { return count_; }
     const Pair& At(int i) const { return pairs_[i]; }
+    // Changes with every Clear.
+    uint32_t Generation() const { return stamp_; }
 
 private:
     // The pairs as a set of unordered handle pairs, open addressed; a slot is
@@ -133,6 +136,27 @@ void ClientSweepCollide(GameEntity& actor, int depth, float massFloor);
 
 // How much of an overlap each of two actors takes.
 void ComputePushShares(const GameEntity& a, const GameEntity& b, float& shareA, float& shareB);
+// The same by the two masses (a mass within 0.001 of 0 counts as 1).
+// Inline: every contact of the sweep asks.
+inline void ComputePushShares(float mA, float mB, float& shareA, float& shareB) {
+    if (mA >= kHeavyMass && mB >= kHeavyMass) {
+        shareA = shareB = 0.0f;
+    } else if (mB > mA) {
+        if (mB >= kHeavyMass) {
+            shareA = 1.0f;
+            shareB = 0.0f;
+        } else {
+            shareB = mA / (std::fabs(mB) <= 0.001f ? 1.0f : mB) * 0.5f;
+            shareA = 1.0f - shareB;
+        }
+    } else if (mA >= kHeavyMass) {
+        shareA = 0.0f;
+        shareB = 1.0f;
+    } else {
+        shareA = mB / (std::fabs(mA) <= 0.001f ? 1.0f : mA) * 0.5f;
+        shareB = 1.0f - shareA;
+    }
+}
 
 // 0 no contact, 1 pushed clear (the point holds the new position), 2 still touching after 4 pushes.
 int PushBoxOutOfWorld(const GVector& position, float radius, float below, float above, uint32_t mask, GVector& point);

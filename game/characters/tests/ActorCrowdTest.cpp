@@ -113,7 +113,8 @@ Body Upright(const std::string& origin, const std::string& vel, const std::strin
              {"Mass", mass}}};
 }
 
-CrowdRun RunCrowd(const Bodies& bodies, int ticks, bool cells, void (*adjust)(std::vector<actor*>&) = nullptr) {
+CrowdRun RunCrowd(const Bodies& bodies, int ticks, bool cells, void (*adjust)(std::vector<actor*>&) = nullptr,
+                  void (*beforePass)(std::vector<actor*>&) = nullptr) {
     TestServer own;
     SetEntityServerGame(&own);
     SetSweepCells(cells);
@@ -129,6 +130,7 @@ CrowdRun RunCrowd(const Bodies& bodies, int ticks, bool cells, void (*adjust)(st
             a->StoreLastPosition();
         for (actor* a : crowd)
             a->Update(0.04f);
+        if (beforePass) beforePass(crowd);
         ServerCollisionPass();
         for (actor* a : crowd)
             run.places.push_back(a->mPos.value);
@@ -288,6 +290,28 @@ TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
     SetEntityServerGame(&server);
     EXPECT_EQ(PlacesHash(run), 13122839131070000441ull);
     EXPECT_EQ(run.touches, (std::vector<int>{1166, 898, 42, 960, 985, 953, 1843, 993}));
+}
+
+TEST_F(ActorCrowdTest, APassThatStartsWithTouchesRecordedEndsAsOneThatStartsWithout) {
+    // The pass keeps its own copy of the pairs it records; touches recorded
+    // before it (a move outside the pass) leave it to the list, with the
+    // same places as a result. The world touch of a plain actor changes no place.
+    WalledRoom busy{400.0f};
+    SetWorldCollision(&busy);
+    std::srand(7);
+    Bodies bodies;
+    for (int i = 0; i < 30; ++i) {
+        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string vel =
+            std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
+        bodies.push_back(Upright(origin, vel, "16", "50", "36"));
+    }
+    const CrowdRun empty = RunCrowd(bodies, 400, true);
+    const CrowdRun recorded = RunCrowd(bodies, 400, true, nullptr, [](std::vector<actor*>& crowd) {
+        ASSERT_TRUE(ServerTouchPairs().Record(nullptr, *crowd[0]));
+    });
+    SetEntityServerGame(&server);
+    ExpectSameRuns(recorded, empty);
 }
 
 TEST_F(ActorCrowdTest, ALightCrowdOfMixedBodiesEndsBitForBitWhereItAlwaysHas) {

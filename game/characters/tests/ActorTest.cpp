@@ -205,6 +205,33 @@ TEST_F(ActorTest, WithoutHeightOffGroundTheActorNeverFollowsTheGround) {
     EXPECT_EQ(a->mFalling.value, 0);
 }
 
+TEST_F(ActorTest, APlacementQueuesItsPlaceOnceAFrameAndWithoutTrackingCommitsIt) {
+    // Tracked, the place joins the record's changed list at the first
+    // placement of a frame only; untracked, every placement commits it as sent.
+    actor* a = SpawnActor({{"Origin", "0 10 0"}, {"BoundRadius", "8"}, {"HeightOffGround", "0"}});
+    EntityRecord* record = a->Record();
+    record->ClearChangedList();
+    ASSERT_FALSE(a->mPos.IsQueued());
+    a->MoveBy({1, 10, 0});
+    ASSERT_TRUE(a->mPos.IsQueued());
+    const int32_t queued = record->changed.Count();
+    a->MoveBy({2, 10, 0});
+    EXPECT_EQ(record->changed.Count(), queued);
+    EXPECT_EQ(a->mPos.last.x, 0.0f) << "a tracked change waits to be sent";
+    app.changeTracking = false;
+    a->MoveBy({3, 10, 0});
+    EXPECT_EQ(a->mPos.last.x, 3.0f) << "queued, untracked";
+    record->ClearChangedList();
+    a->MoveBy({4, 10, 0});
+    EXPECT_EQ(a->mPos.last.x, 4.0f) << "not queued, untracked";
+    EXPECT_FALSE(a->mPos.IsQueued());
+    EXPECT_EQ(record->changed.Count(), 0);
+    app.changeTracking = true;
+    a->MoveBy({5, 10, 0});
+    EXPECT_TRUE(a->mPos.IsQueued());
+    EXPECT_EQ(a->mPos.last.x, 4.0f);
+}
+
 TEST_F(ActorTest, ASmallDropSnapsALargerOneFallsAndAStepUpRaisesAtOnce) {
     world.floors = {{-1000, 10, 0.0f}, {10, 20, -4.0f}, {20, 30, -50.0f}, {30, 1000, 6.0f, 0x400}};
     actor* a = Mover();

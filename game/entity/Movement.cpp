@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float kMoveEpsilon = 0.001f;
 constexpr float kJumpSquared = 2304.0f; // 48 units
 
 struct Handle {

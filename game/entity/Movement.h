@@ -13,6 +13,8 @@
 class GameEntity;
 
 inline constexpr float kHeavyMass = 100.0f;
+// Moves, turns and masses within this of nothing count as nothing.
+inline constexpr float kMoveEpsilon = 0.001f;
 inline constexpr int kMaxSweepDepth = 4;
 inline constexpr int kSweepPasses = 4;
 
@@ -136,7 +138,7 @@ void ClientSweepCollide(GameEntity& actor, int depth, float massFloor);
 
 // How much of an overlap each of two actors takes.
 void ComputePushShares(const GameEntity& a, const GameEntity& b, float& shareA, float& shareB);
-// The same by the two masses (a mass within 0.001 of 0 counts as 1).
+// The same by the two masses (a mass within kMoveEpsilon of 0 counts as 1).
 // Inline: every contact of the sweep asks.
 inline void ComputePushShares(float mA, float mB, float& shareA, float& shareB) {
     if (mA >= kHeavyMass && mB >= kHeavyMass) {
@@ -146,14 +148,14 @@ inline void ComputePushShares(float mA, float mB, float& shareA, float& shareB) 
             shareA = 1.0f;
             shareB = 0.0f;
         } else {
-            shareB = mA / (std::fabs(mB) <= 0.001f ? 1.0f : mB) * 0.5f;
+            shareB = mA / (std::fabs(mB) <= kMoveEpsilon ? 1.0f : mB) * 0.5f;
             shareA = 1.0f - shareB;
         }
     } else if (mA >= kHeavyMass) {
         shareA = 0.0f;
         shareB = 1.0f;
     } else {
-        shareA = mB / (std::fabs(mA) <= 0.001f ? 1.0f : mA) * 0.5f;
+        shareA = mB / (std::fabs(mA) <= kMoveEpsilon ? 1.0f : mA) * 0.5f;
         shareB = 1.0f - shareA;
     }
 }

@@ -198,91 +198,38 @@ bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool
 
 namespace {
 
-// The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
-// Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
-// its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
-// The ends are PointToward's halves written out on plain coordinates: a line either keeps the
-// entry's differences (its pair matches) or refills them, and the entry is only written at the end.
+// The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it,
+// until one is clear. Each line's end is worked out only when its turn comes: the first line is
+// nearly always decisive, and the others' ends would be wasted.
 // toward: DirectionBetween(from, to.point) when the caller has it, else -1.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
                       GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
     const GridPoint& eye = line.eye;
-    struct Aim {
-        int32_t x, y, z;
-    };
-    Aim aims[4];
-    int count = 0;
-    aims[count++] = {chest.x, chest.y, chest.z};
-    if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
-    if (toward < 0) toward = DirectionBetween(from, to.point);
-    for (int side : {-1, 1}) {
-        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
-        aims[count++] = {beside.x, beside.y, beside.z};
-    }
-    // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
-    // -1 while the lines match the entry as it came.
-    struct Fill {
-        int64_t dx, dy, dz;
-        double length;
-    };
-    Fill fills[4];
-    int filled[4];
-    int last = -1;
-    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
-    GVector ends[4];
-    for (int i = 0; i < count; ++i) {
-        const Aim& a = aims[i];
-        bool match;
-        if (last < 0) {
-            const int64_t dyFrom = int64_t(a.y) - shared.fromY, dyTo = int64_t(eye.y) - shared.toY;
-            match = a.x == shared.fromX && a.z == shared.fromZ && dyFrom <= 18 && dyFrom >= -18 &&
-                    eye.x == shared.toX && eye.z == shared.toZ && dyTo <= 18 && dyTo >= -18;
-        } else {
-            // The entry's second point is the eye itself.
-            const int64_t dyFrom = int64_t(a.y) - aims[last].y;
-            match = a.x == aims[last].x && a.z == aims[last].z && dyFrom <= 18 && dyFrom >= -18;
-        }
-        if (!match) {
-            Fill& f = fills[i];
-            f.dx = int64_t(eye.x) - a.x;
-            f.dy = int64_t(eye.y) - a.y;
-            f.dz = int64_t(eye.z) - a.z;
-            f.length = std::sqrt(double(f.dx * f.dx + f.dy * f.dy + f.dz * f.dz));
-            last = i;
-        }
-        filled[i] = last;
-        int64_t dx, dy, dz;
-        double length;
-        if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
-        else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
-        GridPoint end;
-        end.x = a.x, end.y = a.y, end.z = a.z;
-        if (length != 0.0) {
-            end.x = static_cast<int32_t>(a.x + double(dx * 2) / length);
-            end.y = static_cast<int32_t>(a.y + double(dy * 2) / length);
-            end.z = static_cast<int32_t>(a.z + double(dz * 2) / length);
-        }
-        GridToWorld(end, ends[i]);
-    }
-    int decided = count - 1;
+    // The scratch word of the aim point is the chest's, whichever line decides.
+    GridPoint aim = chest;
+    const int count = to.crouch ? 3 : 4;
     bool clear = false;
-    for (int i = 0; i < count; ++i) {
-        if (line.TestTo(ends[i], hitCharacter)) {
-            decided = i;
+    for (int i = 0;; ++i) {
+        if (i > 0) {
+            if (i == 1 && !to.crouch) {
+                aim.y = chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest);
+            } else {
+                if (toward < 0) toward = DirectionBetween(from, to.point);
+                aim = Stepped(chest, QuarterTurn(toward, i == count - 1 ? 1 : -1));
+            }
+        }
+        GridPoint end;
+        GridPoint::PointToward(aim, eye, 2, end);
+        GVector w;
+        GridToWorld(end, w);
+        if (line.TestTo(w, hitCharacter)) {
             clear = true;
             break;
         }
+        if (i == count - 1) break;
     }
-    const uint32_t aimDistSq = chest.distSq;
-    aimPoint.x = aims[decided].x, aimPoint.y = aims[decided].y, aimPoint.z = aims[decided].z;
-    aimPoint.distSq = aimDistSq;
-    if (const int k = filled[decided]; k >= 0) {
-        gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
-        entry.fromX = aims[k].x, entry.fromY = aims[k].y, entry.fromZ = aims[k].z;
-        entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
-        entry.dx = fills[k].dx, entry.dy = fills[k].dy, entry.dz = fills[k].dz;
-        entry.length = fills[k].length;
-    }
+    aimPoint.x = aim.x, aimPoint.y = aim.y, aimPoint.z = aim.z;
+    aimPoint.distSq = chest.distSq;
     return clear;
 }
 

@@ -87,20 +87,14 @@ void DirectionOver(int8_t& out, const GridPoint& a, const GridPoint& b, int32_t 
     auto below = [&](int k) { return AngleBelow(c, ratio, k); };
     out = SectorDirection(c, ratio, dx, dz);
     if (!flags) return;
-    if (!above(2)) {
-        *high = above(1);
-    } else if (!above(6)) {
-        *low = below(3);
-        *high = above(5);
-    } else if (below(10)) {
-        *low = below(7);
-        *high = above(9);
-    } else if (!above(14)) {
-        *low = below(11);
-        *high = above(13);
-    } else {
-        *low = below(15);
-    }
+    // The band (0 around +x, then every quarter turn, 4 around -x) by counting the bounds the angle
+    // passed, then each flag's bound from a table: the bands change from one pair to the next. A band
+    // without a flag asks a bound no ratio in -1..1 passes (the cosines of 0 and a half turn).
+    const int band = int(above(2)) + int(above(6)) + int(!below(10)) + int(above(14));
+    static constexpr int8_t kLowBound[5] = {0, 3, 7, 11, 15};
+    static constexpr int8_t kHighBound[5] = {1, 5, 9, 13, 16};
+    *low = below(kLowBound[band]);
+    *high = above(kHighBound[band]);
 }
 
 // The level of the step from a to b, over b's horizontal length from a.

@@ -69,11 +69,17 @@ public:
     bool HasEntityNamed(const char* name) const;
 
     // In the header: every walk and lookup starts with these.
+    // A point below the lattice's corner clamps to 0 before the divide, which is then unsigned (a multiply
+    // and a shift); the quotient of anything short of one cube below was 0 anyway.
     void GridToLattice(const GridPoint& g, int& ix, int& iy, int& iz) const {
-        auto clampTo = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
-        ix = clampTo((int64_t(g.x) - gridMin.x) / 24, nx);
-        iy = ny == 1 ? 0 : clampTo((int64_t(g.y) - gridMin.y) / 36, ny);
-        iz = clampTo((int64_t(g.z) - gridMin.z) / 24, nz);
+        ix = LatticeAxis<24>(int64_t(g.x) - gridMin.x, nx);
+        iy = ny == 1 ? 0 : LatticeAxis<36>(int64_t(g.y) - gridMin.y, ny);
+        iz = LatticeAxis<24>(int64_t(g.z) - gridMin.z, nz);
+    }
+    // The lattice index along one axis of an offset from the corner, within 0..n-1 (0 when n is none).
+    template <uint32_t kSize> static int LatticeAxis(int64_t offset, int n) {
+        const int64_t q = static_cast<int64_t>(uint64_t(offset < 0 ? 0 : offset) / kSize);
+        return int(q >= n ? (n > 0 ? n - 1 : 0) : q);
     }
     // The lattice position of g, lowered a level when g is over no floor of its cube but on one below.
     void LocateInCell(const GridPoint& g, int& ix, int& iy, int& iz) const {

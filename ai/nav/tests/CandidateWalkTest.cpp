@@ -60,6 +60,32 @@ std::vector<Visit> PlainWalk(const CubeCell& cell, int bx, int by, int bz, int r
     return out;
 }
 
+// The lattice position of a point, as the signed divide and clamp worked it out, on both sides of
+// every face, a cube and more below the corner, and with lattices of one level and of none.
+TEST(CandidateWalk, GridToLatticeMatchesTheSignedDivide) {
+    const auto signedAxis = [](int64_t v, int n) { return int(v < 0 ? 0 : v >= n ? (n > 0 ? n - 1 : 0) : v); };
+    const int32_t offsets[] = {-2000000000, -100000, -73, -72, -37, -36, -25, -24, -23, -1, 0, 1, 11, 23, 24, 35, 36,
+                               47, 48, 71, 72, 95, 96, 239, 240, 100000, 2000000000};
+    const int sizes[][3] = {{4, 3, 5}, {1, 1, 1}, {7, 1, 2}, {0, 0, 0}, {3, 0, 2}};
+    for (const auto& size : sizes) {
+        CubeCell cell;
+        cell.nx = static_cast<int16_t>(size[0]);
+        cell.ny = static_cast<int16_t>(size[1]);
+        cell.nz = static_cast<int16_t>(size[2]);
+        cell.gridMin = MakeGridPoint(-30, 12, 500);
+        for (int32_t ox : offsets)
+            for (int32_t oz : {-25, 0, 30, 1000}) {
+                const int32_t oy = ox / 3;
+                const GridPoint g = MakeGridPoint(cell.gridMin.x + ox, cell.gridMin.y + oy, cell.gridMin.z + oz);
+                int ix = -1, iy = -1, iz = -1;
+                cell.GridToLattice(g, ix, iy, iz);
+                EXPECT_EQ(ix, signedAxis((int64_t(g.x) - cell.gridMin.x) / 24, cell.nx)) << ox;
+                EXPECT_EQ(iy, cell.ny == 1 ? 0 : signedAxis((int64_t(g.y) - cell.gridMin.y) / 36, cell.ny)) << oy;
+                EXPECT_EQ(iz, signedAxis((int64_t(g.z) - cell.gridMin.z) / 24, cell.nz)) << oz;
+            }
+    }
+}
+
 TEST(CandidateWalk, LatticeBoundsHoldOnEveryFace) {
     CubeCell cell;
     MakeLattice(cell, 3, 2, 4, 0, 1);

@@ -3,6 +3,8 @@
 // direction alone without the flags.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ai/nav/Compass.h"
 #include "ai/nav/GridPoint.h"
 
@@ -41,6 +43,46 @@ TEST(CompassStep, BetweenAgreesWithTheDirectionAndLevelTakenApart) {
                     ASSERT_EQ(gotSecond.level, wantSecond.level) << dx << "," << dy << "," << dz;
                     ++compared;
                 }
+    EXPECT_GT(compared, 0);
+}
+
+// The band flags, against the angle from the x axis tested band by band: high in the upper part of
+// each band but the last, low in the lower part of each but the first.
+TEST(CompassStep, BandFlagsFollowTheAngleWithinEachBand) {
+    const double pi = 3.14159265358979323846;
+    const GridPoint a = MakeGridPoint(-40, 5, 900);
+    int compared = 0;
+    for (int dx = -130; dx <= 130; ++dx)
+        for (int dz = -130; dz <= 130; dz += 7) {
+            if (dx == 0 && dz == 0) continue;
+            const GridPoint b = MakeGridPoint(a.x + dx, a.y, a.z + dz);
+            const int32_t len = TruncatedRoot(HorizontalDistanceSq(a, b));
+            double ratio = double(dx) / len;
+            ratio = ratio > 1.0 ? 1.0 : ratio < -1.0 ? -1.0 : ratio;
+            const auto above = [&](int k) { return ratio < std::cos(k * pi / 16); };
+            const auto below = [&](int k) { return ratio > std::cos(k * pi / 16); };
+            bool wantHigh = false, wantLow = false;
+            if (!above(2)) {
+                wantHigh = above(1);
+            } else if (!above(6)) {
+                wantLow = below(3);
+                wantHigh = above(5);
+            } else if (below(10)) {
+                wantLow = below(7);
+                wantHigh = above(9);
+            } else if (!above(14)) {
+                wantLow = below(11);
+                wantHigh = above(13);
+            } else {
+                wantLow = below(15);
+            }
+            bool high = true, low = true;
+            int8_t dir = kDirNone;
+            DirStep::FromPoints(dir, a, b, &high, &low);
+            ASSERT_EQ(high, wantHigh) << dx << "," << dz;
+            ASSERT_EQ(low, wantLow) << dx << "," << dz;
+            ++compared;
+        }
     EXPECT_GT(compared, 0);
 }
 

@@ -198,11 +198,98 @@ bool CheckLineOfFireAtLean(const GridPoint& p, uint16_t cell, Char* source, bool
 
 namespace {
 
-// The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it,
-// until one is clear. Each line's end is worked out only when its turn comes: the first line is
-// nearly always decisive, and the others' ends would be wasted.
+// The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
+// Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
+// its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
+// The ends are PointToward's halves written out on plain coordinates: a line either keeps the
+// entry's differences (its pair matches) or refills them, and the entry is only written at the end.
 // toward: DirectionBetween(from, to.point) when the caller has it, else -1.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
+                      GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
+    const GridPoint& eye = line.eye;
+    struct Aim {
+        int32_t x, y, z;
+    };
+    Aim aims[4];
+    int count = 0;
+    aims[count++] = {chest.x, chest.y, chest.z};
+    if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
+    if (toward < 0) toward = DirectionBetween(from, to.point);
+    for (int side : {-1, 1}) {
+        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
+        aims[count++] = {beside.x, beside.y, beside.z};
+    }
+    // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
+    // -1 while the lines match the entry as it came.
+    struct Fill {
+        int64_t dx, dy, dz;
+        double length;
+    };
+    Fill fills[4];
+    int filled[4];
+    int last = -1;
+    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
+    GVector ends[4];
+    for (int i = 0; i < count; ++i) {
+        const Aim& a = aims[i];
+        bool match;
+        if (last < 0) {
+            const int64_t dyFrom = int64_t(a.y) - shared.fromY, dyTo = int64_t(eye.y) - shared.toY;
+            match = a.x == shared.fromX && a.z == shared.fromZ && dyFrom <= 18 && dyFrom >= -18 &&
+                    eye.x == shared.toX && eye.z == shared.toZ && dyTo <= 18 && dyTo >= -18;
+        } else {
+            // The entry's second point is the eye itself.
+            const int64_t dyFrom = int64_t(a.y) - aims[last].y;
+            match = a.x == aims[last].x && a.z == aims[last].z && dyFrom <= 18 && dyFrom >= -18;
+        }
+        if (!match) {
+            Fill& f = fills[i];
+            f.dx = int64_t(eye.x) - a.x;
+            f.dy = int64_t(eye.y) - a.y;
+            f.dz = int64_t(eye.z) - a.z;
+            f.length = std::sqrt(double(f.dx * f.dx + f.dy * f.dy + f.dz * f.dz));
+            last = i;
+        }
+        filled[i] = last;
+        int64_t dx, dy, dz;
+        double length;
+        if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
+        else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
+        GridPoint end;
+        end.x = a.x, end.y = a.y, end.z = a.z;
+        if (length != 0.0) {
+            end.x = static_cast<int32_t>(a.x + double(dx * 2) / length);
+            end.y = static_cast<int32_t>(a.y + double(dy * 2) / length);
+            end.z = static_cast<int32_t>(a.z + double(dz * 2) / length);
+        }
+        GridToWorld(end, ends[i]);
+    }
+    int decided = count - 1;
+    bool clear = false;
+    for (int i = 0; i < count; ++i) {
+        if (line.TestTo(ends[i], hitCharacter)) {
+            decided = i;
+            clear = true;
+            break;
+        }
+    }
+    const uint32_t aimDistSq = chest.distSq;
+    aimPoint.x = aims[decided].x, aimPoint.y = aims[decided].y, aimPoint.z = aims[decided].z;
+    aimPoint.distSq = aimDistSq;
+    if (const int k = filled[decided]; k >= 0) {
+        gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
+        entry.fromX = aims[k].x, entry.fromY = aims[k].y, entry.fromZ = aims[k].z;
+        entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
+        entry.dx = fills[k].dx, entry.dy = fills[k].dy, entry.dz = fills[k].dz;
+        entry.length = fills[k].length;
+    }
+    return clear;
+}
+
+// TraceToChestFrom for the lines of fire of an engagement, where the first line nearly always decides:
+// each line's end is worked out only when its turn comes, through PointToward itself, as the lines
+// tested one by one.
+bool TraceToChestFirstAlone(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
                       GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
     const GridPoint& eye = line.eye;
     // The scratch word of the aim point is the chest's, whichever line decides.
@@ -234,12 +321,14 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
 }
 
 // The target's chest point worked out by the caller, who may try several eyes on it.
+// firstAlone: TraceToChestFirstAlone.
 bool TraceToChest(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
-                  const LineModes& modes, bool* hitCharacter) {
+                  const LineModes& modes, bool* hitCharacter, bool firstAlone = false) {
     GridPoint eye;
     EyePointAt(from.point, from.cell, from.crouch, eye);
     const LinePlan line(eye, from.character, modes);
-    return TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter);
+    return firstAlone ? TraceToChestFirstAlone(from.point, line, to, chest, aimPoint, hitCharacter)
+                      : TraceToChestFrom(from.point, line, to, chest, aimPoint, hitCharacter);
 }
 
 } // namespace
@@ -320,14 +409,14 @@ GridPoint ChestLinesFromCell::EyeAt(const GridPoint& p, bool crouch) const {
 bool ChestLinesFromCell::Lean(const GridPoint& from, bool crouch, const LineEnd& to, const GridPoint& chest,
                               GridPoint& aimPoint, bool* hitCharacter, int8_t& sideOffset) const {
     sideOffset = 0;
-    if (TraceToChestFrom(from, LinePlan(EyeAt(from, crouch), ignore_, flags_, doorFlags_), to, chest, aimPoint,
-                         hitCharacter))
+    if (TraceToChestFirstAlone(from, LinePlan(EyeAt(from, crouch), ignore_, flags_, doorFlags_), to, chest,
+                               aimPoint, hitCharacter))
         return true;
     const int8_t toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
         const GridPoint leaned = Stepped(from, QuarterTurn(toward, side));
-        if (TraceToChestFrom(leaned, LinePlan(EyeAt(leaned, crouch), ignore_, flags_, doorFlags_), to, chest,
-                             aimPoint, hitCharacter)) {
+        if (TraceToChestFirstAlone(leaned, LinePlan(EyeAt(leaned, crouch), ignore_, flags_, doorFlags_), to,
+                                   chest, aimPoint, hitCharacter)) {
             sideOffset = static_cast<int8_t>(side);
             return true;
         }
@@ -338,12 +427,12 @@ bool ChestLinesFromCell::Lean(const GridPoint& from, bool crouch, const LineEnd&
 bool TraceToChestLean(const LineEnd& from, const LineEnd& to, const GridPoint& chest, GridPoint& aimPoint,
                       const LineModes& modes, bool* hitCharacter, int8_t& sideOffset) {
     sideOffset = 0;
-    if (TraceToChest(from, to, chest, aimPoint, modes, hitCharacter)) return true;
+    if (TraceToChest(from, to, chest, aimPoint, modes, hitCharacter, true)) return true;
     const int8_t toward = DirectionBetween(from.point, to.point);
     for (int side : {-1, 1}) {
         LineEnd leaned = from;
         leaned.point = Stepped(from.point, QuarterTurn(toward, side));
-        if (TraceToChest(leaned, to, chest, aimPoint, modes, hitCharacter)) {
+        if (TraceToChest(leaned, to, chest, aimPoint, modes, hitCharacter, true)) {
             sideOffset = static_cast<int8_t>(side);
             return true;
         }

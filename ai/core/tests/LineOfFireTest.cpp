@@ -343,6 +343,82 @@ TEST_F(LineOfFireTest, ACharacterLineLeavesThePointTowardEntryOfTheLinesTried) {
     }
 }
 
+// A line of fire works out each end only when its line's turn comes, a sight line all of them before
+// the first trace: with the straight lines clear, the two agree on the answer, the aim, the lines
+// traced and PointToward's entry; with them blocked, on the straight lines traced before the leans.
+TEST_F(LineOfFireTest, ALineOfFireAnswersAsTheSightLineOfTheSamePair) {
+    auto [from, to, chest, eye] = LobbyLine();
+    struct Case {
+        const char* name;
+        float top, z0, z1; // a wall before the target (0: none), world units
+        bool crouch, primed;
+    } cases[] = {
+        {"open", 0, 0, 0, false, false},
+        {"open, primed", 0, 0, 0, false, true},
+        {"low wall: the head", 53.0f, 20.0f, 52.0f, false, false},
+        {"narrow post: a side", 100.0f, 35.5f, 37.0f, true, false},
+        {"narrow post, standing, primed", 100.0f, 35.5f, 37.0f, false, true},
+        {"blocked", 200.0f, 10.0f, 60.0f, false, false},
+        {"blocked, crouching", 200.0f, 10.0f, 60.0f, true, true},
+    };
+    world.recordFlags = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = world.boxes.size();
+        if (c.top > 0) Pillar(86.0f, c.z0, 88.0f, c.z1, c.top);
+        to.crouch = c.crouch;
+        const auto prime = [&] {
+            ResetPointTowardCache();
+            GridPoint primedFrom = chest, scratch;
+            primedFrom.y += 5;
+            if (c.primed) GridPoint::PointToward(primedFrom, eye, 2, scratch);
+        };
+        prime();
+        world.traceLines.clear();
+        GridPoint sightAim;
+        const bool sight = TraceToCharacter(from, to, sightAim, {}, nullptr);
+        const auto sightLines = world.traceLines;
+        const gridpoint_detail::TowardCache sightEntry = gridpoint_detail::towardCache;
+        prime();
+        world.traceLines.clear();
+        GridPoint aim;
+        int8_t side = 0;
+        const bool fire = TraceToCharacterLean(from, to, aim, {}, nullptr, side);
+        ASSERT_GE(world.traceLines.size(), sightLines.size());
+        for (size_t i = 0; i < sightLines.size(); ++i) {
+            const auto& [s0, e0] = sightLines[i];
+            const auto& [s1, e1] = world.traceLines[i];
+            EXPECT_TRUE(s0.x == s1.x && s0.y == s1.y && s0.z == s1.z && e0.x == e1.x && e0.y == e1.y && e0.z == e1.z)
+                << "line " << i;
+        }
+        if (!sight) {
+            // Only a lean can open the line then.
+            EXPECT_EQ(fire, side != 0);
+            world.boxes.resize(boxes);
+            continue;
+        }
+        EXPECT_TRUE(fire);
+        EXPECT_EQ(side, 0);
+        EXPECT_EQ(world.traceLines.size(), sightLines.size());
+        EXPECT_EQ(aim.x, sightAim.x);
+        EXPECT_EQ(aim.y, sightAim.y);
+        EXPECT_EQ(aim.z, sightAim.z);
+        EXPECT_EQ(aim.distSq, sightAim.distSq);
+        const gridpoint_detail::TowardCache& e = gridpoint_detail::towardCache;
+        EXPECT_EQ(e.fromX, sightEntry.fromX);
+        EXPECT_EQ(e.fromY, sightEntry.fromY);
+        EXPECT_EQ(e.fromZ, sightEntry.fromZ);
+        EXPECT_EQ(e.toX, sightEntry.toX);
+        EXPECT_EQ(e.toY, sightEntry.toY);
+        EXPECT_EQ(e.toZ, sightEntry.toZ);
+        EXPECT_EQ(e.dx, sightEntry.dx);
+        EXPECT_EQ(e.dy, sightEntry.dy);
+        EXPECT_EQ(e.dz, sightEntry.dz);
+        EXPECT_EQ(e.length, sightEntry.length);
+        world.boxes.resize(boxes);
+    }
+}
+
 TEST_F(LineOfFireTest, TheShooterLeansWhenNoTargetLineIsClear) {
     LineEnd from{Floor(10, 24), 0, nullptr, false};
     LineEnd to{Floor(60, 24), 0, nullptr, false};

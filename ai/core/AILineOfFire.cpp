@@ -290,7 +290,7 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
 // each line's end is worked out only when its turn comes, through PointToward itself, as the lines
 // tested one by one.
 bool TraceToChestFirstAlone(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
-                      GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
+                            GridPoint& aimPoint, bool* hitCharacter, int8_t toward = -1) {
     const GridPoint& eye = line.eye;
     // The scratch word of the aim point is the chest's, whichever line decides.
     GridPoint aim = chest;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/DebugPrint.h"
@@ -196,9 +196,40 @@ struct SweepEntry {
 
 bool gSweepCells = true;
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define VESK_AVX2 __attribute__((target("avx2")))
+
+// SweepActors::FarBits eight entries to a register: the same IEEE operations
+// on each lane (the target leaves out fused multiply-add), so the same bits.
+// Each half is read as the block of four that SetGround writes, which a
+// wider read would have to wait for.
+VESK_AVX2 inline __m256 Halves(const float* at) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at)), _mm_loadu_ps(at + 4), 1);
+}
+
+VESK_AVX2 uint64_t FarBitsWide(const float* xs, const float* zs, const float* bs, float x, float z, size_t n) {
+    const __m256 px = _mm256_set1_ps(x), pz = _mm256_set1_ps(z);
+    uint64_t far = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        const __m256 dx = _mm256_sub_ps(Halves(xs + i), px);
+        const __m256 dz = _mm256_sub_ps(Halves(zs + i), pz);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
+        const __m256 beyond = _mm256_cmp_ps(d2, _mm256_loadu_ps(bs + i), _CMP_GT_OQ);
+        far |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(beyond))} << i;
+    }
+    return far;
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init(); // this may run before the constructors that would
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool gFarBitsWide = HasAvx2();
+#endif
+
 struct SweepActors {
     void Fill(const EntityList& list) {
-        entries.clear();
         heaviest = -kTraceNoHit;
         indexed = gSweepCells;
         placed = false;
@@ -207,18 +238,32 @@ struct SweepActors {
         allPlain = true;
         const std::vector<Shape>& kept = ShapesOf(list);
         entriesOf = shapesBuilt;
-        for (const Shape& s : kept) {
+        // Field by field in place: an entry built aside and copied in is
+        // read back wider than it was written, and waits for its stores.
+        entries.resize(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const Shape& s = kept[i];
             const SweepBody& b = s.body;
+            SweepEntry& e = entries[i];
+            e.entity = s.entity;
+            e.handle = TouchPairList::HandleBits(s.entity);
+            e.index = static_cast<uint32_t>(i);
             // A body is an actor, whose mass is its field.
             if (s.isBody && !IsSolidLook(b) && !b.peerRadius) {
-                entries.push_back({s.entity, b.pos, *b.radius, *b.heightUp, *b.heightDown, *b.mass,
-                                   *b.collidesWithActors != 0, &b, TouchPairList::HandleBits(s.entity),
-                                   static_cast<uint32_t>(entries.size())});
+                e.pos = b.pos;
+                e.radius = *b.radius;
+                e.up = *b.heightUp;
+                e.down = *b.heightDown;
+                e.mass = *b.mass;
+                e.collides = *b.collidesWithActors != 0;
+                e.body = &b;
                 heaviest = std::max(heaviest, *b.mass);
             } else {
                 allPlain = false;
-                entries.push_back({s.entity, nullptr, 0, 0, 0, 0, false, s.isBody ? &b : nullptr,
-                                   TouchPairList::HandleBits(s.entity), static_cast<uint32_t>(entries.size())});
+                e.pos = nullptr;
+                e.radius = e.up = e.down = e.mass = 0;
+                e.collides = false;
+                e.body = s.isBody ? &b : nullptr;
                 heaviest = std::max(heaviest, s.isBody ? *b.mass : s.entity->GetMass());
             }
         }
@@ -296,8 +341,7 @@ struct SweepActors {
         if (!indexed || !placed) return;
         const uint32_t i = own ? own->index : IndexOf(entity);
         if (i == kNotListed || !entries[i].pos) return;
-        groundX[i] = entries[i].pos->x;
-        groundZ[i] = entries[i].pos->z;
+        SetGround(i, entries[i].pos->x, entries[i].pos->z);
     }
     // The entries a plain mover of the radius at the point may touch, as bits
     // in slot order (one word for each 64 entries), with every entity that is
@@ -309,6 +353,43 @@ struct SweepActors {
         for (size_t block = 0; block < count; block += 64) {
             const size_t size = std::min<size_t>(64, count - block);
             bits[block / 64] = ~FarBits(pos, block, (size + 7) & ~size_t{7}) & LowBits(size);
+        }
+        return true;
+    }
+
+    // The nearest plain body touching the plain mover of the entry, skipping
+    // the light ones already paired with it, in a pass of plain bodies only:
+    // the general search's answer. False, with nothing found, when the
+    // search must read every entry instead (no first test, or no mirror).
+    bool NearestPlain(const SweepEntry& own, const TouchPairList& pairs, float massFloor, const SweepEntry*& nearest,
+                      float& best) {
+        nearest = nullptr;
+        best = kTraceNoHit;
+        if (!indexed || !placed || !mirroring) return false;
+        if (pairs.Generation() != mirrorGeneration || pairs.Count() != mirrored) {
+            mirroring = false;
+            return false;
+        }
+        if (!(own.radius == boundFor)) FillBounds(own.radius);
+        const size_t count = entries.size(), words = near.size();
+        for (size_t word = 0; word < words; ++word) {
+            const size_t first = word * 64, size = std::min<size_t>(64, count - first);
+            // The first test before the rest is read: little is then held across its call.
+            uint64_t bits = ~FarBits(*own.pos, first, (size + 7) & ~size_t{7}) & LowBits(size);
+            bits &= ~(paired[own.index * words + word] & light[word]);
+            if (own.index / 64 == word) bits &= ~(uint64_t{1} << own.index % 64);
+            const GVector m = *own.pos;
+            const float radius = own.radius;
+            for (; bits; bits &= bits - 1) {
+                const SweepEntry& e = entries[first + std::countr_zero(bits)];
+                float d = kTraceNoHit;
+                if (!(UprightCylindersTouch(*e.pos, e.up, e.down, m, e.radius, radius, d) & e.collides &
+                      !(e.mass < massFloor)) ||
+                    d >= best)
+                    continue;
+                nearest = &e;
+                best = d;
+            }
         }
         return true;
     }
@@ -430,6 +511,9 @@ private:
         const float* xs = groundX.data() + first;
         const float* zs = groundZ.data() + first;
         const float* bs = bound.data() + first;
+#if defined(__SSE2__) && defined(__GNUC__)
+        if (gFarBitsWide) return FarBitsWide(xs, zs, bs, pos.x, pos.z, n);
+#endif
 #if defined(__SSE2__)
         const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z);
         const auto farOf = [&](size_t i) {
@@ -449,6 +533,23 @@ private:
         return far;
     }
 
+    // An entry's place on the ground, written as the whole block of four
+    // that FarBits reads: a narrower store the next search reads back wider
+    // waits for it to reach the cache, and a search follows every push.
+    void SetGround(size_t i, float x, float z) {
+#if defined(__SSE2__)
+        alignas(16) static constexpr uint32_t kLanes[4][4] = {
+            {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
+        const __m128 lane = _mm_load_ps(reinterpret_cast<const float*>(kLanes[i % 4]));
+        float* xs = groundX.data() + (i & ~size_t{3});
+        float* zs = groundZ.data() + (i & ~size_t{3});
+        _mm_storeu_ps(xs, _mm_or_ps(_mm_andnot_ps(lane, _mm_loadu_ps(xs)), _mm_and_ps(lane, _mm_set1_ps(x))));
+        _mm_storeu_ps(zs, _mm_or_ps(_mm_andnot_ps(lane, _mm_loadu_ps(zs)), _mm_and_ps(lane, _mm_set1_ps(z))));
+#else
+        groundX[i] = x;
+        groundZ[i] = z;
+#endif
+    }
     std::vector<float> groundX, groundZ, reach; // an entry's place on the ground and radius
     // The plain bodies lighter than heavy, which a recorded pair rules out.
     std::vector<uint64_t> light;
@@ -478,6 +579,15 @@ const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, Swe
                                    const TouchPairList& pairs, float massFloor, float& distance, GVector& point) {
     distance = kTraceNoHit;
     if (sweep.heaviest < massFloor) return nullptr;
+    // The usual search, a plain mover among plain bodies only, without the general one's setup.
+    if (own && own->pos && sweep.allPlain) {
+        const SweepEntry* nearest = nullptr;
+        if (sweep.NearestPlain(*own, pairs, massFloor, nearest, distance)) {
+            // Two plain bodies part by their places alone, so their contact point is not worked out.
+            if (nearest) point = {0, 0, 0};
+            return nearest;
+        }
+    }
     // A listed mover's entry tells whether it is a plain body; its place is read now.
     bool plainMover = false;
     GVector moverPos{0, 0, 0};
@@ -566,7 +676,8 @@ const SweepEntry* FindSweptContact(GameEntity& actor, const SweepEntry* own, Swe
     }
     if (!nearest) return nullptr;
     distance = best;
-    point = plainMover && nearest->pos ? UprightContact(*nearest->pos, moverPos, moverRadius) : bestPoint;
+    // Two plain bodies part by their places alone, so their contact point is not worked out.
+    point = plainMover && nearest->pos ? GVector{0, 0, 0} : bestPoint;
     return nearest;
 }
 

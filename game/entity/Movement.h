@@ -77,7 +77,9 @@ TouchPairList& ClientTouchPairs();
 // with a peer radius (a character) shows that radius to another such body,
 // and its plain radius to any other. The server's pass reads only the
 // bodies without one. While its render mode is 2 (a solid) the entity is
-// no body, and the sweep asks it.
+// no body, and the sweep asks it. Two bodies without a peer radius part by
+// their places alone: the server's pass gives their SeparateFrom no contact
+// point.
 struct SweepBody {
     const GVector* pos;
     const float* radius;

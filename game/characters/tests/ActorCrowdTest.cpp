@@ -292,6 +292,27 @@ TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
     EXPECT_EQ(run.touches, (std::vector<int>{1166, 898, 42, 960, 985, 953, 1843, 993}));
 }
 
+TEST_F(ActorCrowdTest, ACrowdOfPlainBodiesOnlyEndsAsTheFullScanEndsIt) {
+    // Plain actors alone, as the busy room's crowd but with heavy, light and
+    // massless ones and radii apart: the search of such a pass against the
+    // general scan, every place bit for bit.
+    WalledRoom busy{400.0f};
+    SetWorldCollision(&busy);
+    std::srand(11);
+    Bodies bodies;
+    for (int i = 0; i < 30; ++i) {
+        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string vel =
+            std::to_string(std::rand() % 240 - 120) + " 0 " + std::to_string(std::rand() % 240 - 120);
+        const char* mass = i % 9 == 4 ? "120" : i % 10 == 6 ? "0" : i % 2 ? "30" : "60";
+        bodies.push_back(Upright(origin, vel, std::to_string(10 + (i * 5) % 13), mass, "36"));
+    }
+    const CrowdRun cells = RunCrowd(bodies, 400, true);
+    const CrowdRun scan = RunCrowd(bodies, 400, false);
+    SetEntityServerGame(&server);
+    ExpectSameRuns(cells, scan);
+}
+
 TEST_F(ActorCrowdTest, APassThatStartsWithTouchesRecordedEndsAsOneThatStartsWithout) {
     // The pass keeps its own copy of the pairs it records; touches recorded
     // before it (a move outside the pass) leave it to the list, with the

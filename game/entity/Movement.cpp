@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "engine/DebugPrint.h"
@@ -195,38 +195,6 @@ struct SweepEntry {
 };
 
 bool gSweepCells = true;
-
-#if defined(__SSE2__) && defined(__GNUC__)
-#define VESK_AVX2 __attribute__((target("avx2")))
-
-// SweepActors::FarBits eight entries to a register: the same IEEE operations
-// on each lane (the target leaves out fused multiply-add), so the same bits.
-// Each half is read as the block of four that SetGround writes, which a
-// wider read would have to wait for.
-VESK_AVX2 inline __m256 Halves(const float* at) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at)), _mm_loadu_ps(at + 4), 1);
-}
-
-VESK_AVX2 uint64_t FarBitsWide(const float* xs, const float* zs, const float* bs, float x, float z, size_t n) {
-    const __m256 px = _mm256_set1_ps(x), pz = _mm256_set1_ps(z);
-    uint64_t far = 0;
-    for (size_t i = 0; i < n; i += 8) {
-        const __m256 dx = _mm256_sub_ps(Halves(xs + i), px);
-        const __m256 dz = _mm256_sub_ps(Halves(zs + i), pz);
-        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
-        const __m256 beyond = _mm256_cmp_ps(d2, _mm256_loadu_ps(bs + i), _CMP_GT_OQ);
-        far |= uint64_t{static_cast<uint32_t>(_mm256_movemask_ps(beyond))} << i;
-    }
-    return far;
-}
-
-bool HasAvx2() {
-    __builtin_cpu_init(); // this may run before the constructors that would
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool gFarBitsWide = HasAvx2();
-#endif
 
 struct SweepActors {
     void Fill(const EntityList& list) {
@@ -511,9 +479,6 @@ private:
         const float* xs = groundX.data() + first;
         const float* zs = groundZ.data() + first;
         const float* bs = bound.data() + first;
-#if defined(__SSE2__) && defined(__GNUC__)
-        if (gFarBitsWide) return FarBitsWide(xs, zs, bs, pos.x, pos.z, n);
-#endif
 #if defined(__SSE2__)
         const __m128 px = _mm_set1_ps(pos.x), pz = _mm_set1_ps(pos.z);
         const auto farOf = [&](size_t i) {

@@ -102,6 +102,11 @@ struct Body {
 };
 using Bodies = std::vector<Body>;
 
+// The i-th place of the busy room's crowd: six to a row 60 apart, rows 70 apart.
+std::string CrowdOrigin(int i) {
+    return std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+}
+
 Body Upright(const std::string& origin, const std::string& vel, const std::string& radius, const char* mass,
              const char* height = "20", const char* className = "actor") {
     return {className,
@@ -281,7 +286,7 @@ TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
     std::srand(7);
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
-        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string origin = CrowdOrigin(i);
         const std::string vel =
             std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
         bodies.push_back(Upright(origin, vel, "16", "50", "36", i % 7 == 3 ? "countingactor" : "actor"));
@@ -301,7 +306,7 @@ TEST_F(ActorCrowdTest, ACrowdOfPlainBodiesOnlyEndsAsTheFullScanEndsIt) {
     std::srand(11);
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
-        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string origin = CrowdOrigin(i);
         const std::string vel =
             std::to_string(std::rand() % 240 - 120) + " 0 " + std::to_string(std::rand() % 240 - 120);
         const char* mass = i % 9 == 4 ? "120" : i % 10 == 6 ? "0" : i % 2 ? "30" : "60";
@@ -322,7 +327,7 @@ TEST_F(ActorCrowdTest, APassThatStartsWithTouchesRecordedEndsAsOneThatStartsWith
     std::srand(7);
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
-        const std::string origin = std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+        const std::string origin = CrowdOrigin(i);
         const std::string vel =
             std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
         bodies.push_back(Upright(origin, vel, "16", "50", "36"));

@@ -14,6 +14,16 @@
 
 namespace {
 
+// The i-th place of the busy room's crowd: six to a row 60 apart, rows 70 apart.
+std::string CrowdOrigin(int i) {
+    return std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
+}
+
+// A level velocity of the next two draws of rand(), each in [-half, half).
+std::string CrowdVelocity(int half) {
+    return std::to_string(std::rand() % (2 * half) - half) + " 0 " + std::to_string(std::rand() % (2 * half) - half);
+}
+
 // An actor that counts the touches the sweep delivers to it.
 class CountingActor : public actor {
 public:
@@ -42,8 +52,7 @@ TEST_F(ActorCrowdTest, ACrowdEndsWhereItAlwaysHas) {
         const float x = 30.0f + static_cast<float>(i % 4) * 45.0f, z = 30.0f + static_cast<float>(i / 4) * 45.0f;
         // Masses: mostly light, two immovable, two massless; a quarter count their touches.
         const char* mass = i == 5 || i == 6 ? "150" : i == 9 || i == 10 ? "0" : i % 3 == 0 ? "80" : "40";
-        const std::string vel =
-            std::to_string(std::rand() % 240 - 120) + " 0 " + std::to_string(std::rand() % 240 - 120);
+        const std::string vel = CrowdVelocity(120);
         crowd.push_back(SpawnActor({{"Origin", std::to_string(x) + " 20 " + std::to_string(z)},
                                     {"PosVel", vel},
                                     {"BoundRadius", i % 2 ? "14" : "18"},
@@ -101,11 +110,6 @@ struct Body {
     std::vector<std::pair<std::string, std::string>> keys;
 };
 using Bodies = std::vector<Body>;
-
-// The i-th place of the busy room's crowd: six to a row 60 apart, rows 70 apart.
-std::string CrowdOrigin(int i) {
-    return std::to_string(40 + (i % 6) * 60) + " 36 " + std::to_string(40 + (i / 6) * 70);
-}
 
 Body Upright(const std::string& origin, const std::string& vel, const std::string& radius, const char* mass,
              const char* height = "20", const char* className = "actor") {
@@ -180,8 +184,7 @@ TEST_F(ActorCrowdTest, TheCellSearchEndsACrowdAsTheFullScanDoes) {
     Bodies bodies;
     for (int i = 0; i < 48; ++i) {
         const std::string origin = std::to_string(25 + (i % 8) * 70) + " 20 " + std::to_string(25 + (i / 8) * 90);
-        const std::string vel =
-            std::to_string(std::rand() % 300 - 150) + " 0 " + std::to_string(std::rand() % 300 - 150);
+        const std::string vel = CrowdVelocity(150);
         const char* mass = i % 11 == 3 ? "150" : i % 13 == 7 ? "0" : i % 3 == 0 ? "80" : "40";
         bodies.push_back(
             Upright(origin, vel, std::to_string(6 + (i * 7) % 33), mass, "20", i % 5 == 2 ? "countingactor" : "actor"));
@@ -287,8 +290,7 @@ TEST_F(ActorCrowdTest, ABusyRoomEndsBitForBitWhereItAlwaysHas) {
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
         const std::string origin = CrowdOrigin(i);
-        const std::string vel =
-            std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
+        const std::string vel = CrowdVelocity(100);
         bodies.push_back(Upright(origin, vel, "16", "50", "36", i % 7 == 3 ? "countingactor" : "actor"));
     }
     const CrowdRun run = RunCrowd(bodies, 1000, true);
@@ -307,8 +309,7 @@ TEST_F(ActorCrowdTest, ACrowdOfPlainBodiesOnlyEndsAsTheFullScanEndsIt) {
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
         const std::string origin = CrowdOrigin(i);
-        const std::string vel =
-            std::to_string(std::rand() % 240 - 120) + " 0 " + std::to_string(std::rand() % 240 - 120);
+        const std::string vel = CrowdVelocity(120);
         const char* mass = i % 9 == 4 ? "120" : i % 10 == 6 ? "0" : i % 2 ? "30" : "60";
         bodies.push_back(Upright(origin, vel, std::to_string(10 + (i * 5) % 13), mass, "36"));
     }
@@ -328,8 +329,7 @@ TEST_F(ActorCrowdTest, APassThatStartsWithTouchesRecordedEndsAsOneThatStartsWith
     Bodies bodies;
     for (int i = 0; i < 30; ++i) {
         const std::string origin = CrowdOrigin(i);
-        const std::string vel =
-            std::to_string(std::rand() % 200 - 100) + " 0 " + std::to_string(std::rand() % 200 - 100);
+        const std::string vel = CrowdVelocity(100);
         bodies.push_back(Upright(origin, vel, "16", "50", "36"));
     }
     const CrowdRun empty = RunCrowd(bodies, 400, true);
@@ -363,8 +363,7 @@ TEST_F(ActorCrowdTest, ALightCrowdOfMixedBodiesEndsBitForBitWhereItAlwaysHas) {
         Bodies bodies;
         for (int i = 0; i < 24; ++i) {
             const std::string origin = std::to_string(30 + (i % 6) * 45) + " 20 " + std::to_string(30 + (i / 6) * 60);
-            const std::string vel =
-                std::to_string(std::rand() % 260 - 130) + " 0 " + std::to_string(std::rand() % 260 - 130);
+            const std::string vel = CrowdVelocity(130);
             const char* mass = i % 9 == 4 ? "0" : i % 3 == 0 ? "80" : "40";
             bodies.push_back(Upright(origin, vel, std::to_string(10 + (i * 7) % 21), mass, "20",
                                      c.counting && i % 5 == 1 ? "countingactor" : "actor"));

@@ -58,10 +58,10 @@ int32_t EyeHeightOver(const NavCube& navCube, const GridPoint& p, int32_t rise) 
         GridPoint probe = p;
         navCube.NearestPoint(probe, nearest);
     }
-    GridPoint stand;
-    navCube.GetStandPoint(nearest, stand);
-    // Stand points lie half a cube (18) above the floor.
-    return stand.y - 18 + rise;
+    // The stand point's height alone. Stand points lie half a cube (18) above the floor.
+    const uint8_t floor = navCube.floorHeight[nearest >= 0 && nearest <= 8 ? nearest : 0];
+    const int32_t standY = floor != kNoFloor ? navCube.centre.y + floor : navCube.centre.y;
+    return standY - 18 + rise;
 }
 
 } // namespace
@@ -95,12 +95,12 @@ namespace {
 // The traces one line test sends, worked out once for every line from the same eye.
 struct LinePlan {
     LinePlan(const GridPoint& eyePoint, Char* source, const LineModes& modes) : eye(eyePoint) {
-        GridToWorld(eye, eyeWorld);
+        GridCoordsToWorld(eye.x, eye.y, eye.z, eyeWorld);
         LineTraceFlags(source, modes, ignore, flags, doorFlags);
     }
     LinePlan(const GridPoint& eyePoint, Char* ignoring, uint32_t traceFlags, uint32_t doorTraceFlags)
         : eye(eyePoint), ignore(ignoring), flags(traceFlags), doorFlags(doorTraceFlags) {
-        GridToWorld(eye, eyeWorld);
+        GridCoordsToWorld(eye.x, eye.y, eye.z, eyeWorld);
     }
 
     static void LineTraceFlags(Char* source, const LineModes& modes, Char*& ignore, uint32_t& flags,
@@ -115,7 +115,7 @@ struct LinePlan {
         GridPoint end;
         GridPoint::PointToward(target, eye, 2, end);
         GVector to;
-        GridToWorld(end, to);
+        GridCoordsToWorld(end.x, end.y, end.z, to);
         return TestTo(to, hitCharacter);
     }
 
@@ -132,7 +132,7 @@ struct LinePlan {
         return false;
     }
 
-    // Read in place rather than copied: the eye was just written field by field.
+    // Read in place rather than copied, and by its coordinates: the eye was just written field by field.
     const GridPoint& eye;
     GVector eyeWorld;
     Char* ignore = nullptr;
@@ -216,7 +216,9 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
     if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
     if (toward < 0) toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
-        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
+        // Stepped in place: the step is inline, the call to it was not.
+        GridPoint beside = chest;
+        beside.StepLevel(QuarterTurn(toward, side), kGrid12);
         aims[count++] = {beside.x, beside.y, beside.z};
     }
     // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
@@ -255,14 +257,13 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
         double length;
         if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
         else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
-        GridPoint end;
-        end.x = a.x, end.y = a.y, end.z = a.z;
+        int32_t ex = a.x, ey = a.y, ez = a.z;
         if (length != 0.0) {
-            end.x = static_cast<int32_t>(a.x + double(dx * 2) / length);
-            end.y = static_cast<int32_t>(a.y + double(dy * 2) / length);
-            end.z = static_cast<int32_t>(a.z + double(dz * 2) / length);
+            ex = static_cast<int32_t>(a.x + double(dx * 2) / length);
+            ey = static_cast<int32_t>(a.y + double(dy * 2) / length);
+            ez = static_cast<int32_t>(a.z + double(dz * 2) / length);
         }
-        GridToWorld(end, ends[i]);
+        GridCoordsToWorld(ex, ey, ez, ends[i]);
     }
     int decided = count - 1;
     bool clear = false;
@@ -308,7 +309,7 @@ bool TraceToChestFirstAlone(const GridPoint& from, const LinePlan& line, const L
         GridPoint end;
         GridPoint::PointToward(aim, eye, 2, end);
         GVector w;
-        GridToWorld(end, w);
+        GridCoordsToWorld(end.x, end.y, end.z, w);
         if (line.TestTo(w, hitCharacter)) {
             clear = true;
             break;

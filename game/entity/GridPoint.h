@@ -156,6 +156,17 @@ inline void GridToWorld(const GridPoint& g, GVector& out) {
     out.y = GridUnitsToWorld(g.y);
     out.z = GridUnitsToWorld(g.z);
 }
+// GridToWorld of a point held as three coordinates. For a point just written field by field:
+// the whole-point test would load it back at once, and wait for the writes to land first.
+inline void GridCoordsToWorld(int32_t x, int32_t y, int32_t z, GVector& out) {
+    if (!(IsCoordSet(x) & IsCoordSet(y) & IsCoordSet(z))) {
+        out = {1e8f, 1e8f, 1e8f};
+        return;
+    }
+    out.x = GridUnitsToWorld(x);
+    out.y = GridUnitsToWorld(y);
+    out.z = GridUnitsToWorld(z);
+}
 // A world x of 1e8, and any coordinate that is not finite or whose grid value
 // reaches the invalid value (world 1e8 and beyond), gives an unset point.
 void WorldToGrid(const GVector& v, GridPoint& out);

@@ -63,6 +63,16 @@ TEST(GridPoint, WorldAndGridConvertWithUnsetAndMendedValues) {
     EXPECT_FLOAT_EQ(w.x, 3.2f);
     EXPECT_FLOAT_EQ(w.y, -2.8f);
     EXPECT_FLOAT_EQ(w.z, 0.2f);
+    // The three-coordinate form answers as the whole-point one, whichever coordinate is unset or invalid.
+    for (const GridPoint& g : {P(2, -2, 0), P(kGridUnset, 0, 0), P(0, kGridInvalid, 0), P(0, 0, kGridUnset),
+                               P(-7, 40000000, kGridInvalid), P(kGridInvalid - 1, kGridUnset + 1, -kGridUnset)}) {
+        GVector whole, coords;
+        GridToWorld(g, whole);
+        GridCoordsToWorld(g.x, g.y, g.z, coords);
+        EXPECT_EQ(coords.x, whole.x) << g.x << " " << g.y << " " << g.z;
+        EXPECT_EQ(coords.y, whole.y) << g.x << " " << g.y << " " << g.z;
+        EXPECT_EQ(coords.z, whole.z) << g.x << " " << g.y << " " << g.z;
+    }
 }
 
 TEST(GridPoint, DistanceFormsKeepTheWordForAnUnsetPoint) {

@@ -77,6 +77,8 @@ void FrameOurs(benchmark::State& state) {
         return;
     }
     for (auto _ : state) Cycle(*frames.m);
+    // The same counter as its partner's: the table reporters want one set of columns for both.
+    state.counters["looks"] = static_cast<double>(frames.looks.size());
 }
 
 void FrameDirect(benchmark::State& state) {

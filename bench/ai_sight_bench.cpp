@@ -121,6 +121,9 @@ void SightTrace(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(clear);
     }
+    // The same counters as its partner's: the table reporters want one set of columns for both.
+    state.counters["traces"] = static_cast<double>(s.world.segments.size());
+    state.counters["pairs"] = static_cast<double>(s.pairs.size());
 }
 
 } // namespace

@@ -9,8 +9,47 @@
 #include "online/testservice/Routing.h"
 #include "online/testservice/State.h"
 #include "online/testservice/TextFile.h"
+#include "platform/sockets.h"
 
 namespace testservice {
+
+namespace {
+
+// A datagram socket on a port the system picked, held while the stream listener takes the same
+// number: a free stream port may already be someone's datagram port. INVALID_SOCKET when none.
+plat::SOCKET HoldFreeDatagramPort(uint32_t bindAddress, uint16_t& port) {
+    const plat::SOCKET s = plat::socket(plat::AF_INET, plat::SOCK_DGRAM, 0);
+    if (s == plat::INVALID_SOCKET) return s;
+    plat::sockaddr_in local{};
+    local.sin_family = plat::AF_INET;
+    local.sin_port = 0;
+    local.sin_addr.s_addr = plat::htonl(bindAddress);
+    int size = sizeof local;
+    if (plat::bind(s, reinterpret_cast<const plat::sockaddr*>(&local), sizeof local) != 0 ||
+        plat::getsockname(s, reinterpret_cast<plat::sockaddr*>(&local), &size) != 0) {
+        plat::closesocket(s);
+        return plat::INVALID_SOCKET;
+    }
+    port = plat::ntohs(local.sin_port);
+    return s;
+}
+
+// A routing instance on a port free for both its listener and its ping responder; -1 when none was found.
+int AddRoutingOnFreePort(TestService& service, InstanceConfig& config) {
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        uint16_t port = 0;
+        const plat::SOCKET held = HoldFreeDatagramPort(config.bindAddress, port);
+        if (held == plat::INVALID_SOCKET) break;
+        config.port = port;
+        const int instance = service.AddInstance(config);
+        plat::closesocket(held);
+        if (instance >= 0) return instance;
+    }
+    config.port = 0;
+    return service.AddInstance(config);
+}
+
+} // namespace
 
 bool SetUpStandard(TestService& service, const StandardOptions& options, std::string& error) {
     struct Planned {
@@ -55,7 +94,8 @@ bool SetUpStandard(TestService& service, const StandardOptions& options, std::st
         config.httpRoot = options.webRoot;
         // The web server signs the patches it serves.
         if (config.role == Role::Http) ReadWholeFile(data + "/" + kPatchKeyFile, config.patchKey);
-        const int instance = service.AddInstance(config);
+        const int instance = config.role == Role::Routing && !options.basePort ? AddRoutingOnFreePort(service, config)
+                                                                               : service.AddInstance(config);
         if (instance < 0) {
             error = "cannot listen for " + config.name + " on port " + std::to_string(config.port);
             return false;

@@ -45,15 +45,8 @@ int32_t LoadInUse(const GunItem& gun) { return gun.mUsingPrimary.value ? 0 : 1; 
 
 void GetLoadInfo(const GunItem* gun, int32_t load, LoadInfo& out) {
     out = LoadInfo{};
-    if (!gun || !gun->Data()) return;
-    const AmmoSlot& slot = load == 0 ? gun->Data()->primary : gun->Data()->secondary;
-    out.type = slot.ammo;
-    if (out.type < 0) return;
-    out.loaded = LoadInUse(*gun) == load ? gun->GetRoundsLoaded() : 0;
-    const int32_t total = gun->GetTotalRounds(load);
-    out.reserve = total > out.loaded ? total - out.loaded : 0;
-    out.capacity = gun->GetRoundsPerLoad(load);
-    out.fullestSpare = gun->GetReloadAmount(load);
+    if (gun) gun->GetLoadInfo(load, out);
+    out.reserve = out.total > out.loaded ? out.total - out.loaded : 0;
 }
 
 int32_t BurstSize(const GunItem* gun) { return gun ? gun->GetAIRoundThreshold() : 0; }

@@ -4,10 +4,10 @@
 
 #include "ai/nav/GridPoint.h"
 #include "engine/math/GVector.h"
+#include "game/characters/GunItem.h"
 
 class AICombatant;
 class Char;
-class GunItem;
 class EntityMessage;
 
 namespace combat {
@@ -26,13 +26,9 @@ uint32_t PostTimer(float delay);
 GunItem* CurrentGun(const Char& c);
 GunItem* GunAt(const Char& c, int32_t index);
 
-// What one gun has of one of its two loads (0 primary, 1 secondary).
-struct LoadInfo {
-    int32_t type = -1;
-    int32_t loaded = 0;
+// What one gun has of one of its two loads (0 primary, 1 secondary), with the rounds of it not in the gun.
+struct LoadInfo : GunLoadInfo {
     int32_t reserve = 0;
-    int32_t capacity = 0;
-    int32_t fullestSpare = 0;
 };
 void GetLoadInfo(const GunItem* gun, int32_t load, LoadInfo& out);
 // The rounds of one AI burst and the seconds between AI rounds.

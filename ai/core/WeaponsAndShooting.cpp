@@ -391,7 +391,7 @@ bool AICombatant::IsLowOnAmmo() {
     if (!gun) return true;
     LoadInfo info;
     GetLoadInfo(gun, combat::LoadInUse(*gun), info);
-    return gun->GetRoundsLoaded() < info.capacity / 3;
+    return gun->GetRoundsLoaded() < info.perLoad / 3;
 }
 
 bool AICombatant::SelectWeapon(uint8_t forced) {
@@ -490,20 +490,20 @@ void AICombatant::CheckWeapon(uint8_t forced) {
         LoadInfo L, O;
         GetLoadInfo(gun, l, L);
         GetLoadInfo(gun, o, O);
-        if (L.loaded >= L.capacity / 3) {
+        if (L.loaded >= L.perLoad / 3) {
             if (!IsOfficer(*this) || !IsTeamGameType()) return;
             const AI_Entity* m = TheAIManager();
             if (!m) return;
             const int side = static_cast<AIOfficer*>(this)->Side();
             // The flag set means the leader's gun has its secondary ammunition in.
             const bool leaderUsesO = (m->leaderAmmo[side] != 0) == (o == 1);
-            if (leaderUsesO && O.fullestSpare > O.capacity / 3 && UsesLeaderAmmo() && GameRand() % 4 == 0)
+            if (leaderUsesO && O.reloadAmount > O.perLoad / 3 && UsesLeaderAmmo() && GameRand() % 4 == 0)
                 c.PostReloadEvent(nullptr);
             return;
         }
-        if (L.fullestSpare > L.capacity / 3)
+        if (L.reloadAmount > L.perLoad / 3)
             Reload();
-        else if (O.fullestSpare > O.capacity / 3)
+        else if (O.reloadAmount > O.perLoad / 3)
             c.PostReloadEvent(nullptr);
         return;
     }

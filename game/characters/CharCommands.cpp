@@ -11,6 +11,7 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
+#include "game/characters/GunItem.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameError.h"
 
@@ -88,6 +89,10 @@ void Char::ProcessActions(bool dispatchMoves) {
         }
         if (!(mActions.value & a.mask)) continue;
         mActions.value &= ~a.mask;
+        // The two reload bits name the load the reload takes.
+        if (a.mask == kActReload1 || a.mask == kActReload2)
+            if (GunItem* gun = AsGunItem(inventory_->GetCurrentGun()))
+                gun->SetReloadAmmoKind(a.mask == kActReload1 ? 1 : 2);
         DispatchFoundEvent(actionEvents[i], a.event);
     }
     if (body_->IsLowerIdle() || body_->Legs().IsMoveZero()) {
@@ -320,6 +325,8 @@ void Char::PostItemReloadEvent(const EntityMessage* notify) {
 void Char::PostReloadEvent(const EntityMessage* notify) {
     CharItem* held = GetItem(GetHeldItemIndex());
     if (!held || !held->IsGun()) return;
+    // The other load: kind 1 takes the primary, and the using-primary flag is 1 while it is in.
+    if (GunItem* gun = AsGunItem(held)) gun->SetReloadAmmoKind(1 + gun->mUsingPrimary.value);
     RecordCopy record(notify);
     PostAnswered("itemreload", record.Get());
 }

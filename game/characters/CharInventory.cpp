@@ -9,6 +9,7 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
+#include "game/characters/GunItem.h"
 #include "game/data/AnimDataTable.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/ItemDataTable.h"
@@ -113,6 +114,14 @@ CharItem* CharInventory::GetGunAt(int32_t index) const {
 
 CharItem* CharInventory::GetCurrentGun() const {
     return GetGunAt(mCurrentItem.value);
+}
+
+void CharInventory::GetGunAmmoInfo(int32_t index, GunLoadInfo& primary, GunLoadInfo& secondary) const {
+    primary = secondary = GunLoadInfo{};
+    const GunItem* gun = AsGunItem(GetGunAt(index));
+    if (!gun) return;
+    gun->GetLoadInfo(0, primary);
+    gun->GetLoadInfo(1, secondary);
 }
 
 int CharInventory::CheckUseTarget(float heading, float pitch, int* genericFlag, int* triggerFlag) {

@@ -14,6 +14,8 @@
 #include "game/entity/NetVarLight.h"
 #include "game/entity/NetVarSprite.h"
 
+struct GunLoadInfo;
+
 class Char;
 class CharItem;
 class GRenderable;
@@ -51,6 +53,8 @@ public:
     CharItem* FindItem(const char* name) const;
     CharItem* GetGunAt(int32_t index) const;
     CharItem* GetCurrentGun() const;
+    // Both loads of the gun at the index; anything but a gun gives types -1 and counts 0.
+    void GetGunAmmoInfo(int32_t index, GunLoadInfo& primary, GunLoadInfo& secondary) const;
     CharItem* GetCurrentItem() const { return GetItem(mCurrentItem.value); }
 
     virtual void ClientInit();

@@ -101,6 +101,19 @@ int32_t GunItem::GetTotalRounds(int32_t load) const {
     return load == 0 ? GetTotalPrimary() : GetTotalSecondary();
 }
 
+void GunItem::GetLoadInfo(int32_t load, GunLoadInfo& out) const {
+    out = GunLoadInfo{};
+    if (!data_) return;
+    load = load == 0 ? 0 : 1;
+    out.type = (load == 0 ? data_->primary : data_->secondary).ammo;
+    if (out.type < 0) return;
+    const int32_t inUse = mUsingPrimary.value ? 0 : 1;
+    out.loaded = inUse == load ? GetRoundsLoaded() : 0;
+    out.total = GetTotalRounds(load);
+    out.perLoad = GetRoundsPerLoad(load);
+    out.reloadAmount = GetReloadAmount(load);
+}
+
 int32_t GunItem::GetAIRoundThreshold() const {
     return data_ ? data_->value13 : 0;
 }

@@ -38,6 +38,17 @@ struct GunShot {
     uint32_t effects = 0;
 };
 
+// One ammunition load of a gun as the HUD and the AI read it: the load's ammunition type (-1 for
+// none, with all counts 0), the rounds of it in the gun, its total rounds, the rounds a magazine
+// (or the gun) holds and what a reload would bring.
+struct GunLoadInfo {
+    int32_t type = -1;
+    int32_t loaded = 0;
+    int32_t total = 0;
+    int32_t perLoad = 0;
+    int32_t reloadAmount = 0;
+};
+
 class GunItem : public CharItem {
 public:
     explicit GunItem(const char* name, GunData* data);
@@ -80,6 +91,8 @@ public:
     virtual void LoadPrimary() = 0;
     virtual int32_t GetRoundsLoaded() const = 0;
     virtual int32_t GetTotalRounds(int32_t load) const;
+    // Load 0 the primary, any other the secondary.
+    void GetLoadInfo(int32_t load, GunLoadInfo& out) const;
     virtual int32_t GetAIRoundThreshold() const;
     virtual float GetFireDelay() const;
     virtual float GetLastShotTime() const { return mLastShot.value; }

@@ -8,6 +8,7 @@
 #include "CharTestSupport.h"
 #include "game/characters/EffectsView.h"
 #include "game/characters/GunAmmoModels.h"
+#include "game/data/GunDataTable.h"
 #include "game/entity/EntityRecord.h"
 
 namespace {
@@ -20,6 +21,7 @@ const char* const kGuns =
     " paced   1.0 1 0.1 0.8 s s 0 0 (ball,3,30,0.3) () dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 P\n"
     " soft    1.0 1 0.1 0.8 s s 0 0 (soft,3,30)     () dry 30 1 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 S\n"
     " scatter 1.0 2 0.8 0.8 s s 0 0 (pellets,8,40)  () dry 8  2 6 (0,0,0) 100  0 1 1.0 1 1 0 0 1 C\n"
+    " dual    1.0 1 0.1 0.8 s s 0 0 (ball,3,30)     (soft,3,30) dry 30 1 6 (0,0,0) 4000 0 1 1.0 1 1 0 0 1 D\n"
     "}\n";
 const char* const kAmmo = "AmmoDefs\n{\n"
                           " ball    1.0 50 0 0 0 1.0 100 Ball\n"
@@ -68,6 +70,7 @@ protected:
                      " paced takeout putaway low high use 0 0 0 0 0 reload 0\n"
                      " soft takeout putaway low high use 0 0 0 0 0 reload 0\n"
                      " scatter takeout putaway low high use 0 0 0 0 0 reload 0\n"
+                     " dual takeout putaway low high use 0 0 0 0 0 reload 0\n"
                      "}\n";
         SetData("BG1", data);
         SetData("VSK", data);
@@ -330,6 +333,69 @@ TEST_F(GunItemTest, ReloadingSwitchesLoadsOnlyForGunsWithASecondLoad) {
     ASSERT_NE(gun, nullptr);
     gun->SetReloadAmmoKind(0);
     EXPECT_EQ(gun->mReloadPrimary.value, 1) << "no secondary load";
+}
+
+// The ammunition-changing reload takes the load that is not in the gun; the two reload action
+// bits take their own load, whichever is in.
+TEST_F(GunItemTest, TheChangingReloadTakesTheOtherLoadAndTheReloadBitsTheirOwn) {
+    GunItem* gun = Armed("dual");
+    ASSERT_NE(gun, nullptr);
+    ASSERT_TRUE(gun->HasSecondaryLoad());
+    shooter->Inventory().SetCurrentItem(shooter->Inventory().FindItemIndex("dual"));
+    for (uint8_t usingPrimary : {1, 0}) {
+        gun->mUsingPrimary.value = usingPrimary;
+        gun->mReloadPrimary.value = usingPrimary;
+        shooter->PostReloadEvent(nullptr);
+        EXPECT_EQ(gun->mReloadPrimary.value, usingPrimary ? 0 : 1) << "primary in: " << int(usingPrimary);
+        for (const auto& [bit, primary] : {std::pair{kActReload1, 1}, std::pair{kActReload2, 0}}) {
+            gun->mReloadPrimary.value = 7;
+            shooter->mActions.value = bit;
+            shooter->ProcessActions(false);
+            EXPECT_EQ(gun->mReloadPrimary.value, primary) << "bit " << bit << ", primary in: " << int(usingPrimary);
+        }
+    }
+    // Nothing changes while no gun is in hand.
+    shooter->Inventory().SetCurrentItem(0);
+    gun->mReloadPrimary.value = 7;
+    shooter->PostReloadEvent(nullptr);
+    shooter->mActions.value = kActReload2;
+    shooter->ProcessActions(false);
+    EXPECT_EQ(gun->mReloadPrimary.value, 7);
+}
+
+// Both loads of a gun as the HUD and the AI read them: the rounds in the gun count only for the
+// load in use; an item that is no gun, or an index past the items, reads as no ammunition at all.
+TEST_F(GunItemTest, TheAmmunitionInfoNamesBothLoadsAndOnlyTheLoadInUseHasRoundsLoaded) {
+    GunItem* gun = Armed("dual");
+    ASSERT_NE(gun, nullptr);
+    CharInventory& inventory = shooter->Inventory();
+    const int32_t index = inventory.FindItemIndex("dual");
+    GunLoadInfo primary, secondary;
+    for (uint8_t usingPrimary : {1, 0}) {
+        SCOPED_TRACE(int(usingPrimary));
+        gun->mUsingPrimary.value = usingPrimary;
+        inventory.GetGunAmmoInfo(index, primary, secondary);
+        const GunLoadInfo& in = usingPrimary ? primary : secondary;
+        const GunLoadInfo& out = usingPrimary ? secondary : primary;
+        EXPECT_EQ(in.loaded, gun->GetRoundsLoaded());
+        EXPECT_EQ(out.loaded, 0);
+        EXPECT_EQ(primary.type, gun->Data()->primary.ammo);
+        EXPECT_EQ(secondary.type, gun->Data()->secondary.ammo);
+        EXPECT_NE(primary.type, secondary.type);
+        for (int32_t load : {0, 1}) {
+            const GunLoadInfo& info = load == 0 ? primary : secondary;
+            EXPECT_EQ(info.total, gun->GetTotalRounds(load));
+            EXPECT_EQ(info.perLoad, gun->GetRoundsPerLoad(load));
+            EXPECT_EQ(info.reloadAmount, gun->GetReloadAmount(load));
+        }
+    }
+    EXPECT_GT(primary.total, 0);
+    for (int32_t other : {0, inventory.Count()}) {
+        inventory.GetGunAmmoInfo(other, primary, secondary);
+        EXPECT_EQ(primary.type, -1);
+        EXPECT_EQ(secondary.type, -1);
+        EXPECT_EQ(primary.total + secondary.total + primary.loaded + secondary.perLoad, 0);
+    }
 }
 
 // Rounds, the shot counter and the loads are the server's: a client's update

@@ -86,9 +86,9 @@ int32_t AppMissionQueries::GetLivesLimit() {
 int32_t AppMissionQueries::GetSideStealth(int32_t side) {
     return Setup().stealth[side == 1 ? 1 : 0];
 }
-// A career mission's stealth choice is the setup's first side's.
+// The choice the career's advantage screen shows.
 bool AppMissionQueries::IsCareerStealthOn() {
-    return Setup().stealth[0] != 0;
+    return app_.career && app_.career->GetStealthMode();
 }
 int32_t AppMissionQueries::GetAITimeBudget(int32_t which) {
     const Preferences& prefs = app_.GetQueryPrefs();

@@ -237,6 +237,10 @@ public:
     // The mission the setup record chose, and that its entry points went back to the first.
     void ChooseMission(const char* mapName);
     void ResetEntryPoints();
+    // The player's stealth choice for the mission; a career mission's first side starts dynamic
+    // without it. On after Reset and StartNewCareer, as the setup's side flags start.
+    bool GetStealthMode() const { return stealthMode_; }
+    void SetStealthMode(bool on) { stealthMode_ = on; }
     bool InCareer() const { return inCareer_; }
     void SetInCareer(bool inCareer) { inCareer_ = inCareer; }
     // Over once the next mission is "victory" (victory set) or "defeat"; never outside a career.
@@ -319,6 +323,7 @@ private:
     DropInMission* dropInMission_ = nullptr;
     bool loadoutsCopied_ = false;
     uint32_t entryPorts_[2] = {};
+    bool stealthMode_ = true;
     uint32_t element_ = 1;
     uint32_t leader_ = 7;
     uint32_t roles_[4] = {19, 20, 21, 22};

@@ -84,6 +84,7 @@ void Career::Reset() {
     ClearMissions();
     inCareer_ = false;
     missionReady_ = true;
+    stealthMode_ = true;
     SetElement(1);
     // The draw is among the maps offered for choice, so a career-only map never becomes the single
     // mission; a table offering none draws among them all.
@@ -107,6 +108,7 @@ void Career::StartNewCareer() {
     ClearMissions();
     inCareer_ = true;
     missionReady_ = true;
+    stealthMode_ = true;
     entryPorts_[0] = entryPorts_[1] = 0;
     SetElement(1);
     if (MapCount() > 0) SetMission(0);

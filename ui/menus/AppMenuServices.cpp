@@ -85,14 +85,8 @@ public:
     int32_t GetLoadoutCount(int32_t o, int32_t item) override { return C().GetLoadoutCount(o, item); }
     void IncLoadoutCount(int32_t o, int32_t item) override { C().IncLoadoutCount(o, item); }
     void DecLoadoutCount(int32_t o, int32_t item) override { C().DecLoadoutCount(o, item); }
-    void Reset() override {
-        C().Reset();
-        stealth_ = false;
-    }
-    void StartNewCareer() override {
-        C().StartNewCareer();
-        stealth_ = false;
-    }
+    void Reset() override { C().Reset(); }
+    void StartNewCareer() override { C().StartNewCareer(); }
     Str GetMissionName() override { return Str(C().GetMissionName()); }
     // Only a map of the map table becomes the mission.
     void SetMissionByName(const char* map) override { C().SetMissionByName(map); }
@@ -109,9 +103,8 @@ public:
     int32_t GetEntryPort(int32_t element) override { return C().GetEntryPort(element); }
     void NextEntryPort(int32_t element) override { C().NextEntryPort(element); }
     void PrevEntryPort(int32_t element) override { C().PrevEntryPort(element); }
-    // The career keeps no stealth flag yet; the menus keep it for the session.
-    bool GetStealthMode() override { return stealth_; }
-    void SetStealthMode(bool on) override { stealth_ = on; }
+    bool GetStealthMode() override { return C().GetStealthMode(); }
+    void SetStealthMode(bool on) override { C().SetStealthMode(on); }
     int32_t GetMissionStat(int32_t code, int32_t o, const char* mission) override {
         return C().GetMissionStat(code, o, mission ? mission : "");
     }
@@ -148,7 +141,6 @@ public:
 private:
     // Names typed in the menus keep at most 127 characters, as nick names do.
     static std::string Cut(const char* text) { return std::string(text ? text : "").substr(0, kMostNickNameChars); }
-    bool stealth_ = false;
 };
 
 class AppMenuServices : public MenuServices {

@@ -209,3 +209,18 @@ TEST_F(CareerLifeTest, SinglePlayerModeNamesThePlayersOwnRecords) {
     EXPECT_EQ(career.GetOfficerSlot(68), 7);
     EXPECT_STREQ(career.GetOfficerNickName(71), "second");
 }
+
+// The advantage screen's stealth choice lives with the career: kept across missions chosen, and
+// on again for a new career or a single mission's set-up.
+TEST_F(CareerLifeTest, TheStealthChoiceIsKeptUntilANewCareerOrAReset) {
+    PutMaps({"first", "second"});
+    career.Init();
+    EXPECT_TRUE(career.GetStealthMode());
+    for (void (Career::*restart)() : {&Career::StartNewCareer, &Career::Reset}) {
+        career.SetStealthMode(false);
+        career.SetMissionByName("second");
+        EXPECT_FALSE(career.GetStealthMode());
+        (career.*restart)();
+        EXPECT_TRUE(career.GetStealthMode());
+    }
+}

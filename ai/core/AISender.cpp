@@ -121,7 +121,12 @@ AISender::~AISender() {
 void AISender::Init(int32_t, int32_t, const EntityParams&) {
     for (int8_t team = 0; team < 6; ++team)
         ClearTeamStatus(team);
+    // The start modes go out as part of the first state, not as changes queued after it.
+    MissionQueries& q = TheMissionQueries();
+    const bool tracking = TheEntityApp().IsChangeTrackingOn();
+    q.SetChangeTracking(false);
     InitDynamicModes();
+    q.SetChangeTracking(tracking);
 }
 
 void AISender::ClientStart() {

@@ -97,6 +97,9 @@ int32_t AppMissionQueries::GetAITimeBudget(int32_t which) {
 void AppMissionQueries::SetTimeDivisor(float divisor) {
     app_.SetTimeDivisor(divisor);
 }
+void AppMissionQueries::SetChangeTracking(bool on) {
+    app_.changeTracking = on ? 1 : 0;
+}
 
 bool AppMissionQueries::IsRosterSlotFilled(int32_t slot) {
     return Setup().IsSlotOccupied(slot);

@@ -38,6 +38,7 @@ public:
     bool IsCareerStealthOn() override;
     int32_t GetAITimeBudget(int32_t which) override;
     void SetTimeDivisor(float divisor) override;
+    void SetChangeTracking(bool on) override;
 
     bool IsRosterSlotFilled(int32_t slot) override;
     const char* GetRosterModelName(int32_t slot) override;

@@ -122,6 +122,8 @@ public:
     // The preferences' AI budgets in milliseconds (1-20): 0 officers, 1 the others.
     virtual int32_t GetAITimeBudget(int32_t) { return 20; }
     virtual void SetTimeDivisor(float) {}
+    // The application's change tracking of replicated values; off, values set count as first state.
+    virtual void SetChangeTracking(bool) {}
 
 private:
     float textureFlowRate_ = 1.0f;

@@ -7,6 +7,7 @@
 
 #include "EntityTestSupport.h"
 #include "ai/core/AISender.h"
+#include "game/app/MissionQueries.h"
 #include "game/entity/EntityClassInfo.h"
 
 namespace {
@@ -79,6 +80,40 @@ TEST_F(AISenderTest, AFreshStatusHasNoCommandsPlacesOrValidTeams) {
     // Single-player co-op with the setup's stealth choice on: both sides start in stealth.
     EXPECT_EQ(sender->GetDynamicMode(0), 0);
     EXPECT_EQ(sender->GetAIDynamicMode(1), 0);
+}
+
+// The application's change tracking, switched through the mission queries as the application does.
+class TrackingQueries : public MissionQueries {
+public:
+    explicit TrackingQueries(TestApp& a) : app(a) {}
+    void SetChangeTracking(bool on) override {
+        calls.push_back(on);
+        app.changeTracking = on;
+    }
+    bool IsMultiplayer() override { return true; } // a free-for-all: both sides start dynamic
+    int32_t GetGameType() override { return 1; }
+    TestApp& app;
+    std::vector<bool> calls;
+};
+
+TEST_F(AISenderTest, TheStartModesArePartOfTheFirstStateWhateverTheTracking) {
+    TrackingQueries q(app);
+    SetMissionQueries(&q);
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking);
+        app.changeTracking = tracking;
+        q.calls.clear();
+        auto* spawned = static_cast<AISender*>(server.Spawn("AISender", {{"TargetName", "Spawned"}}));
+        ASSERT_NE(spawned, nullptr);
+        EXPECT_EQ(q.calls, (std::vector<bool>{false, tracking}));
+        EXPECT_EQ(app.changeTracking, tracking) << "restored";
+        for (NetVarU8* v :
+             {&spawned->mDynamicMode1, &spawned->mAIDynamicMode1, &spawned->mDynamicMode2, &spawned->mAIDynamicMode2}) {
+            EXPECT_EQ(v->value, 1);
+            EXPECT_FALSE(v->IsQueued()) << "a start mode was queued as a change";
+        }
+    }
+    SetMissionQueries(nullptr);
 }
 
 TEST_F(AISenderTest, TeamNumbersOutsideTheSixReadTheElementAndWriteNothing) {

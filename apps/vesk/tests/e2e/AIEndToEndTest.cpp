@@ -56,15 +56,18 @@ TEST_F(AIEndToEnd, TheDemosTeamStartsUsableInItsClearedLobby) {
 }
 
 // The player walks up to the office door and opens it with the gun in hand;
-// the gunman inside comes into view and the side's leader view names him.
+// the gunman inside comes into view and the side's leader view names him,
+// until the player backs away behind the wall.
 TEST_F(AIEndToEnd, OpeningTheOfficeDoorShowsTheGunmanToTheLeader) {
     const std::string log =
-        RunDemo("", 400, ",60:hold w,200:release w,205:move 350 240,210:hold f,216:release f");
+        RunDemo("", 480, ",60:hold w,200:release w,205:move 350 240,210:hold f,216:release f,240:hold s,330:release s");
     EXPECT_NE(log.find("m4: generic use\n"), std::string::npos) << log;
     const size_t opened = log.find("m4: generic use");
     const size_t seen = log.find("AI leader 1 sees suspect 'gunman_a'\n");
-    EXPECT_NE(seen, std::string::npos) << log;
+    ASSERT_NE(seen, std::string::npos) << log;
     EXPECT_GT(seen, opened) << "the gunman is seen only once the door is open";
+    // The player backs away behind the wall: the leader's view empties on the client.
+    EXPECT_NE(log.find("AI leader 1 sees suspect ''\n", seen), std::string::npos) << log;
 }
 
 TEST_F(AIEndToEnd, WithoutTheAINoManagerIsMade) {

@@ -265,7 +265,9 @@ void AIOfficer::RunC2(GameEntity* door, float now, uint8_t newTeam) {
             UseSemtex(door, 1);
             return;
         }
-        const CharItem* charge = character ? character->Inventory().FindItem("semtex") : nullptr;
+        // Asked without the inventory's fatal error: a modded officer may carry no charge at all.
+        const int32_t chargeIndex = character ? character->Inventory().IndexOfItem("semtex") : -1;
+        const CharItem* charge = chargeIndex >= 0 ? character->Inventory().GetItem(chargeIndex) : nullptr;
         if (charge && charge->GetUseProgress() == kChargePlaced) {
             UseSemtex(door, 0);
             SetCommandState(CmdState::ReadyToBlow, newTeam);

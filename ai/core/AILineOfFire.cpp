@@ -39,7 +39,8 @@ int8_t QuarterTurn(int8_t dir, int side) {
 // The primary direction of DirStep::Between, without its level and second choice.
 int8_t DirectionBetween(const GridPoint& from, const GridPoint& to) { return DirStep::Toward(from, to); }
 
-GridPoint Stepped(const GridPoint& p, int8_t dir) {
+// Inline: the character lines step to their side aims for every pair.
+inline GridPoint Stepped(const GridPoint& p, int8_t dir) {
     GridPoint out = p;
     out.StepLevel(dir, kGrid12);
     return out;
@@ -58,10 +59,8 @@ int32_t EyeHeightOver(const NavCube& navCube, const GridPoint& p, int32_t rise) 
         GridPoint probe = p;
         navCube.NearestPoint(probe, nearest);
     }
-    // The stand point's height alone. Stand points lie half a cube (18) above the floor.
-    const uint8_t floor = navCube.floorHeight[nearest >= 0 && nearest <= 8 ? nearest : 0];
-    const int32_t standY = floor != kNoFloor ? navCube.centre.y + floor : navCube.centre.y;
-    return standY - 18 + rise;
+    // Stand points lie half a cube (18) above the floor.
+    return navCube.StandHeight(nearest) - 18 + rise;
 }
 
 } // namespace
@@ -201,7 +200,7 @@ namespace {
 // The lines from one eye (over `from`) to the target's chest, its head when it stands, and beside it.
 // Every line's end is worked out before the first trace, so that no trace waits on the arithmetic of
 // its end; PointToward's shared entry is then left as the lines tested one by one would leave it.
-// The ends are PointToward's halves written out on plain coordinates: a line either keeps the
+// The ends are PointToward's parts on plain coordinates: a line either keeps the
 // entry's differences (its pair matches) or refills them, and the entry is only written at the end.
 // toward: DirectionBetween(from, to.point) when the caller has it, else -1.
 bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd& to, const GridPoint& chest,
@@ -216,52 +215,33 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
     if (!to.crouch) aims[count++] = {chest.x, chest.y + (gAITuning.FloorToHead - gAITuning.FloorToChest), chest.z};
     if (toward < 0) toward = DirectionBetween(from, to.point);
     for (int side : {-1, 1}) {
-        // Stepped in place: the step is inline, the call to it was not.
-        GridPoint beside = chest;
-        beside.StepLevel(QuarterTurn(toward, side), kGrid12);
+        const GridPoint beside = Stepped(chest, QuarterTurn(toward, side));
         aims[count++] = {beside.x, beside.y, beside.z};
     }
-    // The differences of line i's refill; filled[i] the last line up to i that refilled the entry,
-    // -1 while the lines match the entry as it came.
-    struct Fill {
-        int64_t dx, dy, dz;
-        double length;
-    };
-    Fill fills[4];
+    // Line i's refill of the entry; filled[i] the last line up to i that refilled it, -1 while the
+    // lines match the entry as it came.
+    gridpoint_detail::TowardCache fills[4];
     int filled[4];
     int last = -1;
-    const gridpoint_detail::TowardCache& shared = gridpoint_detail::towardCache;
     GVector ends[4];
     for (int i = 0; i < count; ++i) {
         const Aim& a = aims[i];
-        bool match;
-        if (last < 0) {
-            const int64_t dyFrom = int64_t(a.y) - shared.fromY, dyTo = int64_t(eye.y) - shared.toY;
-            match = a.x == shared.fromX && a.z == shared.fromZ && dyFrom <= 18 && dyFrom >= -18 &&
-                    eye.x == shared.toX && eye.z == shared.toZ && dyTo <= 18 && dyTo >= -18;
-        } else {
-            // The entry's second point is the eye itself.
-            const int64_t dyFrom = int64_t(a.y) - aims[last].y;
-            match = a.x == aims[last].x && a.z == aims[last].z && dyFrom <= 18 && dyFrom >= -18;
-        }
-        if (!match) {
-            Fill& f = fills[i];
-            f.dx = int64_t(eye.x) - a.x;
-            f.dy = int64_t(eye.y) - a.y;
-            f.dz = int64_t(eye.z) - a.z;
-            f.length = std::sqrt(double(f.dx * f.dx + f.dy * f.dy + f.dz * f.dz));
+        const gridpoint_detail::TowardCache* c = last < 0 ? &gridpoint_detail::towardCache : &fills[last];
+        // A refill's second point is the eye itself; the shared entry seldom holds the pair, and is
+        // asked its first point first.
+        const bool holds = CoordsMatch(c->fromX, c->fromY, c->fromZ, a.x, a.y, a.z) &&
+                           (last >= 0 || CoordsMatch(c->toX, c->toY, c->toZ, eye.x, eye.y, eye.z));
+        if (!holds) {
+            gridpoint_detail::TowardSet(fills[i], a.x, a.y, a.z, eye.x, eye.y, eye.z);
             last = i;
+            c = &fills[i];
         }
         filled[i] = last;
-        int64_t dx, dy, dz;
-        double length;
-        if (last < 0) dx = shared.dx, dy = shared.dy, dz = shared.dz, length = shared.length;
-        else dx = fills[last].dx, dy = fills[last].dy, dz = fills[last].dz, length = fills[last].length;
         int32_t ex = a.x, ey = a.y, ez = a.z;
-        if (length != 0.0) {
-            ex = static_cast<int32_t>(a.x + double(dx * 2) / length);
-            ey = static_cast<int32_t>(a.y + double(dy * 2) / length);
-            ez = static_cast<int32_t>(a.z + double(dz * 2) / length);
+        if (c->length != 0.0) {
+            ex = gridpoint_detail::TowardCoord(a.x, c->dx, 2, c->length);
+            ey = gridpoint_detail::TowardCoord(a.y, c->dy, 2, c->length);
+            ez = gridpoint_detail::TowardCoord(a.z, c->dz, 2, c->length);
         }
         GridCoordsToWorld(ex, ey, ez, ends[i]);
     }
@@ -277,13 +257,7 @@ bool TraceToChestFrom(const GridPoint& from, const LinePlan& line, const LineEnd
     const uint32_t aimDistSq = chest.distSq;
     aimPoint.x = aims[decided].x, aimPoint.y = aims[decided].y, aimPoint.z = aims[decided].z;
     aimPoint.distSq = aimDistSq;
-    if (const int k = filled[decided]; k >= 0) {
-        gridpoint_detail::TowardCache& entry = gridpoint_detail::towardCache;
-        entry.fromX = aims[k].x, entry.fromY = aims[k].y, entry.fromZ = aims[k].z;
-        entry.toX = eye.x, entry.toY = eye.y, entry.toZ = eye.z;
-        entry.dx = fills[k].dx, entry.dy = fills[k].dy, entry.dz = fills[k].dz;
-        entry.length = fills[k].length;
-    }
+    if (const int k = filled[decided]; k >= 0) gridpoint_detail::towardCache = fills[k];
     return clear;
 }
 

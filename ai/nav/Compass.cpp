@@ -114,23 +114,21 @@ int32_t HorizontalLength(const GridPoint& a, const GridPoint& b) {
 } // namespace
 
 void DirStep::FromPoints(int8_t& out, const GridPoint& a, const GridPoint& b, bool* high, bool* low) {
-    if (high && low) *high = *low = false;
-    // Points one above the other (near or not) have no horizontal length, and an unset b none either;
-    // any other pair is at least one unit apart.
+    if (!(high && low)) {
+        out = Toward(a, b);
+        return;
+    }
+    *high = *low = false;
     if ((a.x == b.x && a.z == b.z) || !IsGridPointSet(b)) {
         out = kDirNone;
         return;
     }
-    const int32_t len = TruncatedRoot(HorizontalDistanceSq(a, b));
-    if (high && low) {
-        DirectionOver(out, a, b, len, high, low);
-        return;
-    }
-    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
-    out = SectorDirection(TheSixteenths(), DirectionRatio(dx, len), dx, dz);
+    DirectionOver(out, a, b, TruncatedRoot(HorizontalDistanceSq(a, b)), high, low);
 }
 
 int8_t DirStep::Toward(const GridPoint& a, const GridPoint& b) {
+    // Points one above the other (near or not) have no horizontal length, and an unset b none either;
+    // any other pair is at least one unit apart.
     if ((a.x == b.x && a.z == b.z) || !IsGridPointSet(b)) return kDirNone;
     const int32_t len = TruncatedRoot(HorizontalDistanceSq(a, b));
     const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;

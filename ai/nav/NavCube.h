@@ -58,11 +58,15 @@ public:
     }
     void SetPointUsable(int p, bool on);
     void GetStandPoint(int p, GridPoint& out) const {
-        p = Idx(p);
         out = centre;
-        out.x = centre.x + 8 * DirDx(p);
-        out.z = centre.z + 8 * DirDz(p);
-        if (floorHeight[p] != kNoFloor) out.y = centre.y + floorHeight[p];
+        out.x = centre.x + 8 * DirDx(Idx(p));
+        out.z = centre.z + 8 * DirDz(Idx(p));
+        out.y = StandHeight(p);
+    }
+    // The y of stand point p: the centre's, raised by the point's floor when it has one.
+    int32_t StandHeight(int p) const {
+        p = Idx(p);
+        return floorHeight[p] != kNoFloor ? centre.y + floorHeight[p] : centre.y;
     }
     int GetExtraHeight(int p) const;
     bool HasAnyFloor(int p) const;

@@ -248,8 +248,3 @@ void actor::LoadGravitySetting() {
 void actor::ApplyGravity(actor& a, float dt, float factor) {
     a.mPosVel.value.y -= sGravity * dt * factor;
 }
-
-void actor::ApplyFriction(actor& a, float dt, float factor) {
-    GVector& v = a.mPosVel.value;
-    v.Scale(1.0f - sFriction * dt * factor, v);
-}

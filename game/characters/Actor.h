@@ -123,7 +123,11 @@ public:
     // The process-wide settings, from the console variables "Gravity" and "Friction".
     static void LoadGravitySetting();
     static void ApplyGravity(actor& a, float dt, float factor);
-    static void ApplyFriction(actor& a, float dt, float factor);
+    // Inline: every actor's tick applies it.
+    static void ApplyFriction(actor& a, float dt, float factor) {
+        GVector& v = a.mPosVel.value;
+        v.Scale(1.0f - sFriction * dt * factor, v);
+    }
     static float Gravity() { return sGravity; }
     static float Friction() { return sFriction; }
     static void ResetGravitySetting() {

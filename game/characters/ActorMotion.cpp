@@ -4,7 +4,6 @@
 
 #include "game/characters/Actor.h"
 #include "game/characters/ActorMath.h"
-#include "game/entity/EntityGames.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -36,14 +35,6 @@ float AddTowards(float value, float step, const float& target) {
     if (step > 0) return sum > target ? target : sum;
     if (step < 0) return sum < target ? target : sum;
     return sum;
-}
-
-// A variable already queued this frame takes a second notice as nothing
-// while changes are tracked: the queue's own first test, without its call.
-// Every placement notices its place.
-inline void NoticeChangeOf(NetVar& var) {
-    if (!var.Owner() || (var.IsQueued() && TheEntityApp().IsChangeTrackingOn())) return;
-    var.NoticeChange();
 }
 
 } // namespace
@@ -78,8 +69,7 @@ void actor::Update(float dt) {
     // that spans several narrower writes waits for them to reach the cache.
     v = GVector{AddTowards(v.x, a.x * dt, t.x), AddTowards(v.y, a.y * dt, t.y), AddTowards(v.z, a.z * dt, t.z)};
     mAngleVel.value = AddTowards(mAngleVel.value, mAngleAccel.value * dt, mAngleTargetVel.value);
-    // ApplyFriction's sum, without the call.
-    v.Scale(1.0f - Friction() * dt * mFricMult.value, v);
+    ApplyFriction(*this, dt, mFricMult.value);
 }
 
 // Inline in the placement: out of line, its frame and call cost each
@@ -136,7 +126,7 @@ void actor::Place(const GVector& position, bool client) {
     if (WithinNear(position, mPos.value)) return;
     mPos.value = position;
     FollowGround(client);
-    NoticeChangeOf(mPos);
+    mPos.NoticeChange();
     if (!client && mRender.value == kLookSolid) PlaceSolid();
 }
 

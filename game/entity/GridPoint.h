@@ -85,10 +85,14 @@ inline bool GridPoint::IsSet() const {
 }
 // x and z equal and y less than 18 apart.
 bool GridPointsNear(const GridPoint& a, const GridPoint& b);
-// x and z equal and y at most 18 apart.
+// x and z equal and y at most 18 apart, on plain coordinates. Without a branch per coordinate:
+// whether a pair matches changes from one line to the next.
+inline bool CoordsMatch(int32_t ax, int32_t ay, int32_t az, int32_t bx, int32_t by, int32_t bz) {
+    const int64_t dy = int64_t(ay) - by;
+    return (ax == bx) & (az == bz) & (uint64_t(dy + 18) <= 36);
+}
 inline bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
-    const int64_t dy = int64_t(a.y) - b.y;
-    return (a.x == b.x) & (a.z == b.z) & (uint64_t(dy + 18) <= 36);
+    return CoordsMatch(a.x, a.y, a.z, b.x, b.y, b.z);
 }
 
 namespace gridpoint_detail {
@@ -98,30 +102,39 @@ struct TowardCache {
     int32_t toX = kGridUnset, toY = kGridUnset, toZ = kGridUnset;
     int64_t dx = 0, dy = 0, dz = 0;
     double length = 0.0;
+    bool operator==(const TowardCache&) const = default;
 };
 inline TowardCache towardCache;
-// Without a branch per coordinate: whether the cache holds the pair changes from one line to the next.
-inline bool TowardMatch(int32_t x, int32_t y, int32_t z, const GridPoint& p) {
-    const int64_t dy = int64_t(p.y) - y;
-    return (p.x == x) & (p.z == z) & (uint64_t(dy + 18) <= 36);
-}
 
-// PointToward in two halves, so that a run of line ends can be worked out
-// ahead of their traces on a copy of the entry, and the shared entry set
-// afterwards to what the calls one by one would have left.
+// PointToward in its parts, on plain coordinates, so that a run of line ends can be worked out
+// ahead of their traces on entries of their own, and the shared entry set afterwards to what the
+// calls one by one would have left.
+// The entry holds the pair from (fx, fy, fz) to (tx, ty, tz).
+inline bool TowardHolds(const TowardCache& c, int32_t fx, int32_t fy, int32_t fz, int32_t tx, int32_t ty, int32_t tz) {
+    return CoordsMatch(c.fromX, c.fromY, c.fromZ, fx, fy, fz) & CoordsMatch(c.toX, c.toY, c.toZ, tx, ty, tz);
+}
+// The entry filled for that pair.
+inline void TowardSet(TowardCache& c, int32_t fx, int32_t fy, int32_t fz, int32_t tx, int32_t ty, int32_t tz) {
+    c.fromX = fx;
+    c.fromY = fy;
+    c.fromZ = fz;
+    c.toX = tx;
+    c.toY = ty;
+    c.toZ = tz;
+    c.dx = int64_t(tx) - fx;
+    c.dy = int64_t(ty) - fy;
+    c.dz = int64_t(tz) - fz;
+    c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
+}
 // Refills the entry for the pair unless it matches.
 inline void TowardFill(TowardCache& c, const GridPoint& from, const GridPoint& to) {
-    if (TowardMatch(c.fromX, c.fromY, c.fromZ, from) & TowardMatch(c.toX, c.toY, c.toZ, to)) return;
-    c.fromX = from.x;
-    c.fromY = from.y;
-    c.fromZ = from.z;
-    c.toX = to.x;
-    c.toY = to.y;
-    c.toZ = to.z;
-    c.dx = int64_t(to.x) - from.x;
-    c.dy = int64_t(to.y) - from.y;
-    c.dz = int64_t(to.z) - from.z;
-    c.length = std::sqrt(double(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz));
+    if (TowardHolds(c, from.x, from.y, from.z, to.x, to.y, to.z)) return;
+    TowardSet(c, from.x, from.y, from.z, to.x, to.y, to.z);
+}
+// One coordinate of the point at distance d from `from` along one of an entry's differences
+// (its length not 0).
+inline int32_t TowardCoord(int32_t from, int64_t difference, int32_t d, double length) {
+    return static_cast<int32_t>(from + double(difference * d) / length);
 }
 // The point at distance d from `from` along the entry's differences.
 inline void TowardEnd(const TowardCache& c, const GridPoint& from, int32_t d, GridPoint& out) {
@@ -129,9 +142,9 @@ inline void TowardEnd(const TowardCache& c, const GridPoint& from, int32_t d, Gr
         out = from;
         return;
     }
-    out.x = static_cast<int32_t>(from.x + double(c.dx * d) / c.length);
-    out.y = static_cast<int32_t>(from.y + double(c.dy * d) / c.length);
-    out.z = static_cast<int32_t>(from.z + double(c.dz * d) / c.length);
+    out.x = TowardCoord(from.x, c.dx, d, c.length);
+    out.y = TowardCoord(from.y, c.dy, d, c.length);
+    out.z = TowardCoord(from.z, c.dz, d, c.length);
 }
 } // namespace gridpoint_detail
 

@@ -710,8 +710,10 @@ GVector AwayFrom(const GVector& from, const GVector& to) {
 }
 
 // The pair of the world and the mover, by the handle its entry keeps.
-void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor, SweepActors& sweep) {
-    if (own ? pairs.Record(0, own->handle) : pairs.Record(nullptr, actor)) sweep.NotePair(pairs, own, nullptr);
+// The pass's sweep, when there is one, is told of a new pair.
+void RecordWorldTouch(TouchPairList& pairs, const SweepEntry* own, GameEntity& actor, SweepActors* sweep) {
+    if ((own ? pairs.Record(0, own->handle) : pairs.Record(nullptr, actor)) && sweep)
+        sweep->NotePair(pairs, own, nullptr);
 }
 
 // A pass's sweep that can meet only the world, no actor of the pass being
@@ -724,7 +726,7 @@ bool SweepWorldOnly(GameEntity& actor, const SweepEntry* own, SweepActors& sweep
         GVector worldPoint{0, 0, 0};
         const float worldDistance = WorldContact(actor, own, worldPoint);
         if (worldDistance == kTraceNoHit) return true;
-        if (pass == 0) RecordWorldTouch(pairs, own, actor, sweep);
+        if (pass == 0) RecordWorldTouch(pairs, own, actor, &sweep);
         actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, PlaceOf(actor, own)));
         sweep.Moved(actor, own);
     }
@@ -917,12 +919,7 @@ __attribute__((noinline)) bool SweepFull(GameEntity& actor, int depth, float mas
         GameEntity* contact = c.actor;
         if (!contact && worldDistance == kTraceNoHit) return true;
         if (!contact || distance > worldDistance) {
-            if (pass == 0) {
-                if (gSweep)
-                    RecordWorldTouch(pairs, c.own, actor, *gSweep);
-                else
-                    pairs.Record(nullptr, actor);
-            }
+            if (pass == 0) RecordWorldTouch(pairs, c.own, actor, gSweep);
             actor.PushOut(worldDistance, worldPoint, AwayFrom(worldPoint, PlaceOf(actor, c.own)));
             if (gSweep) gSweep->Moved(actor, c.own);
             continue;

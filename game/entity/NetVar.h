@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/entity/EntityGames.h"
+
 class EntityRecord;
 class GStream;
 
@@ -155,9 +157,12 @@ public:
         flags_ &= static_cast<uint16_t>(~(destinations & kAllDestinations));
     }
     void ClearQueued() { flags_ &= static_cast<uint16_t>(~kQueuedBit); }
-    // Notice for owning code: MarkChanged when the variable has an owner.
+    // Notice for owning code: MarkChanged when the variable has an owner. Inline, with the queue's
+    // own first test: a variable already queued this frame takes a second notice as nothing while
+    // changes are tracked, and some take one at every placement.
     void NoticeChange() {
-        if (owner_) MarkChanged();
+        if (!owner_ || (IsQueued() && TheEntityApp().IsChangeTrackingOn())) return;
+        QueueChange();
     }
 
 protected:

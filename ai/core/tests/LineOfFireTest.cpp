@@ -404,17 +404,7 @@ TEST_F(LineOfFireTest, ALineOfFireAnswersAsTheSightLineOfTheSamePair) {
         EXPECT_EQ(aim.y, sightAim.y);
         EXPECT_EQ(aim.z, sightAim.z);
         EXPECT_EQ(aim.distSq, sightAim.distSq);
-        const gridpoint_detail::TowardCache& e = gridpoint_detail::towardCache;
-        EXPECT_EQ(e.fromX, sightEntry.fromX);
-        EXPECT_EQ(e.fromY, sightEntry.fromY);
-        EXPECT_EQ(e.fromZ, sightEntry.fromZ);
-        EXPECT_EQ(e.toX, sightEntry.toX);
-        EXPECT_EQ(e.toY, sightEntry.toY);
-        EXPECT_EQ(e.toZ, sightEntry.toZ);
-        EXPECT_EQ(e.dx, sightEntry.dx);
-        EXPECT_EQ(e.dy, sightEntry.dy);
-        EXPECT_EQ(e.dz, sightEntry.dz);
-        EXPECT_EQ(e.length, sightEntry.length);
+        EXPECT_TRUE(gridpoint_detail::towardCache == sightEntry);
         world.boxes.resize(boxes);
     }
 }

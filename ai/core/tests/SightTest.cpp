@@ -192,11 +192,7 @@ TEST_F(SightTest, ASightFrameKeepsEyesAndChestsWithoutChangingAnAnswer) {
             EXPECT_TRUE(g.aim.x == w.aim.x && g.aim.y == w.aim.y && g.aim.z == w.aim.z &&
                         g.aim.distSq == w.aim.distSq)
                 << "pair " << i;
-            EXPECT_TRUE(g.entry.fromX == w.entry.fromX && g.entry.fromY == w.entry.fromY &&
-                        g.entry.fromZ == w.entry.fromZ && g.entry.toX == w.entry.toX && g.entry.toY == w.entry.toY &&
-                        g.entry.toZ == w.entry.toZ && g.entry.dx == w.entry.dx && g.entry.dy == w.entry.dy &&
-                        g.entry.dz == w.entry.dz && g.entry.length == w.entry.length)
-                << "pair " << i;
+            EXPECT_TRUE(g.entry == w.entry) << "pair " << i;
         }
     };
     const std::vector<Answer> fresh = askAll();

@@ -69,5 +69,5 @@ uint32_t UpdateDistanceSq(GridPoint& a, const GridPoint& b) {
 }
 
 void ResetPointTowardCache() {
-    gridpoint_detail::towardCache = gridpoint_detail::TowardCache{};
+    gridpoint_detail::towardCache = gridpoint_detail::kNoToward;
 }

@@ -96,15 +96,22 @@ inline bool GridPointsMatch(const GridPoint& a, const GridPoint& b) {
 }
 
 namespace gridpoint_detail {
-// PointToward's one entry: the last pair worked out, matched as GridPointsMatch does.
+// PointToward's one entry: the last pair worked out, matched as GridPointsMatch does. Left
+// unfilled when made, so that line ends worked out ahead on entries of their own cost nothing
+// until filled; kNoToward holds no pair.
 struct TowardCache {
-    int32_t fromX = kGridUnset, fromY = kGridUnset, fromZ = kGridUnset;
-    int32_t toX = kGridUnset, toY = kGridUnset, toZ = kGridUnset;
-    int64_t dx = 0, dy = 0, dz = 0;
-    double length = 0.0;
+    int32_t fromX, fromY, fromZ;
+    int32_t toX, toY, toZ;
+    int64_t dx, dy, dz;
+    double length;
     bool operator==(const TowardCache&) const = default;
 };
-inline TowardCache towardCache;
+inline constexpr TowardCache kNoToward = [] {
+    TowardCache c{};
+    c.fromX = c.fromY = c.fromZ = c.toX = c.toY = c.toZ = kGridUnset;
+    return c;
+}();
+inline TowardCache towardCache = kNoToward;
 
 // PointToward in its parts, on plain coordinates, so that a run of line ends can be worked out
 // ahead of their traces on entries of their own, and the shared entry set afterwards to what the

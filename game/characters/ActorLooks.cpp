@@ -7,6 +7,7 @@
 #include "engine/anim/GSkinRes.h"
 #include "engine/math/Intersect.h"
 #include "game/characters/Actor.h"
+#include "game/characters/ShotPath.h"
 #include "game/data/SkinDataTable.h"
 #include "game/data/SpriteDataTable.h"
 #include "game/entity/NetVarBBox.h"
@@ -212,6 +213,7 @@ int actor::SegmentTestBoundSphere(const GVector& start, const GVector& end, uint
     return SegmentSphereIntersect(start, end, centre, radius * radius, &entry, &exit);
 }
 
-void actor::Shot(const TraceResult&, ShotPath&) {
-    // A solid lets the shot through as a world surface would; the shot path does that step.
+void actor::Shot(const TraceResult& hit, ShotPath& shot) {
+    // A solid (a door, a crate) takes the bullet as a wall would: through by its thickness and material, or not.
+    if (mRender.value == kLookSolid) shot.Penetrate(hit);
 }

@@ -265,8 +265,13 @@ void ShotPath::Run() {
 }
 
 void ShotPath::Penetrate(const TraceResult& hit) {
-    MissionQueries& game = TheMissionQueries();
     TraceRun run(false, nullptr, kShotProbeTraceFlags);
     auto probe = [&run](TraceResult& out, const GVector& from, const GVector& to) { run(out, from, to); };
+    // A solid actor reached while the shot runs: the game's answers are at hand.
+    if (const GameAnswers* known = Answers()) {
+        PassSurface(hit, known->paintball, (known->cheats & kCheatThickWalls) != 0, probe);
+        return;
+    }
+    MissionQueries& game = TheMissionQueries();
     PassSurface(hit, game.IsPaintballGame(), game.IsCheatOn(kCheatThickWalls), probe);
 }

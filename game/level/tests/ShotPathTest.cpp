@@ -282,3 +282,37 @@ TEST_F(ShotPathTest, PaintballPassesNoSurfaceAndMarksNoHitClose) {
     ASSERT_EQ(close.recordCount, 1);
     EXPECT_EQ(close.records[0].close, 0);
 }
+
+// A solid actor (a door) is passed as a wall is; the slab stands for its faces,
+// which the back probe meets. Other looks leave the bullet as it was.
+TEST_F(ShotPathTest, ASolidActorTakesTheBulletAsAWallWouldAndNoOtherLookDoes) {
+    struct Case {
+        uint8_t look;
+        float k;
+        float energy; // left of 100
+        float x;      // where the bullet is then
+    };
+    const Case cases[] = {
+        {kLookSolid, 0.05f, 80.0f, 106.0f}, // 4 units: through, two beyond the exit
+        {kLookSolid, 0.6f, 0.0f, 100.0f},   // the same door of a harder stuff stops it at the entry
+        {kLookSkins, 0.6f, 100.0f, 100.0f},
+        {0, 0.6f, 100.0f, 100.0f},
+    };
+    walls.slabs = {{100, 104, 4}};
+    actor* thing = dynamic_cast<actor*>(SpawnServer("actor", {{"Origin", "102 40 40"}}));
+    ASSERT_NE(thing, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.look));
+        SetAmmo(c.k);
+        thing->mRender.value = c.look;
+        ShotPath shot = Shot(kChestHeight, shooter);
+        shot.position = {100, 40 + kChestHeight, kLaneZ};
+        TraceResult hit;
+        hit.point = shot.position;
+        hit.surface2 = 4;
+        hit.hitEntity = thing;
+        thing->Shot(hit, shot);
+        EXPECT_NEAR(std::max(shot.energy, 0.0f), c.energy, 0.01f);
+        EXPECT_FLOAT_EQ(shot.position.x, c.x);
+    }
+}

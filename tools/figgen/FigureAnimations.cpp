@@ -137,6 +137,31 @@ void RaiseRightArm(KeyDesc& key, float raise) {
     key.rotations[kRForearm] = RowRotation(1, 0, 0, 10.0f * kDegrees * raise);
 }
 
+// The side a body goes down to: the axis it turns about and the turn's sign.
+struct Side {
+    float x, z, sign;
+};
+constexpr Side kForward{1, 0, 1}, kBackward{1, 0, -1}, kLeftward{0, 1, 1}, kRightward{0, 1, -1};
+
+// Going down to the floor by t (0 standing, 1 lying): the knees give for the first third, then
+// the pelvis turns the whole body over to the side and sinks to the trunk's half depth above the
+// floor (on a side, to the reach of the widest body's shoulder and arm).
+void LieDown(KeyDesc& key, const Side& side, float t) {
+    constexpr float kLyingFlat = 4.5f, kLyingSide = 10.5f;
+    const float buckle = std::fmin(t * 3.0f, 1.0f);
+    const float over = std::fmax(0.0f, (t - 1.0f / 3.0f) * 1.5f);
+    const float standing = key.translations[1].y;
+    // The legs straighten again as the body goes over.
+    Crouch(key, 10.0f * buckle * (1.0f - over));
+    const float lying = side.x != 0 ? kLyingFlat : kLyingSide;
+    key.translations[1].y = (standing - 10.0f * buckle) * (1.0f - over) + lying * over;
+    key.rotations[kPelvis] = RowRotation(side.x, 0, side.z, side.sign * 90.0f * kDegrees * over);
+    // Face down the feet stretch, so that the toes lie along the floor rather than in it.
+    if (side.x != 0 && side.sign > 0)
+        for (const int foot : {kLFoot, kRFoot})
+            key.rotations[foot] = RowRotation(1, 0, 0, 80.0f * kDegrees * over);
+}
+
 AnimDesc Stand() {
     AnimDesc a = Idle();
     a.version = 0x402;
@@ -184,10 +209,7 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         key.rotations[kLForearm] = RowRotation(0, 1, 0, 60.0f * kDegrees * t);
                         key.rotations[kRForearm] = RowRotation(0, 1, 0, -60.0f * kDegrees * t);
                     })});
-    list.push_back({"die", Clip(8, nullptr, [](KeyDesc& key, float t) {
-                        Crouch(key, 24.0f * t);
-                        key.rotations[kSpine] = RowRotation(1, 0, 0, -70.0f * kDegrees * t);
-                    })});
+    list.push_back({"die", Clip(8, nullptr, [](KeyDesc& key, float t) { LieDown(key, kForward, t); })});
     // The idle stance and two fidgets: a look to the side and a shrug.
     list.push_back({"stand_0", Stand()});
     list.push_back({"stand_1", Clip(8, nullptr, [pi](KeyDesc& key, float t) {
@@ -201,16 +223,14 @@ std::vector<NamedAnimation> SharedClassAnimations() {
     list.push_back({"stand_to_crouch", Clip(4, nullptr, [](KeyDesc& key, float t) { Crouch(key, 12.0f * t); })});
     list.push_back(
         {"crouch_to_stand", Clip(4, nullptr, [](KeyDesc& key, float t) { Crouch(key, 12.0f * (1.0f - t)); })});
-    // Lying hurt after a fall to each side, stirring a little.
-    const struct {
-        const char* name;
-        float x, z;
-    } downed[] = {{"downed_F", -1, 0}, {"downed_B", 1, 0}, {"downed_L", 0, 1}, {"downed_R", 0, -1}};
-    for (const auto& d : downed)
-        list.push_back({d.name, Clip(6, nullptr, [d, pi](KeyDesc& key, float t) {
-                            Crouch(key, 24.0f);
-                            const float stir = 5.0f * std::sin(t * pi);
-                            key.rotations[kSpine] = RowRotation(d.x, 0, d.z, (70.0f + stir) * kDegrees);
+    // Lying hurt where the fall to each side left the body, the trunk stirring a little.
+    const std::pair<const char*, Side> downed[] = {
+        {"downed_F", kForward}, {"downed_B", kBackward}, {"downed_L", kLeftward}, {"downed_R", kRightward}};
+    for (const auto& [name, side] : downed)
+        list.push_back({name, Clip(6, nullptr, [side, pi](KeyDesc& key, float t) {
+                            LieDown(key, side, 1.0f);
+                            key.rotations[kSpine] =
+                                RowRotation(side.x, 0, side.z, -side.sign * 5.0f * kDegrees * std::sin(t * pi));
                         })});
     // The tactical items' uses: the hand works at a height, throws, or reaches out.
     const struct {
@@ -226,22 +246,32 @@ std::vector<NamedAnimation> SharedClassAnimations() {
                         })});
     }
     list.push_back({"throw", Clip(8, nullptr, [](KeyDesc& key, float t) { RaiseRightArm(key, 1.6f - 1.2f * t); })});
-    // Falls: the body sinks and the trunk goes down toward the side it lands on.
-    const struct {
-        const char* name;
-        int axisX, axisZ;
-        float sign;
-    } falls[] = {{"fall", 1, 0, -1}, {"fall_F", 1, 0, -1}, {"fall_B", 1, 0, 1}, {"fall_L", 0, 1, 1},
-                 {"fall_R", 0, 1, -1}, {"die_F", 1, 0, -1}, {"die_B", 1, 0, 1}, {"die_L", 0, 1, 1},
-                 {"die_R", 0, 1, -1}};
-    for (const auto& fall : falls) {
-        const int x = fall.axisX, z = fall.axisZ;
-        const float sign = fall.sign;
-        list.push_back({fall.name, Clip(8, nullptr, [x, z, sign](KeyDesc& key, float t) {
-                            Crouch(key, 24.0f * t);
-                            key.rotations[kSpine] = RowRotation(x, 0, z, sign * 70.0f * kDegrees * t);
-                        })});
-    }
+    // Falls and deaths: the knees give, then the whole body goes over to the side it lands on
+    // and ends lying on the floor, as the downed rows go on.
+    const std::pair<const char*, Side> falls[] = {{"fall", kForward},    {"fall_F", kForward},   {"fall_B", kBackward},
+                                                  {"fall_L", kLeftward}, {"fall_R", kRightward}, {"die_F", kForward},
+                                                  {"die_B", kBackward},  {"die_L", kLeftward},   {"die_R", kRightward}};
+    for (const auto& [name, side] : falls)
+        list.push_back({name, Clip(8, nullptr, [side](KeyDesc& key, float t) { LieDown(key, side, t); })});
+    // Stunned: a flashbang's victim doubles over with an arm across the eyes; gas bends the
+    // body over, coughing, both hands at the face.
+    list.push_back({"flashbanged", Clip(10, nullptr, [pi](KeyDesc& key, float t) {
+                        const float hold = std::sin(t * pi);
+                        Crouch(key, 6.0f * hold);
+                        key.rotations[kSpine1] = RowRotation(1, 0, 0, -35.0f * kDegrees * hold);
+                        key.rotations[kRUpperArm] = RowRotation(1, 0, 0, 120.0f * kDegrees * hold);
+                        key.rotations[kRForearm] = RowRotation(0, 1, 0, -70.0f * kDegrees * hold);
+                        key.rotations[kLUpperArm] = RowRotation(0, 0, 1, 40.0f * kDegrees * hold);
+                    })});
+    list.push_back({"gassed", Clip(12, nullptr, [pi](KeyDesc& key, float t) {
+                        const float hold = std::sin(t * pi);
+                        const float cough = 8.0f * std::fabs(std::sin(t * 6.0f * pi));
+                        key.rotations[kSpine] = RowRotation(1, 0, 0, -(30.0f + cough) * kDegrees * hold);
+                        for (const int arm : {kLUpperArm, kRUpperArm})
+                            key.rotations[arm] = RowRotation(1, 0, 0, 110.0f * kDegrees * hold);
+                        for (const int fore : {kLForearm, kRForearm})
+                            key.rotations[fore] = RowRotation(1, 0, 0, 40.0f * kDegrees * hold);
+                    })});
     return list;
 }
 

@@ -1,4 +1,5 @@
 // The class bodies and the animations the classes' data files name, loaded through the engine.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,22 @@ protected:
     void TearDown() override {
         SetSkinTextureLookup(nullptr);
         AnimTest::TearDown();
+    }
+
+    // The body's skin, of its own skeleton, deformed to the pose the clip has reached after the time (ms).
+    GSkin* Posed(const figgen::FigureBody& body, const char* clip, uint32_t ms) {
+        const std::string name = body.meshName + clip;
+        const ResourceHandle mesh = game->FindOrCreateSkinRes(body.meshName.c_str(), true);
+        const ResourceHandle bones = game->FindOrCreateSkeleton(name.c_str(), mesh);
+        GSkin* skin = game->GetSkin(game->FindOrCreateSkin(name.c_str(), 0, mesh, bones));
+        std::unique_ptr<GAnimController> controller(GAnimController::Create(bones));
+        controller->Play(game->FindOrCreateSkelAnim(clip, false), 0, -1, 0, nullptr);
+        GVector motion;
+        for (uint32_t t = 1000; t < 1000 + ms; t += 20)
+            controller->Update(t, motion, 1.0f);
+        skin->Lock();
+        skin->Deform(true);
+        return skin;
     }
 
     // Plays a clip once, gathering its events and its root motion.
@@ -211,21 +228,80 @@ TEST_F(ClassFigureTest, StandingAndCrouchingKeepTheFeetOnTheFloor) {
         float height[2] = {};
         int i = 0;
         for (const char* clip : {"stand", "crouch"}) {
-            const std::string name = body.meshName + clip;
-            const ResourceHandle mesh = game->FindOrCreateSkinRes(body.meshName.c_str(), true);
-            const ResourceHandle bones = game->FindOrCreateSkeleton(name.c_str(), mesh);
-            GSkin* skin = game->GetSkin(game->FindOrCreateSkin(name.c_str(), 0, mesh, bones));
-            std::unique_ptr<GAnimController> controller(GAnimController::Create(bones));
-            controller->Play(game->FindOrCreateSkelAnim(clip, false), 0, -1, 0, nullptr);
-            GVector motion;
-            for (uint32_t t = 1000; t < 2500; t += 20)
-                controller->Update(t, motion, 1.0f);
-            skin->Lock();
-            skin->Deform(true);
+            const GSkin* skin = Posed(body, clip, 1500);
             EXPECT_NEAR(skin->boundsMin.y, 0.0f, 0.5f) << clip;
             height[i++] = skin->boundsMax.y;
         }
         EXPECT_NEAR(height[0] - height[1], 12.0f, 1.0f);
+    }
+}
+
+// The rows of a section: each row's words.
+std::vector<std::vector<std::string>> Rows(const std::string& text, const std::string& section) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false, opened = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string w; words >> w;)
+            row.push_back(w);
+        if (row.empty() || row[0].rfind("//", 0) == 0) continue;
+        if (!inside) {
+            inside = row[0] == section;
+            continue;
+        }
+        if (row[0] == "{") {
+            opened = true;
+            continue;
+        }
+        if (row[0] == "}") break;
+        if (opened) rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(ClassFigureTest, EveryClassFallsDiesAndReelsByRowsThatNameItsAnimations) {
+    for (const figgen::FigureBody& body : figgen::FigureBodies()) {
+        SCOPED_TRACE(body.className);
+        const std::string text = ReadText(body.className + "_data.dat");
+        const std::vector<std::string> anims = RowNames(text, "Animation");
+        const std::set<std::string> names(anims.begin(), anims.end());
+        std::set<std::string> seen;
+        for (const auto& row : Rows(text, "StateTable")) {
+            ASSERT_GE(row.size(), 3u);
+            const std::string& event = row[1];
+            if (event != "downed" && event != "killed" && event != "flashbanged" && event != "gassed") continue;
+            if (row[2] == "PlayHideDie") continue;
+            seen.insert(row[0] + " " + event);
+            const size_t open = row[2].find('(');
+            ASSERT_NE(open, std::string::npos) << row[2] << ": a row that names no animation shows nothing";
+            const std::string anim = row[2].substr(open + 1, row[2].size() - open - 2);
+            EXPECT_EQ(names.count(anim), 1u) << anim;
+            // A fall picks its row by the side the body lands on.
+            if (event == "downed" || event == "killed")
+                for (const char* side : {"_F", "_B", "_L", "_R"})
+                    EXPECT_EQ(names.count(anim + side), 1u) << anim << side;
+        }
+        for (const char* wanted :
+             {"standing downed", "crouching downed", "standing killed", "crouching killed", "downed killed",
+              "standing flashbanged", "crouching flashbanged", "standing gassed", "crouching gassed"})
+            EXPECT_EQ(seen.count(wanted), 1u) << wanted;
+    }
+}
+
+TEST_F(ClassFigureTest, FallsAndDeathsEndLyingOnTheFloor) {
+    for (const figgen::FigureBody& body : figgen::FigureBodies()) {
+        SCOPED_TRACE(body.className);
+        for (const char* clip : {"fall", "fall_F", "fall_B", "fall_L", "fall_R", "die", "die_F", "die_B", "die_L",
+                                 "die_R", "downed_F", "downed_B", "downed_L", "downed_R"}) {
+            const GSkin* skin = Posed(body, clip, 2000);
+            EXPECT_GT(skin->boundsMin.y, -1.0f) << clip << ": not through the floor";
+            EXPECT_LT(skin->boundsMax.y, 24.0f) << clip << ": lying, not kneeling";
+            EXPECT_GT(std::max(skin->boundsMax.x - skin->boundsMin.x, skin->boundsMax.z - skin->boundsMin.z), 50.0f)
+                << clip << ": stretched out";
+        }
     }
 }
 

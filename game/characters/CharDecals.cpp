@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "game/entity/GameError.h"
+
 namespace {
 
 CharDecalSpawner gSpawner = nullptr;
@@ -17,6 +19,8 @@ void LeaveCharDecal(const char* effect, const GVector& position, const GVector& 
     std::snprintf(gLast.effect, sizeof gLast.effect, "%s", effect ? effect : "");
     gLast.position = position;
     ++gLast.count;
+    EntityDebugPrint("Character decal %s at %.0f %.0f %.0f", gLast.effect, static_cast<double>(position.x),
+                     static_cast<double>(position.y), static_cast<double>(position.z));
     if (gSpawner) gSpawner(effect, position, direction, parameters);
 }
 

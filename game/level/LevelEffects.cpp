@@ -1,7 +1,9 @@
 // The effects and senders the characters reach through their view: the
-// client game's effect list and the server game's senders.
+// client game's effect list and the server game's senders; the decals the
+// characters leave go to the same effect list.
 #include "game/app/GameClient.h"
 #include "game/app/GameServices.h"
+#include "game/characters/CharDecals.h"
 #include "game/characters/EffectsView.h"
 #include "game/data/SoundDataTable.h"
 #include "game/entity/EntityGames.h"
@@ -41,6 +43,11 @@ LevelEffects& View() {
     return view;
 }
 
-const bool gInstalled = (SetEffectsView(&View()), true);
+// Footprints and the blood of a character placed hurt are this machine's own effects.
+void SpawnCharDecal(const char* effect, const GVector& position, const GVector& direction, const char* parameters) {
+    View().SpawnEffect(effect, position, direction, parameters);
+}
+
+const bool gInstalled = (SetEffectsView(&View()), SetCharDecalSpawner(&SpawnCharDecal), true);
 
 } // namespace

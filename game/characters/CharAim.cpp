@@ -311,5 +311,7 @@ void Char::StartMoveToNode(GameEntity& node) {
     } else {
         useAim = false;
     }
+    // The node says whether the weapon is raised on the way.
+    if (field("AimType", text, sizeof text)) PostAimEvent(static_cast<uint8_t>(std::atoi(text)), 1.0f);
     moveTo_->Start(node.GetPos(), speed, stance, useAim ? &aim : nullptr, 1, &mCmdNotify, lean);
 }

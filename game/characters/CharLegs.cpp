@@ -141,7 +141,7 @@ void CharLegs::Footstep(int32_t foot, int32_t planted) {
         GameEntity* local = client ? client->GetLocalPlayerChar() : nullptr;
         if (local) at.y += 5.0f * (c.mPos.value.y - local->GetPos().y);
         const bool own = c.IsLocalPlayerChar();
-        PlayTableSound(sound, own ? nullptr : &at, run && TheMissionQueries().IsDeathmatchGame());
+        PlayTableSound(sound, own ? nullptr : &at, gait == 1 && TheMissionQueries().IsDeathmatchGame());
     }
 
     NetVarU8& wet = mWetSteps[foot];

@@ -201,7 +201,7 @@ void ApplyHitDamage(ShotPath& shot, const TraceResult& hit, Char& victim) {
         const float unarmedShare = GetConfigFloat("DeathmatchLMSUnarmedHit", -0.2f);
         int32_t health = shooter->mHealth.value;
         if (old > kDownedHealth) {
-            const bool enemy = victim.IsClientControlled() || officer ||
+            const bool enemy = victim.IsClientControlled() || officer || victim.IsActiveThreat() ||
                                (victim.mCharType.value == kSuspect && victim.mState.value == kCharStanding);
             if (enemy) {
                 if (known ? known->lifeSupport : game().IsLifeSupportOn())

@@ -130,6 +130,39 @@ TEST_F(CharMotionWorldTest, FootstepsFollowTheGaitAndFallBackToTheDefaultFloor) 
     EXPECT_EQ(Sounds().size(), 3u);
 }
 
+// In a deathmatch another player's running steps carry farther (the setting's default
+// three times): a run by the gait, whatever the row.
+TEST_F(CharMotionWorldTest, DeathmatchRunningStepsCarryFartherByTheGait) {
+    Char* server = Officer();
+    Char* copy = CopyOf(*server);
+    ASSERT_NE(copy, nullptr);
+    struct Case {
+        const char* row;
+        float speed;
+        float factor;
+    };
+    const Case cases[] = {
+        {"VSK_Move_F_Slow", 120, 3}, // a walk row walked faster than a walk
+        {"VSK_Move_F_Fast", 0, 3},
+        {"VSK_Move_F_Slow", 40, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        copy->Body().Legs().mCurrent.value = static_cast<uint8_t>(copy->Body().FindAnim(c.row));
+        copy->mPosVel.value = {0, 0, c.speed};
+        float outer[2] = {};
+        for (const int32_t gameType : {0, 1}) {
+            queries.gameType = gameType;
+            StepAt(*copy, 258, 8, 128);
+            ASSERT_FALSE(Sounds().empty());
+            outer[gameType] = Sounds().back().outer;
+        }
+        ASSERT_GT(outer[0], 0.0f);
+        EXPECT_FLOAT_EQ(outer[1], outer[0] * c.factor);
+    }
+    queries.gameType = 0;
+}
+
 TEST_F(CharMotionWorldTest, MudLeavesThreePrintsPerFootAndTheLastWetFloorWins) {
     Char* server = Officer();
     Char* copy = CopyOf(*server);
@@ -289,4 +322,22 @@ TEST_F(CharCopyTest, ARespawnPutsTheCopyAtTheRespawnPointAndComplianceFades) {
     app.gameTime = raised + 8.2f;
     copy->UpdateRenderObject(0.04f);
     EXPECT_EQ(copy->mComplianceLevel.value, 1);
+}
+
+// "moveto" raises or lowers the weapon as the path node says before the walk starts.
+TEST_F(CharMotionWorldTest, MoveToTakesTheNodesAimType) {
+    Char* walker = Officer();
+    ASSERT_NE(walker, nullptr);
+    SpawnServer("pathnode", {{"TargetName", "raised"}, {"Origin", "200 36 128"}});
+    SpawnServer("pathnode", {{"TargetName", "lowered"}, {"Origin", "200 36 160"}, {"aimtype", "0"}});
+    struct Case {
+        const char* node;
+        uint8_t aimType;
+    };
+    for (const Case& c : {Case{"raised", 1}, Case{"lowered", 0}, Case{"raised", 1}}) {
+        const char* words[] = {"moveto", c.node};
+        EXPECT_EQ(walker->HandleCommand(words, 2, nullptr), 1) << c.node;
+        EXPECT_EQ(walker->mAimType.value, c.aimType) << c.node;
+        EXPECT_TRUE(walker->MoveToController().IsActive()) << c.node;
+    }
 }

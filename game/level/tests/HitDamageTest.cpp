@@ -29,6 +29,9 @@ struct Case {
     bool paintball = false;
     Shooter shooter = Shooter::Computer;
     uint16_t shooterHealth = 100;
+    uint8_t state = 0;            // the victim's condition
+    bool threat = false;          // the victim has just threatened someone
+    bool lifeSupport = false;
     int expectHealth = 0;
     int expectShooterHealth = -1;
 };
@@ -43,6 +46,8 @@ protected:
         firer->mHealth.value = c.shooterHealth;
         firer->mIsClientControlled.value = c.shooter == Shooter::Player;
         victim->mHealth.value = c.health;
+        victim->mState.value = c.state;
+        victim->mLastThreatTime.value = c.threat ? TheEntityApp().GameTime() : -1000.0f;
         victim->mSkill.value = victim->mMaxSkill.value = 50;
         armour.protection[c.location == kHead ? 0 : c.location == kRightElbow ? 6 : 2] = c.armour;
         victim->armorEntry = &armour;
@@ -51,6 +56,7 @@ protected:
         game.cheats = c.cheats;
         game.difficulty = c.difficulty;
         game.paintball = c.paintball;
+        game.lifeSupport = c.lifeSupport;
         shot = std::make_unique<ShotPath>(GVector{400 - c.distance, 94, kLaneZ}, GVector{1, 0, 0}, 100.0f,
                                           static_cast<uint32_t>(ammoType), 2, nullptr, 0,
                                           c.shooter == Shooter::None ? nullptr : firer, 0);
@@ -99,6 +105,12 @@ TEST_F(HitDamageTest, HealthFollowsLocationArmourRangeAndTheGame) {
          .armour = 0.5f, .gameType = 3, .shooter = Shooter::Player, .expectHealth = 50, .expectShooterHealth = 90},
         {.what = "never below 16 by it", .body = "BG1", .type = 4, .health = 100, .location = kRightElbow, .distance = 100, .armour = 0.5f, .gameType = 3,
          .shooter = Shooter::Player, .shooterHealth = 20, .expectHealth = 50, .expectShooterHealth = 16},
+        {.what = "last man standing: a complying suspect counts as unarmed", .body = "BG1", .type = 3, .health = 100, .location = kRightElbow,
+         .distance = 100, .armour = 0.5f, .gameType = 3, .shooter = Shooter::Player, .shooterHealth = 50, .state = 1, .lifeSupport = true,
+         .expectHealth = 50, .expectShooterHealth = 40},
+        {.what = "an active threat is an enemy whatever its condition", .body = "BG1", .type = 3, .health = 100, .location = kRightElbow,
+         .distance = 100, .armour = 0.5f, .gameType = 3, .shooter = Shooter::Player, .shooterHealth = 50, .state = 1, .threat = true,
+         .lifeSupport = true, .expectHealth = 50, .expectShooterHealth = 60},
         {.what = "a computer shooter pays nothing", .body = "BG1", .type = 4, .health = 100, .location = kRightElbow, .distance = 100, .armour = 0.5f, .gameType = 3,
          .expectHealth = 50, .expectShooterHealth = 100},
         {.what = "no shooter at all", .body = "BG1", .type = 3, .health = 50, .location = kRightElbow, .distance = 1000, .shooter = Shooter::None, .expectHealth = 1},

@@ -47,10 +47,12 @@ public:
         bool positioned;
         GVector position;
         int loop;
+        float outer;
     };
     ResourceHandle CurrentScene() override { return scene; }
-    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float, float, int loop, float, int) override {
-        sounds.push_back({sound, position != nullptr, position ? *position : GVector{0, 0, 0}, loop});
+    void PlaySoundInstance(ResourceHandle sound, const GVector* position, float, float outer, int loop, float,
+                           int) override {
+        sounds.push_back({sound, position != nullptr, position ? *position : GVector{0, 0, 0}, loop, outer});
     }
     ResourceHandle scene = 0;
     std::vector<Sound> sounds;

@@ -59,9 +59,11 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
     const size_t attacking = log.find("AI suspect 'gunman_a' is Attacking\n", readying);
     ASSERT_NE(attacking, std::string::npos) << log.substr(readying);
 
-    // His shots reach the team: a shot from the office ends within 48 units of where the
-    // team's last log line put its leader (the player) or one of its officers. Officers
-    // who fire first may take him down, so his first shots may go to them.
+    // His shots go to the team: a shot from the office ends within 48 units of where the
+    // team's last log line put its leader (the player) or one of its officers, or, stopped
+    // short by what stood between (the office door swung open), was on its way there: its
+    // line passes that near beyond its end. Officers who fire first may take him down, so
+    // his first shots may go to them.
     bool near = false;
     size_t at = attacking;
     while (!near && (at = log.find("Shot trace ", at)) != std::string::npos) {
@@ -77,7 +79,12 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
             for (size_t p = places.find(" at "); !near && p != std::string::npos; p = places.find(" at ", p + 1)) {
                 float px = 0, py = 0, pz = 0;
                 if (std::sscanf(places.c_str() + p, " at %f,%f,%f", &px, &py, &pz) != 3) continue;
-                const float dx = ex - px, dy = ey - py, dz = ez - pz;
+                // The nearest point of the shot's line to the place, no nearer the muzzle than the end.
+                const float lx = ex - sx, ly = ey - sy, lz = ez - sz;
+                const float length2 = lx * lx + ly * ly + lz * lz;
+                float t = length2 > 0 ? ((px - sx) * lx + (py - sy) * ly + (pz - sz) * lz) / length2 : 1.0f;
+                t = t < 1.0f ? 1.0f : t;
+                const float dx = sx + lx * t - px, dy = sy + ly * t - py, dz = sz + lz * t - pz;
                 near = dx * dx + dy * dy + dz * dz <= 48.0f * 48.0f;
             }
         }

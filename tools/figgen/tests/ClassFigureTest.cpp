@@ -272,15 +272,17 @@ TEST_F(ClassFigureTest, EveryClassFallsDiesAndReelsByRowsThatNameItsAnimations) 
         for (const auto& row : Rows(text, "StateTable")) {
             ASSERT_GE(row.size(), 3u);
             const std::string& event = row[1];
-            if (event != "downed" && event != "killed" && event != "flashbanged" && event != "gassed") continue;
+            const bool stirs = row[0] == "downed" && (event == "stop" || event == "stand");
+            if (event != "downed" && event != "killed" && event != "flashbanged" && event != "gassed" && !stirs)
+                continue;
             if (row[2] == "PlayHideDie") continue;
             seen.insert(row[0] + " " + event);
             const size_t open = row[2].find('(');
             ASSERT_NE(open, std::string::npos) << row[2] << ": a row that names no animation shows nothing";
             const std::string anim = row[2].substr(open + 1, row[2].size() - open - 2);
-            EXPECT_EQ(names.count(anim), 1u) << anim;
-            // A fall picks its row by the side the body lands on.
-            if (event == "downed" || event == "killed")
+            if (!stirs) EXPECT_EQ(names.count(anim), 1u) << anim;
+            // A fall, and the stir of a downed body, pick their row by the side the body lies on.
+            if (event == "downed" || event == "killed" || stirs)
                 for (const char* side : {"_F", "_B", "_L", "_R"})
                     EXPECT_EQ(names.count(anim + side), 1u) << anim << side;
         }

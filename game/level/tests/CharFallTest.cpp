@@ -1,10 +1,13 @@
-// A character's fall and respawn on the test building's hall floor.
+// A character's fall and respawn on the test building's hall floor, and every class's falls and stuns.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "TestWorld.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
 #include "game/characters/EntityStateMachine.h"
+#include "game/data/AnimDataTable.h"
 #include "game/entity/Trace.h"
 
 namespace {
@@ -120,3 +123,31 @@ TEST_F(CharFallTest, ALowCeilingCrouchesTheCharacterAndLeavingItStandsItUp) {
 }
 
 } // namespace
+
+// Each class's own data file: a flashbang or gas plays its reel where the body stands, a downed
+// body falls to a side by its own rows and lies downed, and a death leaves it dead.
+TEST_F(CharFallTest, EveryClassReelsFallsAndDiesByItsOwnRows) {
+    const auto playing = [](Char& c) {
+        const AnimData* row = c.Body().GetAnim(c.Body().Legs().LastPlayed());
+        return std::string(row ? row->name.Text() : "");
+    };
+    for (const char* body : {"VSK", "TAC", "BG1", "BG2", "BG3", "BF1", "MH1", "MH2", "FH1", "FH2", "PRH", "KID"}) {
+        SCOPED_TRACE(body);
+        Char* c = AsChar(SpawnServer(
+            body, {{"TargetName", "someone"}, {"Origin", "64 0 128"}, {"Type", "3"}, {"HeightOffGround", "36"}}));
+        ASSERT_NE(c, nullptr);
+        for (const char* stun : {"flashbanged", "gassed"}) {
+            EXPECT_EQ(c->DispatchCharEvent(stun), 1) << stun;
+            EXPECT_EQ(playing(*c), stun);
+            EXPECT_EQ(c->mState.value, kCharStanding) << stun;
+        }
+        EXPECT_EQ(c->DispatchCharEvent("downed"), 1);
+        EXPECT_EQ(c->mState.value, kCharDowned);
+        EXPECT_EQ(playing(*c).rfind("fall_", 0), 0u) << playing(*c);
+        EXPECT_EQ(c->DispatchCharEvent("killed"), 1);
+        EXPECT_EQ(c->mState.value, kCharDead);
+        EXPECT_EQ(playing(*c).rfind("die_", 0), 0u) << playing(*c);
+        c->Remove();
+        server.EndTick();
+    }
+}

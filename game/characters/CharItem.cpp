@@ -7,6 +7,7 @@
 
 #include "game/app/GameServices.h"
 #include "game/characters/Char.h"
+#include "game/characters/DoorView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/ItemDataTable.h"
@@ -111,7 +112,13 @@ void CharItem::GenericTrigger() {
     if (!entity) {
         EntityDebugPrint("Generic trigger: (no entity set)");
     } else if (entity->IsKindOf("door")) {
-        entity->Triggered();
+        // An officer of a team on the dynamic side throws the door fast.
+        DoorView* view = AsDoorView(entity);
+        const int32_t team = owner_->mCurCharRole.value >= 5 ? 1 : 0;
+        if (view && officer && AITeamFlag(team))
+            view->ToggleDynamic();
+        else
+            entity->Triggered();
     } else if (entity->IsKindOf("trigger_device") && officer) {
         entity->RunCommandText("UseToolkit", nullptr);
     } else {
@@ -149,13 +156,15 @@ int CharItem::AcceptGenericTarget(GameEntity* entity, int* triggerFlag) {
     if (!entity || !owner_) return 0;
     bool accepted = false;
     if (entity->IsKindOf("door")) {
-        accepted = true;
+        // Doors the characters pass over take no use.
+        const DoorView* view = AsDoorView(entity);
+        accepted = view && !(view->GetDoorFlags() & kDoorPassedOver);
     } else if (entity->IsKindOf("evidence")) {
         accepted = entity->IsCharVisible();
-    } else if (entity->IsKindOf("trigger")) {
-        // The trigger's own flags are the level layer's; only its class is known here.
-        accepted = false;
-        (void)triggerFlag;
+    } else if (const TriggerView* trigger = AsTriggerView(entity)) {
+        // The HUD shows a use trigger's mark even while the trigger takes no use.
+        if (triggerFlag && (trigger->GetTriggerFlags() & kTriggerUseTargetFlag)) *triggerFlag = 1;
+        accepted = trigger->CanUseGeneric();
     }
     if (!accepted) return 0;
     owner_->mUseTarget.SetFromEntity(entity);

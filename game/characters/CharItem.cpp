@@ -114,8 +114,7 @@ void CharItem::GenericTrigger() {
     } else if (entity->IsKindOf("door")) {
         // An officer of a team on the dynamic side throws the door fast.
         DoorView* view = AsDoorView(entity);
-        const int32_t team = owner_->mCurCharRole.value >= 5 ? 1 : 0;
-        if (view && officer && AITeamFlag(team))
+        if (view && officer && AITeamFlag(owner_->mCurCharRole.value >= 5 ? 1 : 0))
             view->ToggleDynamic();
         else
             entity->Triggered();
@@ -162,7 +161,7 @@ int CharItem::AcceptGenericTarget(GameEntity* entity, int* triggerFlag) {
     } else if (entity->IsKindOf("evidence")) {
         accepted = entity->IsCharVisible();
     } else if (const TriggerView* trigger = AsTriggerView(entity)) {
-        // The HUD shows a use trigger's mark even while the trigger takes no use.
+        // The HUD offers the way out at an exit trigger, whether or not the trigger takes a use.
         if (triggerFlag && (trigger->GetTriggerFlags() & kTriggerUseTargetFlag)) *triggerFlag = 1;
         accepted = trigger->CanUseGeneric();
     }

@@ -13,6 +13,8 @@ namespace {
 
 class UseTargetsTest : public GrenadeWorld {
 protected:
+    // The empty hand without a generic row: its use is done at once.
+    void AddTables() override { AddLines("VSK_data.dat", "InventoryItems", "    None 0 0 0 0 use 0 0 0 0 0 0 0\n"); }
     void SetUp() override {
         GrenadeWorld::SetUp();
         officer = Person("VSK", 1, {-80, 0, 32});
@@ -125,4 +127,34 @@ TEST_F(UseTargetsTest, AUsedTriggerIsSetOffAndFiresItsList) {
     EXPECT_EQ(hand->AcceptGenericTarget(t, nullptr), 0) << "not again while it is set off";
     Step(3);
     EXPECT_EQ(doortest::ProbeLog(), (std::vector<std::string>{"switched:trigger"}));
+}
+
+TEST_F(UseTargetsTest, FromAPlayersMachineTheServerTakesOnlyWhatTheUseKeyMayWork) {
+    struct Case {
+        const char* flags;
+        bool player;
+        bool taken;
+    } cases[] = {
+        {"16", true, true},
+        {"32", true, false}, // the toolkit's, named by the player's machine
+        {"1", true, false},  // set off by walking in only
+        {"32", false, true}, // the computer's own officer goes by the trigger's own rules
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flags) + (c.player ? " player" : " computer"));
+        officer->mIsClientControlled.value = c.player ? 1 : 0;
+        trigger* t = Trigger(c.flags);
+        ASSERT_NE(t, nullptr);
+        EntityHandle handle;
+        handle.SetFromEntity(t);
+        EXPECT_EQ(hand->GenericUse(0, handle) != 0, c.taken);
+        EXPECT_EQ(t->mState.value, c.taken ? kTriggerSetOff : kTriggerReady);
+    }
+    officer->mIsClientControlled.value = 1;
+    door* passedOver = Door("64");
+    ASSERT_NE(passedOver, nullptr);
+    EntityHandle handle;
+    handle.SetFromEntity(passedOver);
+    EXPECT_EQ(hand->GenericUse(0, handle), 0);
+    EXPECT_EQ(passedOver->mState.value, kDoorShut);
 }

@@ -48,11 +48,7 @@ struct Save {
 
 class CareerMissionEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("vesk-career-mission-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
-    }
+    void SetUp() override { folder = democopy::NewGameFolder("vesk-career-mission-"); }
     void TearDown() override { fs::remove_all(folder); }
 
     std::string Run(const std::string& keys, int frames, const std::string& extra = "") {

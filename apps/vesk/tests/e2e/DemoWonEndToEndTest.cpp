@@ -22,11 +22,7 @@ using democopy::ReadAll;
 
 class DemoWonEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("vesk-demo-won-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
-    }
+    void SetUp() override { folder = democopy::NewGameFolder("vesk-demo-won-"); }
     void TearDown() override { fs::remove_all(folder); }
 
     fs::path folder;
@@ -43,8 +39,9 @@ constexpr const char* kOrders = "300:BreachClear:1:1:office:office_door,"
                                 "2400:Restrain:1:1:worker_a:,"
                                 "2900:Evacuate:1:1:worker_a:";
 
-// Off until the gunman falls when shot, the officers restrain and bring people out on orders, and
-// those orders reach them: without them no objective can be met.
+// Off until the orders can name a character (the headless orders find rooms and doors, not people),
+// the gunman hit by the officers falls, and the officers restrain and bring people out on orders:
+// without them no objective can be met.
 TEST_F(DemoWonEndToEnd, DISABLED_FromTheMainMenuToAWonDebrief) {
     const fs::path log = folder / "debug.txt";
     const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=4200 " +

@@ -23,11 +23,7 @@ using democopy::ReadAll;
 
 class StartPlacementEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("vesk-placement-e2e-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\n";
-    }
+    void SetUp() override { folder = democopy::NewGameFolder("vesk-placement-e2e-"); }
     void TearDown() override { fs::remove_all(folder); }
 
     std::string Run(int frames, const std::string& arguments, const std::string& keys = "") {

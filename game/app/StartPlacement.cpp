@@ -1,21 +1,14 @@
 #include "game/app/StartPlacement.h"
 
-#include <cstdio>
-#include <vector>
-
-#include "engine/EngineUtils.h"
-#include "engine/GKeyValue.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
 #include "game/app/ScenarioPlacement.h"
-#include "game/data/PluginRegistry.h"
 #include "game/entity/CubeCellMapService.h"
 #include "game/entity/EntityList.h"
-#include "game/entity/EntityParams.h"
-#include "game/entity/GameError.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
+#include "game/entity/GameError.h"
 
 namespace {
 

@@ -68,8 +68,8 @@ TEST_F(CareerEndToEnd, TheStopScoresTheCareerMission) {
     EXPECT_TRUE(record->scored);
     EXPECT_FLOAT_EQ(record->elapsed, gEngineGlobals->gameTime - start);
     for (const LeadershipTotals* totals : {&record->totalsA, &record->totalsB})
-        EXPECT_EQ(totals->value[LeadershipTotals::kMissionsSucceeded] + totals->value[LeadershipTotals::kMissionsFailed],
-                  1);
+        EXPECT_EQ(
+            totals->value[LeadershipTotals::kMissionsSucceeded] + totals->value[LeadershipTotals::kMissionsFailed], 1);
 
     career.FinishMission();
     EXPECT_EQ(career.GetLeadershipTotals().value[LeadershipTotals::kMissionsSucceeded] +

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "ServerTestSupport.h"
-#include "game/app/Career.h"
-#include "game/app/ScenarioList.h"
-#include "game/app/CharacterPlacement.h"
-#include "game/app/StartPlacement.h"
 #include "engine/GKeyValue.h"
+#include "game/app/Career.h"
+#include "game/app/CharacterPlacement.h"
+#include "game/app/ScenarioList.h"
+#include "game/app/StartPlacement.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/CubeCellMapService.h"
 #include "game/entity/EntityCreation.h"

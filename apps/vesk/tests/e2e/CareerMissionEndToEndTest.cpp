@@ -34,7 +34,9 @@ constexpr size_t kOfficers = 66;
 struct Save {
     std::string bytes;
     uint8_t Byte(size_t at) const { return static_cast<uint8_t>(bytes.at(at)); }
-    size_t Officer(uint8_t number) const { return bytes.size() - kOfficers * kOfficerSize + (number - 1) * kOfficerSize; }
+    size_t Officer(uint8_t number) const {
+        return bytes.size() - kOfficers * kOfficerSize + (number - 1) * kOfficerSize;
+    }
     std::string LastName(uint8_t number) const { return bytes.c_str() + Officer(number) + 100; }
     uint8_t Leadership(uint8_t number) const { return Byte(Officer(number) + 306); }
     uint8_t Health(uint8_t number) const { return Byte(Officer(number) + 307); }
@@ -53,11 +55,10 @@ protected:
 
     std::string Run(const std::string& keys, int frames, const std::string& extra = "") {
         const fs::path log = folder / "debug.txt";
-        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" +
-                                    std::to_string(frames) + " VESK_HEADLESS_KEYS='" + keys + "' VESK_DEBUG_LOG='" +
-                                    log.string() + "' timeout 300 '" + VESK_BINARY +
-                                    "' -screensize 800 600 -nointro " + extra + " > '" +
-                                    (folder / "out.txt").string() + "' 2>&1";
+        const std::string command =
+            "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+            " VESK_HEADLESS_KEYS='" + keys + "' VESK_DEBUG_LOG='" + log.string() + "' timeout 300 '" + VESK_BINARY +
+            "' -screensize 800 600 -nointro " + extra + " > '" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
     }

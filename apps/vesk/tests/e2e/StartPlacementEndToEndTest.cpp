@@ -30,8 +30,8 @@ protected:
         const fs::path log = folder / "debug.txt";
         const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
                                     log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-                                    " VESK_HEADLESS_KEYS='" + keys + "' timeout 300 '" VESK_BINARY
-                                    "' -screensize 640 480 -nointro " + arguments +
+                                    " VESK_HEADLESS_KEYS='" + keys +
+                                    "' timeout 300 '" VESK_BINARY "' -screensize 640 480 -nointro " + arguments +
                                     " > '" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
@@ -57,7 +57,6 @@ std::string RoomOfPlaced(const std::string& log, const std::string& placed) {
         if (x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1) return r.name;
     return "";
 }
-
 
 TEST_F(StartPlacementEndToEnd, AFreeForAllStartsThePlayerOnANavigationStartAmongRandomPeople) {
     const std::string log = Run(60, "-deathmatch -map demo");

@@ -2,7 +2,9 @@
 // the demo puts the player on a start the navigation picks inside one of the
 // building's rooms, not on the map's officer start, and adds its random people;
 // a LAN co-op game on a custom scenario of the demo starts the host's officer in
-// the scenario's officer room and its character in the room it names.
+// the scenario's officer room and its character in the room it names; on the
+// random scenario the team keeps the map's starts among people of the
+// navigation's placing.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -35,6 +37,17 @@ protected:
                                     " > '" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
+    }
+
+    // The host alone in a LAN co-op game on the demo: the LAN lobby's create-game screen, the set-up's
+    // Mission page, its scenario list opened and the entry at that height picked, and Enter starts it.
+    std::string HostCoopGame(int entryY) {
+        std::ofstream(folder / "VESK.cfg")
+            << "netport=" << 20005 + static_cast<int>(std::random_device{}() % 1200) * 10 << "\n";
+        return Run(900, "-noai -script lanlobby.con",
+                   "20:click 1060 742,30:type Coop,40:click 820 648,100:click 862 323,120:click 1159 388,"
+                   "140:click 1159 " +
+                       std::to_string(entryY) + ",200:enter");
     }
 
     fs::path folder;
@@ -74,11 +87,7 @@ TEST_F(StartPlacementEndToEnd, AFreeForAllStartsThePlayerOnANavigationStartAmong
     EXPECT_NE(log.find("Client 0 ready"), std::string::npos);
 }
 
-// The LAN lobby's create-game screen, the set-up's Mission page, its scenario list, "Raid", and
-// Enter: the host alone starts the game.
 TEST_F(StartPlacementEndToEnd, ACustomScenarioStartsTheOfficerAndItsCharacterInTheRoomsItNames) {
-    std::ofstream(folder / "VESK.cfg") << "netport=" << 20005 + static_cast<int>(std::random_device{}() % 1200) * 10
-                                       << "\n";
     fs::create_directories(folder / "Scenarios");
     std::ofstream(folder / "Scenarios" / "raid.scn")
         << "Mission_Info\n{\nMapName\tdemo\nShortName\tRaid\n}\n"
@@ -86,13 +95,23 @@ TEST_F(StartPlacementEndToEnd, ACustomScenarioStartsTheOfficerAndItsCharacterInT
            "VESK_Start\n{\nfront\tlobby\n}\nTerr_Start\n{\nback\tstoreroom\n}\n"
            "Characters\n{\nbg1_body\tboss\t\"The Boss\"\tNONE\tp9\t50\tNONE\t0\t90"
            "\t1\t1\t1\t1\t1\t1\t1\t1\t1\toffice\n}\n";
-    const std::string log = Run(400, "-noai -script lanlobby.con",
-                                "20:click 1060 742,30:type Coop,40:click 820 648,100:click 862 323,"
-                                "120:click 1159 388,140:click 1159 447,200:enter");
+    const std::string log = HostCoopGame(447);
     EXPECT_EQ(log.find("No navigation database"), std::string::npos) << log;
     EXPECT_EQ(RoomOfPlaced(log, "(character 0, role 0) at "), "lobby") << log;
     EXPECT_EQ(RoomOfPlaced(log, "Placed BG1 'boss' (character 10, role 20) at "), "office") << log;
     EXPECT_EQ(log.find("Placed BG1 'gunman_a'"), std::string::npos) << "the map's own people are not there";
+    EXPECT_NE(log.find("Client 0 ready"), std::string::npos);
+}
+
+// The list's second entry, the random scenario: the team keeps the map's starts, and the people
+// are the character table's, placed by the navigation instead of the map's two.
+TEST_F(StartPlacementEndToEnd, ARandomCoopGameKeepsTheTeamsStartsAndMakesItsPeople) {
+    const std::string log = HostCoopGame(425);
+    EXPECT_NE(log.find("(character 0, role 0) at 96 36 160"), std::string::npos) << log;
+    for (const char* mapStart : {" at 560 36 420", " at 620 36 60", " at 440 36 420"})
+        EXPECT_EQ(log.find(mapStart), std::string::npos) << "a character on the map's own start" << mapStart;
+    // Both counts random: at least two suspects.
+    EXPECT_GE(Count(log, "Placed BG") + Count(log, "Placed BF"), 2u) << log;
     EXPECT_NE(log.find("Client 0 ready"), std::string::npos);
 }
 

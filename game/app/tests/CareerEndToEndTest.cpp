@@ -41,8 +41,9 @@ protected:
 
 } // namespace
 
-// The game's stop scores the career's mission: the record keeps the mission's length, both leaders'
-// totals count the mission, and the filed record and the career's totals carry them on.
+// The game's stop scores the career's mission before it builds the results: the record keeps the
+// mission's length, both leaders' totals count the mission, the results carry the score, and the
+// filed record and the career's totals carry them on.
 TEST_F(CareerEndToEnd, TheStopScoresTheCareerMission) {
     RecordingApp& app = Start();
     Career& career = app.GetCareer();
@@ -70,6 +71,8 @@ TEST_F(CareerEndToEnd, TheStopScoresTheCareerMission) {
     for (const LeadershipTotals* totals : {&record->totalsA, &record->totalsB})
         EXPECT_EQ(
             totals->value[LeadershipTotals::kMissionsSucceeded] + totals->value[LeadershipTotals::kMissionsFailed], 1);
+
+    EXPECT_GT(career.Results().leaderScore[0], 0) << "the results are built from the scored mission";
 
     career.FinishMission();
     EXPECT_EQ(career.GetLeadershipTotals().value[LeadershipTotals::kMissionsSucceeded] +

@@ -28,8 +28,11 @@ void RunStartPlacement(GameServer& server) {
     const PlacementKind kind = SelectPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
     CubeCellMapService* nav = nullptr;
     if (kind != PlacementKind::kMapStarts) {
+        const bool made = TheCubeCellMap() == nullptr;
         nav = MakeCubeCellMap();
         if (!nav || !nav->Load(0) || nav->CellCount() == 0) {
+            // One made for nothing is not left behind for the next game to take as loaded.
+            if (made) FreeCubeCellMap();
             EntityDebugPrint("No navigation database: the map's own starts are kept");
             scenarios->ReadDeathmatchScoring();
             return;

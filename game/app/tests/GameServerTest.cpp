@@ -501,6 +501,7 @@ TEST_F(MadePlacementTest, AMapWhoseNavigationDataDoesNotLoadKeepsItsOwnStarts) {
                 debug.end());
     ASSERT_EQ(placement.liveStarts.size(), 1u);
     EXPECT_EQ(placement.liveStarts[0], mapStart);
+    EXPECT_EQ(TheCubeCellMap(), nullptr) << "the one made for nothing is gone";
 }
 
 TEST_F(GameServerTest, TheStartAndEveryFrameReadTheGravitySetting) {

@@ -1,21 +1,14 @@
-#include "game/app/StandInPlacement.h"
+#include "game/app/StartPlacement.h"
 
-#include <cstdio>
-#include <vector>
-
-#include "engine/EngineUtils.h"
-#include "engine/GKeyValue.h"
 #include "game/app/GameQueries.h"
 #include "game/app/GameServer.h"
 #include "game/app/GameSetup.h"
 #include "game/app/ScenarioPlacement.h"
-#include "game/data/PluginRegistry.h"
 #include "game/entity/CubeCellMapService.h"
 #include "game/entity/EntityList.h"
-#include "game/entity/EntityParams.h"
-#include "game/entity/GameError.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameEntity.h"
+#include "game/entity/GameError.h"
 
 namespace {
 
@@ -33,15 +26,19 @@ void RunStartPlacement(GameServer& server) {
     GameSetup& setup = server.Host().Setup();
     const bool rosterMode = IsMultiplayer() || IsSinglePlayerMode() || IsCustomCareer();
     const PlacementKind kind = SelectPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
-    CubeCellMapService* nav = TheCubeCellMap();
-    if (kind != PlacementKind::kMapStarts && (!nav || nav->CellCount() == 0)) {
-        EntityDebugPrint("No navigation database: the map's own starts are kept");
-        scenarios->ReadDeathmatchScoring();
-        return;
+    CubeCellMapService* nav = nullptr;
+    if (kind != PlacementKind::kMapStarts) {
+        const bool made = TheCubeCellMap() == nullptr;
+        nav = MakeCubeCellMap();
+        if (!nav || !nav->Load(0) || nav->CellCount() == 0) {
+            // One made for nothing is not left behind for the next game to take as loaded.
+            if (made) FreeCubeCellMap();
+            EntityDebugPrint("No navigation database: the map's own starts are kept");
+            scenarios->ReadDeathmatchScoring();
+            return;
+        }
     }
-    if (PlacementDeletesOfficerStarts(kind)) {
-        DeleteStartsOfClass(server, "vsk_start");
-    }
+    if (PlacementDeletesOfficerStarts(kind)) DeleteStartsOfClass(server, "vsk_start");
     if (PlacementDeletesCharacterStarts(kind)) DeleteStartsOfClass(server, "char_start");
-    RunScenarioPlacement(*scenarios, setup, server.Host().GetCareer());
+    RunScenarioPlacement(*scenarios, setup, server.Host().GetCareer(), nav);
 }

@@ -51,7 +51,7 @@ struct Frame {
         while (report.size() < 2048)
             report += "     Suspects arrested\t" + std::to_string(report.size()) + "\n";
         report.resize(2048);
-        texts = {"Choose a mission", "Demo Building", "A two-storey office held by armed suspects.", "Next",
+        texts = {"Choose a mission", "Demo Building", "The old cannery on the east dock, held by an armed man.", "Next",
                  "Main Menu",        report};
         for (size_t i = 0; i < texts.size(); ++i) {
             boxes.push_back({100 + static_cast<int32_t>(i % 3) * 600, 500 + static_cast<int32_t>(i / 3) * 40,

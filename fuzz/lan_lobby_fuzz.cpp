@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Add(lobby, "container 6 0 0 ((ctrLanGameList 0 0 600 200 0 0 0 0 1 1 0 1)langamelist(a b c:1 2 3:4 5 6:2:2:"
                    "status,20,x;name,80;ping,40))");
         Add(lobby,
-            "container 6 0 0 ((ctrChatUserLan 0 300 160 460 0 0 0 0 1 1 0 1)lanuserlist(a 1 2 3 4 5 6 8 16 4 160))");
+            "container 6 0 0 ((ctrChatUserLan 0 300 160 460 0 0 0 0 1 1 0 1)lanclientlist(a 1 2 3 4 5 6 8 16 4 160))");
         if (GameListScreen* list = lobby.GameList()) {
             GameSetup host;
             host.gameName.Assign("listed");

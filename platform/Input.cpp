@@ -189,6 +189,14 @@ Point OutputToLogical(const Letterbox& b, int x, int y) {
             static_cast<int32_t>(std::floor((y - b.offsetY) / b.scale))};
 }
 
+Point FitWithin(int w, int h, int aw, int ah) {
+    w = w > 0 ? w : 1;
+    h = h > 0 ? h : 1;
+    if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return {w, h};
+    const double scale = std::min(static_cast<double>(aw) / w, static_cast<double>(ah) / h);
+    return {std::max(1, static_cast<int>(std::floor(w * scale))), std::max(1, static_cast<int>(std::floor(h * scale)))};
+}
+
 Point LogicalToOutput(const Letterbox& b, int x, int y) {
     return {static_cast<int32_t>(std::floor(b.offsetX + (x + 0.5) * b.scale)),
             static_cast<int32_t>(std::floor(b.offsetY + (y + 0.5) * b.scale))};

@@ -102,6 +102,8 @@ void GameApp::StartMap(const char* mapName) {
     const bool found = files && files->Exists(sceneFile.c_str());
     if (!found && !(mods && mods->FindMission(map.c_str()))) {
         Warning(this, "Map '%s' not found", sceneFile.c_str());
+        // The menu screen has been left already: without it the player would face a black screen.
+        ShowScreen(kScreenMenus);
         return;
     }
     setup->Reset();

@@ -155,6 +155,7 @@ void Preferences::ReadAdapterLine(const char* key, const char* value) {
     GEngine* engine = Engine();
     if (CompareNoCase(key, "adapter") == 0) {
         adapter = CompareNoCase(value, "primary") == 0 ? 2 : CompareNoCase(value, "secondary") == 0 ? 1 : 3;
+        adapterChosen = true;
     } else if (CompareNoCase(key, "display_mode") == 0) {
         int width = 0, height = 0, kind = 0, threeD = 0;
         if (std::sscanf(value, "%d %d %d %d", &width, &height, &kind, &threeD) != 4 || !engine) return;
@@ -292,7 +293,8 @@ std::string Preferences::FormatLines() const {
             dialogVolume);
     AppendF(out, "detail=%d\nshootgoodguys=%d\ndifficulty=%d\ninvertmouse=%d\n", detail, shootGoodGuys, difficulty,
             invertMouse);
-    AppendF(out, "adapter=%s\n", adapter == 2 ? "primary" : adapter == 1 ? "secondary" : "software");
+    if (adapterChosen)
+        AppendF(out, "adapter=%s\n", adapter == 2 ? "primary" : adapter == 1 ? "secondary" : "software");
     AppendF(out, "brightness=%d\nmousesensitivity=%f\n", brightness, static_cast<double>(mouseSensitivity));
     AppendF(out, "aiofficertime=%d\naisuspecttime=%d\ndisplaydialog=%d\nnetport=%d\n", aiOfficerTime, aiSuspectTime,
             displayDialog, netPort);

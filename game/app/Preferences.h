@@ -112,6 +112,9 @@ public:
     int32_t invertMouse = 0;
     uint32_t buttonKeys[kGameButtons] = {}; // key code 1..255 per button, 0 for none
     int32_t adapter = 0;                    // 1 secondary, 2 primary, 3 software; 0 until known
+    // The adapter came from the file or the options screen. The start-up's own pick is not
+    // written: a start where no device could be made would otherwise keep later starts in software.
+    bool adapterChosen = false;
     Str fileName;
     uint32_t CheatFlags = 0; // never read from or written to the file
     int32_t brightness = 0;

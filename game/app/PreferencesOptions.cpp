@@ -234,6 +234,7 @@ void Preferences::StepAdapter(int32_t direction) {
     default:
         return;
     }
+    adapterChosen = true;
     if (engine) engine->SelectRenderer(adapter);
     StepResolution(+1);
     StepResolution(-1);

@@ -502,7 +502,7 @@ void RegisterLanLobby() {
         return new LanLobby(background, size, fill);
     });
     RegisterGameLists();
-    RegisterContainerType("lanuserlist", [](SpriteControl& container, const char* parameter) -> UIElement* {
+    RegisterContainerType("lanclientlist", [](SpriteControl& container, const char* parameter) -> UIElement* {
         return new TimedScrollList(parameter, &container.rect);
     });
 }

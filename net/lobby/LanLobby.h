@@ -123,5 +123,5 @@ private:
     PasswordRequest password_;
 };
 
-// "LANLobby" and the lobby's container kinds ("langamelist", "qengamelist", "lanuserlist").
+// "LANLobby" and the lobby's container kinds ("langamelist", "qengamelist", "lanclientlist").
 void RegisterLanLobby();

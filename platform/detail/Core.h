@@ -165,6 +165,9 @@ struct Letterbox {
 Letterbox FitLetterbox(int lw, int lh, int ow, int oh);
 Point OutputToLogical(const Letterbox& box, int x, int y);
 Point LogicalToOutput(const Letterbox& box, int x, int y); // the centre of the logical pixel
+// The size of a window for a client area of w x h on a desktop area of aw x ah: the area
+// itself when it fits, else scaled down with its aspect kept until it does (at least 1 x 1).
+Point FitWithin(int w, int h, int aw, int ah);
 
 void QueueToAll(uint32_t message, uintptr_t wParam, intptr_t lParam);
 void Queue(HWND hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);

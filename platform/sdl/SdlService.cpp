@@ -79,13 +79,21 @@ Point SdlService::DefaultPosition() {
     return {kDefaultPosition, kDefaultPosition};
 }
 
+Point SdlService::WindowSizeFor(const WindowObject& w) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (w.fullScreen || SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    return detail::FitWithin(w.clientW, w.clientH, usable.w, usable.h);
+}
+
 bool SdlService::CreateNative(WindowObject& w) {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     int x = w.x == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : w.x;
     int y = w.y == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : w.y;
     std::string title = Cp1252ToUtf8(w.title);
-    SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, std::max(w.clientW, 1), std::max(w.clientH, 1), flags);
+    // A client area larger than the desktop gets a smaller window: the picture is scaled into it.
+    const Point size = WindowSizeFor(w);
+    SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, size.x, size.y, flags);
     if (!win) {
         std::fprintf(stderr, "platform: SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
@@ -152,7 +160,10 @@ void SdlService::TitleNative(WindowObject& w) {
 void SdlService::PlaceNative(WindowObject& w, bool moved, bool resized) {
     NativeWindow* n = Native(w);
     if (!n || w.fullScreen) return;
-    if (resized) SDL_SetWindowSize(n->window, std::max(w.clientW, 1), std::max(w.clientH, 1));
+    if (resized) {
+        const Point size = WindowSizeFor(w);
+        SDL_SetWindowSize(n->window, size.x, size.y);
+    }
     if (moved) SDL_SetWindowPosition(n->window, w.x, w.y);
     Redraw(w);
 }

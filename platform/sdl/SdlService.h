@@ -56,6 +56,8 @@ public:
 
 private:
     static NativeWindow* Native(WindowObject& w) { return static_cast<NativeWindow*>(w.native); }
+    // The native size for the window's client area, made to fit the desktop.
+    static Point WindowSizeFor(const WindowObject& w);
     bool OnSdlThread() const { return std::this_thread::get_id() == thread_; }
     HWND FromId(uint32_t windowId);
     View ViewOf(WindowObject& w, bool inPixels);

@@ -80,6 +80,22 @@ TEST(Letterbox, TallerOutputGetsBarsAboveAndBelow) {
     EXPECT_DOUBLE_EQ(b.offsetY, 100.0);
 }
 
+TEST(Letterbox, AWindowLargerThanTheDesktopShrinksWithItsAspectKept) {
+    const struct {
+        int w, h, aw, ah, wantW, wantH;
+    } cases[] = {
+        {1920, 1080, 1024, 740, 1024, 576}, // a wide client on a 4:3 desktop: the width decides
+        {640, 480, 1024, 740, 640, 480},    // fits: unchanged, never enlarged
+        {1024, 768, 1024, 740, 986, 740},   // the taskbar's rows: the height decides
+        {800, 600, 0, 0, 800, 600},         // no desktop known
+    };
+    for (const auto& c : cases) {
+        const Point p = FitWithin(c.w, c.h, c.aw, c.ah);
+        EXPECT_EQ(p.x, c.wantW) << c.w << "x" << c.h << " on " << c.aw << "x" << c.ah;
+        EXPECT_EQ(p.y, c.wantH) << c.w << "x" << c.h << " on " << c.aw << "x" << c.ah;
+    }
+}
+
 TEST(Letterbox, WarpTargetMapsBackToTheSamePoint) {
     for (auto [ow, oh] : {std::pair{1280, 720}, std::pair{640, 480}, std::pair{1000, 1000}, std::pair{333, 250}}) {
         Letterbox b = FitLetterbox(640, 480, ow, oh);

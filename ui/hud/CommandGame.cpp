@@ -51,8 +51,11 @@ public:
         if (auto* chat = root ? dynamic_cast<UIChatEntry*>(root->FindHudElement(kChatEntryId)) : nullptr)
             chat->Send(text ? text : "", sound, destination);
     }
-    // The player's face has no speech queue of its own yet.
-    int32_t QueuedSpeechLines(GameEntity&) override { return 0; }
+    int32_t QueuedSpeechLines(GameEntity& player) override {
+        auto* c = dynamic_cast<Char*>(&player);
+        const SpeechQueue* queue = c ? c->Body().GetSpeechQueue() : nullptr;
+        return queue ? queue->Count() : 0;
+    }
     int32_t ComplianceLevel(GameEntity& player) override {
         auto* c = dynamic_cast<Char*>(&player);
         return c ? c->mComplianceLevel.value : 0;

@@ -12,20 +12,20 @@
 #include "engine/render/GRasterizer.h"
 #include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameServer.h"
-#include "game/app/PromptBase.h"
-#include "game/app/PromptStack.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameQueries.h"
+#include "game/app/GameServer.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSetup.h"
 #include "game/app/KeyNameTable.h"
 #include "game/app/ModManager.h"
+#include "game/app/PromptBase.h"
+#include "game/app/PromptStack.h"
 #include "game/characters/Char.h"
 #include "game/characters/CharItem.h"
 #include "game/characters/GunItem.h"
-#include "game/data/ConsoleInterpreter.h"
 #include "game/data/ConfigLookup.h"
+#include "game/data/ConsoleInterpreter.h"
 #include "game/data/ConsoleWindow.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/SoundDataTable.h"
@@ -196,12 +196,22 @@ public:
     }
     plat::Point CursorFromViewportCentre() override {
         plat::Point cursor{}, centre = ViewportCentre();
+        const GEngine* engine = gEngineGlobals->game;
+        const bool active = !engine || engine->active;
+        const bool fresh = active && wasActive_ && centred_ && centre.x == centredAt_.x && centre.y == centredAt_.y;
+        wasActive_ = active;
+        if (!fresh) {
+            centred_ = false;
+            return {0, 0};
+        }
         if (!plat::GetCursorPos(&cursor)) return {0, 0};
         return {cursor.x - centre.x, cursor.y - centre.y};
     }
     void CentreCursor() override {
         const plat::Point centre = ViewportCentre();
         plat::SetCursorPos(centre.x, centre.y);
+        centredAt_ = centre;
+        centred_ = true;
     }
     GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t flags,
                       GameEntity* ignore) override {
@@ -506,6 +516,11 @@ private:
         if (app && app->window) plat::ClientToScreen(app->window, &p);
         return p;
     }
+
+    // Where the cursor was last put, and whether the window had the focus on the last look.
+    plat::Point centredAt_{0, 0};
+    bool centred_ = false;
+    bool wasActive_ = true;
 };
 
 AppHudGame sAppGame;

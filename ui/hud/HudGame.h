@@ -70,7 +70,9 @@ public:
     // The mouse sensitivity and the invert-mouse preference.
     virtual float MouseSensitivity() { return 0.005f; }
     virtual bool InvertMouse() { return false; }
-    // The cursor's offset from the 3-D viewport's centre, and putting it back there.
+    // The cursor's offset from the 3-D viewport's centre, and putting it back there. The offset is
+    // 0, 0 while the window has no focus and when the cursor was last centred elsewhere (the window
+    // has changed size or lost its focus since): travel the view did not see is not a look.
     virtual plat::Point CursorFromViewportCentre() { return {0, 0}; }
     virtual void CentreCursor() {}
     // The first entity the segment hits (null for none), with the content mask and trace flags.

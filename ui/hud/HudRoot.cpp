@@ -18,8 +18,9 @@
 #include "ui/hud/HudGame.h"
 #include "ui/hud/HudShellElements.h"
 #include "ui/hud/Indicators.h"
-#include "ui/hud/UIMissionStatus.h"
+#include "ui/hud/UICameraView.h"
 #include "ui/hud/UIIndicator.h"
+#include "ui/hud/UIMissionStatus.h"
 #include "ui/hud/UIViewControl.h"
 #include "ui/hud/UIViewElement.h"
 
@@ -166,6 +167,19 @@ HudElement* HudRoot::FindHudElement(int32_t id) const {
     return nullptr;
 }
 
+bool HudRoot::Holds(const HudElement* element) const {
+    return std::any_of(elements_.begin(), elements_.end(), [&](const auto& e) { return e.get() == element; });
+}
+
+template <typename Function> void HudRoot::ForEachElement(Function&& function) {
+    std::vector<HudElement*> walk;
+    walk.reserve(elements_.size());
+    for (const auto& element : elements_)
+        walk.push_back(element.get());
+    for (HudElement* element : walk)
+        if (Holds(element)) function(*element);
+}
+
 void HudRoot::AddElement(HudElement* element) {
     if (!element) return;
     RemoveElement(element->ElementId());
@@ -217,8 +231,7 @@ int32_t HudRoot::Binding(uint32_t key, bool down) {
 int32_t HudRoot::OnKeyDown(uint32_t key, uint32_t flags) {
     if (!IsVisible()) return 0;
     if (HudElement* chat = FindHudElement(16); chat && chat->IsVisible()) return 0;
-    for (size_t i = 0; i < elements_.size(); ++i)
-        elements_[i]->OnKeyDown(key, flags);
+    ForEachElement([&](HudElement& element) { element.OnKeyDown(key, flags); });
     // An auto-repeated key runs its binding once, on the first press.
     if (!(flags & kAutoRepeatBit)) TheHudGame().RunBinding(key, flags, true);
     return 1;
@@ -234,8 +247,7 @@ int32_t HudRoot::HandleGameButton(int32_t button, int32_t state) {
     if (!IsVisible()) return 0;
     if (button == kButtonRemoteCommand) remoteCommand_ = state == 1 ? 1 : 0;
     if (button == kButtonRemoteView && state == 1) selectedSide_ ^= 1;
-    for (size_t i = 0; i < elements_.size(); ++i)
-        elements_[i]->OnGameButton(button, state);
+    ForEachElement([&](HudElement& element) { element.OnGameButton(button, state); });
     if (char_ && button == kButtonDmRespawn && state == 1 && TheHudGame().IsDeathmatchGame()) {
         ++char_->mKillMeNow.value;
         char_->mKillMeNow.MarkChanged();
@@ -264,14 +276,15 @@ void HudRoot::Update() {
         use = use ? 1 : 0;
         exit = exit ? 1 : 0;
     }
-    for (size_t i = 0; i < elements_.size(); ++i) {
-        HudElement* element = elements_[i].get();
+    ForEachElement([&](HudElement& element) {
         if (IsVisible()) {
-            element->UpdateView(room, eye, heading, pitch, aim, use, exit);
-            element->AfterViewUpdate();
+            element.UpdateView(room, eye, heading, pitch, aim, use, exit);
+            if (!Holds(&element)) return;
+            element.AfterViewUpdate();
+            if (!Holds(&element)) return;
         }
-        element->Update();
-    }
+        element.Update();
+    });
     if (!down) SendPlayerInput();
 }
 
@@ -366,18 +379,15 @@ void HudRoot::Draw() {
         if (game.RendersWhileHidden()) game.RenderSceneOnly();
         return;
     }
-    for (size_t i = 0; i < elements_.size(); ++i)
-        elements_[i]->Draw();
+    ForEachElement([](HudElement& element) { element.Draw(); });
 }
 
 void HudRoot::Refresh() {
-    for (auto& element : elements_)
-        element->Refresh();
+    ForEachElement([](HudElement& element) { element.Refresh(); });
 }
 
 void HudRoot::UpdateLayout() {
-    for (auto& element : elements_)
-        element->UpdateLayout();
+    ForEachElement([](HudElement& element) { element.UpdateLayout(); });
 }
 
 int32_t HudRoot::GetRenderObjects(GPolySprite** out, int32_t room) {
@@ -398,10 +408,17 @@ void HudRoot::RenderQuads() {
 void HudRoot::GetCommandViewpoint(GVector& eye, float& heading, float& pitch) const {
     if (PlayerIsDown()) return;
     if (remoteCommand_) {
-        if (HudElement* wand = FindHudElement(23)) {
-            // The wand's camera point and angles come with its own view.
+        // Orders go where the wand's head or the officer's camera looks, not the player.
+        if (auto* wand = dynamic_cast<UIOptiWandView*>(FindHudElement(23))) {
+            eye = wand->CameraEye();
+            heading = wand->WandHeading();
+            pitch = wand->WandPitch();
             if (wand->IsVisible()) return;
-        } else if (activeCamera_) {
+        }
+        if (activeCamera_) {
+            eye = activeCamera_->CameraEye();
+            heading = activeCamera_->CameraHeading();
+            pitch = activeCamera_->CameraPitch();
             return;
         }
     }

@@ -111,6 +111,12 @@ public:
     void ViewAngles(float& heading, float& pitch) const;
 
 private:
+    // Calls the function on each element in list order. An element may delete others (or
+    // itself) from inside the call: the walk goes over the elements present when it began
+    // and skips those gone since, so none is visited twice or after its deletion.
+    template <typename Function> void ForEachElement(Function&& function);
+    bool Holds(const HudElement* element) const;
+
     int32_t Binding(uint32_t key, bool down);
     void CreateElements();
     void CreateOfficerCameras();

@@ -64,7 +64,7 @@ void UIInteractTick::Update() {
     const GVector start = player->GetViewPoint();
     const float heading = player->mNextAimHeading.value, pitch = player->mNextAimPitch.value;
     const float flat = std::cos(pitch);
-    const GVector end{start.x + kReach * flat * std::sin(heading), start.y + kReach * std::sin(pitch),
+    const GVector end{start.x + kReach * flat * std::sin(heading), start.y - kReach * std::sin(pitch),
                       start.z + kReach * flat * std::cos(heading)};
     GameEntity* hit = TheHudGame().Trace(start, end, kInteractMask, kInteractFlags, player);
     if (!hit || !hit->IsCharacter()) {

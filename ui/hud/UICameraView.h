@@ -139,6 +139,8 @@ public:
     float YawOffset() const { return yawOffset_; }
     float PitchOffset() const { return pitchOffset_; }
     const GVector& Tip() const { return tip_; }
+    float WandHeading() const { return wandHeading_; }
+    float WandPitch() const { return wandPitch_; }
     int32_t WandItem() const { return wandItem_; }
 
     static constexpr float kTurnLimit = 1.5533431f; // 89 degrees

@@ -42,4 +42,7 @@ private:
     uint32_t keys_ = 0;
     float heading_;
     float pitch_ = 0.0f;
+    // The view has the mouse since its last look: the first look after taking it (at the start,
+    // after the wand or a camera had it, while hidden) only centres the cursor.
+    bool looking_ = false;
 };

@@ -163,7 +163,7 @@ public:
     }
     void PostAppEvent(uint32_t code, const void* data, uint32_t size) override { App().PostAppEvent(code, data, size); }
     void PushYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yes, uint32_t no) override {
-        App().PushPrompt(MakeYesNoPrompt(owner, text, 1, yes, no));
+        App().PushPrompt(MakeYesNoPrompt(owner, text, 0, yes, no));
     }
     // The prompt screens' save prompt; without them a stand-in that saves nothing.
     void PushSavePrompt(const RegisteredObject* owner, uint32_t saved, uint32_t cancel) override {

@@ -1,5 +1,6 @@
 #include "ui/menus/MenuDialog.h"
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
@@ -41,6 +42,7 @@ void MenuDialog::SwitchScreen(int32_t index) {
     if (!d) return;
     EnsureScreen(d->name.Text());
     current_ = index;
+    DebugPrint("Menus: screen %s", d->name.Text());
     if (MenuScreen* s = Screen(index)) s->Show();
 }
 

@@ -104,6 +104,7 @@ public:
     virtual Str DialogSound(const char* noun, const char* verb, const char* caseWord) = 0;
     // Posts the application event, with the data copied when given.
     virtual void PostAppEvent(uint32_t code, const void* data, uint32_t size) = 0;
+    // A yes/no question that leaves the game running (the menus are not in a game).
     virtual void PushYesNoPrompt(const RegisteredObject* owner, const char* text, uint32_t yesCode,
                                  uint32_t noCode) = 0;
     virtual void PushSavePrompt(const RegisteredObject* owner, uint32_t savedCode, uint32_t cancelCode) = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/DebugPrint.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
 #include "game/app/GameSetup.h"
@@ -92,7 +93,9 @@ void StartCareer(DebriefGame& game) {
     game.GetCareer().StartNewCareer();
     if (!campaigns) return;
     campaigns->SetCustomCareer(true);
-    if (campaigns->LoadByIndex(gCareerPick)) campaigns->StartCampaign();
+    if (!campaigns->LoadByIndex(gCareerPick)) return;
+    DebugPrint("Career: campaign %d started", static_cast<int>(gCareerPick));
+    campaigns->StartCampaign();
 }
 
 std::vector<SavedCareer> RestoreList(DebriefGame& game) {
@@ -108,6 +111,7 @@ void RestoreCareer(DebriefGame& game) {
             new OkayPrompt(nullptr, LookupString("prompt_LoadCareerError"), 0, kPromptOkayCode, nullptr));
         return;
     }
+    DebugPrint("Career: restored '%s'", save.name.Text());
     game.PostAppEvent(kEventClosePrompt, nullptr, 0);
     CampaignList* campaigns = game.Campaigns();
     if (!save.multiplayer) {

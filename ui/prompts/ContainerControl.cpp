@@ -70,7 +70,8 @@ void ContainerControl::SetType(const char* word) {
         const ResourceHandle down = engine ? engine->FindOrCreateSprite("testdn", true) : 0;
         element_ = new SpriteButton(plat::Point{x_, y_}, up, down, nullptr);
         place = false;
-    } else if (strcasecmp(t, "status") == 0) {
+    } else if (strcasecmp(t, "status") == 0 || strcasecmp(t, "qengameclientlist") == 0) {
+        // The online game's player list is a two-part list as the status list is; its screen fills it.
         element_ = new TwoPartList(parameter.Text(), &rect);
     } else if (strcasecmp(t, "gamechatlog") == 0 || strcasecmp(t, "roomchatlog") == 0) {
         const bool lobby = strcasecmp(t, "roomchatlog") == 0;

@@ -16,6 +16,7 @@
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetTransport.h"
 #include "platform/clock.h"
+#include "ui/prompts/ContainerControl.h"
 #include "ui/prompts/DebriefGame.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/PromptFactory.h"
@@ -91,9 +92,12 @@ DebriefPrompt::DebriefPrompt(const char* background, GameSize size, uint32_t fil
     : EPrompt(nullptr, 0, background, size, fillColour, IsNetwork(TheDebriefGame().Setup()) ? 0 : 1),
       inbox_(std::make_unique<NetInbox>(*this)) {}
 
-// The chat containers let go of the shared chat window themselves: the last
-// viewer deletes it, so nothing is left for a screen that drops it.
-DebriefPrompt::~DebriefPrompt() = default;
+// Leaving for the next game or a restart keeps the session chat for the screens that follow;
+// leaving the network game's shared screens drops it with this prompt.
+DebriefPrompt::~DebriefPrompt() {
+    if (dropSharedChat_) ContainerControl::DestroySharedChat(false);
+    ContainerControl::DetachSharedChats();
+}
 
 bool DebriefPrompt::HostedCampaign() {
     DebriefGame& game = TheDebriefGame();

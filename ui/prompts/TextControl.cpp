@@ -89,7 +89,6 @@ void TextControl::SetTextFromSource() {
             const int32_t w = std::max(1, rect.right - rect.left), h = std::max(1, rect.bottom - rect.top);
             sprite = engine->CreateSprite(spriteTitle, w, h);
             engine->SetSpriteColorKey(sprite, true);
-            spriteName.Assign(spriteTitle);
         }
     }
     if (markup) ++s;

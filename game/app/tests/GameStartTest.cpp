@@ -80,7 +80,8 @@ protected:
     }
 };
 
-TEST_F(GameStartTest, MissingMapWarnsWithItsSceneFileAndLeavesScreenZero) {
+// The player is not left before a black screen: the menus open again after the warning.
+TEST_F(GameStartTest, MissingMapWarnsWithItsSceneFileAndGoesBackToTheMenus) {
     RecordingApp& app = Start();
     ASSERT_EQ(app.appScreen, kScreenMenus);
     plat::headless::ClearMessageBoxes();
@@ -88,8 +89,8 @@ TEST_F(GameStartTest, MissingMapWarnsWithItsSceneFileAndLeavesScreenZero) {
     const auto boxes = plat::headless::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Map 'nowhere.scn' not found");
-    EXPECT_EQ(app.appScreen, kScreenNone);
-    EXPECT_EQ(app.menuDialog, nullptr);
+    EXPECT_EQ(app.appScreen, kScreenMenus);
+    EXPECT_NE(app.menuDialog, nullptr);
     EXPECT_EQ(app.client, nullptr);
     EXPECT_EQ(app.missionLoader, nullptr);
 }

@@ -193,6 +193,7 @@ TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
     engine->secondaryAdapterId[15] = 0xab;
     prefs.fileName.Assign("vesk.cfg");
     prefs.adapter = 2;
+    prefs.adapterChosen = true;
     prefs.inetUserName.Assign("online");
     prefs.onlineProfile.nickName.Assign("not written");
     prefs.onlineProfile.firstName.Assign("Jo\nhacked=1");
@@ -217,6 +218,22 @@ TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
     ASSERT_EQ(back.Load("vesk.cfg", false), 1);
     EXPECT_STREQ(back.onlineProfile.nickName.Text(), "online") << "the online nick follows the user name";
     EXPECT_EQ(back.GetIndexedWord(kFire), 70);
+}
+
+// The first start's own pick of a device stays out of the file, so that a start that could make no
+// device does not keep later starts in software; a pick read from the file or made on the options
+// screen is kept.
+TEST_F(PreferencesTest, TheAdapterIsWrittenOnlyOnceChosen) {
+    AddMode(640, 480, 2, 1);
+    prefs.fileName.Assign("vesk.cfg");
+    engine->rendererKind = 3;
+    ASSERT_EQ(Read("res=640 480\n"), 1);
+    EXPECT_EQ(prefs.adapter, 3) << "the device the start picked";
+    ASSERT_EQ(prefs.Save(), 1);
+    EXPECT_EQ(Saved().find("adapter="), std::string::npos) << Saved();
+    ASSERT_EQ(Read("adapter=software\n", true), 1);
+    ASSERT_EQ(prefs.Save(), 1);
+    EXPECT_NE(Saved().find("adapter=software\n"), std::string::npos) << Saved();
 }
 
 TEST_F(PreferencesTest, AFileThatCannotBeWrittenWritesNothingElse) {

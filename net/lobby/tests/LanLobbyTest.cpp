@@ -106,7 +106,7 @@ protected:
         return lobby->GameList();
     }
     void AddUserList() {
-        const std::string line = "container 6 0 0 ((ctrChatUserLan 0 300 160 460 0 0 0 0 1 1 0 1)lanuserlist(" +
+        const std::string line = "container 6 0 0 ((ctrChatUserLan 0 300 160 460 0 0 0 0 1 1 0 1)lanclientlist(" +
                                  std::string(kListFont) + " 1 2 3 4 5 6 8 16 4 160))";
         Add(lobby.get(), line.c_str());
     }

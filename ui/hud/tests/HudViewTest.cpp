@@ -48,6 +48,13 @@ TEST_F(HudViewTest, MouseLookIsSlowedByTheZoomAndThePitchStopsShortOfStraightUp)
     float heading = 0, pitch = 0, start = 0;
     Control().GetViewAngles(start, pitch);
     root->SetZoomFactor(4.0f);
+    // The travel before the view's first look (the last menu click) only centres the cursor.
+    game.cursor = {300, 200};
+    EXPECT_EQ(Control().AfterViewUpdate(), 1);
+    Control().GetViewAngles(heading, pitch);
+    EXPECT_EQ(heading, start);
+    EXPECT_EQ(pitch, 0.0f);
+    EXPECT_EQ(game.cursor.x, 0);
     game.cursor = {40, 0};
     EXPECT_EQ(Control().AfterViewUpdate(), 1);
     Control().GetViewAngles(heading, pitch);
@@ -66,6 +73,11 @@ TEST_F(HudViewTest, MouseLookIsSlowedByTheZoomAndThePitchStopsShortOfStraightUp)
     game.cursor = {40, 0};
     EXPECT_EQ(Control().AfterViewUpdate(), 0);
     root->SetActiveCamera(nullptr);
+    // Back from the camera, the travel the view did not see is dropped again.
+    Control().GetViewAngles(start, pitch);
+    EXPECT_EQ(Control().AfterViewUpdate(), 1);
+    Control().GetViewAngles(heading, pitch);
+    EXPECT_EQ(heading, start);
 }
 
 TEST_F(HudViewTest, HeldMovementButtonsGiveOneBitPerAxis) {

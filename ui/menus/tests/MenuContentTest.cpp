@@ -74,6 +74,20 @@ TEST_F(MenuContentTest, TheFlowsScreensArePresentInOrder) {
         EXPECT_TRUE(table.SelectMenu(page)) << page;
 }
 
+// The names the application and the screen handlers open or answer with: each must be a screen or
+// a page of the shipped file, or the screen silently stays where it was.
+TEST_F(MenuContentTest, EveryScreenAndPageTheCodeOpensIsInTheFile) {
+    for (const char* screen : {"Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead",
+                               "CareerLoseDebrief", "CareerMission", "PlayerInfo", "PlayerInfoCustomCareer",
+                               "PreBrief", "Van", "CareerElement", "Education"})
+        EXPECT_GE(table.FindDefinition(screen), 0) << screen;
+    for (const char* page : {"PIMain", "PIMainCustomCareer", "SquadMain", "SquadMainCustomCareer", "ConfirmMain",
+                             "ConfirmMainCustomCareer", "CareerMission_Main", "CareerInfoNone", "VanMain",
+                             "PreBriefMain", "CrimeMenuMissionA", "CareerElementMain", "PlayerBioText",
+                             "CareerBioText", "EducationMain", "DPlatoonHistoryText"})
+        EXPECT_TRUE(table.SelectMenu(page)) << page;
+}
+
 TEST_F(MenuContentTest, EveryKindIsUsedAndEveryNamedFileExists) {
     std::set<int32_t> kinds;
     auto picture = [](const Str& name) { return Exists(std::string(name.Text()) + ".bmp"); };

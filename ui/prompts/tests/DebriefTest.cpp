@@ -5,6 +5,7 @@
 
 #include "DebriefTestSupport.h"
 #include "PromptTestSupport.h"
+#include "game/data/ChatWindow.h"
 #include "game/data/CheckedFormat.h"
 #include "game/data/StringLookup.h"
 #include "ui/prompts/ContainerControl.h"
@@ -239,6 +240,31 @@ TEST_F(DebriefTest, ARestartOnTheHostTellsThePlayersThenClosesAndRestarts) {
     prompt->HandleMessage(DebriefPrompt::kRestart, 0, 0);
     EXPECT_EQ(link->Types(), std::vector<int32_t>{90});
     EXPECT_EQ(game.events, (std::vector<uint32_t>{7, 17}));
+}
+
+// The session chat outlives a debrief left for the next game and goes with one left for the
+// main menu, where the network game's shared screens end.
+TEST_F(DebriefTest, TheSessionChatIsKeptForTheNextGameAndDroppedForTheMainMenu) {
+    game.AddMap("demo", 1);
+    const struct {
+        uint32_t code;
+        bool kept;
+    } ways[] = {{DebriefPrompt::kNextGame, true}, {DebriefPrompt::kToMainMenu, false}};
+    for (const auto& way : ways) {
+        DebriefPrompt* prompt = Open(false, true);
+        Add(prompt, "container 6 0 0 ((ctrOpsOpsChat 0 0 200 100 0 0 0 0 1 1 0 1)gamechatlog(15 2 2))");
+        Add(prompt, "container 6 0 0 ((ctrOpsChatEnt 0 110 200 130 0 0 0 0 1 1 0 1)chatentry(0))");
+        ChatWindow* chat = ChatWindow::FindShared(false);
+        ASSERT_NE(chat, nullptr);
+        chat->AddLine("Ann", "stack up", 0, 0);
+        prompt->HandleMessage(way.code, 0, 0);
+        fake->stack.Pop(false);
+        Deliver();
+        ChatWindow* after = ChatWindow::FindShared(false);
+        EXPECT_EQ(after != nullptr, way.kept) << way.code;
+        if (after) EXPECT_GE(after->LineCount(), 1) << way.code;
+        ChatWindow::DeleteShared();
+    }
 }
 
 TEST_F(DebriefTest, ThePromptCommandsPostTheirCodes) {

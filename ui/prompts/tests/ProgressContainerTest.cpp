@@ -1,6 +1,7 @@
 // The progress bar, the variable-frame sprite and the container.
 #include "PromptTestSupport.h"
 #include "game/data/ChatWindow.h"
+#include "game/data/TwoPartList.h"
 #include "ui/prompts/ContainerControl.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/ProgressControl.h"
@@ -68,6 +69,15 @@ TEST_F(ProgressContainerTest, TheStatusContainerFeedsTheStatusPrompt) {
         "container 6 0 0 ((CTRSTATUS 0 0 200 100 0 0 0 0 1 1 0 1)Status(Baz_15pt_Lt_BLUE_Prompt 5 255 255 255))");
     status->SetText("kept");
     ASSERT_NE(status->StatusList(), nullptr);
+}
+
+TEST_F(ProgressContainerTest, TheOnlineGamesPlayerListIsATwoPartListAtTheContainer) {
+    EPrompt* p = Open("EPrompt a bg 0 0 9 9 0");
+    const char* line = "container 6 0 0 ((players 0 0 200 100 0 0 0 0 1 1 0 1)"
+                       "QenGameClientList(Baz_15pt_Lt_BLUE_Prompt 5 255 255 255))";
+    auto* c = dynamic_cast<ContainerControl*>(Add(p, line));
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(dynamic_cast<TwoPartList*>(c->Element()), nullptr);
 }
 
 TEST_F(ProgressContainerTest, TheChatEntryTakesTheFocusAndATabStop) {

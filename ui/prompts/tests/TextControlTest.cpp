@@ -75,16 +75,24 @@ TEST_F(TextControlTest, BoxesAtTheEdgesOfTheNumbersCountTheirLinesWithoutOverflo
     }
 }
 
-TEST_F(TextControlTest, RichTextGetsASpriteOfItsOwnANewNumberEach) {
+// The private sprite stays out of the property text: a saved script, read in a fresh
+// run, would otherwise ask for a sprite of that name that no longer exists.
+TEST_F(TextControlTest, RichTextGetsASpriteOfItsOwnANewNumberEachAndSavesItsScriptsSpriteWord) {
     EPrompt* p = Open("EPrompt a bg 0 0 9 9 0");
     auto* first = Load<TextControl>(p, "text 6 0 0 ((r 80 60 280 160 0 0 0 0 1 1 0 1)default_font (@<TEXT=hi>) 0 0 0)");
     auto* second =
         Load<TextControl>(p, "text 6 0 0 ((s 80 60 280 160 0 0 0 0 1 1 0 1)default_font (@<TEXT=ho>) 0 0 0)");
     ASSERT_TRUE(first && second);
-    EXPECT_STREQ(first->spriteName.Text(), "__FMTTextSprite0");
-    EXPECT_STREQ(second->spriteName.Text(), "__FMTTextSprite1");
+    char name[64] = {};
+    PromptEngine()->GetSpriteName(first->sprite, name, sizeof name);
+    EXPECT_STREQ(name, "__FMTTextSprite0");
+    PromptEngine()->GetSpriteName(second->sprite, name, sizeof name);
+    EXPECT_STREQ(name, "__FMTTextSprite1");
     EXPECT_EQ(PromptSpriteSize(first->sprite).width, 200);
     EXPECT_EQ(first->markup, 1);
+    Str saved;
+    first->SaveProps(saved);
+    EXPECT_STREQ(saved.Text(), "((r 80 60 280 160 0 0 0 0 1 1 0 1)default_font (@<TEXT=hi>) 0 0 0 0)");
 }
 
 TEST_F(TextControlTest, TextComesFromALiteralAMenuStringOrAVariable) {

@@ -75,14 +75,14 @@ TEST_F(DebriefEndToEnd, AnAbortedMissionShowsItsResultsAndRestartPlaysItAgain) {
 TEST_F(DebriefEndToEnd, ACareerIsSavedFromItsBoardDebriefedAndRestoredToTheSameBoard) {
     // Main menu: Career; the new-career prompt's Start (no campaign picked: the standard career);
     // the personal file's three names typed; sergeant 2; the confirmation; the board, saved as
-    // "Test1"; the crime briefing's Start; the mission aborted from the game menu.
+    // "Test1"; the van; the crime briefing's Start; the mission aborted from the game menu.
     const char* career = "10:move 960 522,12:click 960 522,40:move 1115 663,42:click 1115 663,"
                          "80:move 900 300,82:click 900 300,90:type Anna,100:move 900 380,102:click 900 380,"
                          "110:type Kowal,120:move 900 460,122:click 900 460,126:type Ace,"
                          "140:move 1680 988,142:click 1680 988,170:move 508 423,172:click 508 423,"
                          "200:move 1680 988,202:click 1680 988,230:click 1680 988,"
                          "260:move 1408 986,262:click 1408 986,270:type Test1,280:move 1076 785,282:click 1076 785,"
-                         "340:move 1680 988,342:click 1680 988,370:click 1680 988,440:space,"
+                         "340:move 1680 988,342:click 1680 988,370:click 1680 988,385:click 1680 988,440:space,"
                          "560:escape,570:move 338 247,572:click 338 247,590:move 351 356,592:click 351 356";
     std::string text = Run(career, 700, "255,690");
     EXPECT_TRUE(fs::exists(folder / "careers" / "Test1.sav")) << text;

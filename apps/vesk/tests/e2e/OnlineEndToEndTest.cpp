@@ -7,7 +7,7 @@
 
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
-#include "platform/tests/DeviceCompare.h"
+#include "ShotCompare.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,25 +30,8 @@ using e2e::kSanitizedBuild;
 
 using democopy::ReadAll;
 
-// A part of a shot left out of its comparison: x, y, width, height.
-struct Skip {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// Pixel for pixel equal outside the skipped part.
-bool SameOutside(const std::string& shotFile, const fs::path& golden, const Skip& skip) {
-    devicecompare::Image a, b;
-    if (!devicecompare::ReadPng(shotFile, &a) || !devicecompare::ReadPng(golden.string(), &b)) return false;
-    if (a.width != b.width || a.height != b.height) return false;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            if (x >= skip.x && x < skip.x + skip.width && y >= skip.y && y < skip.y + skip.height) continue;
-            const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
-            if (a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2])
-                return false;
-        }
-    return true;
-}
+using shotcompare::SameOutside;
+using shotcompare::Skip;
 
 class OnlineEndToEnd : public ::testing::Test {
 protected:

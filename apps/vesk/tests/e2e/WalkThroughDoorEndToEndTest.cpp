@@ -8,6 +8,7 @@
 
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
+#include "ShotCompare.h"
 
 #include <algorithm>
 #include <chrono>
@@ -199,7 +200,11 @@ TEST_F(WalkThroughDoor, TheJoiningPlayerOpensTheOfficeDoorAndWalksInAndTheDoorSh
     ASSERT_FALSE(shot.empty()) << "no shot of frame " << kDoorwayShot;
     const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "walk_doorway_view.png";
     if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
-    EXPECT_TRUE(shot == ReadAll(golden)) << "the doorway view differs from " << golden;
+    // The co-op HUD's network graph shows when the two programs' packets arrived, which differs from run to run.
+    const shotcompare::Skip netGraph{30, 395, 100, 50};
+    EXPECT_TRUE(shotcompare::SameOutside((root / ("view-" + std::to_string(kDoorwayShot) + ".png")).string(), golden,
+                                         netGraph))
+        << "the doorway view differs from " << golden;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,22 @@ std::string EditedDemo(const std::string& leftOut, const std::string& keyed, con
                                 [&](std::string& block) {
                                     if (!keyed.empty() && names(block, keyed)) block.insert(block.rfind("end\n"), keys);
                                 });
+}
+
+// How far east (into the office, whose west wall is at x 400) any member of the element stood
+// in the team's notes between the two places of the log.
+float FarthestEast(const std::string& log, size_t from, size_t to) {
+    float farthest = -1e9f;
+    for (size_t at = log.find("AI team 2 action ", from); at < to; at = log.find("AI team 2 action ", at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        for (size_t p = line.find("officer "); p != std::string::npos; p = line.find("officer ", p + 1)) {
+            unsigned id = 0;
+            float x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str() + p, "officer %u at %f,%f,%f", &id, &x, &y, &z) == 4)
+                farthest = std::max(farthest, x);
+        }
+    }
+    return farthest;
 }
 
 class DemoClearingEndToEnd : public ::testing::Test {
@@ -79,7 +96,8 @@ TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClear
     const std::string log = Run(kClearFrames, "", kStackThenClear);
     EXPECT_NE(log.find("Activating mod 'quiet'"), std::string::npos) << log;
     EXPECT_EQ(log.find("Placed BG1 'gunman_a'"), std::string::npos) << "the copy has no gunman";
-    const size_t tried = log.find("Dialog line RED_TEAM.I_TRY_DOOR.STEALTH");
+    // The pair whose member stands nearest the door tries it.
+    const size_t tried = log.find("_TEAM.I_TRY_DOOR.STEALTH");
     ASSERT_NE(tried, std::string::npos) << log;
     const size_t used = log.find(": generic use\n", tried);
     const size_t opened = log.find("Dialog line ELEMENT.STK_INT_DOROPEN.STEALTH", tried);
@@ -91,6 +109,8 @@ TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClear
     ASSERT_NE(cleared, std::string::npos) << log.substr(tried);
     EXPECT_EQ(Count(log, ".CLEARED."), 1u) << "one report";
     EXPECT_EQ(log.find("I_BREACH"), std::string::npos) << "a quiet entry";
+    // The office's points are walked before the report: an officer goes well past the door.
+    EXPECT_GT(FarthestEast(log, tried, cleared), 440.0f) << log.substr(tried, cleared - tried);
 }
 
 // F5 makes the side dynamic; the door is locked in this copy.

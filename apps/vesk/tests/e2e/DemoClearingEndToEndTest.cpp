@@ -70,16 +70,7 @@ protected:
 
     // The demo's debug notes after the frames; Enter skips the opening text.
     std::string Run(int frames, const std::string& keys, const std::string& orders, const std::string& options = "") {
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=" << mods << "\n";
-        const fs::path log = folder / "debug.txt";
-        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-                                    " VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter" + keys +
-                                    "' VESK_HEADLESS_ORDERS='" + orders + "' timeout 500 '" VESK_BINARY
-                                    "' -screensize 640 480 -nointro " +
-                                    options + " -map demo > '" + (folder / "out.txt").string() + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
-        return ReadAll(log);
+        return democopy::RunDemo(folder, mods, frames, keys, orders, options);
     }
 
     fs::path folder;

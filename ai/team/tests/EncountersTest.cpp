@@ -198,8 +198,6 @@ TEST_F(EncountersTest, TheClaimingOfficerGasesOneWhoKeepsRefusingButNeverAnImmun
 
 // A hostage who complies and is in view is kept under watch, but holds a clearing up no longer:
 // the officer goes on with the room unless the order is to restrain it.
-// A hostage who complies and is in view is kept under watch, but holds a clearing up no longer:
-// the officer goes on with the room unless the order is to restrain it.
 // Each hit of the officer's own fire on the body comes back to him: the death is reported once.
 TEST_F(EncountersTest, HitsOnASuspectTheOfficerKilledReportTheDeathOnce) {
     AICharacter& s = Place(3, 60, 40);

@@ -7,8 +7,11 @@
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
 
+#include <cctype>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -16,6 +19,41 @@ namespace {
 namespace fs = std::filesystem;
 
 using democopy::Count;
+using democopy::ReadAll;
+
+// The lines of "Dialog.dat" as "NOUN.VERB.CASE": a noun starts a line, a verb is indented by
+// two blanks, a case by three and a number.
+std::set<std::string> DialogKeys(const std::string& report) {
+    std::set<std::string> keys;
+    std::istringstream in(report);
+    std::string noun, verb;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (line.empty() || first.empty()) continue;
+        if (line[0] != ' ') noun = first;
+        else if (line.rfind("   ", 0) != 0) verb = first;
+        else if (std::isdigit(static_cast<unsigned char>(first[0]))) keys.insert(noun + "." + verb + "." + second);
+    }
+    return keys;
+}
+
+// Lines the officers ask for on the radio, which must have a recording.
+TEST(RadioLines, EveryLineTheOfficersAskForIsInTheDialogTable) {
+    const std::set<std::string> keys = DialogKeys(ReadAll(fs::path(VESK_DATA_DIR) / "Dialog.dat"));
+    ASSERT_GT(keys.size(), 100u);
+    for (const char* team : {"ELEMENT", "RED_TEAM", "BLUE_TEAM"}) {
+        for (const char* line : {"SUSPECT_NEUT.STEALTH", "SUSPECT_NEUT.DYNAMIC", "SUSPECT_DOWN.STEALTH",
+                                 "SUSPECT_DOWN.DYNAMIC", "FALL_IN_REMIND.RANDOM_1", "FALL_IN_REMIND.RANDOM_2"})
+            EXPECT_EQ(keys.count(std::string(team) + "." + line), 1u) << team << "." << line;
+    }
+    // A hit officer's cry, by pair and member.
+    for (const char* line : {"RED_TEAM.SHOT.RED_1", "RED_TEAM.SHOT.RED_2", "BLUE_TEAM.SHOT.BLUE_1",
+                             "BLUE_TEAM.SHOT.BLUE_2"})
+        EXPECT_EQ(keys.count(line), 1u) << line;
+}
 
 class TeamOrdersEndToEnd : public ::testing::Test {
 protected:

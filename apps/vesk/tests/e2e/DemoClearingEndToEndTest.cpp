@@ -112,8 +112,9 @@ TEST_F(DemoClearingEndToEnd, ALoudClearBreachesTheLockedOfficeDoorAndClearsAtOnc
     const size_t breach = log.find(".I_BREACH.");
     ASSERT_NE(breach, std::string::npos) << log;
     EXPECT_EQ(log.find("I_TRY_DOOR"), std::string::npos) << "a locked door is not tried in a dynamic entry";
-    // Nobody of the demo's team carries a breaching round: the door is blown with C2.
-    const size_t blown = log.find("Blowing semtex: sending BlowSemtex to office_door", breach);
+    // Blue1 carries the shotgun with its breaching rounds: the door is shot open, not blown.
+    const size_t blown = log.find("benelli: using item", breach);
+    EXPECT_EQ(log.find("Blowing semtex"), std::string::npos) << "the round comes before C2";
     const size_t cleared = log.find("Dialog line ELEMENT.CLEARED.", breach);
     ASSERT_NE(cleared, std::string::npos) << log.substr(breach);
     EXPECT_LT(blown, cleared) << log.substr(breach);

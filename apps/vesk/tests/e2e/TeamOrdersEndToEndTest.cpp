@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,5 +89,73 @@ TEST_F(TeamOrdersEndToEnd, ClearingTheStoreRoomPastAComplyingHostageEndsInItsRep
     EXPECT_NE(store, std::string::npos) << log.substr(ordered);
     EXPECT_NE(log.find("_COMPLIED", office), std::string::npos) << "the hostage complies on the way";
 }
+
+// One order of the menu after the element has stacked at the office door (or as it stands), and
+// the notes that must follow it, in order, before the run's last frame.
+struct OrderRun {
+    const char* name;
+    const char* orders;
+    int frames;
+    std::vector<const char*> notes;
+};
+
+class OrderRunEndToEnd : public TeamOrdersEndToEnd, public ::testing::WithParamInterface<OrderRun> {};
+
+TEST_P(OrderRunEndToEnd, EndsInItsReport) {
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "a minute of mission each: normal build only";
+    const OrderRun& r = GetParam();
+    const std::string log = Run(r.frames, r.orders);
+    size_t at = 0;
+    for (const char* note : r.notes) {
+        const size_t next = log.find(note, at);
+        ASSERT_NE(next, std::string::npos) << "'" << note << "' after\n" << log.substr(at);
+        at = next;
+    }
+}
+
+// At 25 frames a second: the stack is ordered at 24 s, the order itself at 36 s.
+#define STACKED "600:Stack:1:1:office:office_door,900:"
+#define CLEARED_TO_STORE STACKED "Clear:1:1:office:office_door,2400:Clear:1:1:storeroom:"
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, OrderRunEndToEnd,
+    ::testing::Values(
+        OrderRun{"FallIn", "600:FallIn:1:1::", 1200, {"Order 19 (FallIn) for team 2", "ELEMENT.FALL_IN_REPLY."}},
+        OrderRun{"Stack", "600:Stack:1:1:office:office_door", 1200, {"Order 28 (Stack) for team 2", "ELEMENT.STK_INT_DONE."}},
+        OrderRun{"Open", STACKED "TryDoor:1:1:office:office_door", 1800,
+                 {"Order 29 (TryDoor) for team 2", "_TEAM.I_TRY_DOOR.", "ELEMENT.STK_INT_DOROPEN."}},
+        OrderRun{"BreachClear", STACKED "BreachClear:1:1:office:office_door", 2400,
+                 {"Order 10 (BreachClear) for team 2", "ELEMENT.STK_INT_DOROPEN.", "ELEMENT.CLEARED."}},
+        OrderRun{"FlashbangClear", STACKED "BreachBang:1:1:office:office_door", 2400,
+                 {"Order 8 (BreachBang) for team 2", "_TEAM.I_BANG_CLR.", "ELEMENT.CLEARED."}},
+        OrderRun{"GasClear", STACKED "BreachGasClear:1:1:office:office_door", 2400,
+                 {"Order 11 (BreachGasClear) for team 2", "_TEAM.I_DEPLOY_GAS.", "CSGas: item trigger",
+                  "ELEMENT.CLEARED."}},
+        OrderRun{"DeployC2", STACKED "DeployC2:1:1:office:office_door", 1800,
+                 {"Order 22 (DeployC2) for team 2", "_TEAM.I_DEPLOY_C2.", "sending PlaceSemtex",
+                  "Blowing semtex: sending BlowSemtex to office_door", "Team 2 changed to action Cover Exits"}},
+        OrderRun{"DeployBreachingRound", STACKED "DeploySlug:1:1:office:office_door", 1800,
+                 {"Order 25 (DeploySlug) for team 2", "_TEAM.I_DEPLOY_SGUN.", "benelli: using item",
+                  "Door 'office_door' state", "Team 2 changed to action Cover Exits"}},
+        OrderRun{"DeployFlashbang", STACKED "DeployBang:1:1:office:office_door", 1800,
+                 {"Order 23 (DeployBang) for team 2", "_TEAM.I_DEPLOY_BANG.", "Flashbang: item trigger",
+                  "Team 2 changed to action Cover Exits"}},
+        OrderRun{"DeployGas", STACKED "DeployGas:1:1:office:office_door", 1800,
+                 {"Order 24 (DeployGas) for team 2", "_TEAM.I_DEPLOY_GAS.", "CSGas: item trigger",
+                  "Team 2 changed to action Cover Exits"}},
+        OrderRun{"DeployChemlight", "600:DeployChem:1:1:office:office_door", 1500,
+                 {"Order 21 (DeployChem) for team 2", "_TEAM.I_DEPLOY_CHEM.", "Chemlite: item trigger",
+                  "Team 2 changed to action Cover Exits"}},
+        // The hostage complies while the store room is cleared; then the order to cuff her.
+        OrderRun{"Restrain", CLEARED_TO_STORE ",2600:Restrain:1:1:worker_a:", 4200,
+                 {"ELEMENT.HOST_COMPLIED.", "Headless order 27 (red 1, blue 1) about 'worker_a' (found)",
+                  "Order 27 (Restrain) for team 2", "ELEMENT.HOST_SECURED.", "Team 2 changed to action Cover Exits"}},
+        // The player's reports about the standing hostage, named by the host's own entity; an
+        // officer answers each.
+        OrderRun{"Reports", "600:Down:1:1:worker_a:,700:Evacuate:1:1:worker_a:,800:Neutralized:1:1:worker_a:", 1000,
+                 {"Headless order 35 (red 1, blue 1) about 'worker_a' (found)", "Order 35 (Down) for team 2",
+                  "ELEMENT.HOST_STANDING.", "Order 36 (Evacuate) for team 2", "ELEMENT.HOST_EVAC_NO.",
+                  "Order 37 (Neutralized) for team 2", "ELEMENT.HOST_STANDING."}}),
+    [](const ::testing::TestParamInfo<OrderRun>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -98,11 +98,8 @@ public:
     // Every seat of the old officer goes to the new one, who then waits with
     // this team; the members stop. Used when a side's leadership moves.
     virtual void ReplaceMember(AIOfficer* oldOfficer, AIOfficer* newOfficer, float now);
-    // One update: the team behaviour's action work; the plain team only refreshes its point.
-    virtual void Update(float now) {
-        (void)now;
-        RefreshPoint();
-    }
+    // One update: the team behaviour's action work (the officer team's).
+    virtual void Update(float now) { (void)now; }
 
     int32_t Number() const { return number_; }
     AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
@@ -110,9 +107,6 @@ public:
     // The seat of the officer (by its brain), -1 when not a member.
     int32_t SeatOf(const AICharacter* officer) const;
     const GridPoint& GetPosition() const { return point; }
-    // After each update: the position of the first member that is present and
-    // free or complying (unset without one).
-    void RefreshPoint();
     // Side index 0 for teams 0..2, 1 for 3..5.
     int32_t SideIndex() const { return number_ > kTeamElement ? 1 : 0; }
 

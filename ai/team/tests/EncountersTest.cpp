@@ -237,7 +237,9 @@ TEST_F(EncountersTest, AComplyingWatchedHostageHoldsUpNoClearing) {
         officer->commandState = CmdState::InPosition;
         EXPECT_EQ(officer->HandleCivilian(app.gameTime), c.acted);
         EXPECT_EQ(x.claimingOfficer, officer->index) << "watched either way";
-        if (c.acted == 0) EXPECT_EQ(officer->commandState, CmdState::InPosition) << "the order goes on";
+        if (c.acted == 0) {
+            EXPECT_EQ(officer->commandState, CmdState::InPosition) << "the order goes on";
+        }
     }
 }
 

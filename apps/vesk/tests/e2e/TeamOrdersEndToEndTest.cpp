@@ -87,7 +87,12 @@ TEST_F(TeamOrdersEndToEnd, ClearingTheStoreRoomPastAComplyingHostageEndsInItsRep
     ASSERT_NE(ordered, std::string::npos) << log.substr(office);
     const size_t store = log.find("Dialog line ELEMENT.CLEARED.", ordered);
     EXPECT_NE(store, std::string::npos) << log.substr(ordered);
-    EXPECT_NE(log.find("_COMPLIED", office), std::string::npos) << "the hostage complies on the way";
+    // The hostage, left alone since the start, is called to comply by an officer and does.
+    const size_t called = log.find("ELEMENT.HOST_COMPLY_", ordered);
+    ASSERT_NE(called, std::string::npos) << log.substr(ordered);
+    const size_t complies = log.find("AI civilian 'worker_a' is Complying", called);
+    EXPECT_LT(complies, log.find("ELEMENT.HOST_COMPLIED.", called)) << log.substr(called);
+    EXPECT_LT(log.find("ELEMENT.HOST_COMPLIED.", called), store) << "she complies on the way";
 }
 
 // One order of the menu after the element has stacked at the office door (or as it stands), and

@@ -67,10 +67,6 @@ bool AICharacter::ResumeSearch() {
     return true;
 }
 
-void AICharacter::KeepMoving(float now) {
-    if (!ResumeSearch()) UpdateMovement(now, 0);
-}
-
 void AICharacter::SetStateName(const char* text) {
     CopyBounded(stateName, text);
 }

@@ -115,8 +115,6 @@ public:
     // path search is under way resumes it (standing, complying or hiding) and
     // does nothing else this turn.
     bool ResumeSearch();
-    // The least behaviour until the real ones exist: resume a search, else the body tick.
-    void KeepMoving(float now);
     // Bounded copies into the debugging texts.
     void SetStateName(const char* text);
     void SetMoveStatus(const char* text);

@@ -162,7 +162,7 @@ void AI_Entity::PropagateNoise(const GridPoint& point, AICharacter* source, int8
 
 int16_t AI_Entity::HearingLevel(NoiseRecord& noise, AICharacter* source, AICharacter* listener, int16_t strength) {
     if (!listener) return 0;
-    if (listener->IsPlaced()) noise.point.distSq = static_cast<uint32_t>(Clamp32(PlainDistanceSq64(noise.point, listener->position)));
+    if (listener->IsPlaced()) UpdateDistanceSq(noise.point, listener->position); // the grid (weighted) distance
     const int32_t d = TruncatedRoot(noise.point.distSq);
     const bool seen = source && (source->vision.CanSee(listener, true) || listener->vision.CanSee(source, true));
     int32_t level = strength;

@@ -61,15 +61,6 @@ int32_t AITeam::SeatOf(const AICharacter* officer) const {
     return -1;
 }
 
-void AITeam::RefreshPoint() {
-    point.Clear();
-    for (AIOfficer* m : members_) {
-        if (!IsFree(m)) continue;
-        point.x = m->position.x, point.y = m->position.y, point.z = m->position.z;
-        return;
-    }
-}
-
 GameEntity* AITeam::GetTargetDoor() const {
     return TargetOfKind(targetEntity, "door");
 }

@@ -60,6 +60,15 @@ enum TeamAction : int32_t {
     kActMovingToMirror = 29,
 };
 
+// The actions of a clearing order, from the move to the door to the last point of the room.
+constexpr bool IsClearingAction(int32_t action) {
+    switch (action) {
+    case kActMoveToClear: case kActClear: case kActClearing: case kActOpenToClear: case kActOpeningToClear:
+    case kActBanging: case kActPieing: case kActMovingToPie: case kActMovingToBang: return true;
+    default: return false;
+    }
+}
+
 // A member's place at a door or in a formation, its rank in the clearing
 // order and the side it leans to (-2..2).
 struct MemberPlace {
@@ -89,11 +98,8 @@ public:
     // Every seat of the old officer goes to the new one, who then waits with
     // this team; the members stop. Used when a side's leadership moves.
     virtual void ReplaceMember(AIOfficer* oldOfficer, AIOfficer* newOfficer, float now);
-    // One update: the team behaviour's action work; the plain team only refreshes its point.
-    virtual void Update(float now) {
-        (void)now;
-        RefreshPoint();
-    }
+    // One update: the team behaviour's action work (the officer team's).
+    virtual void Update(float now) { (void)now; }
 
     int32_t Number() const { return number_; }
     AIOfficer* Member(int32_t seat) const { return seat >= 0 && seat < kTeamSeats ? members_[seat] : nullptr; }
@@ -101,9 +107,6 @@ public:
     // The seat of the officer (by its brain), -1 when not a member.
     int32_t SeatOf(const AICharacter* officer) const;
     const GridPoint& GetPosition() const { return point; }
-    // After each update: the position of the first member that is present and
-    // free or complying (unset without one).
-    void RefreshPoint();
     // Side index 0 for teams 0..2, 1 for 3..5.
     int32_t SideIndex() const { return number_ > kTeamElement ? 1 : 0; }
 

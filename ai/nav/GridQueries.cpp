@@ -111,22 +111,24 @@ bool FindDoorOnLine(GridPoint& a, const GridPoint& b, NavDoor*& door, bool exten
 
 namespace {
 // The corners of a ring as steps from its centre.
+// Direction 8 is none: its step is the centre itself.
 struct RingCorners {
     explicit RingCorners(int radius) {
-        for (int d = 0; d < 8; ++d) {
+        for (int d = 0; d <= 8; ++d) {
             GridPoint p;
             p.x = p.y = p.z = 0;
             p.StepLevel(d, radius);
             dx[d] = p.x, dz[d] = p.z;
         }
     }
-    int32_t dx[8], dz[8];
+    int32_t dx[9], dz[9];
 };
 
 bool FindDoorOnRing(const GridPoint& centre, const RingCorners& ring, NavDoor*& door) {
-    // Each corner ends one side and starts the next: converted once.
-    GVector corners[8];
-    for (int d = 0; d < 8; ++d) {
+    // Each corner ends one side and starts the next: converted once. The side of direction 7
+    // ends at its step along direction 8, the centre, so the last probe runs inward.
+    GVector corners[9];
+    for (int d = 0; d <= 8; ++d) {
         GridPoint p = centre;
         p.x += ring.dx[d];
         p.z += ring.dz[d];
@@ -134,7 +136,7 @@ bool FindDoorOnRing(const GridPoint& centre, const RingCorners& ring, NavDoor*& 
     }
     NavWorld& world = TheNavWorld();
     for (int d = 0; d < 8; ++d)
-        if (FindDoorOnWorldLine(world, corners[d], corners[(d + 1) % 8], door)) return true;
+        if (FindDoorOnWorldLine(world, corners[d], corners[d + 1], door)) return true;
     return false;
 }
 } // namespace

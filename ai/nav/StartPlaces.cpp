@@ -99,7 +99,7 @@ void CubeCell::PickSpawnPoint(int32_t, const SpawnUsage& usage, GridPoint& outPo
         const WaypointNodeRecord* node = waypoints[i];
         if (!node) continue;
         GridPoint from = point;
-        const uint32_t d = UpdateDistanceSqPlain(from, node->point);
+        const uint32_t d = UpdateDistanceSq(from, node->point);
         const uint32_t root = static_cast<uint32_t>(TruncatedRoot(best));
         if (d < root * root && IsGridLineClear(point, node->point, true, true)) {
             taken = node;

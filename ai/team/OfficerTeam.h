@@ -36,7 +36,7 @@ public:
     // Candidates near another team's officers (their destinations, else positions) are taken.
     void MarkPointsNearOtherTeams(PathPointArray& points);
 
-    // ---- Doors, rooms and items (least behaviour until their workers land) ----
+    // ---- Doors, rooms and items ----
     void BeginClearRoom(uint16_t cell, const GridPoint& at, float time, uint8_t withBang, uint8_t withGas) override;
     void BeginSidedClear(uint16_t cell, const GridPoint& at, float time, uint8_t withBang, uint8_t withGas,
                          int8_t side) override;

@@ -62,6 +62,26 @@ GameEntity* ClientEntityNamed(const std::string& name) {
     return nullptr;
 }
 
+// The entity of that name as an order names it: the client's copy, or, where client copies carry
+// no name (characters), the host's own entity of that name, when this program hosts the game. A
+// handle names the same entity on every machine, so the order goes out as the menu would send it.
+GameEntity* OrderEntityNamed(const std::string& name, EntityHandle& handle) {
+    handle.Clear();
+    if (GameEntity* e = ClientEntityNamed(name)) {
+        handle.SetFromEntity(e);
+        return e;
+    }
+    if (name.empty() || !TheServerGame()) return nullptr;
+    EntityHandle cursor;
+    while (GameEntity* e = cursor.NextServerEntity())
+        if (StrEqualNoCase(e->GetName(), name.c_str())) {
+            handle.SetFromEntity(e);
+            GameEntity* copy = handle.GetClientEntity();
+            return copy ? copy : e;
+        }
+    return nullptr;
+}
+
 // The script read at start; the driver is made when the first HUD root is.
 std::vector<HeadlessOrder>* gScript = nullptr;
 HeadlessOrderDriver* gDriver = nullptr;
@@ -120,12 +140,10 @@ void HeadlessOrderDriver::GiveDue(int32_t frame) {
 
 void HeadlessOrderDriver::Give(const HeadlessOrder& order) {
     GameEntity* player = TheCommandGame().LocalPlayer();
-    GameEntity* target = ClientEntityNamed(order.target);
-    GameEntity* door = ClientEntityNamed(order.door);
     EntityHandle targetHandle;
     EntityHandle doorHandle;
-    if (target) targetHandle.SetFromEntity(target);
-    if (door) doorHandle.SetFromEntity(door);
+    GameEntity* target = OrderEntityNamed(order.target, targetHandle);
+    GameEntity* door = OrderEntityNamed(order.door, doorHandle);
     GVector point = door ? door->GetPos() : target ? target->GetPos() : player->GetPos();
     if (order.pointKind == 1) point.x = point.y = point.z = std::numeric_limits<float>::quiet_NaN();
     if (order.pointKind == 2) point = order.point;

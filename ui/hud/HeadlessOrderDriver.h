@@ -9,7 +9,8 @@
 // with an optional seventh field POINT. COMMAND is a command number (0-255, so
 // that a forged number can be tried) or a command name; RED and BLUE are the
 // menu's flags 0-15; TARGET and DOOR are entity names resolved on the client,
-// either may be empty. The point is the door's origin, else the target's, else
+// either may be empty; a name no client copy carries (a character's) is looked
+// up among the host's own entities when this program hosts the game. The point is the door's origin, else the target's, else
 // the player's; POINT "nan" replaces it by a point that is not a number, and
 // "X Y Z" by that point.
 #include <cstdint>

@@ -96,6 +96,14 @@ TEST_F(EventsTest, NoiseFadesWithDistanceAndAQuietRoomCountsAsNothing) {
     noise.point = MakeGridPoint(listener.position.x + 24, listener.position.y, listener.position.z + 18);
     EXPECT_EQ(manager->HearingLevel(noise, nullptr, &listener, 200), 97) << "halved unseen, 30 units: 3 less";
     EXPECT_EQ(noise.point.distSq, 900u) << "the record keeps the listener's distance";
+    // The grid distance: a rise within 36 units does not count, one beyond counts ten times over.
+    noise.point.y = listener.position.y + 30;
+    manager->HearingLevel(noise, nullptr, &listener, 200);
+    EXPECT_EQ(noise.point.distSq, 900u) << "30 units up: as on the level";
+    noise.point.y = listener.position.y + 40;
+    manager->HearingLevel(noise, nullptr, &listener, 200);
+    EXPECT_EQ(noise.point.distSq, 900u + 10u * 1600u);
+    noise.point.y = listener.position.y;
     EXPECT_EQ(manager->HearingLevel(noise, nullptr, nullptr, 200), 0);
 
     // The lobby's cell entity sets a noise floor.

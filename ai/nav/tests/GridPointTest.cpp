@@ -332,6 +332,21 @@ TEST(GridQueries, DoorOnLineSkipsAnOpenDoorAndExtendsBothEnds) {
     EXPECT_FALSE(FindDoorAroundNear(P(3, 0, 0), found));
 }
 
+// The ring's last side ends at the step along direction 8, which is none: it runs from the
+// north-west corner back to the centre, not on to the north corner.
+TEST(GridQueries, TheDoorRingsLastSideRunsBackToItsCentre) {
+    FakeNavWorld world;
+    NavDoor* found = nullptr;
+    // Halfway from the north-west corner (-5, 5) of the ring of 8 to its centre.
+    FakeDoor& inward = world.AddDoor({-4.5f, -10, 3}, {-2.5f, 10, 5});
+    EXPECT_TRUE(FindDoorAround(P(0, 0, 0), found));
+    EXPECT_EQ(found, &inward);
+    inward.flags = 0x40; // open: out of the way
+    // Halfway along the north-west corner to the north corner (0, 8): no side of the ring runs there.
+    world.AddDoor({-4.5f, -10, 9.5f}, {-2.5f, 10, 10.5f});
+    EXPECT_FALSE(FindDoorAround(P(0, 0, 0), found));
+}
+
 TEST(GridQueries, GridTraceValuesDistancesAndSpecialFloors) {
     FakeNavWorld world;
     uint32_t d = 0;

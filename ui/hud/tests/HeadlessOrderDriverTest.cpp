@@ -130,6 +130,25 @@ TEST_F(HeadlessOrderDriverTest, EachOrderGoesOutAtItsFrameWithItsNamesResolved) 
     EXPECT_EQ(game.orders.size(), 3u) << "each order once";
 }
 
+// Client copies of characters carry no name: the host's own entity of that name is the target,
+// and the point is where its client copy stands.
+TEST_F(HeadlessOrderDriverTest, ACharacterIsNamedThroughTheHostsOwnEntity) {
+    game.player = player;
+    GameEntity* suspect = Placed({200, 0, 0});
+    suspect->SetName("gunman_a");
+    EntityRecord* copy = client.CreateFromUpdate(suspect->Record()->listIndex, suspect->Record()->serial,
+                                                 "ordertest_placed");
+    ASSERT_TRUE(copy && copy->entity);
+    static_cast<PlacedThing*>(copy->entity)->mPos.value = {201, 0, 0};
+    HeadlessOrderDriver driver(Script("1:Restrain:1:1:GUNMAN_A:,1:Restrain:1:1:nobody:"));
+    driver.GiveDue(1);
+    ASSERT_EQ(game.orders.size(), 2u);
+    EXPECT_EQ(game.orders[0].target, suspect);
+    EXPECT_EQ(game.orders[0].point.x, 201.0f) << "the client copy's place";
+    EXPECT_EQ(game.orders[1].target, nullptr) << "a name nobody has";
+    EXPECT_EQ(game.orders[1].point.z, 7.0f) << "the player's point";
+}
+
 TEST_F(HeadlessOrderDriverTest, ForgedFieldsGoOutUnchanged) {
     game.player = player;
     HeadlessOrderDriver driver(Script("1:200:1:1:office_door:nobody:nan,1:28:0:0:office::4 5 6"));

@@ -60,21 +60,26 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
     ASSERT_NE(attacking, std::string::npos) << log.substr(readying);
 
     // His shots go to the team: a shot from the office ends within 48 units of where the
-    // team's last log line put its leader (the player) or one of its officers, or, stopped
-    // short by what stood between (the office door swung open), was on its way there: its
-    // line passes that near beyond its end. Officers who fire first may take him down, so
-    // his first shots may go to them.
-    bool near = false;
+    // element's last log line put its leader (the player) or one of its four officers, or, stopped
+    // short by what stood between (the office door swung open), was on its way there: its line
+    // passes that near beyond its end. Officers who fire first may take him down, so his first
+    // shots may go to them, or hit him before he fires.
+    bool near = false, hitFirst = false, officeFired = false;
     size_t at = attacking;
     while (!near && (at = log.find("Shot trace ", at)) != std::string::npos) {
         const size_t end = log.find('\n', at);
         float sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
         unsigned id = 0;
         const std::string line = log.substr(at, end - at);
-        const size_t team = log.rfind("AI team 0 action", at);
-        if (std::sscanf(line.c_str(), "Shot trace %u from %f %f %f to %f %f %f", &id, &sx, &sy, &sz, &ex, &ey, &ez) ==
-                7 &&
-            team != std::string::npos && sx > 450.0f) {
+        const size_t team = log.rfind("AI team 2 action", at); // the element: all four and the leader
+        const bool parsed = std::sscanf(line.c_str(), "Shot trace %u from %f %f %f to %f %f %f", &id, &sx, &sy, &sz,
+                                        &ex, &ey, &ez) == 7 &&
+                            team != std::string::npos;
+        // A shot from the lobby into the office before any of his: the team (the shotgun's round
+        // among them) reached him first.
+        if (parsed && sx < 400.0f && ex > 450.0f && !officeFired) hitFirst = true;
+        if (parsed && sx > 450.0f) {
+            officeFired = true;
             const std::string places = log.substr(team, log.find('\n', team) - team);
             for (size_t p = places.find(" at "); !near && p != std::string::npos; p = places.find(" at ", p + 1)) {
                 float px = 0, py = 0, pz = 0;
@@ -90,7 +95,7 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
         }
         at = end;
     }
-    EXPECT_TRUE(near) << log.substr(attacking);
+    EXPECT_TRUE(near || hitFirst) << log.substr(attacking);
 }
 
 } // namespace

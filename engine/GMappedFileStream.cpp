@@ -53,13 +53,13 @@ uint32_t GMappedFileStream::CRC32() {
     return static_cast<uint32_t>(crc32(0L, data, Size()));
 }
 
-void GMappedFileStream::Close() {
+bool GMappedFileStream::Close() {
     if (viewBase_) plat::FileMapping::UnmapView(viewBase_, viewLength_);
     viewBase_ = nullptr;
     viewLength_ = 0;
     mapping_.reset();
     ownsHandles_ = false;
-    GMemStream::Close();
+    return GMemStream::Close();
 }
 
 uint32_t GMappedFileStream::Write(const void*, uint32_t) {

@@ -25,7 +25,7 @@ public:
     // zlib's CRC-32 (from 0) of the stream's data.
     uint32_t CRC32();
 
-    void Close() override;
+    bool Close() override;
     // Mapped views are read-only.
     uint32_t Write(const void* buffer, uint32_t n) override;
 

@@ -68,6 +68,15 @@ FILE* OpenFile(std::string_view name, const char* mode) {
     return std::fopen(ResolvePath(name).c_str(), mode);
 }
 
+bool SyncFile(FILE* file) {
+    if (!file || std::fflush(file) != 0) return false;
+    int result;
+    do {
+        result = ::fsync(::fileno(file));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool FileExists(std::string_view name) {
     struct stat st;
     return StatOf(name, &st) && S_ISREG(st.st_mode);
@@ -125,7 +134,7 @@ bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
     struct stat st;
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~kUmask);
     ::fchmod(fd, mode);
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());

@@ -28,6 +28,8 @@ bool IsContainedPath(std::string_view name);
 
 // fopen of the resolved name; mode as the C library's ("rb", "wb", "w+b", ...).
 FILE* OpenFile(std::string_view name, const char* mode);
+// Writes the stream's buffered bytes and waits until the disk holds the file.
+bool SyncFile(FILE* file);
 bool FileExists(std::string_view name);      // a regular file
 bool DirectoryExists(std::string_view name); // a directory
 // Size of a regular file; -1 when it cannot be read.

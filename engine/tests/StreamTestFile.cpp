@@ -7,6 +7,7 @@
 #include "engine/GMappedFileStream.h"
 #include "engine/tests/StreamTestSupport.h"
 #include "platform/machine.h"
+#include "platform/tests/ChildProcess.h"
 
 TEST(FileStream, WritesAndReadsBack) {
     ScratchFolder folder;
@@ -26,6 +27,33 @@ TEST(FileStream, WritesAndReadsBack) {
     EXPECT_EQ(stream.Read(buffer, 16), 5u);
     EXPECT_STREQ(buffer, "world");
     EXPECT_EQ(stream.Write("x", 1), 0u) << "a file opened for reading takes no bytes";
+}
+
+// Bytes the buffer holds reach the file only at the flush or the close: a disk
+// that takes no more (a file-size limit, in a child) fails those, not the write.
+TEST(FileStream, FlushAndCloseReportTheBufferedBytesTheDiskRefused) {
+    ScratchFolder folder;
+    const std::string name = folder.File("out.bin");
+    const auto run = [&](bool flush) {
+        return plat::test::RunInChild(
+            [&] {
+                GFileStream stream;
+                if (!stream.Open(name.c_str(), GStream::kWrite) || stream.Write("hello world", 11) != 11) return 9;
+                const bool flushed = !flush || stream.Flush();
+                return (flushed ? 1 : 0) | (stream.Close() ? 2 : 0);
+            },
+            5);
+    };
+    EXPECT_EQ(run(false), 1) << "the close fails";
+    EXPECT_EQ(run(true), 0) << "the flush fails, and the close after it";
+
+    GFileStream stream;
+    ASSERT_TRUE(stream.Open(name.c_str(), GStream::kWrite));
+    EXPECT_EQ(stream.Write("hello world", 11), 11u);
+    EXPECT_TRUE(stream.Flush());
+    EXPECT_TRUE(stream.Close());
+    EXPECT_TRUE(stream.Close()) << "closing a closed stream is no failure";
+    EXPECT_FALSE(stream.Flush()) << "nothing open to flush";
 }
 
 TEST(FileStream, AnyOtherModeOpensForReadingAndIsStored) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineUtils.h"
 #include "engine/GFileStream.h"
 #include "engine/SortedIndex.h"
@@ -330,16 +331,19 @@ int Career::Save(const char* name) {
     if (!plat::DirectoryExists(kCareersFolder)) plat::CreateDirectory(kCareersFolder);
     const std::string scratch = plat::UniqueFileName(kCareersFolder, "$$$temp", ".sav");
     GFileStream file;
-    if (!file.Open(scratch.c_str(), GStream::kWrite)) return 0;
-    uint32_t size = static_cast<uint32_t>(bytes.size());
-    if (gWriteLimit >= 0 && size > static_cast<uint64_t>(gWriteLimit)) size = static_cast<uint32_t>(gWriteLimit);
-    const bool written = file.Write(bytes.data(), size) == bytes.size();
-    file.Close();
-    if (!written || !plat::RenameFile(scratch, SavePath(chosen.Text()))) {
-        plat::DeleteFile(scratch);
-        return 0;
+    bool saved = file.Open(scratch.c_str(), GStream::kWrite);
+    if (saved) {
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        if (gWriteLimit >= 0 && size > static_cast<uint64_t>(gWriteLimit)) size = static_cast<uint32_t>(gWriteLimit);
+        saved = file.Write(bytes.data(), size) == bytes.size();
+        // The old save is replaced only by one the disk holds whole.
+        saved = file.Flush() && saved;
+        saved = file.Close() && saved;
+        saved = saved && plat::RenameFile(scratch, SavePath(chosen.Text()));
+        if (!saved) plat::DeleteFile(scratch);
     }
-    return 1;
+    if (!saved) DebugPrint("Could not save the career %s; the old save is kept", chosen.Text());
+    return saved ? 1 : 0;
 }
 
 int Career::Load(const char* name) {

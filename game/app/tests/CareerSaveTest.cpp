@@ -10,6 +10,7 @@
 #include "game/app/CareerSaveBytes.h"
 #include "game/data/MODataTable.h"
 #include "platform/files.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempDir.h"
 
 using namespace careertest;
@@ -317,6 +318,33 @@ TEST_F(CareerSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoScratchFile) {
     EXPECT_EQ(career.Save("keep"), 0);
     EXPECT_EQ(File("keep"), before);
     EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+}
+
+// The disk refuses the save's bytes from each point on (a file-size limit in a
+// child process): the buffered tail that only the close writes, a cut in the
+// first block, nothing at all. The old save stays whole, the save says it failed.
+TEST_F(CareerSaveTest, ASaveTheDiskCutsShortAnywhereKeepsTheOldSaveWhole) {
+    career.StartNewCareer();
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string before = File("keep");
+    career.SetOfficerFirstName(1, "Changed");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string after = File("keep");
+    PutFile("keep", before);
+    ASSERT_GT(after.size(), 8193u);
+
+    std::vector<int64_t> limits = {0, 1, 423, 424, 4095, 4096, 4097, 8191, 8192, 8193};
+    for (int64_t limit = 0; limit < static_cast<int64_t>(after.size()); limit += 1531)
+        limits.push_back(limit);
+    limits.push_back(static_cast<int64_t>(after.size()) - 1);
+    for (const int64_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        EXPECT_EQ(plat::test::RunInChild([&] { return career.Save("keep"); }, limit), 0);
+        EXPECT_TRUE(File("keep") == before);
+        EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+    }
+    EXPECT_EQ(plat::test::RunInChild([&] { return career.Save("keep"); }, static_cast<int64_t>(after.size())), 1);
+    EXPECT_TRUE(File("keep") == after);
 }
 
 TEST_F(CareerSaveTest, MoreThan255RecordsFailTheSave) {

@@ -3,6 +3,7 @@
 // 100-byte fields. Saves go through a scratch file renamed over the old one;
 // loads read the file into memory and check every count against what is left.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "game/data/MapDataTable.h"
 #include "game/data/StringLookup.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using careersave::ByteReader;
 using careersave::ByteWriter;
@@ -38,6 +40,8 @@ constexpr size_t kMostRecords = 255;
 // Far beyond any career; a bigger file is not read.
 constexpr int64_t kMostSaveBytes = 64 << 20;
 constexpr const char* kCareersFolder = "careers";
+// Saves are written to "$$$temp<process id>_<n>.sav" first.
+constexpr const char* kScratchPrefix = "$$$temp";
 
 // Test hook: a write of more than this many bytes in all fails; -1 for none.
 int64_t gWriteLimit = -1;
@@ -47,6 +51,23 @@ bool IsPlainName(const char* name) {
     if (!name || !*name) return false;
     if (std::strpbrk(name, "\\/:")) return false;
     return std::strcmp(name, "..") != 0;
+}
+
+bool IsScratchName(const char* name) {
+    return CompareNoCaseN(name, kScratchPrefix, std::strlen(kScratchPrefix)) == 0;
+}
+
+// Scratch files left by a program that ended while saving; those of programs
+// still running (saving now) stay.
+void DeleteLeftoverScratchFiles() {
+    const size_t prefix = std::strlen(kScratchPrefix);
+    for (const plat::DirEntry& entry : plat::ListDirectory(kCareersFolder)) {
+        if (entry.isDirectory || !IsScratchName(entry.name.c_str())) continue;
+        char* end = nullptr;
+        const long long owner = std::strtoll(entry.name.c_str() + prefix, &end, 10);
+        if (end == entry.name.c_str() + prefix || *end != '_' || plat::IsProcessRunning(owner)) continue;
+        plat::DeleteFile(std::string(kCareersFolder) + "\\" + entry.name);
+    }
 }
 
 std::string SavePath(const char* name) {
@@ -324,12 +345,13 @@ bool Career::BuildSave(const char* name, std::vector<uint8_t>& out) const {
 int Career::Save(const char* name) {
     if (!inCareer_) return 0;
     Str chosen(name ? name : LookupString("AutoSaveFilename"));
-    if (!IsPlainName(chosen.Text())) return 0;
+    if (!IsPlainName(chosen.Text()) || IsScratchName(chosen.Text())) return 0;
     std::vector<uint8_t> bytes;
     if (!BuildSave(chosen.Text(), bytes)) return 0;
 
     if (!plat::DirectoryExists(kCareersFolder)) plat::CreateDirectory(kCareersFolder);
-    const std::string scratch = plat::UniqueFileName(kCareersFolder, "$$$temp", ".sav");
+    DeleteLeftoverScratchFiles();
+    const std::string scratch = plat::UniqueFileName(kCareersFolder, kScratchPrefix, ".sav");
     GFileStream file;
     bool saved = file.Open(scratch.c_str(), GStream::kWrite);
     if (saved) {
@@ -450,7 +472,7 @@ std::vector<SavedCareer> Career::ListSaves(bool multiplayerOnly) {
         const std::string& file = entry.name;
         if (entry.isDirectory || file.size() <= 4 || !StrEqualNoCase(file.c_str() + file.size() - 4, ".sav")) continue;
         const std::string name = file.substr(0, file.size() - 4);
-        if (!IsPlainName(name.c_str())) continue;
+        if (!IsPlainName(name.c_str()) || IsScratchName(name.c_str())) continue;
         std::vector<uint8_t> bytes;
         uint8_t header[kHeaderSize];
         if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes) || !ReadHeader(bytes, header)) continue;

@@ -38,4 +38,53 @@ inline int RunInChild(const std::function<int()>& body, int64_t fileSizeLimit = 
     return WaitForChild(child);
 }
 
+// A child that runs the body until killed; it can tell the parent how far it
+// got by Report(), which the parent reads with WaitForReports.
+class KilledChild {
+public:
+    explicit KilledChild(const std::function<void(KilledChild&)>& body) {
+        if (::pipe(pipe_) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(pipe_[0]);
+            body(*this);
+            ::_exit(0);
+        }
+        ::close(pipe_[1]);
+    }
+    ~KilledChild() {
+        Kill();
+        ::close(pipe_[0]);
+    }
+    KilledChild(const KilledChild&) = delete;
+    KilledChild& operator=(const KilledChild&) = delete;
+
+    bool Started() const { return child_ > 0; }
+    pid_t Id() const { return child_; }
+    // In the child.
+    void Report() {
+        const char byte = 1;
+        if (::write(pipe_[1], &byte, 1) != 1) ::_exit(1);
+    }
+    // In the parent: false when the child ended before reporting that often.
+    bool WaitForReports(int count) {
+        char byte;
+        for (int i = 0; i < count; ++i) {
+            if (::read(pipe_[0], &byte, 1) != 1) return false;
+        }
+        return true;
+    }
+    // Ends the child with SIGKILL and reaps it.
+    void Kill() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        WaitForChild(child_);
+        child_ = -1;
+    }
+
+private:
+    int pipe_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
 } // namespace plat::test

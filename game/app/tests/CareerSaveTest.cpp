@@ -347,6 +347,54 @@ TEST_F(CareerSaveTest, ASaveTheDiskCutsShortAnywhereKeepsTheOldSaveWhole) {
     EXPECT_TRUE(File("keep") == after);
 }
 
+// A program killed while saving, again and again: the save is always the old or
+// the new one whole, the scratch files it leaves are never listed as careers,
+// and the next save clears them away.
+TEST_F(CareerSaveTest, AProgramKilledWhileSavingLeavesAWholeSaveAndNoListedLeftover) {
+    career.StartNewCareer();
+    career.SetOfficerFirstName(1, "Second");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string second = File("keep");
+    career.SetOfficerFirstName(1, "First");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string first = File("keep");
+
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        plat::test::KilledChild saver([&](plat::test::KilledChild& self) {
+            for (int n = 0;; ++n) {
+                career.SetOfficerFirstName(1, n % 2 ? "First" : "Second");
+                if (career.Save("keep") != 1) return;
+                self.Report();
+            }
+        });
+        ASSERT_TRUE(saver.Started());
+        ASSERT_TRUE(saver.WaitForReports(1 + round % 3));
+        saver.Kill();
+        const std::string now = File("keep");
+        EXPECT_TRUE(now == first || now == second);
+        const std::vector<SavedCareer> saves = Career::ListSaves();
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_STREQ(saves[0].name.Text(), "keep");
+    }
+    ASSERT_EQ(career.Save("keep"), 1);
+    EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+}
+
+TEST_F(CareerSaveTest, AScratchFileOfARunningProgramStaysAndIsNotListed) {
+    career.StartNewCareer();
+    ASSERT_EQ(career.Save("keep"), 1);
+    // A whole save under a scratch name, as a save in progress may look.
+    const std::string mine = "$$$TEMP" + std::to_string(::getpid()) + "_99";
+    PutFile(mine, File("keep"));
+    ASSERT_EQ(career.Save("keep"), 1);
+    EXPECT_EQ(career.Save(mine.c_str()), 0);
+    const std::vector<SavedCareer> saves = Career::ListSaves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_STREQ(saves[0].name.Text(), "keep");
+    EXPECT_TRUE(File(mine) == File("keep"));
+}
+
 TEST_F(CareerSaveTest, MoreThan255RecordsFailTheSave) {
     std::string maps = "Maps\n{\n";
     for (int i = 0; i < 257; ++i)

@@ -100,6 +100,20 @@ bool ReadHeader(const std::vector<uint8_t>& file, uint8_t (&header)[kHeaderSize]
     return true;
 }
 
+// A text field as the game writes it: its last byte 0, nothing after its end.
+bool IsSoundText(const uint8_t* field) {
+    const size_t length = strnlen(reinterpret_cast<const char*>(field), careersave::kTextSize);
+    if (length >= careersave::kTextSize) return false;
+    return std::all_of(field + length, field + careersave::kTextSize, [](uint8_t byte) { return byte == 0; });
+}
+
+// An officer record the game could have written; a file whose officers are
+// not is no career save (random bytes would load as garbage officers).
+bool IsSoundOfficer(const uint8_t* p) {
+    return IsSoundText(p) && IsSoundText(p + 100) && IsSoundText(p + 200) && p[300] < kOfficerRaces &&
+           p[304] <= kMaxOfficerYears && p[306] <= 100 && p[307] <= 100 && p[312] <= 4;
+}
+
 void WriteTotals(ByteWriter& out, const LeadershipTotals& totals) {
     for (int32_t i = 0; i < LeadershipTotals::kSavedCount; ++i)
         out.Put32(static_cast<uint32_t>(totals.value[i]));
@@ -423,7 +437,7 @@ bool Career::LoadBytes(const uint8_t* data, size_t size) {
     }
     for (int32_t number = 1; number < kCareerOfficers; ++number) {
         const uint8_t* p = in.Take(kOfficerRecordSize);
-        if (!p) return false;
+        if (!p || !IsSoundOfficer(p)) return false;
         uint8_t bytes[kOfficerRecordSize];
         std::memcpy(bytes, p, sizeof bytes);
         officers_[number].Read(bytes);
@@ -475,7 +489,14 @@ std::vector<SavedCareer> Career::ListSaves(bool multiplayerOnly) {
         if (!IsPlainName(name.c_str()) || IsScratchName(name.c_str())) continue;
         std::vector<uint8_t> bytes;
         uint8_t header[kHeaderSize];
-        if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes) || !ReadHeader(bytes, header)) continue;
+        if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes)) {
+            DebugPrint("Skipped the career save %s: it cannot be read", file.c_str());
+            continue;
+        }
+        if (!ReadHeader(bytes, header)) {
+            DebugPrint("Skipped the career save %s: it is not a career save", file.c_str());
+            continue;
+        }
         SavedCareer save;
         save.name.Assign(name.c_str());
         save.display.Assign(careersave::GetText(header).c_str());

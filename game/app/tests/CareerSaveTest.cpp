@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "CareerTestSupport.h"
@@ -282,6 +283,43 @@ TEST_F(CareerSaveTest, ACutOfficerBlockFailsTheLoadAndLeavesANewCareer) {
     squad[209] = 9; // no such element
     PutFile("squad", squad);
     EXPECT_EQ(career.Load("squad"), 0);
+}
+
+// A sound header over a body that no game wrote: random bytes, or one officer
+// field out of what the game writes.
+TEST_F(CareerSaveTest, AFileWhoseOfficersTheGameCouldNotHaveWrittenIsRefused) {
+    const std::string header = Header("noise", 262, "b", 0);
+    const std::string body = Body("");
+    std::mt19937 random(7);
+    std::string noise(body.size(), '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const size_t officer = body.size() - 66 * 313 + 5 * 313; // officer 6
+    struct Case {
+        const char* what;
+        size_t offset;
+        char value;
+    } cases[] = {
+        {"first name unterminated", 99, 'x'},
+        {"bytes after a name", 150, 'x'},
+        {"race", 300, 6},
+        {"years", 304, 41},
+        {"leadership", 306, 101},
+        {"health", 307, 101},
+        {"personality", 312, 5},
+    };
+    PutFile("noise", header + noise);
+    EXPECT_EQ(career.Load("noise"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = header + body;
+        file[header.size() + officer + c.offset] = c.value;
+        PutFile("bad", file);
+        EXPECT_EQ(career.Load("bad"), 0);
+        EXPECT_TRUE(career.History().empty());
+    }
+    PutFile("good", header + body);
+    EXPECT_EQ(career.Load("good"), 1);
 }
 
 TEST_F(CareerSaveTest, ACutMissionRecordKeepsWhatWasRead) {

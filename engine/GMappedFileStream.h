@@ -38,4 +38,6 @@ private:
     bool ownsHandles_ = false;
     const uint8_t* viewBase_ = nullptr;
     size_t viewLength_ = 0;
+    uint64_t regionOffset_ = 0; // of the viewed bytes in the file
+
 };

@@ -207,7 +207,8 @@ FileMapping::~FileMapping() {
 
 bool FileMapping::Open(std::string_view name) {
     Close();
-    int fd = ::open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or a device among the files is refused below instead of waited on.
+    int fd = ::open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -230,6 +231,18 @@ const uint8_t* FileMapping::MapView(uint64_t offset, size_t length) {
     if (length == 0) return kEmptyView;
     void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset));
     return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+}
+
+size_t FileMapping::Read(uint64_t offset, void* buffer, size_t length) const {
+    size_t done = 0;
+    while (fd_ >= 0 && done < length) {
+        const ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, length - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 void FileMapping::UnmapView(const uint8_t* view, size_t length) {

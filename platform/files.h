@@ -86,6 +86,9 @@ public:
     // A view of 0 bytes (or of an empty file) is a valid non-null pointer.
     const uint8_t* MapView(uint64_t offset, size_t length);
     static void UnmapView(const uint8_t* view, size_t length);
+    // Reads from the file itself, not a view: a file cut short since it was
+    // opened gives fewer bytes here, where touching a view would end the process.
+    size_t Read(uint64_t offset, void* buffer, size_t length) const;
 
 private:
     int fd_ = -1;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <zlib.h>
 #include <vector>
 
 #include "engine/GFileStream.h"
@@ -167,6 +169,19 @@ TEST_F(MappedStream, ASharedViewOutlivesTheStreamItCameFrom) {
 TEST_F(MappedStream, ReopeningOnItsOwnMappingWorks) {
     ASSERT_TRUE(whole.OpenShared(whole, 10, 10));
     EXPECT_EQ(whole.Data()[0], bytes[10]);
+}
+
+// The checksum reads the file itself: a region's own bytes, and no more of a
+// file that another program cut short after it was opened (a view would fault).
+TEST_F(MappedStream, TheCrcOfARegionAndOfAFileCutShortSinceItOpened) {
+    const uint32_t offset = plat::AllocationGranularity() + 3;
+    GMappedFileStream part;
+    ASSERT_TRUE(part.OpenShared(whole, offset, 100));
+    EXPECT_EQ(part.CRC32(), crc32(0L, bytes.data() + offset, 100));
+
+    std::filesystem::resize_file(name, 10);
+    EXPECT_EQ(whole.CRC32(), crc32(0L, bytes.data(), 10));
+    EXPECT_EQ(part.CRC32(), crc32(0L, nullptr, 0));
 }
 
 TEST(MappedStreamCrc, IsZlibsCrc32) {

@@ -17,12 +17,18 @@ bool GFileStream::Open(const char* name, uint32_t mode) {
     return true;
 }
 
-void GFileStream::Close() {
+bool GFileStream::Close() {
+    bool ok = true;
     if (file_) {
-        std::fclose(file_);
+        ok = !std::ferror(file_);
+        ok = std::fclose(file_) == 0 && ok;
         file_ = nullptr;
     }
-    GStream::Close();
+    return GStream::Close() && ok;
+}
+
+bool GFileStream::Flush() {
+    return file_ && !std::ferror(file_) && plat::SyncFile(file_);
 }
 
 uint32_t GFileStream::Tell() {

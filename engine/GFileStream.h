@@ -13,12 +13,16 @@ public:
     // first. On success stores the mode as given.
     virtual bool Open(const char* name, uint32_t mode);
 
-    void Close() override;
+    // False when the file had a write error or its last buffered bytes could not be written.
+    bool Close() override;
     uint32_t Tell() override;
     bool Seek(uint32_t position) override;
     uint32_t Read(void* buffer, uint32_t n) override;
     uint32_t Write(const void* buffer, uint32_t n) override;
     uint32_t Size() override;
+
+    // Writes the buffered bytes and waits until the disk holds the file; false when it cannot.
+    bool Flush();
 
     bool IsOpen() const { return file_ != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "engine/GMappedFileStream.h"
 
+#include <algorithm>
 #include <zlib.h>
 
 #include "platform/files.h"
@@ -43,23 +44,34 @@ bool GMappedFileStream::MapRegion(uint64_t offset, uint32_t size) {
     }
     viewBase_ = view;
     viewLength_ = size + lead;
+    regionOffset_ = offset;
     OpenOnBuffer(const_cast<uint8_t*>(view + lead), size, false, kRead);
     return true;
 }
 
 uint32_t GMappedFileStream::CRC32() {
-    const uint8_t* data = Data();
-    if (!data) return 0;
-    return static_cast<uint32_t>(crc32(0L, data, Size()));
+    if (!Data() || !mapping_) return 0;
+    // Read from the file, not the view: another program may cut the file short
+    // while it is indexed, and a view past its end ends the process.
+    uLong crc = crc32(0L, nullptr, 0);
+    uint8_t block[65536];
+    for (uint32_t done = 0; done < Size();) {
+        const size_t want = std::min<size_t>(sizeof block, Size() - done);
+        const size_t got = mapping_->Read(regionOffset_ + done, block, want);
+        crc = crc32(crc, block, static_cast<uInt>(got));
+        if (got < want) break;
+        done += static_cast<uint32_t>(got);
+    }
+    return static_cast<uint32_t>(crc);
 }
 
-void GMappedFileStream::Close() {
+bool GMappedFileStream::Close() {
     if (viewBase_) plat::FileMapping::UnmapView(viewBase_, viewLength_);
     viewBase_ = nullptr;
     viewLength_ = 0;
     mapping_.reset();
     ownsHandles_ = false;
-    GMemStream::Close();
+    return GMemStream::Close();
 }
 
 uint32_t GMappedFileStream::Write(const void*, uint32_t) {

@@ -25,7 +25,7 @@ public:
     // zlib's CRC-32 (from 0) of the stream's data.
     uint32_t CRC32();
 
-    void Close() override;
+    bool Close() override;
     // Mapped views are read-only.
     uint32_t Write(const void* buffer, uint32_t n) override;
 
@@ -38,4 +38,6 @@ private:
     bool ownsHandles_ = false;
     const uint8_t* viewBase_ = nullptr;
     size_t viewLength_ = 0;
+    uint64_t regionOffset_ = 0; // of the viewed bytes in the file
+
 };

@@ -65,9 +65,9 @@ bool GMemStream::ReadLine(char* buffer, uint32_t n) {
     return true;
 }
 
-void GMemStream::Close() {
+bool GMemStream::Close() {
     ReleaseData(nullptr);
-    GStream::Close();
+    return GStream::Close();
 }
 
 uint32_t GMemStream::Tell() {

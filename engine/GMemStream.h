@@ -23,7 +23,7 @@ public:
     // of the data or when the stream is not open (mode 0).
     virtual bool ReadLine(char* buffer, uint32_t n);
 
-    void Close() override;
+    bool Close() override;
     uint32_t Tell() override;
     // A position equal to the size is allowed; beyond it fails and the position stays.
     bool Seek(uint32_t position) override;

@@ -7,8 +7,9 @@ bool GStream::SetMode(uint32_t mode) {
     return true;
 }
 
-void GStream::Close() {
+bool GStream::Close() {
     mode_ = kClosed;
+    return true;
 }
 
 uint32_t GStream::CopyTo(GStream& destination, uint32_t n) {

@@ -19,7 +19,8 @@ public:
     GStream& operator=(const GStream&) = delete;
 
     virtual bool SetMode(uint32_t mode);
-    virtual void Close();
+    // False when the stream could not finish (a file whose last bytes did not reach the disk).
+    virtual bool Close();
     virtual uint32_t Tell() = 0;
     // Position from the start.
     virtual bool Seek(uint32_t position) = 0;

@@ -6,9 +6,11 @@
 // at start.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "engine/EngineGlobals.h"
+#include "engine/GResource.h"
 #include "fuzz/FuzzScratch.h"
 #include "game/app/GameApp.h"
 #include "game/app/tests/HeadlessAppSetup.h"
@@ -19,6 +21,17 @@
 #include "platform/window.h"
 #include "ui/menus/MenuDialog.h"
 #include "ui/prompts/PromptInstall.h"
+
+// Keeps the sprites loaded now loaded for good. Without it each input's prompt
+// reads its pictures again and drops them at its end, which is most of a run;
+// the inputs never reach the pictures.
+inline void HoldLoadedSprites(GEngine& engine) {
+    static std::set<GResource*> held;
+    for (int32_t slot = 0; slot < engine.sprites.SlotCount(); ++slot) {
+        GResource* sprite = engine.sprites.At(slot);
+        if (sprite && sprite->IsLoaded() && held.insert(sprite).second) sprite->Lock();
+    }
+}
 
 // Every window message queued so far, taken and dropped.
 inline void DrainMessages() {

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gApp->GetPromptStack()->Top() == credits) credits->OnKeyDown('A', 0);
     FrameTick(gApp);
     DrainMessages();
+    HoldLoadedSprites(*gApp);
     gApp->PopAllPrompts();
     FrameTick(gApp);
     DrainMessages();

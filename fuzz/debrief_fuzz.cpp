@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FrameTick(gApp);
         DrainMessages();
     }
+    HoldLoadedSprites(*gApp);
     gApp->PopAllPrompts();
     FrameTick(gApp);
     DrainMessages();

@@ -24,8 +24,11 @@ void Ignore(int) {}
 // The INI is the user's own file and may name any folder; the harness keeps the
 // walks inside the sandbox so that a run never indexes the machine.
 bool StaysInSandbox(const std::string& value) {
-    for (const std::string& entry : SplitPathList(value, SIZE_MAX))
+    for (std::string entry : SplitPathList(value, SIZE_MAX)) {
+        // The folder walk takes a last '#' or '*' as its recursion mark: "..#" is "..".
+        if (!entry.empty() && (entry.back() == '#' || entry.back() == '*')) entry.pop_back();
         if (!plat::IsContainedPath(entry)) return false;
+    }
     return true;
 }
 

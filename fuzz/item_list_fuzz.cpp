@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::headless::AdvanceTime(40);
     FrameTick(gApp);
     DrainMessages();
+    HoldLoadedSprites(*gApp);
     gApp->PopAllPrompts();
     FrameTick(gApp);
     DrainMessages();

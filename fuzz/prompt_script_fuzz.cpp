@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gEngineGlobals->frameNumber += 1;
         DrainMessages();
     }
+    HoldLoadedSprites(*gApp);
     gApp->PopAllPrompts();
     FrameTick(gApp);
     DrainMessages();

@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: ExchangePromptVar(name.c_str(), PromptVarSlot::Choice(menu)); break;
     }
     if (!(pick & 8)) delete menu;
+    HoldLoadedSprites(*gApp);
     gApp->PopAllPrompts();
     FrameTick(gApp);
     DrainMessages();

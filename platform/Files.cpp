@@ -68,6 +68,15 @@ FILE* OpenFile(std::string_view name, const char* mode) {
     return std::fopen(ResolvePath(name).c_str(), mode);
 }
 
+bool SyncFile(FILE* file) {
+    if (!file || std::fflush(file) != 0) return false;
+    int result;
+    do {
+        result = ::fsync(::fileno(file));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool FileExists(std::string_view name) {
     struct stat st;
     return StatOf(name, &st) && S_ISREG(st.st_mode);
@@ -125,7 +134,7 @@ bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
     struct stat st;
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~kUmask);
     ::fchmod(fd, mode);
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
@@ -198,7 +207,8 @@ FileMapping::~FileMapping() {
 
 bool FileMapping::Open(std::string_view name) {
     Close();
-    int fd = ::open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or a device among the files is refused below instead of waited on.
+    int fd = ::open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -221,6 +231,18 @@ const uint8_t* FileMapping::MapView(uint64_t offset, size_t length) {
     if (length == 0) return kEmptyView;
     void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset));
     return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+}
+
+size_t FileMapping::Read(uint64_t offset, void* buffer, size_t length) const {
+    size_t done = 0;
+    while (fd_ >= 0 && done < length) {
+        const ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, length - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 void FileMapping::UnmapView(const uint8_t* view, size_t length) {

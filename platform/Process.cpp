@@ -1,8 +1,10 @@
 // Ending the process, with the hook that tests use to catch it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <signal.h>
 
 #include "platform/process.h"
 
@@ -43,6 +45,12 @@ void ThrowOnExit() {
 void WriteFatalText(const char* text) {
     std::fprintf(stderr, "%s\n", text ? text : "");
     std::fflush(stderr);
+}
+
+bool IsProcessRunning(long long id) {
+    if (id <= 0 || static_cast<long long>(static_cast<pid_t>(id)) != id) return false;
+    // EPERM: it exists, owned by someone else.
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 } // namespace plat

@@ -28,6 +28,8 @@ bool IsContainedPath(std::string_view name);
 
 // fopen of the resolved name; mode as the C library's ("rb", "wb", "w+b", ...).
 FILE* OpenFile(std::string_view name, const char* mode);
+// Writes the stream's buffered bytes and waits until the disk holds the file.
+bool SyncFile(FILE* file);
 bool FileExists(std::string_view name);      // a regular file
 bool DirectoryExists(std::string_view name); // a directory
 // Size of a regular file; -1 when it cannot be read.
@@ -84,6 +86,9 @@ public:
     // A view of 0 bytes (or of an empty file) is a valid non-null pointer.
     const uint8_t* MapView(uint64_t offset, size_t length);
     static void UnmapView(const uint8_t* view, size_t length);
+    // Reads from the file itself, not a view: a file cut short since it was
+    // opened gives fewer bytes here, where touching a view would end the process.
+    size_t Read(uint64_t offset, void* buffer, size_t length) const;
 
 private:
     int fd_ = -1;

@@ -18,6 +18,9 @@ void SetExitHandler(std::function<void(int)> handler);
 // The handler tests use: throws ProcessExit{code}.
 void ThrowOnExit();
 
+// True while a process of this id exists (on this machine); ids of 0 and below never do.
+bool IsProcessRunning(long long id);
+
 // The text of an error that ends the program, as one line on standard error
 // (flushed), in every backend: the box alone is lost when it cannot show.
 void WriteFatalText(const char* text);

@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time from
 # its seed corpus: scripts/fuzz.sh [SECONDS per target, default 60] [TARGET...]
 # New inputs go to a scratch corpus, crashes to $VESK_FUZZ_BUILD/fuzz-artifacts/.
+# With 0 seconds each target only runs its seed corpus once (the check CI makes).
 # Exits non-zero when any target finds a crash, a leak or a sanitizer report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     done
 fi
 
+# Lets ccache reuse objects between clones of the repository in other folders.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVESK_FUZZ=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" -- -j"$(nproc)"
 
@@ -26,6 +30,15 @@ mkdir -p "$artifacts"
 failed=()
 for target in "${targets[@]}"; do
     mkdir -p "$root/fuzz/corpus/$target"
+    if [ "$seconds" -eq 0 ]; then
+        echo "== $target: seed corpus"
+        if ! "$build/fuzz/$target" -runs=0 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$target-" \
+            "$root/fuzz/corpus/$target" >"$artifacts/$target.log" 2>&1; then
+            tail -n 40 "$artifacts/$target.log"
+            failed+=("$target")
+        fi
+        continue
+    fi
     scratch=$(mktemp -d)
     echo "== $target: ${seconds}s"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

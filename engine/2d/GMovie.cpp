@@ -58,30 +58,42 @@ GMovie::~GMovie() {
 }
 
 void GMovie::Load() {
-    if (IsLoaded()) return;
-    GResource::Load();
+    Open(true);
+}
+
+bool GMovie::TryLoad() {
+    return Open(false);
+}
+
+bool GMovie::Open(bool fatal) {
+    if (IsLoaded()) return stream != nullptr;
     GEngine* engine = gEngineGlobals->game;
+    const auto fail = [&](const char* what) {
+        if (fatal) {
+            GResource::Load();
+            GEngine::ErrorOpening(engine, what);
+        } else if (engine) {
+            engine->Print("Error opening %s", what);
+        }
+        return false;
+    };
     char path[kPathSize];
     if (!FindFile(name, path)) {
-        if (!engine || !(engine->textureOptionFlags & GEngine::kDefaultFileFallback)) {
-            GEngine::ErrorOpening(engine, name);
-            return;
-        }
+        if (!engine || !(engine->textureOptionFlags & GEngine::kDefaultFileFallback)) return fail(name);
         engine->ReportNotFound(TypeName(), name);
-        if (!FindFile("default.avi", path)) {
-            GEngine::ErrorOpening(engine, name);
-            return;
-        }
+        if (!FindFile("default.avi", path)) return fail(name);
     }
     std::string why;
-    stream = plat::MovieStream::Open(engine ? engine->directDraw : nullptr, path, !(flags & kNoSound), &why);
-    if (!stream) {
+    auto opened = plat::MovieStream::Open(engine ? engine->directDraw : nullptr, path, !(flags & kNoSound), &why);
+    if (!opened) {
         if (engine) engine->Print("%s: %s", path, why.c_str());
-        GEngine::ErrorOpening(engine, path);
-        return;
+        return fail(path);
     }
+    GResource::Load();
+    stream = std::move(opened);
     frame = std::make_unique<GBitmap>();
     frame->Attach(stream->Sample());
+    return true;
 }
 
 void GMovie::Unload() {

@@ -42,6 +42,9 @@ public:
     // A missing file falls back to "default.avi" when the engine allows it;
     // otherwise, or when the stream cannot open it, "Error opening %s".
     void Load() override;
+    // Load without the fatal error: false, the reason in the debug print and
+    // nothing loaded, when the movie cannot be found or opened.
+    bool TryLoad();
     void Unload() override;
     const char* TypeName() const override { return "movie"; }
 
@@ -72,6 +75,7 @@ public:
     uint32_t flags = 0;
 
 private:
+    bool Open(bool fatal);
     // Leaves the sample holding that frame, the stream stopped at it.
     void ShowFrame(int64_t frameNumber);
     void Draw();

@@ -40,9 +40,9 @@ void GSoundDecoder::Attach(std::unique_ptr<GStream> source, uint32_t dataStart) 
     SetMode(kRead);
 }
 
-void GSoundDecoder::Close() {
+bool GSoundDecoder::Close() {
     source_.reset();
-    GStream::Close();
+    return GStream::Close();
 }
 
 bool GSoundDecoder::Seek(uint32_t position) {

@@ -25,7 +25,7 @@ public:
     void Attach(std::unique_ptr<GStream> source, uint32_t dataStart);
 
     // Deletes the source.
-    void Close() override;
+    bool Close() override;
     // The decoder has no position or size of its own to report.
     uint32_t Tell() override { return 0; }
     uint32_t Size() override { return 0; }

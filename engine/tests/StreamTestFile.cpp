@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <zlib.h>
 #include <vector>
 
 #include "engine/GFileStream.h"
 #include "engine/GMappedFileStream.h"
 #include "engine/tests/StreamTestSupport.h"
 #include "platform/machine.h"
+#include "platform/tests/ChildProcess.h"
 
 TEST(FileStream, WritesAndReadsBack) {
     ScratchFolder folder;
@@ -26,6 +29,33 @@ TEST(FileStream, WritesAndReadsBack) {
     EXPECT_EQ(stream.Read(buffer, 16), 5u);
     EXPECT_STREQ(buffer, "world");
     EXPECT_EQ(stream.Write("x", 1), 0u) << "a file opened for reading takes no bytes";
+}
+
+// Bytes the buffer holds reach the file only at the flush or the close: a disk
+// that takes no more (a file-size limit, in a child) fails those, not the write.
+TEST(FileStream, FlushAndCloseReportTheBufferedBytesTheDiskRefused) {
+    ScratchFolder folder;
+    const std::string name = folder.File("out.bin");
+    const auto run = [&](bool flush) {
+        return plat::test::RunInChild(
+            [&] {
+                GFileStream stream;
+                if (!stream.Open(name.c_str(), GStream::kWrite) || stream.Write("hello world", 11) != 11) return 9;
+                const bool flushed = !flush || stream.Flush();
+                return (flushed ? 1 : 0) | (stream.Close() ? 2 : 0);
+            },
+            5);
+    };
+    EXPECT_EQ(run(false), 1) << "the close fails";
+    EXPECT_EQ(run(true), 0) << "the flush fails, and the close after it";
+
+    GFileStream stream;
+    ASSERT_TRUE(stream.Open(name.c_str(), GStream::kWrite));
+    EXPECT_EQ(stream.Write("hello world", 11), 11u);
+    EXPECT_TRUE(stream.Flush());
+    EXPECT_TRUE(stream.Close());
+    EXPECT_TRUE(stream.Close()) << "closing a closed stream is no failure";
+    EXPECT_FALSE(stream.Flush()) << "nothing open to flush";
 }
 
 TEST(FileStream, AnyOtherModeOpensForReadingAndIsStored) {
@@ -139,6 +169,19 @@ TEST_F(MappedStream, ASharedViewOutlivesTheStreamItCameFrom) {
 TEST_F(MappedStream, ReopeningOnItsOwnMappingWorks) {
     ASSERT_TRUE(whole.OpenShared(whole, 10, 10));
     EXPECT_EQ(whole.Data()[0], bytes[10]);
+}
+
+// The checksum reads the file itself: a region's own bytes, and no more of a
+// file that another program cut short after it was opened (a view would fault).
+TEST_F(MappedStream, TheCrcOfARegionAndOfAFileCutShortSinceItOpened) {
+    const uint32_t offset = plat::AllocationGranularity() + 3;
+    GMappedFileStream part;
+    ASSERT_TRUE(part.OpenShared(whole, offset, 100));
+    EXPECT_EQ(part.CRC32(), crc32(0L, bytes.data() + offset, 100));
+
+    std::filesystem::resize_file(name, 10);
+    EXPECT_EQ(whole.CRC32(), crc32(0L, bytes.data(), 10));
+    EXPECT_EQ(part.CRC32(), crc32(0L, nullptr, 0));
 }
 
 TEST(MappedStreamCrc, IsZlibsCrc32) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/DebugPrint.h"
 #include "engine/DataLine.h"
 #include "engine/EngineUtils.h"
 #include "engine/GFileStream.h"
@@ -301,7 +302,11 @@ void CampaignList::ScanCampaigns() {
         });
     });
     for (const std::string& name : found) {
-        if (!Load(name.c_str())) continue; // a refused file cannot be played
+        if (!Load(name.c_str())) {
+            // A refused file cannot be played; the modder learns which one.
+            DebugPrint("Skipped the campaign %s: it cannot be read or is not a campaign", name.c_str());
+            continue;
+        }
         bool mapsPresent = true;
         for (const CampaignNode* node : current_->NumberedNodes()) {
             const Scenario* scenario =

@@ -3,10 +3,12 @@
 // 100-byte fields. Saves go through a scratch file renamed over the old one;
 // loads read the file into memory and check every count against what is left.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineUtils.h"
 #include "engine/GFileStream.h"
 #include "engine/SortedIndex.h"
@@ -19,6 +21,7 @@
 #include "game/data/MapDataTable.h"
 #include "game/data/StringLookup.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using careersave::ByteReader;
 using careersave::ByteWriter;
@@ -37,6 +40,8 @@ constexpr size_t kMostRecords = 255;
 // Far beyond any career; a bigger file is not read.
 constexpr int64_t kMostSaveBytes = 64 << 20;
 constexpr const char* kCareersFolder = "careers";
+// Saves are written to "$$$temp<process id>_<n>.sav" first.
+constexpr const char* kScratchPrefix = "$$$temp";
 
 // Test hook: a write of more than this many bytes in all fails; -1 for none.
 int64_t gWriteLimit = -1;
@@ -46,6 +51,23 @@ bool IsPlainName(const char* name) {
     if (!name || !*name) return false;
     if (std::strpbrk(name, "\\/:")) return false;
     return std::strcmp(name, "..") != 0;
+}
+
+bool IsScratchName(const char* name) {
+    return CompareNoCaseN(name, kScratchPrefix, std::strlen(kScratchPrefix)) == 0;
+}
+
+// Scratch files left by a program that ended while saving; those of programs
+// still running (saving now) stay.
+void DeleteLeftoverScratchFiles() {
+    const size_t prefix = std::strlen(kScratchPrefix);
+    for (const plat::DirEntry& entry : plat::ListDirectory(kCareersFolder)) {
+        if (entry.isDirectory || !IsScratchName(entry.name.c_str())) continue;
+        char* end = nullptr;
+        const long long owner = std::strtoll(entry.name.c_str() + prefix, &end, 10);
+        if (end == entry.name.c_str() + prefix || *end != '_' || plat::IsProcessRunning(owner)) continue;
+        plat::DeleteFile(std::string(kCareersFolder) + "\\" + entry.name);
+    }
 }
 
 std::string SavePath(const char* name) {
@@ -76,6 +98,20 @@ bool ReadHeader(const std::vector<uint8_t>& file, uint8_t (&header)[kHeaderSize]
     std::memcpy(header, file.data(), expected);
     if (version == kOldVersion) std::memset(header + 218, 0, kHeaderSize - 218);
     return true;
+}
+
+// A text field as the game writes it: its last byte 0, nothing after its end.
+bool IsSoundText(const uint8_t* field) {
+    const size_t length = strnlen(reinterpret_cast<const char*>(field), careersave::kTextSize);
+    if (length >= careersave::kTextSize) return false;
+    return std::all_of(field + length, field + careersave::kTextSize, [](uint8_t byte) { return byte == 0; });
+}
+
+// An officer record the game could have written; a file whose officers are
+// not is no career save (random bytes would load as garbage officers).
+bool IsSoundOfficer(const uint8_t* p) {
+    return IsSoundText(p) && IsSoundText(p + 100) && IsSoundText(p + 200) && p[300] < kOfficerRaces &&
+           p[304] <= kMaxOfficerYears && p[306] <= 100 && p[307] <= 100 && p[312] <= 4;
 }
 
 void WriteTotals(ByteWriter& out, const LeadershipTotals& totals) {
@@ -323,23 +359,27 @@ bool Career::BuildSave(const char* name, std::vector<uint8_t>& out) const {
 int Career::Save(const char* name) {
     if (!inCareer_) return 0;
     Str chosen(name ? name : LookupString("AutoSaveFilename"));
-    if (!IsPlainName(chosen.Text())) return 0;
+    if (!IsPlainName(chosen.Text()) || IsScratchName(chosen.Text())) return 0;
     std::vector<uint8_t> bytes;
     if (!BuildSave(chosen.Text(), bytes)) return 0;
 
     if (!plat::DirectoryExists(kCareersFolder)) plat::CreateDirectory(kCareersFolder);
-    const std::string scratch = plat::UniqueFileName(kCareersFolder, "$$$temp", ".sav");
+    DeleteLeftoverScratchFiles();
+    const std::string scratch = plat::UniqueFileName(kCareersFolder, kScratchPrefix, ".sav");
     GFileStream file;
-    if (!file.Open(scratch.c_str(), GStream::kWrite)) return 0;
-    uint32_t size = static_cast<uint32_t>(bytes.size());
-    if (gWriteLimit >= 0 && size > static_cast<uint64_t>(gWriteLimit)) size = static_cast<uint32_t>(gWriteLimit);
-    const bool written = file.Write(bytes.data(), size) == bytes.size();
-    file.Close();
-    if (!written || !plat::RenameFile(scratch, SavePath(chosen.Text()))) {
-        plat::DeleteFile(scratch);
-        return 0;
+    bool saved = file.Open(scratch.c_str(), GStream::kWrite);
+    if (saved) {
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        if (gWriteLimit >= 0 && size > static_cast<uint64_t>(gWriteLimit)) size = static_cast<uint32_t>(gWriteLimit);
+        saved = file.Write(bytes.data(), size) == bytes.size();
+        // The old save is replaced only by one the disk holds whole.
+        saved = file.Flush() && saved;
+        saved = file.Close() && saved;
+        saved = saved && plat::RenameFile(scratch, SavePath(chosen.Text()));
+        if (!saved) plat::DeleteFile(scratch);
     }
-    return 1;
+    if (!saved) DebugPrint("Could not save the career %s; the old save is kept", chosen.Text());
+    return saved ? 1 : 0;
 }
 
 int Career::Load(const char* name) {
@@ -397,7 +437,7 @@ bool Career::LoadBytes(const uint8_t* data, size_t size) {
     }
     for (int32_t number = 1; number < kCareerOfficers; ++number) {
         const uint8_t* p = in.Take(kOfficerRecordSize);
-        if (!p) return false;
+        if (!p || !IsSoundOfficer(p)) return false;
         uint8_t bytes[kOfficerRecordSize];
         std::memcpy(bytes, p, sizeof bytes);
         officers_[number].Read(bytes);
@@ -446,10 +486,17 @@ std::vector<SavedCareer> Career::ListSaves(bool multiplayerOnly) {
         const std::string& file = entry.name;
         if (entry.isDirectory || file.size() <= 4 || !StrEqualNoCase(file.c_str() + file.size() - 4, ".sav")) continue;
         const std::string name = file.substr(0, file.size() - 4);
-        if (!IsPlainName(name.c_str())) continue;
+        if (!IsPlainName(name.c_str()) || IsScratchName(name.c_str())) continue;
         std::vector<uint8_t> bytes;
         uint8_t header[kHeaderSize];
-        if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes) || !ReadHeader(bytes, header)) continue;
+        if (!ReadWholeFile(std::string(kCareersFolder) + "\\" + file, bytes)) {
+            DebugPrint("Skipped the career save %s: it cannot be read", file.c_str());
+            continue;
+        }
+        if (!ReadHeader(bytes, header)) {
+            DebugPrint("Skipped the career save %s: it is not a career save", file.c_str());
+            continue;
+        }
         SavedCareer save;
         save.name.Assign(name.c_str());
         save.display.Assign(careersave::GetText(header).c_str());

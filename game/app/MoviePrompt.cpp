@@ -1,5 +1,6 @@
 #include "game/app/MoviePrompt.h"
 
+#include "engine/2d/GMovie.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
@@ -25,9 +26,15 @@ MoviePrompt::MoviePrompt(const char* movie, const RegisteredObject* owner, uint3
       skipCode_(skipCode) {
     GEngine* engine = Engine();
     FileManagerList* files = gEngineGlobals ? gEngineGlobals->fileManager : nullptr;
-    // A missing file would be a fatal error when loaded; such a movie simply ends.
-    if (engine && files && files->Find(movie_.Text(), nullptr, 0))
-        handle_ = engine->FindOrCreateMovie(movie_.Text(), true, false);
+    // A missing, empty or broken movie is no reason to end the game: it simply ends.
+    if (engine && files && files->Find(movie_.Text(), nullptr, 0)) {
+        handle_ = engine->FindOrCreateMovie(movie_.Text(), false, false);
+        GMovie* loaded = engine->GetMovie(handle_);
+        if (!loaded || !loaded->TryLoad()) {
+            engine->UnloadMovie(handle_);
+            handle_ = 0;
+        }
+    }
     HideCursorElement();
     HideCursorElement();
     // No prompt music over a movie: its own sound plays.

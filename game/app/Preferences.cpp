@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/CpuSpeed.h"
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GEngine.h"
 #include "engine/SortedIndex.h"
@@ -119,7 +120,16 @@ int Preferences::Load(const char* name, bool adapterOnly) {
     fileName.Assign(name);
     if (!adapterOnly) ResetKeyBindings();
     File file(name ? plat::OpenFile(name, "rb") : nullptr);
-    if (!file) return 0;
+    if (!file) {
+        if (name && plat::FileExists(name)) DebugPrint("Could not read the preferences file %s", name);
+        // A first start: the save that makes the file keeps the profiles and
+        // chat lines already on the disk instead of writing empty ones.
+        if (!adapterOnly) {
+            LoadOfficerProfiles();
+            LoadCustomChat("CustomChat.dat");
+        }
+        return 0;
+    }
     bool sawDetail = false;
     std::string line;
     while (ReadLine(file.get(), line)) {

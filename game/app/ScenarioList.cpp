@@ -404,15 +404,18 @@ void ScenarioList::Scan(Progress progress) {
         if (progress) progress(static_cast<int>(100 * (i + 1) / names.size()));
         const std::string path = std::string(kScenarioFolder) + "\\" + names[i];
         const int64_t size = plat::FileSize(path);
-        if (size < 0 || size > kMostScenarioBytes) continue;
         GFileStream file;
-        if (!file.Open(path.c_str(), GStream::kRead)) continue;
+        if (size < 0 || size > kMostScenarioBytes || !file.Open(path.c_str(), GStream::kRead)) {
+            DebugPrint("Skipped the scenario %s: it cannot be read", names[i].c_str());
+            continue;
+        }
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
         const uint32_t read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
         file.Close();
         GMemStream stream;
         if (!stream.OpenOnBuffer(bytes.data(), read, false, GStream::kRead)) continue;
-        LoadScenarioFile(stream, names[i].c_str());
+        if (!LoadScenarioFile(stream, names[i].c_str()))
+            DebugPrint("Skipped the scenario %s: it is not a scenario", names[i].c_str());
     }
 }
 

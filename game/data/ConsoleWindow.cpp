@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "engine/scene/GLightmapBuilder.h"
@@ -44,6 +45,9 @@ void ConsoleWindow::ConsolePrint(const char* format, ...) {
 void ConsoleWindow::PrintLine(const char* line) {
     char buffer[kPrintBufferSize];
     std::snprintf(buffer, sizeof buffer, "%s", line ? line : "");
+    // Also to the debug log: what a script run before the console opens says
+    // (a missing file, an unknown command) is not lost.
+    DebugPrintLine(buffer);
     AppendLine(buffer);
 }
 

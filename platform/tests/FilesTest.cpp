@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -239,6 +240,28 @@ TEST_F(Files, MappingAMissingFileFails) {
     FileMapping map;
     EXPECT_FALSE(map.Open("missing"));
     EXPECT_EQ(map.MapView(0, 0), nullptr);
+}
+
+// A FIFO among the files (a mod folder's, say) is refused at once: no writer ever comes.
+TEST_F(Files, MappingAFifoFailsWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    FileMapping map;
+    EXPECT_FALSE(map.Open("pipe.dat"));
+    EXPECT_FALSE(map.IsOpen());
+}
+
+TEST_F(Files, AMappingReadsWhatTheFileHoldsNow) {
+    dir.Write("cut.bin", "0123456789");
+    FileMapping map;
+    ASSERT_TRUE(map.Open("cut.bin"));
+    char buffer[16] = {};
+    EXPECT_EQ(map.Read(2, buffer, 5), 5u);
+    EXPECT_STREQ(buffer, "23456");
+    EXPECT_EQ(map.Read(8, buffer, 5), 2u) << "short at the end";
+    std::filesystem::resize_file(dir / "cut.bin", 4);
+    EXPECT_EQ(map.Size(), 10u) << "the size is the one it had when opened";
+    EXPECT_EQ(map.Read(2, buffer, 5), 2u);
+    EXPECT_EQ(map.Read(20, buffer, 5), 0u);
 }
 
 } // namespace

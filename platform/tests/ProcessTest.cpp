@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "platform/tests/ChildProcess.h"
 
 namespace plat {
 namespace {
@@ -66,3 +67,19 @@ TEST(Machine, ReportsSensibleValues) {
 
 } // namespace
 } // namespace plat
+
+TEST(Process, AProcessRunsUntilItHasEndedAndBeenReaped) {
+    EXPECT_TRUE(plat::IsProcessRunning(::getpid()));
+    for (const long long none : {0LL, -1LL, 1LL << 40})
+        EXPECT_FALSE(plat::IsProcessRunning(none)) << none;
+    plat::test::KilledChild child([](plat::test::KilledChild& self) {
+        self.Report();
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(child.WaitForReports(1));
+    const long long id = child.Id();
+    EXPECT_TRUE(plat::IsProcessRunning(id));
+    child.Kill();
+    EXPECT_FALSE(plat::IsProcessRunning(id));
+}

@@ -34,7 +34,9 @@ int32_t EditTextControl::Length() const {
 }
 
 void EditTextControl::SetCapacity(int32_t n) {
-    capacity = std::max(1, n);
+    // A prompt file's number is not trusted with an allocation: one line of text at most.
+    constexpr int32_t kMostCapacity = 4096;
+    capacity = std::clamp(n, 1, kMostCapacity);
     std::string old = buffer.data();
     buffer.assign(static_cast<size_t>(capacity), '\0');
     std::memcpy(buffer.data(), old.c_str(), std::min(old.size(), static_cast<size_t>(capacity - 1)));

@@ -1,6 +1,7 @@
 #include "ui/prompts/PulldownMenuControl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <strings.h>
 
@@ -13,6 +14,8 @@
 using namespace proptext;
 
 namespace {
+
+constexpr int32_t kMostRows = 1000;
 
 constexpr size_t kMaxGapDigits = 31;
 
@@ -185,14 +188,16 @@ PulldownArrow* PulldownMenuControl::MakeArrow(int32_t direction) {
 void PulldownMenuControl::Layout() {
     if (!IsVisible()) return;
     const int32_t h = rect.bottom - rect.top;
-    int32_t y = rect.bottom;
+    // Gaps and heights come from prompt files: added up wide, placed within range.
+    const auto place = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    int64_t y = rect.bottom;
     for (int32_t i = 0; i < ItemCount(); ++i) {
         PulldownItem* item = items[static_cast<size_t>(i)];
         if (prompt) prompt->ReorderControl(item, 2);
         if (i >= firstVisible && i < firstVisible + visibleRows) {
             y += item->gap;
             item->SetRect(rect.left, rect.top, rect.right, rect.bottom);
-            const plat::Point at{x_, y};
+            const plat::Point at{x_, place(y)};
             item->SetPosition(&at);
             item->Show();
             y += h;
@@ -206,8 +211,8 @@ void PulldownMenuControl::Layout() {
         const GameSize size = PromptSpriteSize(upArrow->sprite);
         const int32_t w = size.width / std::max(1, upArrow->frameCount), a = size.height;
         const int32_t ax = std::max(rect.left, rect.right - w - 4);
-        const int32_t upY = std::max(rect.top, rect.bottom + h * visibleRows - 2 * a - 4);
-        const plat::Point up{ax, upY}, down{ax, upY + a};
+        const int64_t upY = std::max<int64_t>(rect.top, int64_t{rect.bottom} + int64_t{h} * visibleRows - 2 * a - 4);
+        const plat::Point up{ax, place(upY)}, down{ax, place(upY + a)};
         upArrow->SetPosition(&up);
         downArrow->SetPosition(&down);
         upArrow->Show();
@@ -358,7 +363,8 @@ int32_t PulldownMenuControl::LoadProps(const char* properties, int32_t version) 
     for (std::string w; reader.Word(w);)
         words.push_back(w);
     if (words.size() < 2) return 0;
-    visibleRows = ToInt(rows);
+    // A row count from the file stays one a list can have.
+    visibleRows = std::clamp(ToInt(rows), 0, kMostRows);
     choiceSource.Assign(choice.c_str());
     valueSource.Assign(words[0].c_str());
     showSelected = ToInt(words[1]);

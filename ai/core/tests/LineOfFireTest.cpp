@@ -367,7 +367,8 @@ TEST_F(LineOfFireTest, ALineOfFireAnswersAsTheSightLineOfTheSamePair) {
         const size_t boxes = world.boxes.size();
         if (c.top > 0) Pillar(86.0f, c.z0, 88.0f, c.z1, c.top);
         to.crouch = c.crouch;
-        const auto prime = [&] {
+        // Copies: a structured binding cannot be captured by every compiler the tree builds with.
+        const auto prime = [&c, chest = chest, eye = eye] {
             ResetPointTowardCache();
             GridPoint primedFrom = chest, scratch;
             primedFrom.y += 5;

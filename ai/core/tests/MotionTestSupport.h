@@ -2,8 +2,10 @@
 // Brains and their characters in the test building, with the navigation of
 // the three-room fixture (its fake world and golden cell map) laid over the
 // hall: the lobby x 0..107, the office 110..181, the store 184..255, z 0..71.
-// The clock is the test's: each Tick runs the body ticks at the game time, then
-// steps the world one 0.04 s frame.
+// The clocks are the test's: each Tick runs the body ticks at the game time, then
+// steps the world one 0.04 s frame; the platform clock, which the manager's time
+// slices and the searches' deadlines read, stands still unless a test moves it,
+// so a pass never stops early on a busy machine.
 #include <memory>
 #include <vector>
 
@@ -16,11 +18,14 @@
 #include "game/characters/Char.h"
 #include "game/characters/CharMoveTo.h"
 #include "game/data/Random.h"
+#include "platform/headless.h"
 
 class MotionWorldTest : public testworld::TestWorld {
 protected:
     void SetUp() override {
         TestWorld::SetUp();
+        plat::headless::FreezeClock(100000);
+        plat::headless::SetClockReadStep(0);
         ASSERT_TRUE(LoadScene()) << "the build makes testworld.scn";
         MarkOfficerTexturesLoaded();
         ResetAITuning();

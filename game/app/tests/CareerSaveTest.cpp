@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "CareerTestSupport.h"
 #include "game/app/CareerSaveBytes.h"
 #include "game/data/MODataTable.h"
 #include "platform/files.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempDir.h"
 
 using namespace careertest;
@@ -283,6 +285,43 @@ TEST_F(CareerSaveTest, ACutOfficerBlockFailsTheLoadAndLeavesANewCareer) {
     EXPECT_EQ(career.Load("squad"), 0);
 }
 
+// A sound header over a body that no game wrote: random bytes, or one officer
+// field out of what the game writes.
+TEST_F(CareerSaveTest, AFileWhoseOfficersTheGameCouldNotHaveWrittenIsRefused) {
+    const std::string header = Header("noise", 262, "b", 0);
+    const std::string body = Body("");
+    std::mt19937 random(7);
+    std::string noise(body.size(), '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const size_t officer = body.size() - 66 * 313 + 5 * 313; // officer 6
+    struct Case {
+        const char* what;
+        size_t offset;
+        char value;
+    } cases[] = {
+        {"first name unterminated", 99, 'x'},
+        {"bytes after a name", 150, 'x'},
+        {"race", 300, 6},
+        {"years", 304, 41},
+        {"leadership", 306, 101},
+        {"health", 307, 101},
+        {"personality", 312, 5},
+    };
+    PutFile("noise", header + noise);
+    EXPECT_EQ(career.Load("noise"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = header + body;
+        file[header.size() + officer + c.offset] = c.value;
+        PutFile("bad", file);
+        EXPECT_EQ(career.Load("bad"), 0);
+        EXPECT_TRUE(career.History().empty());
+    }
+    PutFile("good", header + body);
+    EXPECT_EQ(career.Load("good"), 1);
+}
+
 TEST_F(CareerSaveTest, ACutMissionRecordKeepsWhatWasRead) {
     const std::string record = RecordBytes();
     struct Case {
@@ -317,6 +356,81 @@ TEST_F(CareerSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoScratchFile) {
     EXPECT_EQ(career.Save("keep"), 0);
     EXPECT_EQ(File("keep"), before);
     EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+}
+
+// The disk refuses the save's bytes from each point on (a file-size limit in a
+// child process): the buffered tail that only the close writes, a cut in the
+// first block, nothing at all. The old save stays whole, the save says it failed.
+TEST_F(CareerSaveTest, ASaveTheDiskCutsShortAnywhereKeepsTheOldSaveWhole) {
+    career.StartNewCareer();
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string before = File("keep");
+    career.SetOfficerFirstName(1, "Changed");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string after = File("keep");
+    PutFile("keep", before);
+    ASSERT_GT(after.size(), 8193u);
+
+    std::vector<int64_t> limits = {0, 1, 423, 424, 4095, 4096, 4097, 8191, 8192, 8193};
+    for (int64_t limit = 0; limit < static_cast<int64_t>(after.size()); limit += 1531)
+        limits.push_back(limit);
+    limits.push_back(static_cast<int64_t>(after.size()) - 1);
+    for (const int64_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        EXPECT_EQ(plat::test::RunInChild([&] { return career.Save("keep"); }, limit), 0);
+        EXPECT_TRUE(File("keep") == before);
+        EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+    }
+    EXPECT_EQ(plat::test::RunInChild([&] { return career.Save("keep"); }, static_cast<int64_t>(after.size())), 1);
+    EXPECT_TRUE(File("keep") == after);
+}
+
+// A program killed while saving, again and again: the save is always the old or
+// the new one whole, the scratch files it leaves are never listed as careers,
+// and the next save clears them away.
+TEST_F(CareerSaveTest, AProgramKilledWhileSavingLeavesAWholeSaveAndNoListedLeftover) {
+    career.StartNewCareer();
+    career.SetOfficerFirstName(1, "Second");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string second = File("keep");
+    career.SetOfficerFirstName(1, "First");
+    ASSERT_EQ(career.Save("keep"), 1);
+    const std::string first = File("keep");
+
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        plat::test::KilledChild saver([&](plat::test::KilledChild& self) {
+            for (int n = 0;; ++n) {
+                career.SetOfficerFirstName(1, n % 2 ? "First" : "Second");
+                if (career.Save("keep") != 1) return;
+                self.Report();
+            }
+        });
+        ASSERT_TRUE(saver.Started());
+        ASSERT_TRUE(saver.WaitForReports(1 + round % 3));
+        saver.Kill();
+        const std::string now = File("keep");
+        EXPECT_TRUE(now == first || now == second);
+        const std::vector<SavedCareer> saves = Career::ListSaves();
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_STREQ(saves[0].name.Text(), "keep");
+    }
+    ASSERT_EQ(career.Save("keep"), 1);
+    EXPECT_EQ(CareersFolder(), std::vector<std::string>{"keep.sav"});
+}
+
+TEST_F(CareerSaveTest, AScratchFileOfARunningProgramStaysAndIsNotListed) {
+    career.StartNewCareer();
+    ASSERT_EQ(career.Save("keep"), 1);
+    // A whole save under a scratch name, as a save in progress may look.
+    const std::string mine = "$$$TEMP" + std::to_string(::getpid()) + "_99";
+    PutFile(mine, File("keep"));
+    ASSERT_EQ(career.Save("keep"), 1);
+    EXPECT_EQ(career.Save(mine.c_str()), 0);
+    const std::vector<SavedCareer> saves = Career::ListSaves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_STREQ(saves[0].name.Text(), "keep");
+    EXPECT_TRUE(File(mine) == File("keep"));
 }
 
 TEST_F(CareerSaveTest, MoreThan255RecordsFailTheSave) {

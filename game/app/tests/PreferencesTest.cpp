@@ -147,14 +147,30 @@ TEST_F(PreferencesTest, KeyCodeLinesBindGameButtons) {
         }
 }
 
-TEST_F(PreferencesTest, AMissingFileChangesNothing) {
+// A first start: no setting changes, but the profiles and chat lines already on
+// the disk are read, so that the save which makes the file keeps them.
+TEST_F(PreferencesTest, AMissingFileChangesNoSettingAndTheSaveKeepsTheFilesBesideIt) {
+    dir.Write("CustomChat.dat", "{\n20\t1\tHello\tHold the door\tNONE\t0\n}\n");
     prefs.detail = 1;
     prefs.resWidth = 1024;
     EXPECT_EQ(prefs.Load("absent.cfg", false), 0);
     EXPECT_EQ(prefs.detail, 1);
     EXPECT_EQ(prefs.resWidth, 1024);
     EXPECT_STREQ(prefs.fileName.Text(), "absent.cfg");
-    EXPECT_EQ(prefs.customChat, nullptr);
+    ASSERT_EQ(prefs.officerProfiles.Count(), 1);
+    EXPECT_STREQ(prefs.officerProfiles.At(0)->nickName.Text(), "Joey");
+    EXPECT_STREQ(prefs.GetCustomChatText(0, 1), "Hold the door");
+    ASSERT_EQ(prefs.Save(), 1);
+    EXPECT_NE(dir.Read("CustomChat.dat").find("Hold the door"), std::string::npos);
+    EXPECT_NE(dir.Read("mpofc.dat").find("Joey"), std::string::npos);
+
+    // Without either file the first start writes a profile of its own, not an empty file.
+    std::filesystem::remove(dir / "mpofc.dat");
+    std::filesystem::remove(dir / "absent.cfg");
+    Preferences fresh;
+    fresh.host = &host;
+    EXPECT_EQ(fresh.Load("absent.cfg", false), 0);
+    EXPECT_EQ(dir.Read("mpofc.dat").rfind("v2\n", 0), 0u);
 }
 
 TEST_F(PreferencesTest, LongLinesAreReadInPieces) {

@@ -78,6 +78,19 @@ TEST_F(PulldownMenuTest, GapsAndTheOtherDelimiters) {
     EXPECT_EQ(menu->items[2]->Y(), 180);
 }
 
+// A prompt file's gap of 2^31 - 1 and a row count beyond any list: the items
+// are placed at the edge of the range, not at a sum that overflowed.
+TEST_F(PulldownMenuTest, HugeGapsAndRowCountsStayInRange) {
+    PulldownMenuControl* menu = Menu(2147483647, "(&2147483647)((a))((b))");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->visibleRows, 1000);
+    menu->Open();
+    ASSERT_EQ(menu->ItemCount(), 2);
+    EXPECT_EQ(menu->items[0]->Y(), 2147483647);
+    EXPECT_EQ(menu->items[1]->Y(), 2147483647);
+    EXPECT_EQ(Menu(-5, Items(3))->visibleRows, 0);
+}
+
 TEST_F(PulldownMenuTest, OpeningCentresTheSelectionWhereTheListAllows) {
     const struct {
         int selected;

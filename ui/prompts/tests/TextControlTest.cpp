@@ -2,6 +2,7 @@
 // and the colours of the field.
 #include "ui/prompts/TextControl.h"
 
+#include <cstring>
 #include <limits>
 
 #include "PromptTestSupport.h"
@@ -158,6 +159,13 @@ TEST_F(TextControlTest, AnEditTextTakesOneCharacterFewerThanItsCapacity) {
     ASSERT_NE(none, nullptr);
     Type(none, "abc");
     EXPECT_STREQ(none->Buffer(), "") << "a capacity below 1 holds nothing";
+    // A prompt file's capacity of 2^31 - 1 gets a line's buffer, not gigabytes.
+    auto* huge = Load<EditTextControl>(
+        p, "edittext 6 0 0 (((h 0 0 9 9 0 0 0 0 1 1 0 1)default_font () 0 0 0 0)0 2147483647)");
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->capacity, 4096);
+    Type(huge, std::string(5000, 'x'));
+    EXPECT_EQ(std::strlen(huge->Buffer()), 4095u);
 }
 
 TEST_F(TextControlTest, CommitWritesTheTypedTextToTheVariable) {

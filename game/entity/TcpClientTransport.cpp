@@ -42,9 +42,10 @@ int TcpClientTransport::Open(uint32_t address, uint16_t port, uint32_t timeoutSe
     port_ = static_cast<uint16_t>(port + 1);
     socket_ = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
     if (socket_ == plat::INVALID_SOCKET) {
-        GameError("Cannot open sockets");
+        ReportNoSockets();
         return 0;
     }
+    SetAddressReuse(socket_);
     SetStreamBlocking(socket_, false);
     plat::sockaddr_in to{};
     to.sin_family = plat::AF_INET;

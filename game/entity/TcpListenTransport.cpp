@@ -48,9 +48,10 @@ int TcpListenTransport::Open(uint16_t port) {
     FormatAddressName(name_, sizeof name_, 0, port);
     socket_ = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
     if (socket_ == plat::INVALID_SOCKET) {
-        GameError("Cannot open sockets");
+        ReportNoSockets();
         return 0;
     }
+    SetAddressReuse(socket_);
     if (!SetStreamBlocking(socket_, false)) {
         ReportSocketError("ioctlsocket", name_);
         return 0;
@@ -166,6 +167,7 @@ int TcpListenTransport::AcceptOne(bool host, bool online) {
         return 1;
     }
     SetStreamBlocking(accepted, false);
+    SetAddressReuse(accepted);
     auto connection = std::make_unique<StreamConnection>();
     connection->address = from.sin_addr.s_addr;
     connection->port = plat::ntohs(from.sin_port);

@@ -4,6 +4,7 @@
 
 #include "NetTestSupport.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSocketErrors.h"
 #include "game/entity/NetWinsock.h"
 #include "game/entity/TcpClientTransport.h"
 #include "game/entity/TcpListenTransport.h"
@@ -260,6 +261,41 @@ TEST_F(TcpTransportTest, OnALanHostOnlyAConnectionThatNeverSpokeTimesOut) {
     EXPECT_EQ(listener->IdentifiedCount(), 1u);
     EXPECT_EQ(target.inbox.Count(), 1) << "no broken-link notice for a connection that never was a client's";
     (void)quiet;
+}
+
+// Back in the lobby after a session: the session's connections, which the listener's side closed, wait out
+// their close on the stream port, and a new listener binds it at once all the same.
+TEST_F(TcpTransportTest, ANewListenerBindsThePortAtOnceOverTheEndedSessionsConnections) {
+    setup.host = true;
+    Listen();
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    plat::SOCKET raw = Join();
+    ASSERT_NE(raw, plat::INVALID_SOCKET);
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 2; }));
+    listener->Close();
+    auto* again = new TcpListenTransport;
+    EXPECT_EQ(again->Open(port), 1);
+    EXPECT_TRUE(again->IsOpen());
+    again->Release();
+    client->Release();
+}
+
+// A port that another listener holds is the fatal bind error, unless the opening is a quiet one (the LAN
+// lobby's): then the transport stays closed and the game goes on.
+TEST_F(TcpTransportTest, APortInUseIsFatalExceptUnderAQuietOpen) {
+    Listen();
+    auto* second = new TcpListenTransport;
+    EXPECT_EQ(FatalTextOf([&] { second->Open(port); }),
+              "Error bind on socket 0.0.0.0:" + std::to_string(port) +
+                  ": 'Attempt to bind to an IP address that is already in use.'");
+    {
+        const QuietSocketOpen quiet;
+        EXPECT_EQ(second->Open(port), 0);
+    }
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_EQ(second->Poll(target.inbox), 0);
+    second->Release();
 }
 
 TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {

@@ -3,6 +3,7 @@
 // advertisement, and leaving.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/DebugPrint.h"
 #include "game/app/GameSetup.h"
@@ -74,6 +75,14 @@ const char* TypeName(int32_t type) {
 bool IsLocalNotice(int32_t type) {
     return type == kSessionConnectionLost || type == kSessionPlayerLost || type == kSessionPeerClosed ||
            type == kSessionRoutingClientLeft || type == kSessionRelayLost;
+}
+
+// Who asked to join, for the host's notes: a LAN machine by its address, an online one by its routing id.
+std::string JoinerText(bool lan, uint32_t address) {
+    if (!lan) return "member " + std::to_string(address);
+    plat::in_addr in{};
+    in.s_addr = address;
+    return plat::inet_ntoa(in);
 }
 
 } // namespace
@@ -200,13 +209,17 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
             link = TransportRef<NetTransport>::Adopt(room->OpenRelayLink(routingId & 0xFFFF));
     }
     if (!link) {
+        DebugPrint("Join from %s dropped: no connection back", JoinerText(lan_, address).c_str());
         failedLinkKnown_ = true;
         failedLinkAddress_ = address;
         failedLinkTime_ = now;
         return;
     }
     const std::string offered = FieldText(p + 30, kPasswordField);
-    if (offered != password_) return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinWrongPassword));
+    if (offered != password_) {
+        DebugPrint("Join from %s refused: wrong password", JoinerText(lan_, address).c_str());
+        return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinWrongPassword));
+    }
     auto openSlot = [&]() {
         for (int32_t slot = 0; slot < kRosterSlots; ++slot)
             if (setup.roster[slot] == kSlotOpen) return slot;
@@ -225,7 +238,10 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
             break;
         }
         slot = openSlot();
-        if (slot < 0 || !dropped) return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinGameFull));
+        if (slot < 0 || !dropped) {
+            DebugPrint("Join from %s refused: game full", JoinerText(lan_, address).c_str());
+            return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinGameFull));
+        }
     }
     int32_t clientId = 0;
     while (setup.FindPlayerByClientId(clientId))
@@ -245,6 +261,9 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
     std::vector<uint8_t> missions(p, p + kJoinReqSize + names * kMissionNameSize);
     PutU32(missions.data() + 76, names);
     player->SetMissionNames(missions.data(), static_cast<uint32_t>(missions.size()));
+    // The join is the first word heard from it: a machine that never answers a ping is dropped in time as
+    // well, or a few silent joins would hold every place.
+    player->lastPingReply = plat::timeGetTime();
     setup.AddPlayer(player);
     AddChatLine("NET_PLAYER_ENTER_GAME", player);
     DebugPrint("Client %d admitted as '%s'", clientId, name.c_str());

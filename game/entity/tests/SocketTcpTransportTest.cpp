@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NetTestSupport.h"
+#include "game/entity/GameError.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetSocketErrors.h"
 #include "game/entity/NetWinsock.h"
@@ -296,6 +297,46 @@ TEST_F(TcpTransportTest, APortInUseIsFatalExceptUnderAQuietOpen) {
     EXPECT_FALSE(second->IsOpen());
     EXPECT_EQ(second->Poll(target.inbox), 0);
     second->Release();
+}
+
+// A machine that opens connection after connection and keeps them gets its share of places; its next
+// connection is closed with one note, and another machine still gets in.
+TEST_F(TcpTransportTest, OneMachineHoldsAtMostItsShareOfConnections) {
+    setup.host = true;
+    Listen();
+    std::vector<std::string> notes;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &notes;
+    SetEntityDebugSink([](const char* line) { sink->emplace_back(line); });
+    const auto connectFrom = [&](uint32_t hostOrder) {
+        plat::SOCKET s = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
+        raw.push_back(s);
+        plat::sockaddr_in from{};
+        from.sin_family = plat::AF_INET;
+        from.sin_addr.s_addr = plat::htonl(hostOrder);
+        EXPECT_EQ(plat::bind(s, reinterpret_cast<const plat::sockaddr*>(&from), sizeof from), 0);
+        plat::sockaddr_in to{};
+        to.sin_family = plat::AF_INET;
+        to.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
+        to.sin_addr.s_addr = LoopbackAddress();
+        EXPECT_EQ(plat::connect(s, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to), 0);
+        return s;
+    };
+    for (size_t i = 0; i < TcpListenTransport::kMaxConnectionsPerMachine; ++i) {
+        connectFrom(0x7F000009);
+        ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == i + 1; }));
+    }
+    plat::SOCKET refused = connectFrom(0x7F000009);
+    EXPECT_TRUE(PollUntil(*listener, target.inbox, [&] { return !notes.empty(); }));
+    EXPECT_TRUE(WaitForClose(refused)) << "the machine's next connection is closed";
+    EXPECT_EQ(listener->IdentifiedCount(), TcpListenTransport::kMaxConnectionsPerMachine);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Connection from 127.0.0.9 refused: that machine holds its share"),
+              1);
+    connectFrom(0x7F00000A);
+    EXPECT_TRUE(PollUntil(*listener, target.inbox, [&] {
+        return listener->IdentifiedCount() == TcpListenTransport::kMaxConnectionsPerMachine + 1;
+    }));
+    SetEntityDebugSink(nullptr);
 }
 
 TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {

@@ -392,6 +392,25 @@ TEST_F(TcpTransportTest, AClientTransportWithNothingListeningFailsWithoutAnError
     client->Release();
 }
 
+// Opening in two steps: started at once, then looked at until it is up, or told refused when nothing
+// listens; a connection that is up stays up when looked at again.
+TEST_F(TcpTransportTest, ATwoStepOpenTellsUpUnderWayAndRefused) {
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening);
+        if (listening) Listen();
+        auto* client = new TcpClientTransport;
+        ASSERT_EQ(client->BeginOpen(LoopbackAddress(), port), 1);
+        int state = 0;
+        for (int i = 0; i < 200 && state == 0; ++i)
+            state = client->FinishOpen(10);
+        EXPECT_EQ(state, listening ? 1 : -1);
+        EXPECT_EQ(client->IsOpen(), listening);
+        if (listening) EXPECT_EQ(client->FinishOpen(0), 1);
+        client->Release();
+        listener->Close();
+    }
+}
+
 TEST_F(TcpTransportTest, AFrameAbove256000BytesIsTheFatalPacketTooLarge) {
     Listen();
     auto* client = new TcpClientTransport;

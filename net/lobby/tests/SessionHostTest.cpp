@@ -193,6 +193,57 @@ TEST_F(SessionHostTest, SilentJoinsMakeRoomForAPlayerOnceTenSecondsHavePassed) {
     EXPECT_TRUE(Logged("Early timeout on client 1 to allow another player to join"));
 }
 
+// The link back to a joining machine connects while the game goes on: the join waits for it, a request
+// again meanwhile changes nothing, and the reply goes once the link is up.
+TEST_F(SessionHostTest, AJoinWaitsForItsLinkBackWithoutHoldingTheFrame) {
+    services.connecting[Loopback(11)] = 0;
+    Join(11, "far");
+    for (int i = 0; i < 3; ++i) {
+        Advance(1000);
+        session->Update();
+    }
+    EXPECT_EQ(Record().GetPlayerListSize(), 1);
+    EXPECT_EQ(services.LinkTo(Loopback(11))->Last(kSessionJoinReply), nullptr);
+    Join(11, "far");
+    EXPECT_EQ(services.linkAttempts, 1);
+    EXPECT_TRUE(Logged("Ignoring unexpected JoinReq msg"));
+    services.connecting[Loopback(11)] = 1;
+    session->Update();
+    EXPECT_EQ(Reply(11), (std::pair<int32_t, uint32_t>{1, kJoinAccepted}));
+}
+
+// A machine that never takes the connection back: dropped when the wait is over, and held off for 15 s
+// from then, not from its request.
+TEST_F(SessionHostTest, ALinkBackThatNeverConnectsIsDroppedOnceTheWaitIsOver) {
+    for (const int state : {0, -1}) {
+        SCOPED_TRACE(state);
+        session.reset();
+        services.setup.Reset();
+        services.links.clear();
+        services.linkAttempts = 0;
+        debug.clear();
+        Start(1);
+        services.connecting[Loopback(11)] = state;
+        Join(11, "far");
+        if (state == 0) {
+            Advance(kConnectWaitSeconds * 1000 - 1);
+            session->Update();
+            EXPECT_FALSE(Logged("Join from 127.0.0.11 dropped: no connection back"));
+            Advance(1);
+        }
+        session->Update();
+        EXPECT_TRUE(Logged("Join from 127.0.0.11 dropped: no connection back"));
+        EXPECT_EQ(Record().GetPlayerListSize(), 1);
+        services.connecting.erase(Loopback(11));
+        Advance(kRetryAfterFailedLinkMs - 1000);
+        Join(11, "far");
+        EXPECT_EQ(services.linkAttempts, 1) << "asked again within 15 s of the failure";
+        Advance(1500);
+        Join(11, "far");
+        EXPECT_EQ(Reply(11).second, kJoinAccepted);
+    }
+}
+
 TEST_F(SessionHostTest, AFailedLinkBackSendsNothingAndHoldsOffTheAddress) {
     services.refused[Loopback(11)] = true;
     Join(11, "far");

@@ -224,7 +224,8 @@ void MissionLoader::Update() {
         if (started_) {
             currentPanel_ = nullptr;
             app_.UnloadAllSprites();
-            app_.PopPrompt();
+            // The loading prompt, and whatever screen of the session still lies under it: the game starts bare.
+            app_.PopAllPrompts();
             app_.ShowScreen(targetScreen_);
         }
     }

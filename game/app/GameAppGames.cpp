@@ -7,6 +7,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "game/app/Career.h"
+#include "game/app/MissionRecord.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameClient.h"
 #include "game/app/GameServer.h"
@@ -343,16 +344,20 @@ void GameApp::RemoveRemotePlayer(int32_t clientId) {
     s->DeleteClient(link);
 }
 
-// The character keeps its name: no character operation renames one yet.
-void GameApp::HandPlayerCharacterToComputer(int32_t slot, const char*) {
-    GameServer* serverGame = AsServer(server);
-    if (!serverGame) return;
-    int32_t cursor = 0;
-    while (GameEntity* officer = serverGame->MainList().FindByClassName("VSK", &cursor)) {
-        if (officer->GetRosterSlot() != slot) continue;
-        officer->SetClientControlled(false);
-        return;
+// The officer and its entry in the career's current record take the computer player's name.
+void GameApp::HandPlayerCharacterToComputer(int32_t slot, const char* name) {
+    if (GameServer* serverGame = AsServer(server)) {
+        int32_t cursor = 0;
+        while (GameEntity* officer = serverGame->MainList().FindByClassName("VSK", &cursor)) {
+            if (officer->GetRosterSlot() != slot) continue;
+            officer->SetClientControlled(false);
+            if (name && name[0]) officer->SetName(name);
+            break;
+        }
     }
+    MissionRecord* record = career && slot >= 0 ? career->CurrentRecord() : nullptr;
+    MissionCharacter* entry = record ? record->FindCharacterByIndex(static_cast<uint32_t>(slot)) : nullptr;
+    if (entry && name && name[0]) entry->name = Str(name);
 }
 
 void GameApp::RefreshPromptStack() {

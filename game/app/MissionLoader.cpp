@@ -224,7 +224,8 @@ void MissionLoader::Update() {
         if (started_) {
             currentPanel_ = nullptr;
             app_.UnloadAllSprites();
-            app_.PopPrompt();
+            // The loading prompt, and whatever screen of the session still lies under it: the game starts bare.
+            app_.PopAllPrompts();
             app_.ShowScreen(targetScreen_);
         }
     }
@@ -305,8 +306,10 @@ void MissionLoader::RejectPlayer(int32_t clientId) {
     PlayerInfo* player = setup.FindPlayerByClientId(clientId);
     if (!player || player->computer) return;
     stage_ = kStageLoading;
-    const char* name =
-        TheSetupLinks().GetOfficerFirstName(RandomInt(kFirstNamedOfficer, kLastNamedOfficer));
+    // The career's officers name the computer players.
+    const int32_t officer = RandomInt(kFirstNamedOfficer, kLastNamedOfficer);
+    const char* name = app_.career ? app_.career->GetOfficerFirstName(officer) : nullptr;
+    if (!name || !name[0]) name = TheSetupLinks().GetOfficerFirstName(officer);
     player->name = Str(name ? name : "");
     player->computer = 1;
     app_.HandPlayerCharacterToComputer(player->slot, player->name.Text());

@@ -43,10 +43,37 @@ const char* SocketErrorText(int code, char* buffer, size_t size) {
     return buffer;
 }
 
+namespace {
+thread_local int quietOpens = 0;
+} // namespace
+
+QuietSocketOpen::QuietSocketOpen() {
+    ++quietOpens;
+}
+
+QuietSocketOpen::~QuietSocketOpen() {
+    --quietOpens;
+}
+
 void ReportSocketError(const char* callName, const char* socketName) {
     char unknown[32];
     const char* text = SocketErrorText(plat::WSAGetLastError(), unknown, sizeof unknown);
-    GameError("Error %s on socket %s: '%s'", callName, socketName, text);
+    if (quietOpens > 0)
+        EntityDebugPrint("Error %s on socket %s: '%s'", callName, socketName, text);
+    else
+        GameError("Error %s on socket %s: '%s'", callName, socketName, text);
+}
+
+void ReportNoSockets() {
+    if (quietOpens > 0)
+        EntityDebugPrint("Cannot open sockets");
+    else
+        GameError("Cannot open sockets");
+}
+
+void SetAddressReuse(plat::SOCKET socket) {
+    const uint32_t on = 1;
+    plat::setsockopt(socket, plat::SOL_SOCKET, plat::SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 int ResolveHostName(const char* name, uint32_t* first, uint32_t* second) {

@@ -36,29 +36,41 @@ TcpClientTransport::~TcpClientTransport() {
 }
 
 int TcpClientTransport::Open(uint32_t address, uint16_t port, uint32_t timeoutSeconds) {
+    if (!BeginOpen(address, port)) return 0;
+    // Until the next Close the socket stays, connected or not.
+    return FinishOpen(timeoutSeconds * 1000) == 1 ? 1 : 0;
+}
+
+int TcpClientTransport::BeginOpen(uint32_t address, uint16_t port) {
     Close();
     FormatAddressName(name_, sizeof name_, address, port);
     address_ = address;
     port_ = static_cast<uint16_t>(port + 1);
     socket_ = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
     if (socket_ == plat::INVALID_SOCKET) {
-        GameError("Cannot open sockets");
+        ReportNoSockets();
         return 0;
     }
+    SetAddressReuse(socket_);
     SetStreamBlocking(socket_, false);
     plat::sockaddr_in to{};
     to.sin_family = plat::AF_INET;
     to.sin_port = plat::htons(port_);
     to.sin_addr.s_addr = address;
     plat::connect(socket_, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to);
-    // Until the next Close the socket stays, connected or not.
-    if (!WaitStreamWritable(socket_, timeoutSeconds * 1000)) return 0;
+    return 1;
+}
+
+int TcpClientTransport::FinishOpen(uint32_t waitMs) {
+    if (IsOpen()) return 1;
+    if (socket_ == plat::INVALID_SOCKET) return -1;
+    if (!WaitStreamWritable(socket_, waitMs)) return 0;
     // Writable also means a connect that ended in failure.
     int error = 0;
     int size = sizeof error;
     if (plat::getsockopt(socket_, plat::SOL_SOCKET, plat::SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||
         error != 0)
-        return 0;
+        return -1;
     SetOpen(1);
     return 1;
 }

@@ -18,6 +18,11 @@ public:
     // address in network order; connects to port + 1 within the time-out. 0 (no
     // message) when no connection is made in time.
     int Open(uint32_t address, uint16_t port, uint32_t timeoutSeconds);
+    // The same in two steps, so that the game goes on while the far end answers: the connection is started
+    // (0 when no socket could be made), then looked at, waiting at most waitMs: 1 open, 0 still under way,
+    // -1 refused or failed.
+    int BeginOpen(uint32_t address, uint16_t port);
+    int FinishOpen(uint32_t waitMs);
     void Close() override;
     int Send(const NetMessage& message, int mode) override;
     int Poll(NetInbox& target) override;

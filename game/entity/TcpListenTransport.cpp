@@ -1,6 +1,7 @@
 #include "game/entity/TcpListenTransport.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameError.h"
@@ -19,6 +20,12 @@ namespace {
 bool IsPeerCausedAcceptError(int error) {
     return error == plat::WSAECONNABORTED || error == plat::WSAECONNRESET || error == plat::WSAEMFILE ||
            error == plat::WSAENOBUFS;
+}
+
+std::string AddressText(uint32_t address) {
+    plat::in_addr in{};
+    in.s_addr = address;
+    return plat::inet_ntoa(in);
 }
 
 void CloseConnection(StreamConnection& connection) {
@@ -48,9 +55,10 @@ int TcpListenTransport::Open(uint16_t port) {
     FormatAddressName(name_, sizeof name_, 0, port);
     socket_ = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
     if (socket_ == plat::INVALID_SOCKET) {
-        GameError("Cannot open sockets");
+        ReportNoSockets();
         return 0;
     }
+    SetAddressReuse(socket_);
     if (!SetStreamBlocking(socket_, false)) {
         ReportSocketError("ioctlsocket", name_);
         return 0;
@@ -161,11 +169,19 @@ int TcpListenTransport::AcceptOne(bool host, bool online) {
         ReportSocketError("accept", name_);
         return 0;
     }
-    if (identified_.size() + pending_.size() >= kMaxConnections) {
+    const uint32_t address = from.sin_addr.s_addr;
+    const auto fromThere = [address](const auto& held) { return held->address == address; };
+    const size_t held = identified_.size() + pending_.size();
+    const auto heldThere = static_cast<size_t>(std::count_if(identified_.begin(), identified_.end(), fromThere) +
+                                               std::count_if(pending_.begin(), pending_.end(), fromThere));
+    if (held >= kMaxConnections || heldThere >= kMaxConnectionsPerMachine) {
+        EntityDebugPrint("Connection from %s refused: %s", AddressText(address).c_str(),
+                         held >= kMaxConnections ? "every place is held" : "that machine holds its share");
         CloseStreamSocket(accepted);
         return 1;
     }
     SetStreamBlocking(accepted, false);
+    SetAddressReuse(accepted);
     auto connection = std::make_unique<StreamConnection>();
     connection->address = from.sin_addr.s_addr;
     connection->port = plat::ntohs(from.sin_port);
@@ -209,6 +225,8 @@ void TcpListenTransport::PollPending(NetInbox& target) {
         std::unique_ptr<NetMessage> message;
         const Result result = ReadOne(connection, message);
         if (result == Result::None && HasWaitedTooLong(connection, kJoinTimeLimitMs)) {
+            EntityDebugPrint("Connection from %s closed: it never said whose it is",
+                             AddressText(connection.address).c_str());
             CloseConnection(connection);
             pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -249,7 +267,8 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
         const Result result = ReadOne(connection, message);
         if (result == Result::Message) target.Add(std::move(message));
         if (result == Result::None && !connection.heard && HasWaitedTooLong(connection, kFirstMessageLimitMs)) {
-            // Never a client's link: it goes without a report.
+            // Never a client's link: it goes without a report to the game.
+            EntityDebugPrint("Connection from %s closed: it never spoke", AddressText(connection.address).c_str());
             CloseConnection(connection);
             identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;

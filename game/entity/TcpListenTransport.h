@@ -26,6 +26,9 @@ public:
     static constexpr int kBacklog = 10;
     // Connections kept at once; more are closed as they come (12 clients and their probes fit easily).
     static constexpr size_t kMaxConnections = 64;
+    // One machine needs its link and now and then a probe or a second try: the rest of the places stay for
+    // the others, whatever one machine opens.
+    static constexpr size_t kMaxConnectionsPerMachine = 4;
     // A connection that has not said whose it is (47) or probed within this
     // time is closed, so idle connections cannot hold every slot.
     static constexpr uint32_t kJoinTimeLimitMs = 30000;

@@ -47,6 +47,12 @@ int ClientTransport::Open(uint32_t address, uint16_t port, uint32_t timeoutSecon
     return stream_->Open(address, port, timeoutSeconds) ? 1 : 0;
 }
 
+int ClientTransport::BeginOpen(uint32_t address, uint16_t port) {
+    NetTransport::SetOpen(1);
+    if (!datagram_->Open(address, port)) return 0;
+    return stream_->BeginOpen(address, port);
+}
+
 void ClientTransport::Close() {
     datagram_->Close();
     stream_->Close();

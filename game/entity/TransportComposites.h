@@ -44,6 +44,10 @@ public:
 
     // address in network order. The datagram child, then (only when that opened) the stream child.
     int Open(uint32_t address, uint16_t port, uint32_t timeoutSeconds);
+    // Open in two steps, as TcpClientTransport's: 0 when the datagram child or the stream's socket could not
+    // be made; then 1 open, 0 under way, -1 failed.
+    int BeginOpen(uint32_t address, uint16_t port);
+    int FinishOpen(uint32_t waitMs) { return stream_->FinishOpen(waitMs); }
     void Close() override;
     // Mode 1 on the stream, any other mode as a datagram.
     int Send(const NetMessage& message, int mode) override;

@@ -106,6 +106,16 @@ public:
         link->Release();
         return nullptr;
     }
+    NetTransport* StartClientLink(uint32_t address, uint16_t port, uint32_t) override {
+        auto* link = new ClientTransport;
+        if (link->BeginOpen(address, port)) return link;
+        link->Release();
+        return nullptr;
+    }
+    int CheckClientLink(NetTransport& link) override {
+        auto* client = dynamic_cast<ClientTransport*>(&link);
+        return client ? client->FinishOpen(0) : 1;
+    }
     uint16_t GamePort() override { return App().GamePort(); }
     NetTransport* OpenLinkReader(NetTransport& link, uint32_t address) override {
         if (link.GetSocket() == plat::INVALID_SOCKET) return nullptr;

@@ -18,6 +18,7 @@
 #include "game/data/StringLookup.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetSetup.h"
+#include "game/entity/NetSocketErrors.h"
 #include "game/entity/TransportComposites.h"
 #include "game/entity/WireBytes.h"
 #include "net/lobby/GameListScreen.h"
@@ -79,6 +80,8 @@ AppCareerHost gAppCareerHost;
 LanCareerHost* gCareerHost = nullptr;
 
 NetTransport* MakeTransport(uint16_t port, bool broadcastListener) {
+    // A port another program holds leaves the lobby deaf, not the game ended.
+    const QuietSocketOpen quiet;
     if (broadcastListener) {
         auto* listener = new UdpServerTransport;
         listener->Open(static_cast<uint16_t>(port + 2));

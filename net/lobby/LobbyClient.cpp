@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "engine/GEngine.h"
 #include "engine/IniFilePath.h"
+#include "engine/resources/PathText.h"
+#include "engine/resources/ResourcePathList.h"
 #include "game/app/GameApp.h"
 #include "net/lobby/QenRoom.h"
 #include "net/lobby/RoomList.h"
@@ -30,6 +34,9 @@ constexpr uint32_t kKeepAliveMs = 240000;
 constexpr int kMaxDirectoryKeys = 20;
 constexpr const char* kEditionFile = "VESK3JX.pdf";
 constexpr const char* kKeyFileFailure = "Couldn't load authentication key.";
+constexpr const char* kKeyFileName = "kver.pub";
+constexpr uint32_t kPathsValueSize = ResourcePathList::kValueBufferSize;
+constexpr size_t kMaxPathEntries = ResourcePathList::kMaxEntries;
 // Tried third, second, first: the list ends up in this order.
 constexpr const char* kBuiltInDirectoryHosts[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
 
@@ -54,14 +61,24 @@ int32_t NetPort() {
 
 LobbyHooks gHooks{ResolveHost, InSearchPaths, InGame, NetPort};
 
-// The verifier key: the setting, else the one in the game's data folder; never the current folder's.
+// The verifier key: the setting, else "kver.pub" of the first content folder that "Paths" names and that
+// holds one, else the game's own data folder's; never the current folder's. Archives in "Paths" hold
+// resources, not the key.
 std::string VerifierKeyPath(const char* iniPath) {
     char setting[260] = {};
     plat::GetPrivateProfileString(gEngineGlobals->appName, "VerifierKey", "", setting, sizeof setting, iniPath);
     if (setting[0]) return plat::ResolvePath(setting);
+    std::vector<char> paths(kPathsValueSize);
+    plat::GetPrivateProfileString(gEngineGlobals->appName, "Paths", "", paths.data(), kPathsValueSize, iniPath);
+    for (const std::string& entry : SplitPathList(paths.data(), kMaxPathEntries)) {
+        const std::string lower = LowerCaseAscii(entry);
+        if (lower.find(".res") != std::string::npos || lower.find(".zip") != std::string::npos) continue;
+        const std::string key = plat::ResolvePath(JoinDirectory(entry, kKeyFileName));
+        if (plat::FileExists(key)) return key;
+    }
     std::string folder = plat::GameFolder();
     if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + "data/kver.pub";
+    return folder + "data/" + kKeyFileName;
 }
 
 } // namespace

@@ -18,8 +18,6 @@ constexpr uint32_t kSenderIdSize = 2;
 // Types only this machine's rooms and links make; from a member they would fake a loss or a departure.
 bool IsLocalOnlyType(int32_t type) {
     switch (type) {
-    case 54:
-    case 55:
     case 56:
     case 57:
     case 60:
@@ -28,6 +26,12 @@ bool IsLocalOnlyType(int32_t type) {
     default:
         return false;
     }
+}
+
+// The host's game tells a removed player its link is gone (54) and the others who left (55); from anyone
+// else these would remove players.
+bool IsHostOnlyType(int32_t type) {
+    return type == 54 || type == 55;
 }
 
 } // namespace
@@ -48,6 +52,7 @@ void QenRoom::OnRelayedFrame(const uint8_t* payload, uint32_t length) {
     const FrameHeader header = ReadFrameHeader(payload + kSenderIdSize);
     if (header.length + kFrameHeaderSize > length - kSenderIdSize) return;
     if (IsLocalOnlyType(header.type)) return;
+    if (IsHostOnlyType(header.type) && (hostClientId_ == 0 || routingSender != hostClientId_)) return;
     auto message = std::make_unique<NetMessage>();
     message->Set(header.sequence, header.target, header.sender, header.type,
                  header.length ? payload + kSenderIdSize + kFrameHeaderSize : nullptr, header.length);

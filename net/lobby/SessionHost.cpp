@@ -3,6 +3,7 @@
 // advertisement, and leaving.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/DebugPrint.h"
 #include "game/app/GameSetup.h"
@@ -74,6 +75,14 @@ const char* TypeName(int32_t type) {
 bool IsLocalNotice(int32_t type) {
     return type == kSessionConnectionLost || type == kSessionPlayerLost || type == kSessionPeerClosed ||
            type == kSessionRoutingClientLeft || type == kSessionRelayLost;
+}
+
+// Who asked to join, for the host's notes: a LAN machine by its address, an online one by its routing id.
+std::string JoinerText(bool lan, uint32_t address) {
+    if (!lan) return "member " + std::to_string(address);
+    plat::in_addr in{};
+    in.s_addr = address;
+    return plat::inet_ntoa(in);
 }
 
 } // namespace
@@ -185,6 +194,9 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
     if (failedLinkKnown_ && failedLinkAddress_ == address && now - failedLinkTime_ < kRetryAfterFailedLinkMs)
         return IgnoreSessionMessage("unexpected", kSessionJoinReq);
     if (lan_) {
+        // One link back at a time per machine: asking again while it connects changes nothing.
+        for (const PendingJoin& pending : pendingJoins_)
+            if (pending.address == address) return IgnoreSessionMessage("unexpected", kSessionJoinReq);
         if (PlayerInfo* again = setup.FindPlayerByPlayerId(static_cast<int32_t>(address)); again && !again->local)
             setup.DeletePlayer(again);
     }
@@ -194,19 +206,63 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
     TransportRef<NetTransport> link;
     if (lan_) {
         link = TransportRef<NetTransport>::Adopt(
-            services.OpenClientLink(address, services.GamePort(), kConnectWaitSeconds));
+            services.StartClientLink(address, services.GamePort(), kConnectWaitSeconds));
+        const int state = link ? services.CheckClientLink(*link) : -1;
+        if (state == 0) {
+            PendingJoin pending;
+            pending.request.assign(p, p + n);
+            pending.address = address;
+            pending.startedAt = now;
+            pending.link = std::move(link);
+            pendingJoins_.push_back(std::move(pending));
+            return;
+        }
+        if (state < 0) return LinkBackFailed(address);
     } else if (LobbyClient* lobby = TheLobbyClient()) {
         if (QenRoom* room = lobby->GameRoom())
             link = TransportRef<NetTransport>::Adopt(room->OpenRelayLink(routingId & 0xFFFF));
     }
-    if (!link) {
-        failedLinkKnown_ = true;
-        failedLinkAddress_ = address;
-        failedLinkTime_ = now;
-        return;
+    if (!link) return LinkBackFailed(address);
+    ContinueJoin(p, n, address, std::move(link));
+}
+
+void SessionPrompt::LinkBackFailed(uint32_t address) {
+    DebugPrint("Join from %s dropped: no connection back", JoinerText(lan_, address).c_str());
+    failedLinkKnown_ = true;
+    failedLinkAddress_ = address;
+    // The hold-off starts when the link failed, not when it was asked for: requests cannot follow back to back.
+    failedLinkTime_ = plat::timeGetTime();
+}
+
+void SessionPrompt::PollPendingJoins() {
+    SessionServices& services = TheSessionServices();
+    const uint32_t now = plat::timeGetTime();
+    for (size_t i = 0; i < pendingJoins_.size();) {
+        const int state = services.CheckClientLink(*pendingJoins_[i].link);
+        const bool late = now - pendingJoins_[i].startedAt >= kConnectWaitSeconds * 1000;
+        if (state == 0 && !late) {
+            ++i;
+            continue;
+        }
+        PendingJoin pending = std::move(pendingJoins_[i]);
+        pendingJoins_.erase(pendingJoins_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (state == 1)
+            ContinueJoin(pending.request.data(), static_cast<uint32_t>(pending.request.size()), pending.address,
+                         std::move(pending.link));
+        else
+            LinkBackFailed(pending.address);
     }
+}
+
+void SessionPrompt::ContinueJoin(const uint8_t* p, uint32_t n, uint32_t address, TransportRef<NetTransport> link) {
+    GameSetup& setup = Setup();
+    SessionServices& services = TheSessionServices();
+    const uint32_t routingId = GetU32(p + 62);
     const std::string offered = FieldText(p + 30, kPasswordField);
-    if (offered != password_) return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinWrongPassword));
+    if (offered != password_) {
+        DebugPrint("Join from %s refused: wrong password", JoinerText(lan_, address).c_str());
+        return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinWrongPassword));
+    }
     auto openSlot = [&]() {
         for (int32_t slot = 0; slot < kRosterSlots; ++slot)
             if (setup.roster[slot] == kSlotOpen) return slot;
@@ -225,7 +281,10 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
             break;
         }
         slot = openSlot();
-        if (slot < 0 || !dropped) return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinGameFull));
+        if (slot < 0 || !dropped) {
+            DebugPrint("Join from %s refused: game full", JoinerText(lan_, address).c_str());
+            return SendReply(*link, kSessionNoId, BuildJoinRefusal(kJoinGameFull));
+        }
     }
     int32_t clientId = 0;
     while (setup.FindPlayerByClientId(clientId))
@@ -245,6 +304,9 @@ void SessionPrompt::OnJoinRequest(const uint8_t* p, uint32_t n, uint32_t address
     std::vector<uint8_t> missions(p, p + kJoinReqSize + names * kMissionNameSize);
     PutU32(missions.data() + 76, names);
     player->SetMissionNames(missions.data(), static_cast<uint32_t>(missions.size()));
+    // The join is the first word heard from it: a machine that never answers a ping is dropped in time as
+    // well, or a few silent joins would hold every place.
+    player->lastPingReply = plat::timeGetTime();
     setup.AddPlayer(player);
     AddChatLine("NET_PLAYER_ENTER_GAME", player);
     DebugPrint("Client %d admitted as '%s'", clientId, name.c_str());
@@ -408,6 +470,7 @@ void SessionPrompt::LeaveSession() {
 }
 
 void SessionPrompt::HostUpdate() {
+    if (lan_) PollPendingJoins();
     GameSetup& setup = Setup();
     const uint32_t interval = lan_ ? kLanPingIntervalMs : kOnlinePingIntervalMs;
     const uint32_t now = plat::timeGetTime();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/app/SessionStart.h"
 #include "game/entity/NetInbox.h"
@@ -109,6 +110,10 @@ protected:
     // The rows both sides share: readiness, the local notices and the two empty hooks.
     void DispatchShared(const NetMessage& message);
     void HostUpdate();
+    // The join once its link back is open.
+    void ContinueJoin(const uint8_t* payload, uint32_t length, uint32_t address, TransportRef<NetTransport> link);
+    void LinkBackFailed(uint32_t address);
+    void PollPendingJoins();
     // The host's part of the start: mods, the setup record and its own player.
     void StartHostSetup();
     // The player made room by its silence: told, announced and deleted.
@@ -132,5 +137,14 @@ protected:
     uint32_t localAddress_ = 0, secondLocalAddress_ = 0;
     uint32_t failedLinkAddress_ = 0, failedLinkTime_ = 0;
     bool failedLinkKnown_ = false;
+    // LAN joins whose link back is still connecting: the game goes on meanwhile, and the join goes on
+    // once the link is up (or is dropped when it fails or takes longer than the wait).
+    struct PendingJoin {
+        std::vector<uint8_t> request;
+        uint32_t address = 0;
+        uint32_t startedAt = 0;
+        TransportRef<NetTransport> link;
+    };
+    std::vector<PendingJoin> pendingJoins_;
     NetInbox inbox_;
 };

@@ -52,6 +52,13 @@ public:
     // A stream link to a machine's game port, waiting at most that long; with a reference for the
     // caller, or null when it cannot open.
     virtual NetTransport* OpenClientLink(uint32_t address, uint16_t port, uint32_t waitSeconds) = 0;
+    // The same without waiting, so that the game goes on meanwhile: a link whose connection is under way
+    // (null when none could be started), and a look at it: 1 open, 0 still under way, -1 failed. Unless a
+    // provider does better, the link opens at once, waiting up to waitSeconds.
+    virtual NetTransport* StartClientLink(uint32_t address, uint16_t port, uint32_t waitSeconds) {
+        return OpenClientLink(address, port, waitSeconds);
+    }
+    virtual int CheckClientLink(NetTransport& /*link*/) { return 1; }
     virtual uint16_t GamePort() = 0;
     // A reader of what arrives on the link's own connection from that address, with a reference for
     // the caller; null when the link has no connection to read. The link keeps its socket.

@@ -211,8 +211,13 @@ void TestService::PollOnce(uint32_t waitMs) {
                                              [](const Switch& s) { return s.action == Action::Refuse; });
             if (inst->listener == plat::INVALID_SOCKET && !refused) Listen(*inst);
         }
+        const uint32_t now = plat::timeGetTime();
         for (auto& [id, c] : connections_) {
             if (c->isVirtual || c->closed) continue;
+            if (now - c->lastHeard > (c->heard ? kIdleLimitMs : kFirstMessageLimitMs)) {
+                CloseConnection(*c, c->heard ? "idle" : "no message in time");
+                continue;
+            }
             readable.Add(c->socket);
             if (!c->out.empty()) writable.Add(c->socket);
         }
@@ -272,6 +277,7 @@ bool TestService::Accept(Instance& inst) {
     c->instance = inst.index;
     c->socket = s;
     c->frames = FrameReader(inst.config.role == Role::Routing ? 2 : 4);
+    c->lastHeard = plat::timeGetTime();
     Log("connection " + std::to_string(c->id) + " to " + inst.config.name);
     Connection& ref = *c;
     connections_[c->id] = std::move(c);
@@ -282,6 +288,11 @@ bool TestService::Accept(Instance& inst) {
         ref.muted = true;
     }
     return true;
+}
+
+void TestService::Heard(Connection& c) {
+    c.heard = true;
+    c.lastHeard = plat::timeGetTime();
 }
 
 void TestService::ReadFrom(Connection& c) {
@@ -379,6 +390,7 @@ void TestService::Received(Connection& c, const uint8_t* data, size_t size) {
                 const size_t end = c.httpText.find("\r\n\r\n");
                 std::string request = c.httpText.substr(0, end == std::string::npos ? c.httpText.size() : end + 4);
                 Record(inst, {plat::timeGetTime(), c.id, true, Bytes(request.begin(), request.end()), {}, ""});
+                Heard(c);
                 ServeHttp(c, request);
                 return;
             }
@@ -392,6 +404,7 @@ void TestService::Received(Connection& c, const uint8_t* data, size_t size) {
         const auto result = c.frames.Next(frame);
         if (result == FrameReader::Result::NeedMore) return;
         if (result == FrameReader::Result::Bad) return CloseConnection(c, "bad frame length");
+        Heard(c);
         DispatchFrame(c, frame);
     }
 }
@@ -511,11 +524,20 @@ void TestService::ClearSwitches(int instance) {
     instances_.at(static_cast<size_t>(instance))->switches.clear();
 }
 
+namespace {
+size_t EntryBytes(const TranscriptEntry& entry) {
+    return sizeof entry + entry.bytes.size() + entry.plain.size() + entry.note.size();
+}
+} // namespace
+
 void TestService::Record(Instance& inst, TranscriptEntry entry) {
-    // Bounded, so that a long run of the program does not grow without end.
-    constexpr size_t kMaxEntries = 100000;
-    if (inst.transcript.size() >= kMaxEntries) inst.transcript.pop_front();
+    // Bounded by what it holds, so that neither a long run nor large frames from anyone grow it without end.
+    inst.transcriptBytes += EntryBytes(entry);
     inst.transcript.push_back(std::move(entry));
+    while (inst.transcriptBytes > kMaxTranscriptBytes && !inst.transcript.empty()) {
+        inst.transcriptBytes -= EntryBytes(inst.transcript.front());
+        inst.transcript.pop_front();
+    }
 }
 
 std::vector<TranscriptEntry> TestService::Transcript(int instance) const {
@@ -527,6 +549,7 @@ std::vector<TranscriptEntry> TestService::Transcript(int instance) const {
 void TestService::ClearTranscript(int instance) {
     auto lock = Lock();
     instances_.at(static_cast<size_t>(instance))->transcript.clear();
+    instances_.at(static_cast<size_t>(instance))->transcriptBytes = 0;
 }
 
 uint32_t TestService::KeepAlives(int instance) const {

@@ -48,6 +48,13 @@ struct InstanceConfig {
 
 constexpr size_t kMaxConnections = 256;
 constexpr size_t kMaxBufferedOut = 8u << 20;
+// A connection is closed when no whole message has come within the first limit of its opening, or within
+// the second of its last message (a game's keep-alive comes every four minutes): connections that are
+// opened and left cannot hold every place.
+constexpr uint32_t kFirstMessageLimitMs = 30000;
+constexpr uint32_t kIdleLimitMs = 600000;
+// What each instance's transcript keeps, in bytes; the oldest entries go first.
+constexpr size_t kMaxTranscriptBytes = 16u << 20;
 // A type 1 session unused this long is dropped when the next one is made.
 constexpr uint32_t kSessionIdleMs = 600000;
 
@@ -187,6 +194,8 @@ private:
     void Loop();
     bool Accept(Instance& inst); // false when nobody waits
     void ReadFrom(Connection& c);
+    // A whole message came: the connection's idle time starts again.
+    static void Heard(Connection& c);
     void WriteTo(Connection& c);
     void Received(Connection& c, const uint8_t* data, size_t size);
     void DispatchFrame(Connection& c, const Bytes& frame);

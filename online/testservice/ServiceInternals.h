@@ -20,6 +20,7 @@ struct TestService::Instance {
     std::map<MessageKey, Handler> handlers;
     std::vector<Switch> switches;
     std::deque<TranscriptEntry> transcript; // bounded: the oldest go first
+    size_t transcriptBytes = 0;
     std::map<uint16_t, std::shared_ptr<Session>> sessions;
     uint32_t keepAlives = 0;
 
@@ -47,6 +48,8 @@ struct TestService::Connection {
     bool closing = false; // close once `out` has gone
     bool closed = false;
     bool muted = false;
+    bool heard = false;     // a whole message (a frame, an HTTP request) has come
+    uint32_t lastHeard = 0; // platform clock of that message, else of the accept
     std::shared_ptr<Session> session;     // a type 2 session of this connection
     std::shared_ptr<Session> lastSession; // the type 1 session it last spoke in
 };

@@ -5,6 +5,7 @@
 #include "ui/menus/MenuButton.h"
 #include "ui/prompts/BriefingPrompt.h"
 #include "ui/prompts/EPrompt.h"
+#include "ui/prompts/ML_Prompt.h"
 #include "ui/prompts/EditorVars.h"
 #include "ui/prompts/MessagePrompts.h"
 #include "ui/prompts/OptionScreens.h"
@@ -33,13 +34,6 @@ public:
 };
 
 PromptControls gControls;
-
-// The loading screen's prompt: a generic prompt under its own class name.
-class ML_Prompt : public EPrompt {
-public:
-    using EPrompt::EPrompt;
-    const char* GetClassName() const override { return "ML_Prompt"; }
-};
 
 } // namespace
 
@@ -73,9 +67,7 @@ void InstallPrompts() {
     InstallCareerVars();
     InstallItemLists();
     InstallBriefingPrompt();
-    RegisterPromptClass("ML_Prompt", [](const char* background, GameSize size, uint32_t fill) -> EPrompt* {
-        return new ML_Prompt(nullptr, 0, background, size, fill, 1);
-    });
+    RegisterMLPrompt();
     InstallOptionScreens();
     // The prompt editor.
     InstallEditorVars();

@@ -9,7 +9,9 @@
 #include "TableTestSupport.h"
 #include "engine/FileManager.h"
 #include "engine/GMemStream.h"
+#include "game/app/Career.h"
 #include "game/app/GameSetup.h"
+#include "game/app/MissionRecord.h"
 #include "game/app/MissionLoader.h"
 #include "game/data/GameTables.h"
 #include "game/data/SkinDataTable.h"
@@ -280,10 +282,25 @@ TEST_F(GameStartTest, RejectedPlayerBecomesAComputerPlayer) {
     auto* remote = new PlayerInfo;
     remote->Set("guest", 3, 3, 4, 0, 0, 0, 0, 0);
     app.setup->AddPlayer(remote);
+    // The career's entries of the player's slot and of another one; its officers' first names.
+    for (int32_t officer = 19; officer <= 66; ++officer)
+        app.GetCareer().SetOfficerFirstName(officer, "Rook");
+    app.GetCareer().BeginMission();
+    MissionRecord* record = app.GetCareer().CurrentRecord();
+    ASSERT_NE(record, nullptr);
+    for (const uint32_t slot : {2u, 3u}) {
+        auto entry = std::make_unique<MissionCharacter>();
+        entry->name = Str("guest");
+        entry->index = slot;
+        record->characters.push_back(std::move(entry));
+    }
     loader.RejectPlayer(7);
     EXPECT_EQ(remote->computer, 0) << "no player of that client id";
     loader.RejectPlayer(3);
     EXPECT_EQ(remote->computer, 1);
+    EXPECT_STREQ(remote->name.Text(), "Rook") << "a career officer's name";
+    EXPECT_STREQ(record->FindCharacterByIndex(3)->name.Text(), remote->name.Text());
+    EXPECT_STREQ(record->FindCharacterByIndex(2)->name.Text(), "guest");
     EXPECT_EQ(loader.GetStage(), MissionLoader::kStageLoading);
     remote->name = Str("kept");
     loader.RejectPlayer(3);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "NetTestSupport.h"
+#include "game/entity/GameError.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSocketErrors.h"
 #include "game/entity/NetWinsock.h"
 #include "game/entity/TcpClientTransport.h"
 #include "game/entity/TcpListenTransport.h"
@@ -262,6 +264,81 @@ TEST_F(TcpTransportTest, OnALanHostOnlyAConnectionThatNeverSpokeTimesOut) {
     (void)quiet;
 }
 
+// Back in the lobby after a session: the session's connections, which the listener's side closed, wait out
+// their close on the stream port, and a new listener binds it at once all the same.
+TEST_F(TcpTransportTest, ANewListenerBindsThePortAtOnceOverTheEndedSessionsConnections) {
+    setup.host = true;
+    Listen();
+    auto* client = new TcpClientTransport;
+    ASSERT_EQ(client->Open(LoopbackAddress(), port, 5), 1);
+    plat::SOCKET raw = Join();
+    ASSERT_NE(raw, plat::INVALID_SOCKET);
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 2; }));
+    listener->Close();
+    auto* again = new TcpListenTransport;
+    EXPECT_EQ(again->Open(port), 1);
+    EXPECT_TRUE(again->IsOpen());
+    again->Release();
+    client->Release();
+}
+
+// A port that another listener holds is the fatal bind error, unless the opening is a quiet one (the LAN
+// lobby's): then the transport stays closed and the game goes on.
+TEST_F(TcpTransportTest, APortInUseIsFatalExceptUnderAQuietOpen) {
+    Listen();
+    auto* second = new TcpListenTransport;
+    EXPECT_EQ(FatalTextOf([&] { second->Open(port); }),
+              "Error bind on socket 0.0.0.0:" + std::to_string(port) +
+                  ": 'Attempt to bind to an IP address that is already in use.'");
+    {
+        const QuietSocketOpen quiet;
+        EXPECT_EQ(second->Open(port), 0);
+    }
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_EQ(second->Poll(target.inbox), 0);
+    second->Release();
+}
+
+// A machine that opens connection after connection and keeps them gets its share of places; its next
+// connection is closed with one note, and another machine still gets in.
+TEST_F(TcpTransportTest, OneMachineHoldsAtMostItsShareOfConnections) {
+    setup.host = true;
+    Listen();
+    std::vector<std::string> notes;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &notes;
+    SetEntityDebugSink([](const char* line) { sink->emplace_back(line); });
+    const auto connectFrom = [&](uint32_t hostOrder) {
+        plat::SOCKET s = plat::socket(plat::AF_INET, plat::SOCK_STREAM, plat::IPPROTO_TCP);
+        raw.push_back(s);
+        plat::sockaddr_in from{};
+        from.sin_family = plat::AF_INET;
+        from.sin_addr.s_addr = plat::htonl(hostOrder);
+        EXPECT_EQ(plat::bind(s, reinterpret_cast<const plat::sockaddr*>(&from), sizeof from), 0);
+        plat::sockaddr_in to{};
+        to.sin_family = plat::AF_INET;
+        to.sin_port = plat::htons(static_cast<uint16_t>(port + 1));
+        to.sin_addr.s_addr = LoopbackAddress();
+        EXPECT_EQ(plat::connect(s, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to), 0);
+        return s;
+    };
+    for (size_t i = 0; i < TcpListenTransport::kMaxConnectionsPerMachine; ++i) {
+        connectFrom(0x7F000009);
+        ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == i + 1; }));
+    }
+    plat::SOCKET refused = connectFrom(0x7F000009);
+    EXPECT_TRUE(PollUntil(*listener, target.inbox, [&] { return !notes.empty(); }));
+    EXPECT_TRUE(WaitForClose(refused)) << "the machine's next connection is closed";
+    EXPECT_EQ(listener->IdentifiedCount(), TcpListenTransport::kMaxConnectionsPerMachine);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Connection from 127.0.0.9 refused: that machine holds its share"),
+              1);
+    connectFrom(0x7F00000A);
+    EXPECT_TRUE(PollUntil(*listener, target.inbox, [&] {
+        return listener->IdentifiedCount() == TcpListenTransport::kMaxConnectionsPerMachine + 1;
+    }));
+    SetEntityDebugSink(nullptr);
+}
+
 TEST_F(TcpTransportTest, AnAdoptedConnectionThatClosesPostsOne54AndTheTransportReportsClosed) {
     setup.lan = false; // an online client reads the connection it made to the host
     plat::SOCKET hostSide = plat::INVALID_SOCKET;
@@ -313,6 +390,25 @@ TEST_F(TcpTransportTest, AClientTransportWithNothingListeningFailsWithoutAnError
     EXPECT_EQ(client->Send(*MakeMessage(1, 10, 3, 7, {}), kSendStream), 0);
     EXPECT_TRUE(plat::headless::MessageBoxes().empty());
     client->Release();
+}
+
+// Opening in two steps: started at once, then looked at until it is up, or told refused when nothing
+// listens; a connection that is up stays up when looked at again.
+TEST_F(TcpTransportTest, ATwoStepOpenTellsUpUnderWayAndRefused) {
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening);
+        if (listening) Listen();
+        auto* client = new TcpClientTransport;
+        ASSERT_EQ(client->BeginOpen(LoopbackAddress(), port), 1);
+        int state = 0;
+        for (int i = 0; i < 200 && state == 0; ++i)
+            state = client->FinishOpen(10);
+        EXPECT_EQ(state, listening ? 1 : -1);
+        EXPECT_EQ(client->IsOpen(), listening);
+        if (listening) EXPECT_EQ(client->FinishOpen(0), 1);
+        client->Release();
+        listener->Close();
+    }
 }
 
 TEST_F(TcpTransportTest, AFrameAbove256000BytesIsTheFatalPacketTooLarge) {

@@ -88,7 +88,9 @@ private:
     std::string folder_;
 };
 
+// The host's routing id is 7; member 5 is another player.
 TEST_F(RelaySocket, FramesArriveWithTheirHeaderPayloadAndRoutingSender) {
+    game->SetHostClientId(7);
     const struct {
         const char* what;
         Bytes payload;
@@ -101,11 +103,16 @@ TEST_F(RelaySocket, FramesArriveWithTheirHeaderPayloadAndRoutingSender) {
         {"shorter than a header", Bytes{5, 0, 3, 0, 10, 0, 2, 0, 0, 0, 0}, false, {}},
         {"member's RoutingClientLeft", Relayed(5, 3, 10, 2, 57, 0, {}), false, {}},
         {"member's ConnectionLost", Relayed(5, 3, 10, 2, 54, 0, {}), false, {}},
+        {"member's ClientLeft", Relayed(5, 3, 10, 2, 55, 4, {1, 0, 0, 0}), false, {}},
         {"member's connection closed", Relayed(5, 3, 10, 2, 60, 0, {}), false, {}},
         {"member's type 79", Relayed(5, 3, 10, 2, 79, 0, {}), false, {}},
+        {"host's ConnectionLost", Relayed(7, 3, 10, 2, 54, 0, {}), true, {}},
+        {"host's ClientLeft", Relayed(7, 3, 10, 2, 55, 4, {1, 0, 0, 0}), true, {1, 0, 0, 0}},
+        {"host's connection closed", Relayed(7, 3, 10, 2, 60, 0, {}), false, {}},
     };
-    auto socket = Socket(5);
     for (const auto& c : cases) {
+        const uint16_t from = static_cast<uint16_t>(c.payload[0] | c.payload[1] << 8);
+        auto socket = Socket(from);
         Queue(c.payload);
         NetInbox inbox(sessionTarget);
         EXPECT_EQ(socket->Poll(inbox), 1) << c.what;
@@ -115,10 +122,10 @@ TEST_F(RelaySocket, FramesArriveWithTheirHeaderPayloadAndRoutingSender) {
         EXPECT_EQ(m.sequence, 3) << c.what;
         EXPECT_EQ(m.target, 10) << c.what;
         EXPECT_EQ(m.sender, 2) << c.what;
-        EXPECT_EQ(m.type, 20) << c.what;
+        EXPECT_EQ(m.type, ReadFrameHeader(c.payload.data() + 2).type) << c.what;
         EXPECT_EQ(Bytes(m.payload.Data(), m.payload.Data() + m.payload.Size()), c.body) << c.what;
         // The session binds members by this id; the relay counts as the reliable path.
-        EXPECT_EQ(m.originAddress, 5u) << c.what;
+        EXPECT_EQ(m.originAddress, from) << c.what;
         EXPECT_EQ(m.originPort, 0) << c.what;
         EXPECT_EQ(m.viaStream, 1) << c.what;
         EXPECT_FALSE(m.IsFromThisProcess()) << c.what;

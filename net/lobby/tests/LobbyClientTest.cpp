@@ -158,6 +158,40 @@ TEST_F(ClientTest, TheVerifierKeyComesFromTheDataFolderOrTheSettingNeverTheCurre
     EXPECT_NE(LobbyClient::Instance(), nullptr);
 }
 
+// A game folder whose content lies elsewhere ("Paths" names it) finds the key there; the first folder that
+// holds one wins, archives in the list are passed over, and the game's own data folder is the last resort.
+TEST_F(ClientTest, TheVerifierKeyComesFromTheFirstContentFolderOfPathsThatHoldsOne) {
+    const std::string key = KeyFileBytes();
+    ASSERT_FALSE(key.empty());
+    plat::test::TempDir content;
+    content.Write("Content/kver.pub", key);
+    const std::string contentFolder = content.path() + "/content";
+    const struct {
+        const char* what;
+        std::string paths;
+        bool inData;
+        bool loads;
+    } cases[] = {
+        {"the content folder alone", contentFolder, false, true},
+        {"after an archive and a folder without one", "mods.zip;data;" + contentFolder, false, true},
+        {"no folder holds one, the game's data folder does", "mods.zip;" + contentFolder + "x", true, true},
+        {"nowhere", contentFolder + "x;data", false, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(game / "data/kver.pub");
+        if (c.inData) game.Write("data/kver.pub", key);
+        game.Write("vesk.ini", "[VESK]\nPaths=" + c.paths + "\n");
+        int code = 0;
+        try {
+            LobbyClient::CreateInstance();
+        } catch (const plat::ProcessExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, c.loads ? 0 : 1) << c.what;
+        LobbyClient::ReleaseInstance();
+    }
+}
+
 // The fatal text reaches the player whether or not a game window is up: a box
 // when there is an engine, and the terminal either way.
 TEST_F(ClientTest, AMissingKeyFileIsTheFatalAuthenticationKeyError) {

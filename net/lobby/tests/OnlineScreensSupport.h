@@ -124,10 +124,12 @@ protected:
         std::string error;
         ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
         ASSERT_TRUE(service.Start());
+        // Both are taken before the move: the move sets the game folder too, and restoring the one it set
+        // would leave later tests in this folder once it is deleted.
         previousFolder_ = plat::GetCurrentDirectory();
+        previousGameFolder_ = plat::GameFolder();
         ASSERT_TRUE(plat::SetCurrentDirectory(game.path()));
         // The game folder holds the INI file, the verifier key, the campaigns and the saves.
-        previousGameFolder_ = plat::GameFolder();
         plat::SetGameFolder(game.path());
         // The container kinds the screens' lists are made of.
         RegisterGameLists();

@@ -2,6 +2,8 @@
 // relays, removing players and leaving.
 #include "SessionTestSupport.h"
 
+#include <algorithm>
+
 namespace session_test {
 namespace {
 
@@ -63,6 +65,9 @@ TEST_F(SessionHostTest, RefusalsTellOnlyTheJoiningMachine) {
     EXPECT_EQ(Reply(41), (std::pair<int32_t, uint32_t>{-1, kJoinGameFull}));
     EXPECT_EQ(services.LinkTo(Loopback(11))->sent.size(), sentBefore);
     EXPECT_EQ(Record().GetPlayerListSize(), 10);
+    // Each refusal leaves one note on the host.
+    for (const char* note : {"Join from 127.0.0.40 refused: wrong password", "Join from 127.0.0.41 refused: game full"})
+        EXPECT_EQ(std::count(debug.begin(), debug.end(), note), 1) << note;
 }
 
 TEST_F(SessionHostTest, AWrongPasswordGetsThreeEvenWhenTheGameIsFull) {
@@ -149,21 +154,94 @@ TEST_F(SessionHostTest, AFullGameDropsAPlayerSilentForMoreThanTenSeconds) {
     }
 }
 
-TEST_F(SessionHostTest, OnlyAPlayerThatAnsweredIsDroppedNinetySecondsAfterItsLastAnswer) {
+// The timer runs from the last word heard: the join itself, then each answer. A machine that joins and
+// never answers goes as well, so silent joins cannot hold the places.
+TEST_F(SessionHostTest, APlayerIsDroppedNinetySecondsAfterItsJoinOrItsLastAnswer) {
     Join(11, "never");
+    Advance(30000);
     Join(12, "once");
     Answer(2, 12);
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 60; ++i) {
         Advance(1000);
         session->Update();
     }
-    EXPECT_NE(Client(2), nullptr) << "90 s exactly is not more than 90 s";
+    EXPECT_NE(Client(1), nullptr) << "90 s exactly is not more than 90 s";
     Advance(1);
     session->Update();
+    EXPECT_EQ(Client(1), nullptr);
+    EXPECT_NE(Client(2), nullptr) << "its answer came 30 s later";
+    EXPECT_EQ(services.LinkTo(Loopback(11))->Count(kSessionTimedOut), 1u);
+    EXPECT_TRUE(Logged("Timeout on client 1"));
+    Advance(30000);
+    session->Update();
     EXPECT_EQ(Client(2), nullptr);
-    EXPECT_NE(Client(1), nullptr) << "a player that never answered stays";
-    EXPECT_EQ(services.LinkTo(Loopback(12))->Count(kSessionTimedOut), 1u);
     EXPECT_TRUE(Logged("Timeout on client 2"));
+}
+
+// Nine machines that joined and never answered: a real player arriving ten seconds later takes the first
+// one's place instead of being told the game is full.
+TEST_F(SessionHostTest, SilentJoinsMakeRoomForAPlayerOnceTenSecondsHavePassed) {
+    for (uint32_t n = 1; n <= 9; ++n)
+        Join(10 + n, "silent");
+    Advance(9500);
+    Join(60, "early");
+    EXPECT_EQ(Reply(60).second, kJoinGameFull);
+    Advance(1000);
+    Join(61, "player");
+    EXPECT_EQ(Reply(61), (std::pair<int32_t, uint32_t>{1, kJoinAccepted}));
+    EXPECT_EQ(services.LinkTo(Loopback(11))->Count(kSessionTimedOut), 1u);
+    EXPECT_TRUE(Logged("Early timeout on client 1 to allow another player to join"));
+}
+
+// The link back to a joining machine connects while the game goes on: the join waits for it, a request
+// again meanwhile changes nothing, and the reply goes once the link is up.
+TEST_F(SessionHostTest, AJoinWaitsForItsLinkBackWithoutHoldingTheFrame) {
+    services.connecting[Loopback(11)] = 0;
+    Join(11, "far");
+    for (int i = 0; i < 3; ++i) {
+        Advance(1000);
+        session->Update();
+    }
+    EXPECT_EQ(Record().GetPlayerListSize(), 1);
+    EXPECT_EQ(services.LinkTo(Loopback(11))->Last(kSessionJoinReply), nullptr);
+    Join(11, "far");
+    EXPECT_EQ(services.linkAttempts, 1);
+    EXPECT_TRUE(Logged("Ignoring unexpected JoinReq msg"));
+    services.connecting[Loopback(11)] = 1;
+    session->Update();
+    EXPECT_EQ(Reply(11), (std::pair<int32_t, uint32_t>{1, kJoinAccepted}));
+}
+
+// A machine that never takes the connection back: dropped when the wait is over, and held off for 15 s
+// from then, not from its request.
+TEST_F(SessionHostTest, ALinkBackThatNeverConnectsIsDroppedOnceTheWaitIsOver) {
+    for (const int state : {0, -1}) {
+        SCOPED_TRACE(state);
+        session.reset();
+        services.setup.Reset();
+        services.links.clear();
+        services.linkAttempts = 0;
+        debug.clear();
+        Start(1);
+        services.connecting[Loopback(11)] = state;
+        Join(11, "far");
+        if (state == 0) {
+            Advance(kConnectWaitSeconds * 1000 - 1);
+            session->Update();
+            EXPECT_FALSE(Logged("Join from 127.0.0.11 dropped: no connection back"));
+            Advance(1);
+        }
+        session->Update();
+        EXPECT_TRUE(Logged("Join from 127.0.0.11 dropped: no connection back"));
+        EXPECT_EQ(Record().GetPlayerListSize(), 1);
+        services.connecting.erase(Loopback(11));
+        Advance(kRetryAfterFailedLinkMs - 1000);
+        Join(11, "far");
+        EXPECT_EQ(services.linkAttempts, 1) << "asked again within 15 s of the failure";
+        Advance(1500);
+        Join(11, "far");
+        EXPECT_EQ(Reply(11).second, kJoinAccepted);
+    }
 }
 
 TEST_F(SessionHostTest, AFailedLinkBackSendsNothingAndHoldsOffTheAddress) {
@@ -171,6 +249,7 @@ TEST_F(SessionHostTest, AFailedLinkBackSendsNothingAndHoldsOffTheAddress) {
     Join(11, "far");
     EXPECT_EQ(services.linkAttempts, 1);
     EXPECT_EQ(Record().GetPlayerListSize(), 1);
+    EXPECT_TRUE(Logged("Join from 127.0.0.11 dropped: no connection back"));
     services.refused.clear();
     Advance(14000);
     Join(11, "far");

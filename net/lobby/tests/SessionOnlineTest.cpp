@@ -133,7 +133,9 @@ TEST_F(SessionOnlineTest, TheEarlyLimitIsThirtySeconds) {
     Advance(1500);
     JoinAs(21);
     EXPECT_NE(services.setup.FindPlayerByRoutingId(21), nullptr);
-    EXPECT_EQ(services.setup.FindPlayerByRoutingId(4), nullptr);
+    // Everyone was last heard at the same time: the first in the list goes.
+    EXPECT_EQ(services.setup.FindPlayerByRoutingId(1), nullptr);
+    EXPECT_NE(services.setup.FindPlayerByRoutingId(4), nullptr);
 }
 
 TEST_F(SessionOnlineTest, LeavingWithdrawsTheListing) {

@@ -107,6 +107,14 @@ public:
         links[address].push_back(TransportRef<RecordingLink>::Adopt(link));
         return link;
     }
+    // A link back to an address in connecting holds its state there: 0 under way, -1 failed, 1 open.
+    int CheckClientLink(NetTransport& link) override {
+        for (const auto& [address, made] : links)
+            for (const auto& one : made)
+                if (one.get() == &link) return connecting.count(address) ? connecting[address] : 1;
+        return 1;
+    }
+    std::map<uint32_t, int> connecting;
     uint16_t GamePort() override { return 16638; }
     // The mission set-up screen's.
     bool IsCustomCareer() override { return customCampaign; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "online/testservice/FrameReader.h"
+#include "platform/headless.h"
 #include "online/testservice/tests/ServiceFixture.h"
 
 namespace testservice::test {
@@ -151,6 +152,69 @@ TEST_F(Framing, ConnectionPastTheCapIsRefusedAndTheOthersKeepAnswering) {
     EXPECT_TRUE(extra.ClosedByPeer());
     clients.front()->Send(Frame(kPing));
     EXPECT_EQ(clients.front()->ReceiveFrame(), kPong);
+}
+
+// The service's clock stands still unless the test moves it.
+class IdleLimits : public ServiceTest {
+protected:
+    void SetUp() override { plat::headless::FreezeClock(1000); }
+    void TearDown() override {
+        ServiceTest::TearDown();
+        plat::headless::Reset();
+    }
+};
+
+// A connection that never sends a whole message goes after the first limit; one that spoke goes once it has
+// been quiet for the idle limit, and each message starts that time again.
+TEST_F(IdleLimits, SilentAndIdleConnectionsAreClosed) {
+    const int dir = Add("dir");
+    Start();
+    Client silent(Port(dir)), partial(Port(dir)), talking(Port(dir));
+    ASSERT_TRUE(silent.Connected() && partial.Connected() && talking.Connected());
+    const Bytes ping = Frame(kPing);
+    partial.Send(Bytes(ping.begin(), ping.begin() + 5));
+    talking.Send(Frame(kPing));
+    ASSERT_EQ(talking.ReceiveFrame(), kPong);
+    plat::headless::AdvanceTime(kFirstMessageLimitMs);
+    EXPECT_TRUE(silent.Silent()) << "the limit itself is not past it";
+    plat::headless::AdvanceTime(1);
+    EXPECT_TRUE(silent.ClosedByPeer());
+    EXPECT_TRUE(partial.ClosedByPeer()) << "part of a frame is not a message";
+    plat::headless::AdvanceTime(kIdleLimitMs - kFirstMessageLimitMs - 1);
+    talking.Send(Frame(kPing));
+    ASSERT_EQ(talking.ReceiveFrame(), kPong);
+    plat::headless::AdvanceTime(kIdleLimitMs);
+    EXPECT_TRUE(talking.Silent());
+    plat::headless::AdvanceTime(1);
+    EXPECT_TRUE(talking.ClosedByPeer());
+    Client later(Port(dir));
+    later.Send(Frame(kPing));
+    EXPECT_EQ(later.ReceiveFrame(), kPong) << "the places are free again";
+}
+
+// Large frames from anyone: the transcript keeps the newest of them within its bytes.
+TEST_F(Framing, TheTranscriptKeepsTheNewestEntriesWithinItsBytes) {
+    const int dir = Add("dir");
+    const Bytes big = Frame(Bytes(250000, 0x7E));
+    for (int i = 0; i < 100; ++i) {
+        const uint32_t connection = service.OpenVirtualConnection(dir);
+        service.FeedVirtual(connection, big.data(), big.size());
+        service.CloseVirtual(connection);
+    }
+    const uint32_t last = service.OpenVirtualConnection(dir);
+    const Bytes ping = Frame(kPing);
+    service.FeedVirtual(last, ping.data(), ping.size());
+    const std::vector<TranscriptEntry> transcript = service.Transcript(dir);
+    size_t bytes = 0;
+    for (const TranscriptEntry& entry : transcript)
+        bytes += entry.bytes.size() + entry.plain.size();
+    EXPECT_LE(bytes, kMaxTranscriptBytes);
+    EXPECT_GT(transcript.size(), 10u) << "well below the cap's worth of frames is kept";
+    ASSERT_FALSE(transcript.empty());
+    bool newestKept = false;
+    for (const TranscriptEntry& entry : transcript)
+        newestKept = newestKept || (entry.connection == last && entry.bytes == ping);
+    EXPECT_TRUE(newestKept);
 }
 
 } // namespace

@@ -131,7 +131,8 @@ public:
 };
 
 // A character: a position, health and controlling client replicated to the
-// clients, one client-written value; roster slot from "Position".
+// clients, one value written by its client and one any client may request;
+// roster slot from "Position"; a reach as far as reachDistance.
 class FakeChar : public GameEntity {
 public:
     FakeChar();
@@ -155,11 +156,27 @@ public:
     void Evacuate() override { ++evacuations; }
     int32_t GetShotTraceInterval() const override { return shotInterval; }
     void ApplyClientUpdate(const uint8_t* record) override { controls.emplace_back(record, record + 31); }
+    int32_t HandleMessage(uint32_t code, const void* data, uint32_t length) override {
+        messages.push_back(code);
+        return GameEntity::HandleMessage(code, data, length);
+    }
+    bool IsClientRequestVariable(const NetVar& var) const override { return &var == &mRequest; }
+    void CheckClientWrite(int32_t clientId, NetVar& var) override {
+        if (&var == &mRequest) requests.emplace_back(clientId, mRequest.value);
+    }
+    bool IsWithinUseReach(const GameEntity&, float& distance) const override {
+        distance = reachDistance;
+        return reachDistance <= 96.0f;
+    }
 
     NetVarVector mPos;
     NetVarU16 mHealth;
     NetVarU8 mControllingID;
     NetVarInt mClientValue; // written by the controlling client
+    NetVarInt mRequest;     // written by any client, as a request
+    std::vector<uint32_t> messages;
+    std::vector<std::pair<int32_t, int32_t>> requests; // client, value
+    float reachDistance = 0.0f;
     int32_t slot = -1;
     bool clientControlled = false;
     float mass = 50.0f;
@@ -169,7 +186,7 @@ public:
     int32_t shotInterval = 0;
     std::vector<std::vector<uint8_t>> controls;
     std::vector<std::string> commands;
-    static inline EntityClass<4> sClass{"testchar", 5951, "GameEntity"};
+    static inline EntityClass<5> sClass{"testchar", 5951, "GameEntity"};
 };
 
 // A prop of ten replicated values, the first reliable.

@@ -452,6 +452,8 @@ public:
     float riseSlack = kControlSlack;
     // The last request id a client's write left standing (255: none).
     uint8_t acceptedRequestID = 255;
+    // A client's claim to move the body was refused since it fell.
+    bool fallenMoveRefused = false;
     // A player's character leaves its position in the debug notes a few times a second, not every frame.
     float lastPositionNote = -1.0f;
     bool PositionNoteDue(float now) {

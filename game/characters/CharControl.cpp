@@ -17,6 +17,7 @@
 #include "game/entity/EntityRecord.h"
 #include "game/entity/GameError.h"
 #include "game/entity/Movement.h"
+#include "game/entity/NetMessageTypes.h"
 #include "game/entity/ReceiveLink.h"
 #include "game/entity/WireBytes.h"
 
@@ -91,7 +92,15 @@ void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pi
     const GVector from = mPos.value;
     // A body that fell or was secured no longer meets the world: only the server's own sweep moves it.
     const GVector goal = mCollideWorld.value ? AllowedControlTarget(position) : from;
-    if (mCollideWorld.value) ServerMoveEntity(*this, goal);
+    if (mCollideWorld.value) {
+        ServerMoveEntity(*this, goal);
+        fallenMoveRefused = false;
+    } else if (!fallenMoveRefused && std::hypot(position.x - from.x, position.y - from.y, position.z - from.z) > 1.0f) {
+        // Once a fall: the player's own copy may go on claiming where it thinks the body is.
+        fallenMoveRefused = true;
+        RefuseClientRequest(mControllingID.value, Record() ? Record()->listIndex : -1, GetName(), kMsgPlayerControl,
+                            "a body that fell moves only by the server");
+    }
     // An operator sees a client that claims more than its gait allows, and where the character went instead.
     const float sent = std::hypot(position.x - from.x, position.z - from.z);
     const float allowed = std::hypot(goal.x - from.x, goal.z - from.z);

@@ -211,9 +211,14 @@ TEST_F(CharControlTest, AFallenBodyIsNotPlacedWhereTheClientSays) {
     c->mPos.value = {50, 0, 0};
     c->mCollideWorld.value = 0;
     c->mCollideActors.value = 0;
-    Apply({{200, 0, 0}, 0x1, 0, 0.5f});
+    for (int i = 0; i < 3; ++i)
+        Apply({{200, 0, 0}, 0x1, 0, 0.5f});
     EXPECT_FLOAT_EQ(c->mPos.value.x, 50.0f);
     EXPECT_FLOAT_EQ(c->mCharHeading.value, 0.5f) << "the rest of the record stands";
+    EXPECT_EQ(std::count_if(app.console.begin(), app.console.end(),
+                            [](const std::string& l) { return l.find("moves only by the server") != std::string::npos; }),
+              1)
+        << "one line a fall";
 }
 
 TEST_F(CharControlTest, ARequestIDCountsOnlyAsTheClientsOwnOnAFreeOrItsOwnCharacter) {

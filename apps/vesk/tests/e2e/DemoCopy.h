@@ -24,4 +24,8 @@ std::string EditedDemo(const std::function<bool(const std::string& block)>& keep
 bool MakeDemoMod(const std::filesystem::path& folder, const std::string& mod, const std::string& source,
                  std::string& error);
 
+// Scene source for a one-shot timer that, 3 s into the mission, sets off a blast of 500 at the point
+// ("x y z") reaching the radius.
+std::string BlastAt(const std::string& origin, int radius);
+
 } // namespace democopy

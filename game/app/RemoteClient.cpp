@@ -371,7 +371,7 @@ void RemoteClient::OnEntityState(const uint8_t* head, const uint8_t* data, uint3
     record->Release();
 }
 
-bool RemoteClient::TargetWithinReach(GameEntity& character, const uint8_t* control) {
+bool RemoteClient::TargetWithinReach(GameEntity& character, uint8_t* control) {
     EntityHandle target;
     target.Set(static_cast<int16_t>(GetU16(control + kControlTargetIndex)), GetU16(control + kControlTargetMagic));
     if (target.magic == 0) return true;
@@ -380,14 +380,26 @@ bool RemoteClient::TargetWithinReach(GameEntity& character, const uint8_t* contr
     if (!record || record->deleted || !record->entity) return true;
     float distance = 0.0f;
     if (character.IsWithinUseReach(*record->entity, distance)) return true;
-    // The HUD keeps its last target while the player walks away: only a use of it is a refused request.
-    if (GetU32(control + kControlActions) & kUseBits) {
-        char what[96];
-        std::snprintf(what, sizeof what, "use target %d is %.0f units from the view, out of reach", target.slot,
-                      distance);
-        Refuse(ClientId(), character.Record() ? character.Record()->listIndex : kNoListIndex, character.Record(),
-               kMsgPlayerControl, what);
+    const uint32_t actions = GetU32(control + kControlActions);
+    if (!(actions & kUseBits)) {
+        // The HUD keeps its last target while the player walks away; a record that asks no use does not
+        // replace a target the server has, so that no later record's use can act on this one.
+        int16_t slot = 0;
+        uint16_t magic = 0;
+        character.GetUseTarget(slot, magic);
+        PutU16(control + kControlTargetIndex, static_cast<uint16_t>(slot));
+        PutU16(control + kControlTargetMagic, magic);
+        return true;
     }
+    if (!character.UseActsAtReach(*record->entity, actions)) return true;
+    char what[96];
+    std::snprintf(what, sizeof what, "use target %d is %.0f units from the view, out of reach", target.slot, distance);
+    Refuse(ClientId(), character.Record() ? character.Record()->listIndex : kNoListIndex, character.Record(),
+           kMsgPlayerControl, what);
+    // The rest of the record stands; the use it asks for does not.
+    PutU32(control + kControlActions, actions & ~kUseBits);
+    PutU16(control + kControlTargetIndex, 0);
+    PutU16(control + kControlTargetMagic, 0);
     return false;
 }
 
@@ -398,16 +410,9 @@ void RemoteClient::OnPlayerControl(const uint8_t* data, int32_t sender) {
         EntityRecord* record = list.At(i);
         GameEntity* entity = record && !record->deleted ? record->entity : nullptr;
         if (entity && entity->IsCharacter() && entity->GetControllingID() == sender) {
-            if (TargetWithinReach(*entity, data)) {
-                entity->ApplyClientUpdate(data);
-                return;
-            }
-            // The rest of the record stands; the use it asks for does not.
             uint8_t control[kPlayerStateSize];
             std::memcpy(control, data, sizeof control);
-            PutU32(control + kControlActions, GetU32(control + kControlActions) & ~kUseBits);
-            PutU16(control + kControlTargetIndex, 0);
-            PutU16(control + kControlTargetMagic, 0);
+            TargetWithinReach(*entity, control);
             entity->ApplyClientUpdate(control);
             return;
         }

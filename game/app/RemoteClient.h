@@ -108,9 +108,10 @@ private:
     // of the message cannot be trusted.
     uint32_t ApplyClientVariables(EntityRecord& record, const uint8_t* data, uint32_t length, bool& stop);
     PlayerInfo* FindPlayer() const;
-    // The use target a control record names lies within the character's reach (or names nothing);
-    // a use of one out of reach is refused with a line.
-    bool TargetWithinReach(GameEntity& character, const uint8_t* control);
+    // The use target a control record names lies within the character's reach (or names nothing, or the
+    // use asked for acts from afar); otherwise a record that asks no use keeps the server's target, and a
+    // use of one out of reach is refused with a line and taken out of the record.
+    bool TargetWithinReach(GameEntity& character, uint8_t* control);
 
     GameServer& server_;
     GameEntity* character_;

@@ -390,6 +390,9 @@ public:
     bool IsClientRequestVariable(const NetVar& var) const override;
     void CheckClientWrite(int32_t clientId, NetVar& var) override;
     bool IsWithinUseReach(const GameEntity& target, float& distance) const override;
+    // A generic use always (a door, a pick-up); an item's use when the held item acts on that target.
+    bool UseActsAtReach(const GameEntity& target, uint32_t actions) const override;
+    void GetUseTarget(int16_t& slot, uint16_t& magic) const override;
     // The reach of the HUD's use check from the view, and the lag a client may be behind by.
     static constexpr float kUseReach = 72.0f;
     static constexpr float kUseReachMargin = 24.0f;
@@ -454,6 +457,9 @@ public:
     uint8_t acceptedRequestID = 255;
     // A client's claim to move the body was refused since it fell.
     bool fallenMoveRefused = false;
+    // The use target as the last control record left it, put back when an update names one out of reach.
+    int16_t controlTargetSlot = 0;
+    uint16_t controlTargetMagic = 0;
     // A player's character leaves its position in the debug notes a few times a second, not every frame.
     float lastPositionNote = -1.0f;
     bool PositionNoteDue(float now) {

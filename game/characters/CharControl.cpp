@@ -12,6 +12,7 @@
 #include "game/app/MissionQueries.h"
 #include "game/characters/ActorMath.h"
 #include "game/characters/Char.h"
+#include "game/characters/CharItem.h"
 #include "game/data/AnimDataTable.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityRecord.h"
@@ -87,6 +88,8 @@ GVector Char::AllowedControlTarget(const GVector& sent) {
 void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pitch, float heading, uint16_t nextItem,
                              uint8_t strength, uint16_t targetIndex, uint16_t targetMagic) {
     mUseTarget.Set(static_cast<int16_t>(targetIndex), targetMagic);
+    controlTargetSlot = mUseTarget.slot;
+    controlTargetMagic = mUseTarget.magic;
     mUseStrength.value = strength;
     mNextItem.value = static_cast<uint8_t>(nextItem);
     const GVector from = mPos.value;
@@ -192,15 +195,23 @@ void Char::CheckClientWrite(int32_t clientId, NetVar& var) {
         return;
     }
     if (&var == &mUseTarget && mUseTarget.magic != 0) {
+        // The control record names the target of each use; an update may not put one out of reach in its place.
         const GameEntity* target = mUseTarget.GetServerEntity();
         float distance = 0.0f;
         if (!target || IsWithinUseReach(*target, distance)) return;
-        char what[96];
-        std::snprintf(what, sizeof what, "use target %d is %.0f units from the view, out of reach", mUseTarget.slot,
-                      distance);
-        mUseTarget.Set(0, 0);
-        RefuseClientRequest(clientId, index, GetName(), kMsgVariableBlock, what);
+        mUseTarget.Set(controlTargetSlot, controlTargetMagic);
     }
+}
+
+bool Char::UseActsAtReach(const GameEntity& target, uint32_t actions) const {
+    if (actions & kActGenericUse) return true;
+    const CharItem* held = (actions & kActItemUse) ? inventory_->GetItem(GetHeldItemIndex()) : nullptr;
+    return held && held->CanUseOnTarget(const_cast<GameEntity*>(&target));
+}
+
+void Char::GetUseTarget(int16_t& slot, uint16_t& magic) const {
+    slot = mUseTarget.slot;
+    magic = mUseTarget.magic;
 }
 
 bool Char::IsWithinUseReach(const GameEntity& target, float& distance) const {

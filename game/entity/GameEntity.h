@@ -251,6 +251,14 @@ public:
         distance = 0.0f;
         return true;
     }
+    // Whether the use that the action bits ask for acts on the target where it stands, so that it must lie
+    // within reach (a door's use, a pick-up, a cuff), unlike a gun's shot along the aim.
+    virtual bool UseActsAtReach(const GameEntity& target, uint32_t actions) const {
+        (void)target, (void)actions;
+        return false;
+    }
+    // The target of the entity's uses as the server has it (magic 0: none).
+    virtual void GetUseTarget(int16_t& slot, uint16_t& magic) const { slot = 0, magic = 0; }
     // Speaks the voice line of the string-table key through the face's speech queue.
     virtual void PlaySpeechLine(const char*) {}
     // ---- end of the character operations ----

@@ -132,7 +132,8 @@ public:
 
 // A character: a position, health and controlling client replicated to the
 // clients, one value written by its client and one any client may request;
-// roster slot from "Position"; a reach as far as reachDistance.
+// roster slot from "Position"; a reach as far as reachDistance, for its generic use only, and a use
+// target of 7/77 on the server.
 class FakeChar : public GameEntity {
 public:
     FakeChar();
@@ -168,6 +169,8 @@ public:
         distance = reachDistance;
         return reachDistance <= 96.0f;
     }
+    bool UseActsAtReach(const GameEntity&, uint32_t actions) const override { return (actions & 0x40000) != 0; }
+    void GetUseTarget(int16_t& slot, uint16_t& magic) const override { slot = 7, magic = 77; }
 
     NetVarVector mPos;
     NetVarU16 mHealth;

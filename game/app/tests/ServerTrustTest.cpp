@@ -269,32 +269,39 @@ TEST_F(ServerTrustTest, AUseTargetOutOfReachIsRefusedAndTheRestOfTheRecordStands
     own->mControllingID.value = 1;
     std::vector<uint8_t> control(31, 0);
     control[0] = 9; // a position byte
-    PutU32(&control[12], 0x20001);
     PutU16(&control[27], door->Record()->listIndex);
     PutU16(&control[29], door->Record()->serial);
+    const uint16_t named = door->Record()->serial;
     struct Case {
+        const char* what;
         float distance;
-        bool useBits;
-        bool refused;
+        uint32_t actions;
+        uint16_t magic; // of the target applied
+        uint32_t useBits;
         size_t lines;
     } cases[] = {
-        {50, true, false, 0}, {96, true, false, 0}, {97, true, true, 1}, {500, true, true, 2},
-        {500, false, true, 2}, // a target kept without a use is taken back without a line
-        {20, false, false, 2},
+        {"a generic use in reach", 50, 0x40001, named, 0x40000, 0},
+        {"at the margin", 96, 0x40001, named, 0x40000, 0},
+        {"just beyond", 97, 0x40001, 0, 0, 1},
+        {"far", 500, 0x40001, 0, 0, 2},
+        {"a use that acts from afar (a shot)", 500, 0x20001, named, 0x20000, 2},
+        {"no use: the server's target stays", 500, 0x1, 77, 0, 2},
+        {"no use, in reach", 20, 0x1, named, 0, 2},
     };
     for (const Case& k : cases) {
         own->reachDistance = k.distance;
-        PutU32(&control[12], k.useBits ? 0x20001u : 0x1u);
+        PutU32(&control[12], k.actions);
         FromClient(1, kMsgPlayerControl, control);
         ASSERT_FALSE(own->controls.empty());
         const std::vector<uint8_t>& applied = own->controls.back();
-        EXPECT_EQ(applied[0], 9) << "the move stands";
-        EXPECT_EQ(GetU16(&applied[29]) == 0, k.refused) << k.distance;
-        EXPECT_EQ((GetU32(&applied[12]) & 0x60000) == 0, k.refused || !k.useBits) << k.distance;
-        EXPECT_EQ(DebugCount("out of reach"), k.lines) << k.distance;
+        EXPECT_EQ(applied[0], 9) << k.what << ": the move stands";
+        EXPECT_EQ(GetU16(&applied[29]), k.magic) << k.what;
+        EXPECT_EQ(GetU32(&applied[12]) & 0x60000, k.useBits) << k.what;
+        EXPECT_EQ(DebugCount("out of reach"), k.lines) << k.what;
     }
     // A handle that names nothing is no target.
     own->reachDistance = 500;
+    PutU32(&control[12], 0x40000);
     PutU16(&control[29], 999);
     FromClient(1, kMsgPlayerControl, control);
     EXPECT_EQ(GetU16(&own->controls.back()[29]), 999);

@@ -297,10 +297,15 @@ TEST_F(CharControlTest, AUseTargetIsInReachOnlyWithinTheHudsReachAndTheMargin) {
         EXPECT_EQ(c->IsWithinUseReach(*target, distance), k.within) << k.x;
         EXPECT_GE(distance, 0.0f);
     }
-    // Written through an entity update, a far target is taken back.
+    // Written through an entity update, a far target gives way to the one the last control record named.
+    Apply({{0, 0, 0}, 0, 0, 0, 0, 0, 3, 33});
     c->mUseTarget.SetFromEntity(target);
     c->CheckClientWrite(2, c->mUseTarget);
-    EXPECT_EQ(c->mUseTarget.magic, 0);
+    EXPECT_EQ(c->mUseTarget.slot, 3);
+    EXPECT_EQ(c->mUseTarget.magic, 33);
+    // A generic use acts where the target stands; the empty hand's item use on a character does not.
+    EXPECT_TRUE(c->UseActsAtReach(*target, kActGenericUse));
+    EXPECT_FALSE(c->UseActsAtReach(*target, kActItemUse));
     target->mPos.value = {r + 40, 0, 0};
     c->mUseTarget.SetFromEntity(target);
     c->CheckClientWrite(2, c->mUseTarget);

@@ -13,6 +13,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/NetTransport.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -48,6 +49,43 @@ public:
     Preferences prefs;
     GameSetup setup;
 };
+
+// Keeps nothing: what the server sends goes nowhere.
+class Sink : public NetTransport {
+public:
+    Sink() { SetOpen(1); }
+    int Send(const NetMessage&, int) override { return 1; }
+    int Poll(NetInbox&) override { return 1; }
+    int Broadcast(const NetMessage&) override { return 1; }
+    uint32_t GetStreamThreshold() const override { return 16000; }
+    uint32_t MaxMessageSize() const override { return 256000; }
+    uint32_t MaxDatagramSize() const override { return 512; }
+    uint32_t GetUpdateInterval() const override { return 0; }
+};
+
+// A new hosted LAN game of the players 0 to count - 1 (0 the host's own), each
+// at its address and sent to through the link.
+inline void HostLanPlayers(GameSetup& setup, int32_t count, const uint32_t* addresses, NetTransport* link) {
+    setup.Reset();
+    setup.multiplayer = 1;
+    setup.host = 1;
+    setup.lan = 1;
+    for (int32_t id = 0; id < count; ++id) {
+        auto* player = new PlayerInfo;
+        player->setup = &setup;
+        player->Set("p", id, id, 0, static_cast<int32_t>(addresses[id]), 0, 0, 0, id == 0 ? 1 : 0);
+        player->SetTransportB(link);
+        setup.AddPlayer(player);
+    }
+}
+
+// An exact copy of n input bytes (at least one byte allocated), so that a read past the payload is seen.
+inline std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, uint32_t n) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[n ? n : 1]);
+    for (uint32_t i = 0; i < n; ++i)
+        copy[i] = data[i];
+    return copy;
+}
 
 // The application of a server game stepped by the target: its game time is
 // the target's, cheats are off, client 0 is the host's own.

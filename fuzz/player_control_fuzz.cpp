@@ -25,8 +25,10 @@ const char kData[] = "StateTable\n{\n"
                      "}\nTransition\n{\n default default 0.2\n}\n";
 
 constexpr size_t kRecord = 31;
-// One record moves the character at most this far (three times the fastest row, a second, the slack and a fall).
-constexpr float kMostPerRecord = 3 * 90 + 48 + 384 + 1;
+// One record moves the character at most this far (the fastest row with the "faster" bit for a second and a
+// fall), and all of them together the slack once more.
+constexpr float kMostPerRecord = 1.5f * 90 + 384 + 1;
+constexpr float kSlack = 48;
 
 } // namespace
 
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++records;
         const GVector& p = c->mPos.value;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
-        const float reach = kMostPerRecord * static_cast<float>(records) + 10 * 0.04f * 90 * 3 * records;
+        const float reach = kSlack + kMostPerRecord * static_cast<float>(records) + 10 * 0.04f * 90 * 3 * records;
         if (std::fabs(p.x) > reach || std::fabs(p.z) > reach || std::fabs(p.y) > reach) std::abort();
     }
     record->Release();

@@ -27,6 +27,7 @@
 namespace {
 
 using fuzzhost::Host;
+using fuzzhost::Sink;
 using fuzzhost::State;
 
 // Entity commands are allowed, so that their paths are fuzzed as well.
@@ -41,30 +42,9 @@ public:
     void ApplyModOverride(DataTable&, const char*) override {}
 };
 
-// Keeps nothing: what the server sends goes nowhere.
-class Sink : public NetTransport {
-public:
-    Sink() { SetOpen(1); }
-    int Send(const NetMessage&, int) override { return 1; }
-    int Poll(NetInbox&) override { return 1; }
-    int Broadcast(const NetMessage&) override { return 1; }
-    uint32_t GetStreamThreshold() const override { return 16000; }
-    uint32_t MaxMessageSize() const override { return 256000; }
-    uint32_t MaxDatagramSize() const override { return 512; }
-    uint32_t GetUpdateInterval() const override { return 0; }
-};
-
 State* gState = nullptr;
 App gApp;
 constexpr uint32_t kAddresses[4] = {0x0100007F, 0x0200007F, 0x0300007F, 0x0400007F};
-
-void AddPlayer(GameSetup& setup, int32_t id, bool local, NetTransport* link) {
-    auto* player = new PlayerInfo;
-    player->setup = &setup;
-    player->Set("p", id, id, 0, static_cast<int32_t>(kAddresses[id]), 0, 0, 0, local ? 1 : 0);
-    player->SetTransportB(link);
-    setup.AddPlayer(player);
-}
 
 void SpawnStart(GameServer& server, const char* position) {
     KeyValueList pairs;
@@ -88,13 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     GameSetup& setup = gState->setup;
-    setup.Reset();
-    setup.multiplayer = 1;
-    setup.host = 1;
-    setup.lan = 1;
     auto sink = TransportRef<Sink>::Adopt(new Sink);
-    for (int32_t id = 0; id < 3; ++id)
-        AddPlayer(setup, id, id == 0, sink.get());
+    fuzzhost::HostLanPlayers(setup, 3, kAddresses, sink.get());
     Host host(setup);
     {
         GameServer server(&host);
@@ -112,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint32_t length = static_cast<uint32_t>(data[at + 3] | data[at + 4] << 8);
             at += 5;
             const uint32_t n = static_cast<uint32_t>(length < size - at ? length : size - at);
-            // An exact copy, so that a read past the payload is seen.
-            std::unique_ptr<uint8_t[]> payload(new uint8_t[n ? n : 1]);
-            for (uint32_t i = 0; i < n; ++i)
-                payload[i] = data[at + i];
+            const std::unique_ptr<uint8_t[]> payload = fuzzhost::ExactCopy(data + at, n);
             at += n;
             const uint32_t address = origin & 1 ? kLocalOriginAddress : kAddresses[(origin >> 1) & 3];
             server.OnNetMessage(origin & 8 ? kUnsequenced : sequence++, 10, static_cast<uint32_t>(sender),

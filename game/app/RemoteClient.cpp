@@ -9,6 +9,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/ServerCareer.h"
 #include "game/entity/EntityGames.h"
+#include "game/entity/EntityHandle.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/EntityUpdateReader.h"
 #include "game/entity/GameEntity.h"
@@ -16,6 +17,7 @@
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetSocketErrors.h"
+#include "game/entity/ReceiveLink.h"
 #include "game/entity/SharedTickPack.h"
 #include "game/entity/TransportComposites.h"
 #include "game/entity/UpdateStream.h"
@@ -36,36 +38,38 @@ void IgnoreRepeat(int32_t clientId, const char* what) {
     EntityDebugPrint("Server: Client %d repeated its %s; ignored", clientId, what);
 }
 
-void Refuse(int32_t clientId, const char* what) {
-    char line[160];
-    std::snprintf(line, sizeof line, "Dropping an entity update of client %d: %s", clientId, what);
-    TheEntityApp().ConsoleText(line);
+// A refused request, naming the entity by the index the client gave when no entity answers it.
+void Refuse(int32_t clientId, uint16_t listIndex, const EntityRecord* record, uint32_t code, const char* what) {
+    RefuseClientRequest(clientId, listIndex, record ? record->name : "", code, what);
 }
 
-// The record of the head's handle when it names an entity that this client controls; null (and stop) otherwise.
-EntityRecord* ControlledRecord(GameServer& server, int32_t clientId, uint16_t listIndex, uint16_t serial,
-                                      uint16_t classId, bool& stop) {
+// The record of the head's handle when it names a live entity of that class; null (and stop) otherwise.
+// Whether the client may write it is the variables' own question (ApplyClientVariables).
+EntityRecord* ClientRecord(GameServer& server, int32_t clientId, uint16_t listIndex, uint16_t serial,
+                           uint16_t classId, bool& stop) {
     stop = true;
     if (listIndex >= EntityList::kSlots) {
-        Refuse(clientId, "entity index out of range");
+        Refuse(clientId, listIndex, nullptr, kMsgVariableBlock, "entity index out of range");
         return nullptr;
     }
     EntityRecord* record = server.MainList().At(listIndex);
     if (!record || serial == 0 || record->serial != serial || record->deleted || !record->entity) {
-        Refuse(clientId, "no such entity");
+        Refuse(clientId, listIndex, nullptr, kMsgVariableBlock, "no such entity");
         return nullptr;
     }
     if (record->entity->GetClassId() != classId) {
-        Refuse(clientId, "wrong entity class");
-        return nullptr;
-    }
-    if (!record->entity->AcceptsClientWrites(clientId)) {
-        Refuse(clientId, "an entity the client does not control");
+        Refuse(clientId, listIndex, record, kMsgVariableBlock, "wrong entity class");
         return nullptr;
     }
     stop = false;
     return record;
 }
+
+// The target that a control record names (index and check number at bytes 27 and 29).
+constexpr uint32_t kControlTargetIndex = 27;
+constexpr uint32_t kControlTargetMagic = 29;
+constexpr uint32_t kControlActions = 12;
+constexpr uint32_t kUseBits = 0x20000 | 0x40000;
 
 } // namespace
 
@@ -282,6 +286,8 @@ void RemoteClient::OnAcknowledge(const uint8_t* data, uint32_t) {
 uint32_t RemoteClient::ApplyClientVariables(EntityRecord& record, const uint8_t* data, uint32_t length, bool& stop) {
     const NetVarList& vars = record.variables;
     const auto count = static_cast<uint32_t>(vars.Count());
+    // Another's entity takes only the requests it judges itself.
+    const bool controlled = record.entity && record.entity->AcceptsClientWrites(ClientId());
     uint32_t position = 0;
     while (position < length) {
         if (length - position < 2) return length;
@@ -294,12 +300,17 @@ uint32_t RemoteClient::ApplyClientVariables(EntityRecord& record, const uint8_t*
             return length;
         }
         NetVar* var = vars.At(index);
+        // Past a refused variable nothing can be placed: its length is the variable's own.
         if (var->Mode() != kModeClientToServer) {
-            // Its length is the variable's own; nothing after it can be placed.
             char what[96];
             std::snprintf(what, sizeof what, "field %u of '%s' is not the client's", index,
                           record.entity ? record.entity->GetClassName() : "");
-            Refuse(ClientId(), what);
+            Refuse(ClientId(), record.listIndex, &record, kMsgVariableBlock, what);
+            stop = true;
+            return length;
+        }
+        if (!controlled && !(record.entity && record.entity->IsClientRequestVariable(*var))) {
+            Refuse(ClientId(), record.listIndex, &record, kMsgVariableBlock, "an entity the client does not control");
             stop = true;
             return length;
         }
@@ -327,7 +338,7 @@ void RemoteClient::OnClientEntityUpdate(const uint8_t* data, uint32_t length) {
             continue;
         }
         bool stop = false;
-        EntityRecord* record = ControlledRecord(server_, ClientId(), head.listIndex, head.serial, head.classId, stop);
+        EntityRecord* record = ClientRecord(server_, ClientId(), head.listIndex, head.serial, head.classId, stop);
         if (!record) break;
         record->AddRef();
         const uint32_t used = ApplyClientVariables(*record, reader.Variables(), reader.Remaining(), stop);
@@ -341,19 +352,55 @@ void RemoteClient::OnEntityState(const uint8_t* head, const uint8_t* data, uint3
     const uint16_t listIndex = GetU16(head);
     const uint16_t serial = GetU16(head + 2);
     const uint16_t code = GetU16(head + 4);
-    if (listIndex >= EntityList::kSlots) {
-        Refuse(ClientId(), "entity index out of range");
-        return;
-    }
+    if (listIndex >= EntityList::kSlots) return Refuse(ClientId(), listIndex, nullptr, code, "entity index out of range");
     EntityRecord* record = server_.MainList().At(listIndex);
-    if (!record || serial == 0 || record->serial != serial || !record->entity) return;
+    if (!record || serial == 0 || record->serial != serial || record->deleted || !record->entity)
+        return Refuse(ClientId(), listIndex, nullptr, code, "no such entity");
+    // A client's game sends blocks and, with the host's consent, command texts; never an event of a state
+    // table, a timer's code or a delayed message, which would act for any entity in any state.
+    if (!EntityRecord::IsClientMessage(code, ClientId()))
+        return Refuse(ClientId(), listIndex, record, code, "not a message a client sends");
     if (code == kMsgVariableBlock) {
         bool stop = false;
-        if (ControlledRecord(server_, ClientId(), listIndex, serial, GetU16(head + 6), stop))
+        if (ClientRecord(server_, ClientId(), listIndex, serial, GetU16(head + 6), stop))
             ApplyClientVariables(*record, data, length, stop);
         return;
     }
+    record->AddRef();
     record->HandleClientMessage(code, data, length, this, ClientId());
+    record->Release();
+}
+
+bool RemoteClient::TargetWithinReach(GameEntity& character, uint8_t* control) {
+    EntityHandle target;
+    target.Set(static_cast<int16_t>(GetU16(control + kControlTargetIndex)), GetU16(control + kControlTargetMagic));
+    if (target.magic == 0) return true;
+    EntityRecord* record = target.ResolveRecord(&server_.MainList());
+    // A handle that names nothing acts on nothing.
+    if (!record || record->deleted || !record->entity) return true;
+    float distance = 0.0f;
+    if (character.IsWithinUseReach(*record->entity, distance)) return true;
+    const uint32_t actions = GetU32(control + kControlActions);
+    if (!(actions & kUseBits)) {
+        // The HUD keeps its last target while the player walks away; a record that asks no use does not
+        // replace a target the server has, so that no later record's use can act on this one.
+        int16_t slot = 0;
+        uint16_t magic = 0;
+        character.GetUseTarget(slot, magic);
+        PutU16(control + kControlTargetIndex, static_cast<uint16_t>(slot));
+        PutU16(control + kControlTargetMagic, magic);
+        return true;
+    }
+    if (!character.UseActsAtReach(*record->entity, actions)) return true;
+    char what[96];
+    std::snprintf(what, sizeof what, "use target %d is %.0f units from the view, out of reach", target.slot, distance);
+    Refuse(ClientId(), character.Record() ? character.Record()->listIndex : kNoListIndex, character.Record(),
+           kMsgPlayerControl, what);
+    // The rest of the record stands; the use it asks for does not.
+    PutU32(control + kControlActions, actions & ~kUseBits);
+    PutU16(control + kControlTargetIndex, 0);
+    PutU16(control + kControlTargetMagic, 0);
+    return false;
 }
 
 void RemoteClient::OnPlayerControl(const uint8_t* data, int32_t sender) {
@@ -363,7 +410,10 @@ void RemoteClient::OnPlayerControl(const uint8_t* data, int32_t sender) {
         EntityRecord* record = list.At(i);
         GameEntity* entity = record && !record->deleted ? record->entity : nullptr;
         if (entity && entity->IsCharacter() && entity->GetControllingID() == sender) {
-            entity->ApplyClientUpdate(data);
+            uint8_t control[kPlayerStateSize];
+            std::memcpy(control, data, sizeof control);
+            TargetWithinReach(*entity, control);
+            entity->ApplyClientUpdate(control);
             return;
         }
     }

@@ -7,9 +7,12 @@
 // from that client passes this link's sequence window and handlers.
 //
 // What a client may change: its control record reaches only the character it
-// controls, its entity update only the client-written variables of entities
-// it controls, and its entity commands run only with cheats on and from the
-// host's own player.
+// controls, and the use target it names must lie within that character's
+// reach; its entity update writes only the client-written variables of
+// entities it controls, and of another's only a request that entity judges
+// (a take-over); its entity states are blocks of those variables; its entity
+// commands run only with cheats on and from the host's own player. Everything
+// else is refused with one line naming the client, the entity and the code.
 #include <cstdint>
 #include <memory>
 
@@ -105,6 +108,10 @@ private:
     // of the message cannot be trusted.
     uint32_t ApplyClientVariables(EntityRecord& record, const uint8_t* data, uint32_t length, bool& stop);
     PlayerInfo* FindPlayer() const;
+    // The use target a control record names lies within the character's reach (or names nothing, or the
+    // use asked for acts from afar); otherwise a record that asks no use keeps the server's target, and a
+    // use of one out of reach is refused with a line and taken out of the record.
+    bool TargetWithinReach(GameEntity& character, uint8_t* control);
 
     GameServer& server_;
     GameEntity* character_;

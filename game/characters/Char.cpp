@@ -20,6 +20,7 @@
 #include "game/data/SkinDataTable.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/EntityParams.h"
+#include "game/entity/EntityRecord.h"
 #include "game/entity/GameError.h"
 #include "game/entity/Trace.h"
 
@@ -270,6 +271,10 @@ void Char::Init(int32_t solidHandle, int32_t sceneArgument, const EntityParams& 
     receivedPos = extrapolatedPos = mPos.value;
     mCharName.value.Assign(GetName());
     if (mCharName.value.IsEmpty()) EntityDebugPrint("Character is not named!");
+    // An operator reading the notes can tell which entity a client's message names.
+    EntityDebugPrint("Server: character '%s' is entity %d serial %u class %d", GetName(),
+                     Record() ? static_cast<int>(Record()->listIndex) : -1, static_cast<unsigned>(GetSerial()),
+                     static_cast<int>(GetClassId()));
     const float radius = params.GetFloat("CharRadius", &found);
     mCharBoundRadius.value = found && std::fabs(radius) > 0.001f ? radius : 12.0f;
     skinEntry = mSkinIndex[0].value != kNoSkin ? GetSkinDataByIndex(mSkinIndex[0].value) : nullptr;

@@ -46,6 +46,10 @@ inline constexpr int32_t kActLLean = 0x1000000;
 inline constexpr int32_t kActRLean = 0x2000000;
 inline constexpr int32_t kActNoLean = 0x4000000;
 inline constexpr int32_t kActItemTrans = 0x8000000;
+// The "faster" move bit's speed, and the host's fast-moves cheat on top of it.
+inline constexpr float kFasterMoveScale = 1.5f;
+inline constexpr uint32_t kCheatFastMoves = 64;
+inline constexpr float kFastMovesCheatScale = 2.0f;
 
 inline constexpr int32_t kCharFieldCount = 91;
 inline constexpr int32_t kNoClientSlot = 10;
@@ -373,9 +377,26 @@ public:
     // Whether a client's mClientRequestID value may take effect on this character.
     bool AcceptsClientRequest(int32_t clientId, int32_t value) const;
     // Where a control message may put the character: toward the sent point by
-    // what its fastest gait covers since the last message.
+    // what its fastest gait covers in the game time since the last message,
+    // plus what is left of the slack. The slack is one budget, spent by moves
+    // ahead of the gait and refilled by moves behind it, so that no rate of
+    // messages moves the character faster than its gait, across or up and down.
     GVector AllowedControlTarget(const GVector& sent);
     float FastestMoveSpeed() const;
+    // The fastest the action bits may move the character: the fastest move row
+    // at the "faster" bit, with its speed factor and the host's cheat.
+    float FastestGait() const;
+    // The take-over request and the named use target, as a client writes them.
+    bool IsClientRequestVariable(const NetVar& var) const override;
+    void CheckClientWrite(int32_t clientId, NetVar& var) override;
+    bool IsWithinUseReach(const GameEntity& target, float& distance) const override;
+    // A generic use always (a door, a pick-up); an item's use when the held item acts on that target.
+    bool UseActsAtReach(const GameEntity& target, uint32_t actions) const override;
+    void GetUseTarget(int16_t& slot, uint16_t& magic) const override;
+    // The reach of the HUD's use check from the view, and the lag a client may be behind by.
+    static constexpr float kUseReach = 72.0f;
+    static constexpr float kUseReachMargin = 24.0f;
+    static constexpr float kControlSlack = 48.0f;
     // The action bits the character knows; the others are dropped from a client.
     static constexpr int32_t kActKnownBits = kActMoveBits | kActStand | kActCrouch | kActStop | kActAim |
                                              kActItemUse | kActGenericUse | kActReload1 | kActReload2 |
@@ -427,8 +448,18 @@ public:
     GVector extrapolatedPos{0, 0, 0};
     uint16_t lastSeenRespawned = 0;
     float lastSeenRebornTime = 0.0f;
-    // The server's clock of the last accepted control message, for the move it allows.
+    // The server's clock of the last accepted control message, for the move it allows, and what is
+    // left of the slack beyond the gait, across and up or down.
     float lastControlTime = -1.0f;
+    float flatSlack = kControlSlack;
+    float riseSlack = kControlSlack;
+    // The last request id a client's write left standing (255: none).
+    uint8_t acceptedRequestID = 255;
+    // A client's claim to move the body was refused since it fell.
+    bool fallenMoveRefused = false;
+    // The use target as the last control record left it, put back when an update names one out of reach.
+    int16_t controlTargetSlot = 0;
+    uint16_t controlTargetMagic = 0;
     // A player's character leaves its position in the debug notes a few times a second, not every frame.
     float lastPositionNote = -1.0f;
     bool PositionNoteDue(float now) {

@@ -59,7 +59,6 @@ private:
 
 constexpr int32_t kActFast = 0x10;
 constexpr int32_t kActFaster = 0x20;
-constexpr uint32_t kCheatFastMoves = 64;
 
 } // namespace
 
@@ -139,8 +138,8 @@ int32_t Char::ChooseMoveAnim(int32_t actions, const char* baseName, GVector& vel
                              << ((actions & kActFast) ? "Fast" : "Slow");
     float scale = 1.0f;
     if (actions & kActFaster) {
-        scale *= 1.5f;
-        if (TheMissionQueries().IsCheatOn(kCheatFastMoves)) scale *= 2.0f;
+        scale *= kFasterMoveScale;
+        if (TheMissionQueries().IsCheatOn(kCheatFastMoves)) scale *= kFastMovesCheatScale;
     }
     scale *= mSpeedMult.value;
     int32_t index = -1;

@@ -168,11 +168,14 @@ int32_t EntityRecord::ClientApplyUpdate(const void* data, uint32_t length, Recei
     return static_cast<int32_t>(result.bytesRead);
 }
 
+bool EntityRecord::IsClientMessage(uint32_t code, int32_t clientId) {
+    return code == kMsgVariableBlock || (code == kMsgCommandText && MayRunClientEntityCommand(clientId));
+}
+
 int32_t EntityRecord::HandleClientMessage(uint32_t code, const void* data, uint32_t length, ReceiveLink* from,
                                           int32_t clientId) {
+    if (!IsClientMessage(code, clientId)) return 0;
     if (code == kMsgVariableBlock) return ApplyUpdate(data, length, from);
-    if (code == kMsgEntityMessage) return 0;
-    if (code == kMsgCommandText && !MayRunClientEntityCommand(clientId)) return 0;
     return entity ? entity->HandleMessage(code, data, length) : 0;
 }
 

@@ -73,9 +73,11 @@ public:
     // Client side: 65000 applies a block (the first one starts the entity), 65003 is ignored.
     int32_t ClientHandleMessage(uint32_t code, const void* data, uint32_t length, ReceiveLink* from = nullptr);
     int32_t ClientApplyUpdate(const void* data, uint32_t length, ReceiveLink* from = nullptr);
-    // A message that a client sent to the server's copy: blocks go through the
-    // fault rules of received data, command texts need the host's consent, and
-    // delayed-message records (which only this process makes) are refused.
+    // A message that a client sent to the server's copy. A client's side never
+    // sends an event index, a delayed-message record or a timer's code: only
+    // blocks (taken by the link, for entities the client controls) and, with the
+    // host's consent, command texts. Anything else is refused (0) and reaches no entity.
+    static bool IsClientMessage(uint32_t code, int32_t clientId);
     int32_t HandleClientMessage(uint32_t code, const void* data, uint32_t length, ReceiveLink* from, int32_t clientId);
 
     int32_t GetRenderObjects(GRenderable** out, int32_t room);

@@ -237,6 +237,28 @@ public:
     // its last accepted value back itself.
     virtual bool AcceptsClientWrites(int32_t clientId) const { return GetControllingID() == clientId; }
     virtual void CheckClientWrite(int32_t clientId, NetVar& var) { (void)clientId, (void)var; }
+    // A client-written variable that any client may write, as a request the
+    // entity judges in CheckClientWrite (a character's take-over request).
+    virtual bool IsClientRequestVariable(const NetVar& var) const {
+        (void)var;
+        return false;
+    }
+    // Whether the target of a use, pick-up or cuff that the entity's client
+    // names lies within the reach its own view offers (distance from the view
+    // to the target's nearest point). Only a character has a reach.
+    virtual bool IsWithinUseReach(const GameEntity& target, float& distance) const {
+        (void)target;
+        distance = 0.0f;
+        return true;
+    }
+    // Whether the use that the action bits ask for acts on the target where it stands, so that it must lie
+    // within reach (a door's use, a pick-up, a cuff), unlike a gun's shot along the aim.
+    virtual bool UseActsAtReach(const GameEntity& target, uint32_t actions) const {
+        (void)target, (void)actions;
+        return false;
+    }
+    // The target of the entity's uses as the server has it (magic 0: none).
+    virtual void GetUseTarget(int16_t& slot, uint16_t& magic) const { slot = 0, magic = 0; }
     // Speaks the voice line of the string-table key through the face's speech queue.
     virtual void PlaySpeechLine(const char*) {}
     // ---- end of the character operations ----

@@ -25,3 +25,10 @@ class GameEntity;
 bool MayRunClientEntityCommand(int32_t clientId);
 // The entity runs a command text a client sent; refused (0) without that consent.
 int RunClientEntityCommand(GameEntity& entity, const char* text, int32_t clientId);
+
+// What a client asked of an entity and the server refused: one line naming the
+// client, the entity (its list index and name) and the code, on the console and
+// in the debug notes. Nothing else happens.
+void RefuseClientRequest(int32_t clientId, int32_t entityIndex, const char* entityName, uint32_t code,
+                         const char* why);
+

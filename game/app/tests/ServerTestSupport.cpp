@@ -69,6 +69,7 @@ FakeChar::FakeChar() {
         f.Add<&FakeChar::mHealth>(*this, "mHealth", kModeServerToClient, 1);
         f.Add<&FakeChar::mControllingID>(*this, "mControllingID", kModeServerToClient, 1);
         f.Add<&FakeChar::mClientValue>(*this, "mClientValue", kModeClientToServer, 1);
+        f.Add<&FakeChar::mRequest>(*this, "mRequest", kModeClientToServer, 1);
     });
     mHealth.value = 100;
     mControllingID.value = 10;

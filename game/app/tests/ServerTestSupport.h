@@ -133,7 +133,9 @@ public:
 };
 
 // A character: a position, health and controlling client replicated to the
-// clients, one client-written value; roster slot from "Position".
+// clients, one value written by its client and one any client may request;
+// roster slot from "Position"; a reach as far as reachDistance, for its generic use only, and a use
+// target of 7/77 on the server.
 class FakeChar : public GameEntity {
 public:
     FakeChar();
@@ -157,11 +159,29 @@ public:
     void Evacuate() override { ++evacuations; }
     int32_t GetShotTraceInterval() const override { return shotInterval; }
     void ApplyClientUpdate(const uint8_t* record) override { controls.emplace_back(record, record + 31); }
+    int32_t HandleMessage(uint32_t code, const void* data, uint32_t length) override {
+        messages.push_back(code);
+        return GameEntity::HandleMessage(code, data, length);
+    }
+    bool IsClientRequestVariable(const NetVar& var) const override { return &var == &mRequest; }
+    void CheckClientWrite(int32_t clientId, NetVar& var) override {
+        if (&var == &mRequest) requests.emplace_back(clientId, mRequest.value);
+    }
+    bool IsWithinUseReach(const GameEntity&, float& distance) const override {
+        distance = reachDistance;
+        return reachDistance <= 96.0f;
+    }
+    bool UseActsAtReach(const GameEntity&, uint32_t actions) const override { return (actions & 0x40000) != 0; }
+    void GetUseTarget(int16_t& slot, uint16_t& magic) const override { slot = 7, magic = 77; }
 
     NetVarVector mPos;
     NetVarU16 mHealth;
     NetVarU8 mControllingID;
     NetVarInt mClientValue; // written by the controlling client
+    NetVarInt mRequest;     // written by any client, as a request
+    std::vector<uint32_t> messages;
+    std::vector<std::pair<int32_t, int32_t>> requests; // client, value
+    float reachDistance = 0.0f;
     int32_t slot = -1;
     bool clientControlled = false;
     float mass = 50.0f;
@@ -171,7 +191,7 @@ public:
     int32_t shotInterval = 0;
     std::vector<std::vector<uint8_t>> controls;
     std::vector<std::string> commands;
-    static inline EntityClass<4> sClass{"testchar", 5951, "GameEntity"};
+    static inline EntityClass<5> sClass{"testchar", 5951, "GameEntity"};
 };
 
 // A prop of ten replicated values, the first reliable.

@@ -4,6 +4,8 @@
 // short of what their handlers read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ServerTestSupport.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
@@ -50,7 +52,22 @@ protected:
         return ClientUpdate(c->Record()->listIndex, c->Record()->serial, classId, variables);
     }
     static constexpr uint16_t kClientValueIndex = 3; // FakeChar's mode-3 variable
+    static constexpr uint16_t kRequestIndex = 4;     // and the one any client may request
     static constexpr uint16_t kHealthIndex = 1;
+    // An entity state of the entity with the code and no data.
+    static std::vector<uint8_t> StateOf(GameEntity* e, uint16_t code) {
+        std::vector<uint8_t> state(8);
+        PutU16(&state[0], e->Record()->listIndex);
+        PutU16(&state[2], e->Record()->serial);
+        PutU16(&state[4], code);
+        PutU16(&state[6], static_cast<uint16_t>(e->GetClassId()));
+        return state;
+    }
+    size_t DebugCount(const std::string& text) const {
+        return static_cast<size_t>(std::count_if(debug.begin(), debug.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
 };
 
 } // namespace
@@ -204,4 +221,88 @@ TEST_F(ServerTrustTest, EveryTypeCutShortOrPaddedLeavesTheServerRunning) {
     EXPECT_NE(server->FindClient(2), nullptr);
     FromClient(2, kMsgStatsRequest, {0});
     EXPECT_EQ(toClient[2]->Count(kMsgMissionStatus), 1u) << "the other client is still served";
+}
+
+TEST_F(ServerTrustTest, NoEntityStateButABlockReachesAnEntityFromAClient) {
+    // Event indices of a state table (0 is also a timer's firing), a delayed message and a code no side knows,
+    // for the sender's own character and for another's: none reaches the entity, each is refused once.
+    struct Case {
+        int32_t client;
+        int32_t owner;
+        uint16_t code;
+    } cases[] = {{1, 1, 0}, {1, 1, 5}, {1, 1, 40}, {1, 2, 0}, {1, 2, 12}, {1, 0, 3}, {1, 2, 65002}, {1, 1, 65003},
+                 {0, 0, 65001}};
+    for (const Case& k : cases) {
+        FakeChar* target = CharOf(k.owner);
+        debug.clear();
+        FromClient(k.client, kMsgEntityState, StateOf(target, k.code));
+        EXPECT_TRUE(target->messages.empty()) << k.client << " " << k.owner << " " << k.code;
+        const std::string line = "Server: refused code " + std::to_string(k.code) + " of client " +
+                                 std::to_string(k.client) + " for entity " +
+                                 std::to_string(target->Record()->listIndex);
+        EXPECT_EQ(DebugCount(line), 1u) << k.code;
+    }
+    EXPECT_FALSE(server->FindClient(1)->IsDropped());
+    // A command text with the host's consent still reaches the entity.
+    app.cheats = true;
+    FromClient(0, kMsgEntityState, StateOf(CharOf(1), 65001));
+    EXPECT_EQ(CharOf(1)->messages, (std::vector<uint32_t>{65001}));
+}
+
+TEST_F(ServerTrustTest, AnotherClientsEntityTakesOnlyARequestThatItJudges) {
+    FakeChar* other = CharOf(2);
+    FromClient(1, kMsgClientEntityUpdate, UpdateOf(other, IntVar(kRequestIndex, 1)));
+    EXPECT_EQ(other->requests, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+    // A request with another variable behind it stops at that variable.
+    std::vector<uint8_t> both = IntVar(kRequestIndex, 7);
+    const std::vector<uint8_t> value = IntVar(kClientValueIndex, 66);
+    both.insert(both.end(), value.begin(), value.end());
+    FromClient(1, kMsgClientEntityUpdate, UpdateOf(other, both));
+    EXPECT_EQ(other->requests.size(), 2u);
+    EXPECT_EQ(other->mClientValue.value, 0);
+    EXPECT_EQ(DebugCount("an entity the client does not control"), 1u);
+}
+
+TEST_F(ServerTrustTest, AUseTargetOutOfReachIsRefusedAndTheRestOfTheRecordStands) {
+    FakeChar* own = CharOf(1);
+    FakeChar* door = CharOf(2);
+    own->mControllingID.value = 1;
+    std::vector<uint8_t> control(31, 0);
+    control[0] = 9; // a position byte
+    PutU16(&control[27], door->Record()->listIndex);
+    PutU16(&control[29], door->Record()->serial);
+    const uint16_t named = door->Record()->serial;
+    struct Case {
+        const char* what;
+        float distance;
+        uint32_t actions;
+        uint16_t magic; // of the target applied
+        uint32_t useBits;
+        size_t lines;
+    } cases[] = {
+        {"a generic use in reach", 50, 0x40001, named, 0x40000, 0},
+        {"at the margin", 96, 0x40001, named, 0x40000, 0},
+        {"just beyond", 97, 0x40001, 0, 0, 1},
+        {"far", 500, 0x40001, 0, 0, 2},
+        {"a use that acts from afar (a shot)", 500, 0x20001, named, 0x20000, 2},
+        {"no use: the server's target stays", 500, 0x1, 77, 0, 2},
+        {"no use, in reach", 20, 0x1, named, 0, 2},
+    };
+    for (const Case& k : cases) {
+        own->reachDistance = k.distance;
+        PutU32(&control[12], k.actions);
+        FromClient(1, kMsgPlayerControl, control);
+        ASSERT_FALSE(own->controls.empty());
+        const std::vector<uint8_t>& applied = own->controls.back();
+        EXPECT_EQ(applied[0], 9) << k.what << ": the move stands";
+        EXPECT_EQ(GetU16(&applied[29]), k.magic) << k.what;
+        EXPECT_EQ(GetU32(&applied[12]) & 0x60000, k.useBits) << k.what;
+        EXPECT_EQ(DebugCount("out of reach"), k.lines) << k.what;
+    }
+    // A handle that names nothing is no target.
+    own->reachDistance = 500;
+    PutU32(&control[12], 0x40000);
+    PutU16(&control[29], 999);
+    FromClient(1, kMsgPlayerControl, control);
+    EXPECT_EQ(GetU16(&own->controls.back()[29]), 999);
 }

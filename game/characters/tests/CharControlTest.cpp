@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "CharTestSupport.h"
 #include "game/characters/ActorMath.h"
+#include "game/entity/GameError.h"
 #include "game/entity/WireBytes.h"
 
 namespace {
@@ -146,26 +148,77 @@ TEST_F(CharControlTest, UntrustedValuesAreDroppedOrBounded) {
     EXPECT_EQ(static_cast<uint32_t>(c->mActions.value), 0x1u) << "bits outside the action table";
 }
 
-TEST_F(CharControlTest, TheSentPositionIsOnlyAGoalWithinTheFastestGait) {
-    c->lastControlTime = -1;
-    app.gameTime = 10.0f;
-    Apply({{5000, 0, 0}});
-    // One second at 3 x 100 plus the slack of 48.
-    EXPECT_NEAR(c->mPos.value.x, 348.0f, 0.5f);
-    app.gameTime = 10.1f;
-    Apply({{5000, 0, 0}});
-    EXPECT_NEAR(c->mPos.value.x, 348.0f + 30 + 48, 0.5f) << "a tenth of a second later";
-    c->mSpeedMult.value = 2.0f;
-    app.gameTime = 10.2f;
-    Apply({{5000, 0, 0}});
-    EXPECT_NEAR(c->mPos.value.x, 426.0f + 60 + 48, 0.5f);
-    EXPECT_NE(c->mLastValidPos.value.x, c->mPos.value.x) << "the update keeps the last valid position";
+TEST_F(CharControlTest, NoRateOfMessagesMovesACharacterFasterThanItsGaitPlusTheSlackOnce) {
+    // The fastest row is 100 a second, 150 with the "faster" bit: two seconds allow 300 and the slack of 48,
+    // across and up, however many messages ask for it.
+    struct Case {
+        const char* what;
+        GVector goal;
+        int perSecond;
+        float speedMult;
+        uint32_t cheats;
+        float allowed;
+    } cases[] = {
+        {"one a second", {5000, 0, 0}, 1, 1, 0, 348},
+        {"25 a second", {5000, 0, 0}, 25, 1, 0, 348},
+        {"60 a second", {0, 0, -5000}, 60, 1, 0, 348},
+        {"up, 60 a second", {0, 5000, 0}, 60, 1, 0, 348},
+        {"a speed factor of 2", {5000, 0, 0}, 25, 2, 0, 648},
+        {"the host's fast-moves cheat", {5000, 0, 0}, 25, 1, 64, 648},
+    };
+    for (const Case& k : cases) {
+        c->mPos.value = {0, 0, 0};
+        c->lastControlTime = -1;
+        c->flatSlack = c->riseSlack = Char::kControlSlack;
+        c->mSpeedMult.value = k.speedMult;
+        queries.cheats = k.cheats;
+        for (int i = 0; i <= 2 * k.perSecond; ++i) {
+            app.gameTime = 10.0f + static_cast<float>(i) / static_cast<float>(k.perSecond);
+            Apply({k.goal});
+        }
+        const GVector& p = c->mPos.value;
+        EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), k.allowed, 1.0f) << k.what;
+    }
 }
 
-TEST_F(CharControlTest, AWallStopsTheMoveTowardTheSentPosition) {
+static std::vector<std::string>* gNotes = nullptr;
+static void Note(const char* line) {
+    if (gNotes) gNotes->emplace_back(line);
+}
+
+TEST_F(CharControlTest, AnHonestWalkIsFollowedAndALateMessageCatchesUpWithinTheSlack) {
+    std::vector<std::string> debug;
+    gNotes = &debug;
+    SetEntityDebugSink(&Note);
+    c->lastControlTime = -1;
+    // 40 ms frames at 150 a second; one frame's message comes late, together with the next.
+    float x = 0;
+    for (int i = 0; i <= 50; ++i) {
+        app.gameTime = 10.0f + 0.04f * static_cast<float>(i);
+        x = 6.0f * static_cast<float>(i);
+        if (i == 20) continue;
+        Apply({{x, 0, 0}});
+        EXPECT_NEAR(c->mPos.value.x, x, 0.01f) << i;
+    }
+    SetEntityDebugSink(nullptr);
+    gNotes = nullptr;
+    EXPECT_TRUE(std::none_of(debug.begin(), debug.end(),
+                             [](const std::string& l) { return l.find("sent a position") != std::string::npos; }));
+}
+
+TEST_F(CharControlTest, AFallenBodyIsNotPlacedWhereTheClientSays) {
     world.wallX = 100.0f;
-    Apply({{200, 0, 0}});
-    EXPECT_LT(c->mPos.value.x, 100.0f);
+    c->mPos.value = {50, 0, 0};
+    c->mCollideWorld.value = 0;
+    c->mCollideActors.value = 0;
+    for (int i = 0; i < 3; ++i)
+        Apply({{200, 0, 0}, 0x1, 0, 0.5f});
+    EXPECT_FLOAT_EQ(c->mPos.value.x, 50.0f);
+    EXPECT_FLOAT_EQ(c->mCharHeading.value, 0.5f) << "the rest of the record stands";
+    EXPECT_EQ(std::count_if(app.console.begin(), app.console.end(),
+                            [](const std::string& l) { return l.find("moves only by the server") != std::string::npos; }),
+              1)
+        << "one line a fall";
 }
 
 TEST_F(CharControlTest, ARequestIDCountsOnlyAsTheClientsOwnOnAFreeOrItsOwnCharacter) {
@@ -203,4 +256,58 @@ TEST_F(CharControlTest, ARequestIDCountsOnlyAsTheClientsOwnOnAFreeOrItsOwnCharac
             << k.controller << " " << k.health << " " << k.charId << " " << k.assumeAI << " " << k.client << " "
             << k.value;
     }
+}
+
+TEST_F(CharControlTest, ATakeOverRequestStandsOnlyWhenTheRuleAllowsItAndTheFirstClientWins) {
+    Char* officer = SpawnChar("VSK", {{"Origin", "100 0 0"}});
+    officer->mCharID.value = 1;
+    officer->mHealth.value = 100;
+    queries.assumeAI = true;
+    struct Case {
+        Char* who;
+        int client, value, kept;
+    } cases[] = {
+        {officer, 3, 3, 3},  // a free officer, taken
+        {officer, 4, 4, 3},  // already asked for by another
+        {c, 4, 10, 255},     // another's character given back by a stranger
+        {c, 2, 10, 10},      // given back by its own client
+        {officer, 3, 10, 3}, // given back before it was taken: not its controller yet
+    };
+    for (const Case& k : cases) {
+        k.who->mClientRequestID.value = static_cast<uint8_t>(k.value);
+        k.who->CheckClientWrite(k.client, k.who->mClientRequestID);
+        EXPECT_EQ(k.who->mClientRequestID.value, k.kept) << k.client << " " << k.value;
+    }
+    EXPECT_TRUE(officer->IsClientRequestVariable(officer->mClientRequestID));
+    EXPECT_FALSE(officer->IsClientRequestVariable(officer->mUseTarget));
+}
+
+TEST_F(CharControlTest, AUseTargetIsInReachOnlyWithinTheHudsReachAndTheMargin) {
+    Char* target = SpawnChar("VSK", {{"Origin", "500 0 0"}});
+    // A body as tall as the eye: its nearest point lies straight ahead.
+    target->mBoundBoxHeight.value = 40;
+    const float r = target->mCharBoundRadius.value;
+    struct Case {
+        float x;
+        bool within;
+    } cases[] = {{r + 40, true}, {r + 95, true}, {r + 97, false}, {500, false}};
+    for (const Case& k : cases) {
+        target->mPos.value = {k.x, 0, 0};
+        float distance = -1;
+        EXPECT_EQ(c->IsWithinUseReach(*target, distance), k.within) << k.x;
+        EXPECT_GE(distance, 0.0f);
+    }
+    // Written through an entity update, a far target gives way to the one the last control record named.
+    Apply({{0, 0, 0}, 0, 0, 0, 0, 0, 3, 33});
+    c->mUseTarget.SetFromEntity(target);
+    c->CheckClientWrite(2, c->mUseTarget);
+    EXPECT_EQ(c->mUseTarget.slot, 3);
+    EXPECT_EQ(c->mUseTarget.magic, 33);
+    // A generic use acts where the target stands; the empty hand's item use on a character does not.
+    EXPECT_TRUE(c->UseActsAtReach(*target, kActGenericUse));
+    EXPECT_FALSE(c->UseActsAtReach(*target, kActItemUse));
+    target->mPos.value = {r + 40, 0, 0};
+    c->mUseTarget.SetFromEntity(target);
+    c->CheckClientWrite(2, c->mUseTarget);
+    EXPECT_NE(c->mUseTarget.magic, 0);
 }

@@ -18,25 +18,6 @@ namespace fs = std::filesystem;
 using democopy::Count;
 using democopy::ReadAll;
 
-// A one-shot timer sets off a blast that reaches only the player's start.
-constexpr const char* kBlastAtThePlayer = R"(entity
-    key classname timer
-    key TargetName blast_timer
-    key Frequency "3"
-    key Target "blast,blast_timer=Disable"
-end
-
-entity
-    key classname info_explosion
-    key TargetName blast
-    key Origin "96 36 160"
-    key radius "30"
-    key damage "500"
-    key spawnflags "1"
-end
-
-)";
-
 class AILeaderEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +30,8 @@ protected:
         std::string source = democopy::EditedDemo([](const std::string& block) {
             return block.find("key TargetName gunman_a\n") == std::string::npos;
         });
-        if (blast) source += kBlastAtThePlayer;
+        // A blast that reaches only the player's start.
+        if (blast) source += democopy::BlastAt("96 36 160", 30);
         std::string error;
         ASSERT_TRUE(democopy::MakeDemoMod(folder, "leader", source, error)) << error;
         std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=leader\n";

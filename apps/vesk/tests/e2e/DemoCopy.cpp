@@ -81,4 +81,12 @@ std::string RunDemo(const fs::path& folder, const std::string& mods, int frames,
     return ReadAll(log);
 }
 
+std::string BlastAt(const std::string& origin, int radius) {
+    return "entity\n    key classname timer\n    key TargetName blast_timer\n    key Frequency \"3\"\n"
+           "    key Target \"blast,blast_timer=Disable\"\nend\n\n"
+           "entity\n    key classname info_explosion\n    key TargetName blast\n    key Origin \"" +
+           origin + "\"\n    key radius \"" + std::to_string(radius) +
+           "\"\n    key damage \"500\"\n    key spawnflags \"1\"\nend\n\n";
+}
+
 } // namespace democopy

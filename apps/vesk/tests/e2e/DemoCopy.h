@@ -34,4 +34,8 @@ bool MakeDemoMod(const std::filesystem::path& folder, const std::string& mod, co
 std::string RunDemo(const std::filesystem::path& folder, const std::string& mods, int frames, const std::string& keys,
                     const std::string& orders, const std::string& options = "");
 
+// Scene source for a one-shot timer that, 3 s into the mission, sets off a blast of 500 at the point
+// ("x y z") reaching the radius.
+std::string BlastAt(const std::string& origin, int radius);
+
 } // namespace democopy

@@ -218,10 +218,10 @@ TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnl
     for (size_t at = 0; (at = pair.hostLog.find("with a non-finite value\n", at)) != std::string::npos; ++at)
         ++dropped;
     EXPECT_EQ(dropped, 12u) << pair.hostLog;
-    // Each move toward a position out of reach went from the server's position no further than three
-    // times the fastest run (90 a second) over at most a second, plus 48.
+    // Each move toward a position out of reach went from the server's position no further than the fastest
+    // run (90 a second, 1.5 times that with the "faster" bit) over at most a second, plus the slack of 48.
     const char* const kFar = " sent a position ";
-    const float kReach = 3 * 90.0f + 48;
+    const float kReach = 1.5f * 90.0f + 48;
     std::vector<std::string> names;
     size_t far = 0;
     for (size_t at = 0; (at = pair.hostLog.find(kFar, at)) != std::string::npos; ++at) {

@@ -4,6 +4,8 @@
 #include "ai/core/OrderDispatch.h"
 #include "ai/nav/NavGameWorld.h"
 #include "game/app/GameApp.h"
+#include "game/app/GameServer.h"
+#include "game/characters/Actor.h"
 #include "game/characters/ClientCharacterRoll.h"
 #include "net/lobby/LobbyInstall.h"
 #include "platform/platform.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     InstallTeamOrderDispatch();
     InstallLobby();
     InstallClientCharacterRoll();
+    SetGravitySettingReader(&actor::LoadGravitySetting);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

@@ -5,6 +5,7 @@
 #include "game/app/Career.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameQueries.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameSetup.h"
 #include "game/app/Preferences.h"
 #include "game/data/MPModelDataTable.h"
@@ -126,6 +127,10 @@ int32_t AppMissionQueries::GetRosterRace(int32_t slot) {
 float AppMissionQueries::GetRosterSpeedMult(int32_t slot) {
     const MPModelData* model = Setup().GetSlotModel(slot);
     return model && model->armorFactor != 0.0f ? model->armorFactor : 1.0f;
+}
+void AppMissionQueries::GetScenarioCharacterLoadout(const char* name, int32_t& primary, int32_t& primaryPercent,
+                                                    int32_t& secondary, int32_t& secondaryPercent) {
+    GetScenarioValues(name, primary, primaryPercent, secondary, secondaryPercent);
 }
 void AppMissionQueries::GetRosterLoadout(int32_t slot, RosterLoadout& out) {
     out = RosterLoadout{};

@@ -49,6 +49,8 @@ public:
     int32_t GetRosterRace(int32_t slot) override;
     float GetRosterSpeedMult(int32_t slot) override;
     void GetRosterLoadout(int32_t slot, RosterLoadout& out) override;
+    void GetScenarioCharacterLoadout(const char* name, int32_t& primary, int32_t& primaryPercent,
+                                     int32_t& secondary, int32_t& secondaryPercent) override;
 
     const char* GetOfficerFirstName(int32_t officer) override;
     const char* GetOfficerLastName(int32_t officer) override;

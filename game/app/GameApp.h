@@ -261,6 +261,7 @@ public:
     bool IsChangeTrackingOn() const override { return changeTracking != 0; }
     bool IsCustomCampaignPlaying() const override;
     ResourceHandle GetQuerySceneHandle() const override { return sceneHandle; }
+    const ScenarioList* GetQueryScenarios() const override { return scenarios; }
     Font* GetQueryFont(const char* name) const override;
 
     Career& GetCareer() { return *career; }

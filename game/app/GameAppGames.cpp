@@ -171,6 +171,8 @@ void GameApp::StopGame() {
     if (TheCubeCellMap() && !server) FreeCubeCellMap();
     GameServer* serverGame = AsServer(server);
     if (server && layers.IndexOf(server) >= 0) {
+        // Scored before the results are built, so that they carry this mission's leadership.
+        if (career) career->ScoreMission();
         if (serverGame) serverGame->Stop();
         layers.Remove(server);
     }

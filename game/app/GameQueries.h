@@ -14,6 +14,7 @@
 class Font;
 class GameSetup;
 class Preferences;
+class ScenarioList;
 
 // The parts of the application object that the queries read.
 class GameStateSource {
@@ -26,6 +27,8 @@ public:
     virtual bool IsCustomCampaignPlaying() const = 0;
     // The scene of the current map; 0 while none is loaded.
     virtual ResourceHandle GetQuerySceneHandle() const { return 0; }
+    // The custom scenarios and the current one; null for none.
+    virtual const ScenarioList* GetQueryScenarios() const { return nullptr; }
     // The application's font cache; null when the font cannot be had.
     virtual Font* GetQueryFont(const char* /*name*/) const { return nullptr; }
 };

@@ -9,7 +9,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/RemoteClient.h"
 #include "game/app/ServerCareer.h"
-#include "game/app/StandInPlacement.h"
+#include "game/app/StartPlacement.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
 #include "game/entity/EntityCreation.h"
@@ -504,6 +504,7 @@ void GameServer::Start() {
     OpenDirectLinks();
     main_.PostSpawnAll();
     BeginServerMission(host_->GetCareer());
+    host_->ReadGravitySetting();
     if (host_->AIEnabled()) {
         char name[300];
         std::snprintf(name, sizeof name, "%s.ccm", GetMapName());
@@ -526,6 +527,7 @@ void GameServer::Update() {
     if (TransportRef<NetTransport> second = secondTransport_) second->Poll(inbox_);
     inbox_.Dispatch();
 
+    host_->ReadGravitySetting();
     if (AllClientsReady()) {
         delayed_.DeliverDue();
         const float gameTime = TheEntityApp().GameTime();

@@ -57,6 +57,8 @@ public:
     virtual Career* GetCareer() { return nullptr; }
     // The scenarios the start placement reads; null places nothing.
     virtual ScenarioList* GetScenarios() { return nullptr; }
+    // Reads the actor physics' gravity and friction settings, at the start and every frame.
+    virtual void ReadGravitySetting() {}
 };
 
 // The program's host: the game application's objects. Its mission data load
@@ -64,6 +66,10 @@ public:
 ServerHost& AppServerHost();
 using MissionDataLoader = void (*)(int32_t loadTables, int32_t clientSide, int32_t aiProgress);
 void SetMissionDataLoader(MissionDataLoader loader);
+// The actor physics lives above this layer; the program installs its settings reader here
+// (none: the physics keeps its built-in values).
+using GravitySettingReader = void (*)();
+void SetGravitySettingReader(GravitySettingReader reader);
 
 // The mission loader's player lines, which the server and its links report to.
 class LoadingStateSink {

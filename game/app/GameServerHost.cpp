@@ -10,6 +10,7 @@
 namespace {
 
 MissionDataLoader gMissionDataLoader = nullptr;
+GravitySettingReader gGravityReader = nullptr;
 
 class ApplicationHost final : public ServerHost {
 public:
@@ -42,6 +43,9 @@ public:
     }
     Career* GetCareer() override { return TheGameApp() ? TheGameApp()->career : nullptr; }
     ScenarioList* GetScenarios() override { return TheGameApp() ? TheGameApp()->scenarios : nullptr; }
+    void ReadGravitySetting() override {
+        if (gGravityReader) gGravityReader();
+    }
 };
 
 } // namespace
@@ -53,4 +57,8 @@ ServerHost& AppServerHost() {
 
 void SetMissionDataLoader(MissionDataLoader loader) {
     gMissionDataLoader = loader;
+}
+
+void SetGravitySettingReader(GravitySettingReader reader) {
+    gGravityReader = reader;
 }

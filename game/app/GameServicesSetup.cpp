@@ -4,6 +4,7 @@
 #include "game/app/GameQueries.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSetup.h"
+#include "game/app/ScenarioList.h"
 #include "game/data/MPModelDataTable.h"
 #include "game/entity/HudService.h"
 
@@ -55,9 +56,13 @@ int32_t GetRosterTeamValue(int32_t rosterSlot) {
     return CurrentGameSetup().GetSlotRace(rosterSlot);
 }
 
-void GetScenarioValues(const char*, int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
-    // The custom scenario list holds no value table yet.
-    a = b = c = d = 0;
+void GetScenarioValues(const char* name, int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+    const GameStateSource* source = GetGameStateSource();
+    const ScenarioList* scenarios = source ? source->GetQueryScenarios() : nullptr;
+    if (scenarios)
+        scenarios->GetCharacterWeapons(name, a, b, c, d);
+    else
+        a = b = c = d = 0;
 }
 
 bool IsLocalPlayerId(int32_t clientId) {

@@ -111,7 +111,8 @@ public:
     const int32_t* Scoring() const { return scoring_; }
     const std::vector<std::unique_ptr<ScenarioGroup>>& Groups() const { return groups_; }
 
-    // Start placement at the server start; each fills the current scenario and spawns its starts.
+    // Start placement at the server start, on the context's loaded navigation database; each fills
+    // the current scenario and spawns its starts.
     void Place(PlacementKind kind, PlacementContext& context);
     void BuildStandardScenario(PlacementContext& context);
     void PlaceElementAtEntryPort(int32_t element, SpawnUsage& usage, PlacementContext& context);

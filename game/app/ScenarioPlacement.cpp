@@ -155,7 +155,6 @@ Scenario& ScenarioList::MakeOwnedScenario() {
 }
 
 void ScenarioList::Place(PlacementKind kind, PlacementContext& c) {
-    if (c.nav) c.nav->Load(0);
     const int32_t civilians = c.setup ? c.setup->civilians : -1;
     const int32_t suspects = c.setup ? c.setup->suspects : -1;
     switch (kind) {
@@ -389,12 +388,12 @@ void ScenarioList::SpawnStarts(PlacementContext& c) {
         SpawnCharacterStart(character, *c.world);
 }
 
-void RunScenarioPlacement(ScenarioList& scenarios, GameSetup& setup, const Career* career) {
+void RunScenarioPlacement(ScenarioList& scenarios, GameSetup& setup, const Career* career, CubeCellMapService* nav) {
     const bool rosterMode = IsMultiplayer() || IsSinglePlayerMode() || IsCustomCareer();
     const PlacementKind kind = SelectPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
     scenarios.ReadDeathmatchScoring();
     if (kind == PlacementKind::kMapStarts) return;
     EntityPlacementWorld world;
-    PlacementContext context{&setup, career, &world, TheCubeCellMap()};
+    PlacementContext context{&setup, career, &world, nav};
     scenarios.Place(kind, context);
 }

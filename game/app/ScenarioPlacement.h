@@ -62,5 +62,6 @@ struct PlacementContext {
     CubeCellMapService* nav = nullptr;
 };
 
-// The server start's placement step: the kind the setup asks for, over the running game.
-void RunScenarioPlacement(ScenarioList& scenarios, GameSetup& setup, const Career* career);
+// The server start's placement step: the kind the setup asks for, over the running game, on the
+// loaded navigation database.
+void RunScenarioPlacement(ScenarioList& scenarios, GameSetup& setup, const Career* career, CubeCellMapService* nav);

@@ -28,6 +28,7 @@ public:
     bool IsChangeTrackingOn() const override { return tracking; }
     bool IsCustomCampaignPlaying() const override { return customCampaign; }
     ResourceHandle GetQuerySceneHandle() const override { return scene; }
+    const ScenarioList* GetQueryScenarios() const override { return scenarios; }
 
     Preferences prefs; // before the setup, whose constructor reads the difficulty
     GameSetup setup;
@@ -35,6 +36,7 @@ public:
     bool tracking = true;
     bool customCampaign = false;
     ResourceHandle scene = 0;
+    const ScenarioList* scenarios = nullptr;
 };
 
 class RecordingLinks : public SetupLinks {

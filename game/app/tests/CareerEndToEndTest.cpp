@@ -41,6 +41,45 @@ protected:
 
 } // namespace
 
+// The game's stop scores the career's mission: the record keeps the mission's length, both leaders'
+// totals count the mission, and the filed record and the career's totals carry them on.
+TEST_F(CareerEndToEnd, TheStopScoresTheCareerMission) {
+    RecordingApp& app = Start();
+    Career& career = app.GetCareer();
+    career.StartNewCareer();
+    app.setup->Reset();
+    app.setup->SetGameType(kGameCoop);
+    app.setup->singlePlayerMode = 1;
+    app.setup->SetMap("demo");
+    app.setup->scenarioIndex = -2;
+    app.OnAppEvent(kEventHostStart, nullptr, 0);
+    Frame();
+    app.OnKeyDown(plat::VK_ESCAPE, 1);
+    ASSERT_TRUE(RunUntilScreen(app, kScreenGame));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    const MissionRecord* record = career.CurrentRecord();
+    ASSERT_NE(record, nullptr);
+    const float start = record->elapsed;
+    ASSERT_GT(gEngineGlobals->gameTime, start) << "the mission must have lasted";
+
+    app.StopGame();
+    ASSERT_EQ(career.CurrentRecord(), record);
+    EXPECT_TRUE(record->scored);
+    EXPECT_FLOAT_EQ(record->elapsed, gEngineGlobals->gameTime - start);
+    for (const LeadershipTotals* totals : {&record->totalsA, &record->totalsB})
+        EXPECT_EQ(totals->value[LeadershipTotals::kMissionsSucceeded] + totals->value[LeadershipTotals::kMissionsFailed],
+                  1);
+
+    career.FinishMission();
+    EXPECT_EQ(career.GetLeadershipTotals().value[LeadershipTotals::kMissionsSucceeded] +
+                  career.GetLeadershipTotals().value[LeadershipTotals::kMissionsFailed],
+              1)
+        << "the career's totals moved";
+    ASSERT_EQ(career.History().size(), 1u);
+    EXPECT_FLOAT_EQ(career.History()[0]->elapsed, gEngineGlobals->gameTime - start) << "the filed record's length";
+}
+
 TEST_F(CareerEndToEnd, ACareerOnACustomScenarioSavesAndLoadsTheSameSquad) {
     std::filesystem::create_directories(folder / "Scenarios");
     Write("Scenarios/raid.scn", "Mission_Info\n{\nMapName\tdemo\nShortName\tRaid\n}\n"

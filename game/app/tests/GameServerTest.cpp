@@ -8,9 +8,10 @@
 #include "game/app/Career.h"
 #include "game/app/ScenarioList.h"
 #include "game/app/CharacterPlacement.h"
-#include "game/app/StandInPlacement.h"
+#include "game/app/StartPlacement.h"
 #include "engine/GKeyValue.h"
 #include "game/data/PluginRegistry.h"
+#include "game/entity/CubeCellMapService.h"
 #include "game/entity/EntityCreation.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
@@ -375,8 +376,11 @@ public:
         worldClass = world.GetClassName();
         career = passed;
         int32_t cursor = 0;
-        while (TheGameServer()->MainList().FindByClassName("vsk_start", &cursor))
+        while (GameEntity* start = TheGameServer()->MainList().FindByClassName("vsk_start", &cursor)) {
+            if (start->Record() && start->Record()->deleted) continue;
             ++officerStarts;
+            liveStarts.push_back(start);
+        }
         CreateEntityArgs("testchar", {"Position=0"});
         world.Remove();
     }
@@ -384,6 +388,7 @@ public:
     std::string worldClass;
     Career* career = nullptr;
     int officerStarts = 0;
+    std::vector<GameEntity*> liveStarts;
 };
 
 class PlacementTest : public GameServerTest {
@@ -411,6 +416,100 @@ TEST_F(PlacementTest, WithoutANavigationDatabaseADeathmatchKeepsTheMapsOwnStarts
     EXPECT_EQ(placement.officerStarts, 1) << "nothing could be placed in their stead";
     ASSERT_EQ(server->ClientCount(), 1);
     EXPECT_NE(server->FindClient(0)->Character(), nullptr) << "the pass's officer goes to the player";
+}
+
+// A navigation database of one named cell that the placement's maker makes; whether its data loads
+// is the test's.
+class OneRoomNavigation : public CubeCellMapService {
+public:
+    static inline bool loads = true;
+    static inline int made = 0;
+    static inline int loadCalls = 0;
+    bool Load(int32_t) override {
+        ++loadCalls;
+        cells = loads ? 1 : 0;
+        return loads;
+    }
+    uint16_t FindCellByName(const char*) override { return 0; }
+    int32_t CellCount() override { return cells; }
+    int32_t CellSize(uint16_t) override { return 100; }
+    void LocatePoint(const GridPoint&, uint16_t& cell, uint32_t& cube) override {
+        cell = 0;
+        cube = 0;
+    }
+    void PickBaseCells(uint16_t& a, uint16_t& b) override { a = b = 0; }
+    uint16_t GetBaseCell(int32_t) override { return 0; }
+    void SetBaseCell(int32_t, uint16_t) override {}
+    void PickSpawnCell(int32_t, int32_t mode, const SpawnUsage& usage, GridPoint& point, float& yaw, uint16_t& cell,
+                       uint32_t& cube, int32_t*) override {
+        cell = 0;
+        PickSpawnPoint(0, mode, usage, point, yaw, cube);
+    }
+    void PickSpawnPoint(uint16_t, int32_t, const SpawnUsage& usage, GridPoint& point, float& yaw,
+                        uint32_t& cube) override {
+        point.x = 10 + usage.Count();
+        point.y = point.z = 0;
+        yaw = 0;
+        cube = static_cast<uint32_t>(point.x);
+    }
+    int32_t cells = 0;
+};
+
+class MadePlacementTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        OneRoomNavigation::made = OneRoomNavigation::loadCalls = 0;
+        SetCubeCellMapMaker([]() -> CubeCellMapService* {
+            ++OneRoomNavigation::made;
+            return new OneRoomNavigation;
+        });
+        host.scenarios = &scenarios;
+        host.Setup().gameType = kGameFreeForAll;
+        AddPlayer("solo", 0, 0, true);
+        mapStart = Spawn("vsk_start", {{"Origin", "96 0 160"}, {"Position", "7"}});
+    }
+    void TearDown() override {
+        FreeCubeCellMap();
+        SetCubeCellMapMaker(nullptr);
+        OneRoomNavigation::loads = true;
+        PlacementTest::TearDown();
+    }
+    ScenarioList scenarios;
+    GameEntity* mapStart = nullptr;
+};
+
+// The start makes the database when nobody has yet and loads it before it places; a map whose
+// navigation data does not load keeps its own starts.
+TEST_F(MadePlacementTest, TheStartMakesAndLoadsTheNavigationDatabaseBeforeItPlaces) {
+    StartServer();
+    EXPECT_EQ(OneRoomNavigation::made, 1);
+    EXPECT_EQ(OneRoomNavigation::loadCalls, 1);
+    EXPECT_NE(TheCubeCellMap(), nullptr) << "it stays for the AI";
+    ASSERT_EQ(placement.liveStarts.size(), 1u);
+    EXPECT_NE(placement.liveStarts[0], mapStart) << "the map's start is replaced by the placed one";
+    EXPECT_TRUE(std::find(debug.begin(), debug.end(), "No navigation database: the map's own starts are kept") ==
+                debug.end());
+    ASSERT_EQ(server->ClientCount(), 1);
+}
+
+TEST_F(MadePlacementTest, AMapWhoseNavigationDataDoesNotLoadKeepsItsOwnStarts) {
+    OneRoomNavigation::loads = false;
+    StartServer();
+    EXPECT_EQ(OneRoomNavigation::loadCalls, 1);
+    EXPECT_TRUE(std::find(debug.begin(), debug.end(), "No navigation database: the map's own starts are kept") !=
+                debug.end());
+    ASSERT_EQ(placement.liveStarts.size(), 1u);
+    EXPECT_EQ(placement.liveStarts[0], mapStart);
+}
+
+TEST_F(GameServerTest, TheStartAndEveryFrameReadTheGravitySetting) {
+    AddClient(0, true);
+    StartServer();
+    EXPECT_EQ(host.gravityReads, 1);
+    server->Update();
+    server->Update();
+    EXPECT_EQ(host.gravityReads, 3) << "also while the link is not ready";
 }
 
 TEST_F(PlacementTest, ThePassActsForTheUnnamedWorldspawnWithTheCareer) {

@@ -12,6 +12,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/NullGame.h"
 #include "game/app/GameServices.h"
+#include "game/app/ScenarioList.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/VarServices.h"
 #include "game/entity/WireBytes.h"
@@ -521,7 +522,34 @@ TEST_F(GameServicesTest, HudLinesAndSetupQueries) {
     EXPECT_TRUE(IsLocalPlayerId(2));
     EXPECT_FALSE(IsLocalPlayerId(3));
     EXPECT_FALSE(IsLocalPlayerId(12));
+}
+
+// A character asks for its weapons by its name; the current scenario's first character of that name
+// answers, without regard to case.
+TEST_F(GameServicesTest, ScenarioValuesAreTheCurrentScenariosWeaponsOfTheName) {
     int32_t a = 1, b = 1, c = 1, d = 1;
-    GetScenarioValues("anything", a, b, c, d);
-    EXPECT_EQ(a + b + c + d, 0);
+    GetScenarioValues("gunman", a, b, c, d);
+    EXPECT_EQ(std::vector<int32_t>({a, b, c, d}), std::vector<int32_t>({0, 0, 0, 0})) << "no scenario list";
+
+    files->Put("config.dat", "Strings\n{\nFirstKey 7\n}\n");
+    ScenarioList scenarios;
+    state.scenarios = &scenarios;
+    scenarios.SetOwnedCurrent(std::make_unique<Scenario>());
+    ScenarioCharacter gunman;
+    gunman.name.Assign("Gunman");
+    gunman.weapon = 5;
+    gunman.ammoPercent = 80;
+    gunman.weapon2 = 11;
+    gunman.ammoPercent2 = 100;
+    scenarios.Current()->characters.push_back(std::move(gunman));
+    const struct {
+        const char* name;
+        std::vector<int32_t> values;
+    } cases[] = {{"gunman", {5, 80, 11, 100}}, {"nobody", {0, 0, 0, 0}}, {"", {0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        int32_t w = -1, p = -1, w2 = -1, p2 = -1;
+        GetScenarioValues(c.name, w, p, w2, p2);
+        EXPECT_EQ(std::vector<int32_t>({w, p, w2, p2}), c.values) << c.name;
+    }
+    state.scenarios = nullptr;
 }

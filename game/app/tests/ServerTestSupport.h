@@ -40,6 +40,7 @@ public:
     bool FileExists(const char* name) override { return files.count(name) != 0; }
     Career* GetCareer() override { return career; }
     ScenarioList* GetScenarios() override { return scenarios; }
+    void ReadGravitySetting() override { ++gravityReads; }
 
     int32_t openPrompts = 0;
     int32_t screen = 6;
@@ -50,6 +51,7 @@ public:
     bool lightmapsPending = false;
     std::vector<std::string> commands;
     int missionLoads = 0;
+    int gravityReads = 0;
     std::set<std::string> files;
     Career* career = nullptr;
     ScenarioList* scenarios = nullptr;

@@ -116,7 +116,11 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
         EXPECT_EQ(valor.ReadSection("objectives.dat", "ValorEvents"), 1);
     });
     EXPECT_EQ(objectives.Count(), 3);
-    EXPECT_EQ(objectives.Find("civilian", kObjectiveSave)->requiredCount, 2);
+    // The building holds one worker, held as a hostage.
+    const MissionObjective* rescue = objectives.Find("hostage", kObjectiveRescue);
+    ASSERT_NE(rescue, nullptr);
+    EXPECT_EQ(rescue->requiredCount, 1);
+    EXPECT_STRNE(LookupString(rescue->textKey.Text()), rescue->textKey.Text());
     EXPECT_EQ(exclusions.Rules().size(), 1u);
     EXPECT_EQ(valor.Rules().size(), 2u);
 }
@@ -138,9 +142,9 @@ TEST_F(DemoMissionDataTest, TheCareersFirstMapIsMissionAAndOnlyTheDemoIsOffered)
         objectives.ReadObjectives("objectives.dat", "Objectives_MissionA", nullptr);
     });
     ASSERT_EQ(objectives.Count(), 2);
-    const MissionObjective* save = objectives.Find("civilian", kObjectiveSave);
+    const MissionObjective* save = objectives.Find("hostage", kObjectiveRescue);
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(save->requiredCount, 1) << "the building holds one worker";
+    EXPECT_EQ(save->requiredCount, 1) << "the building holds one worker, a hostage";
     EXPECT_STRNE(LookupString(save->textKey.Text()), save->textKey.Text());
 }
 

@@ -11,6 +11,10 @@ namespace democopy {
 // The whole file; empty when it cannot be read.
 std::string ReadAll(const std::filesystem::path& path);
 
+// A new game folder under the system's temporary folder, its name the prefix and a random number, whose
+// "vesk.ini" finds the build's content.
+std::filesystem::path NewGameFolder(const std::string& prefix);
+
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
 

@@ -29,7 +29,7 @@ protected:
         // The game's own objectives and settings, each changed in one place.
         std::string objectives = ReadAll(data / "objectives.dat");
         for (const char* line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
-                                 "    civilian        Save            2   obj_save_workers\n"}) {
+                                 "    hostage         Rescue          1   obj_rescue_worker\n"}) {
             const size_t at = objectives.find(line);
             ASSERT_NE(at, std::string::npos) << line;
             objectives.erase(at, std::string(line).size());

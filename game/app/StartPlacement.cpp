@@ -1,4 +1,4 @@
-#include "game/app/StandInPlacement.h"
+#include "game/app/StartPlacement.h"
 
 #include <cstdio>
 #include <vector>
@@ -33,15 +33,16 @@ void RunStartPlacement(GameServer& server) {
     GameSetup& setup = server.Host().Setup();
     const bool rosterMode = IsMultiplayer() || IsSinglePlayerMode() || IsCustomCareer();
     const PlacementKind kind = SelectPlacement(setup.gameType, setup.scenarioIndex, rosterMode);
-    CubeCellMapService* nav = TheCubeCellMap();
-    if (kind != PlacementKind::kMapStarts && (!nav || nav->CellCount() == 0)) {
-        EntityDebugPrint("No navigation database: the map's own starts are kept");
-        scenarios->ReadDeathmatchScoring();
-        return;
+    CubeCellMapService* nav = nullptr;
+    if (kind != PlacementKind::kMapStarts) {
+        nav = MakeCubeCellMap();
+        if (!nav || !nav->Load(0) || nav->CellCount() == 0) {
+            EntityDebugPrint("No navigation database: the map's own starts are kept");
+            scenarios->ReadDeathmatchScoring();
+            return;
+        }
     }
-    if (PlacementDeletesOfficerStarts(kind)) {
-        DeleteStartsOfClass(server, "vsk_start");
-    }
+    if (PlacementDeletesOfficerStarts(kind)) DeleteStartsOfClass(server, "vsk_start");
     if (PlacementDeletesCharacterStarts(kind)) DeleteStartsOfClass(server, "char_start");
-    RunScenarioPlacement(*scenarios, setup, server.Host().GetCareer());
+    RunScenarioPlacement(*scenarios, setup, server.Host().GetCareer(), nav);
 }

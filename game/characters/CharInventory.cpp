@@ -422,15 +422,25 @@ void CharInventory::ClientUpdate(float elapsed) {
 
 void CharInventory::UpdateFlashlightBeam(float h, float p) {
     if (mFlashlight.value == 0) return;
-    const CharItem* held = GetCurrentItem();
+    CharItem* held = GetCurrentItem();
     if (mFlashlight.value != 1 || !held || !held->HasFlashlight() || !held->IsLinked()) {
         for (int32_t b = 0; b < 2; ++b)
             mBeamLights[b].SetEnabled(0);
         mFlashlight.value = 0;
+        beamPlaced_ = false;
         return;
     }
-    const GVector colour{1, 1, 1};
-    const float nearSize = 20.0f, farSize = 40.0f;
+    GVector colour{1, 1, 1};
+    float nearSize = 20.0f, farSize = 40.0f;
+    const GunItem* gun = AsGunItem(held);
+    if (const GunData* data = gun ? gun->Data() : nullptr) {
+        colour = {data->flashlightColour[0], data->flashlightColour[1], data->flashlightColour[2]};
+        nearSize = data->flashlightSize1;
+        farSize = data->flashlightSize2;
+        mCorona.SetSprite(data->flashlightCorona);
+        for (int32_t b = 0; b < 2; ++b)
+            mBeamSpots[b].SetSprite(data->flashlightSprite);
+    }
     const GVector eye = owner_.GetEyePoint();
     const GVector d{std::cos(p) * std::sin(h), -std::sin(p), std::cos(p) * std::cos(h)};
     const GVector end{eye.x + 1400 * d.x, eye.y + 1400 * d.y, eye.z + 1400 * d.z};
@@ -440,7 +450,9 @@ void CharInventory::UpdateFlashlightBeam(float h, float p) {
         TraceResult hit;
         TraceSurface(hit, eye, end, &owner_, kBeamFlags[b], 4);
         if (!hit.IsHit()) {
+            // Nothing within reach: no light, and no spot left where the beam last ended.
             mBeamLights[b].SetEnabled(0);
+            mBeamSpots[b].SetSprite(-1);
             continue;
         }
         const float q = hit.distance;
@@ -460,9 +472,23 @@ void CharInventory::UpdateFlashlightBeam(float h, float p) {
         }
         mBeamSpots[b].SetPosition(point);
     }
+    GVector at, facing;
+    held->GetFlashlightPose(at, facing);
+    mCorona.SetPosition(at);
+    mCorona.SetFacing(facing, 0.5f, 0.1745f);
+    mCorona.SetRenderFlags(owner_.mSkins[0].GetPartMask());
+    beamPlaced_ = true;
 }
 
 int32_t CharInventory::GetRenderObjects(GRenderable** out, int32_t room) {
+    int32_t n = 0;
+    // Only a beam placed since the light came on is drawn; the sprites stay where they were otherwise.
+    if (mFlashlight.value == 1 && beamPlaced_) {
+        if (n < room && mCorona.Object()) n += mCorona.GetRenderObject(out + n, room - n);
+        for (int32_t b = 0; b < 2; ++b)
+            if (n < room && mBeamSpots[b].Object()) n += mBeamSpots[b].GetRenderObject(out + n, room - n);
+    }
     CharItem* current = GetCurrentItem();
-    return current ? current->GetRenderObjects(out, room) : 0;
+    if (current && n < room) n += current->GetRenderObjects(out + n, room - n);
+    return n;
 }

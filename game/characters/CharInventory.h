@@ -119,4 +119,6 @@ private:
 
     Char& owner_;
     std::vector<std::unique_ptr<CharItem>> items_;
+    // The beam's sprites have been placed since the light last went out.
+    bool beamPlaced_ = false;
 };

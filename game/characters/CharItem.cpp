@@ -7,11 +7,32 @@
 
 #include "game/app/GameServices.h"
 #include "game/characters/Char.h"
+#include "game/characters/DoorView.h"
 #include "game/characters/WorldItemView.h"
 #include "game/data/GunDataTable.h"
 #include "game/data/ItemDataTable.h"
 #include "game/entity/GameError.h"
 #include "game/entity/Trace.h"
+
+namespace {
+
+// What the use key may work: a door the characters do not pass over, evidence
+// that still lies there, a trigger set up for the use and ready. An exit
+// trigger sets the flag (when given) whether or not it takes the use.
+bool TakesGenericUse(GameEntity& entity, int* triggerFlag) {
+    if (entity.IsKindOf("door")) {
+        const DoorView* view = AsDoorView(&entity);
+        return view && !(view->GetDoorFlags() & kDoorPassedOver);
+    }
+    if (entity.IsKindOf("evidence")) return entity.IsCharVisible();
+    if (const TriggerView* trigger = AsTriggerView(&entity)) {
+        if (triggerFlag && (trigger->GetTriggerFlags() & kTriggerUseTargetFlag)) *triggerFlag = 1;
+        return trigger->CanUseGeneric();
+    }
+    return false;
+}
+
+} // namespace
 
 CharItem::CharItem()
     : mCount(kModeServerToClient, 0), mLinked(kModeServerToClient, 1), mTarget(kModeServerToClient, 0),
@@ -91,6 +112,11 @@ int32_t CharItem::HeightBand(const EntityHandle& target) const {
 
 int CharItem::GenericUse(uint8_t, const EntityHandle& target) {
     if (target.magic == 0) return 0;
+    // A player's machine names the target: the server takes only what the use key may work.
+    if (owner_ && owner_->IsServerSide() && owner_->IsClientControlled()) {
+        GameEntity* entity = target.GetServerEntity();
+        if (!entity || !TakesGenericUse(*entity, nullptr)) return 0;
+    }
     const char* anim = AnimName(kItemGeneric0 + HeightBand(target));
     mTarget.CopyFrom(target);
     // Without a row for the height the use is done at once, as a take-out without one links at once.
@@ -111,7 +137,12 @@ void CharItem::GenericTrigger() {
     if (!entity) {
         EntityDebugPrint("Generic trigger: (no entity set)");
     } else if (entity->IsKindOf("door")) {
-        entity->Triggered();
+        // An officer of a team on the dynamic side throws the door fast.
+        DoorView* view = AsDoorView(entity);
+        if (view && officer && AITeamFlag(owner_->mCurCharRole.value >= 5 ? 1 : 0))
+            view->ToggleDynamic();
+        else
+            entity->Triggered();
     } else if (entity->IsKindOf("trigger_device") && officer) {
         entity->RunCommandText("UseToolkit", nullptr);
     } else {
@@ -146,18 +177,7 @@ GameEntity* CharItem::FindUseTarget(float h, float p, uint32_t traceFlags) {
 }
 
 int CharItem::AcceptGenericTarget(GameEntity* entity, int* triggerFlag) {
-    if (!entity || !owner_) return 0;
-    bool accepted = false;
-    if (entity->IsKindOf("door")) {
-        accepted = true;
-    } else if (entity->IsKindOf("evidence")) {
-        accepted = entity->IsCharVisible();
-    } else if (entity->IsKindOf("trigger")) {
-        // The trigger's own flags are the level layer's; only its class is known here.
-        accepted = false;
-        (void)triggerFlag;
-    }
-    if (!accepted) return 0;
+    if (!entity || !owner_ || !TakesGenericUse(*entity, triggerFlag)) return 0;
     owner_->mUseTarget.SetFromEntity(entity);
     return 1;
 }

@@ -232,6 +232,9 @@ void door::SetPortals(int open) {
 }
 
 void door::FireTargets(const NetVarString& list, const char* what) {
+    // The server's copy fires its lists; a client's copy spawned or changed in the
+    // same process would reach the server's entities a second time.
+    if (!IsServerSide()) return;
     const char* text = TextOf(list);
     if (!text[0]) return;
     const int found = SendTriggerToTargets(text);

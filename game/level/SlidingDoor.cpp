@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/DebugPrint.h"
 #include "game/data/PluginRegistry.h"
 #include "game/entity/EntityParams.h"
 
@@ -174,6 +175,7 @@ void slidingdoor::SetState(uint8_t state) {
     if (mState.value == state) return;
     mState.value = state;
     mState.NoticeChange();
+    if (IsServerSide()) DebugPrint("Door '%.63s' state %d", GetName(), state);
     if (state == kDoorShut) {
         SetPortals(0);
         SetMass(100.0f);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/GSkin.h"
+#include "engine/anim/GSkinRes.h"
 #include "engine/math/GTransform.h"
 #include "engine/math/Intersect.h"
 #include "game/app/MissionQueries.h"
@@ -292,9 +294,18 @@ void LinkedGun::ComputeBox() {
         GBounds b = GBounds::Empty();
         mBounds.value = skin.GetBounds(b);
     } else if (mLinkType.value == 1) {
-        if (!holder->mSkins[0].Skin()) return;
-        // The held gun is drawn with the character; its box is centred on the holder.
-        const GVector c = holder->GetPos();
+        GSkin* skin = holder->mSkins[0].Skin();
+        if (!skin) return;
+        // The held gun is a part of the character's own model: the box goes where that part is
+        // drawn, in the hand or the holster, and on the holder only when the model has no such part.
+        GVector c = holder->GetPos();
+        const int32_t face =
+            skin->data && skin->IsLoaded() ? skin->data->FindFaceByMaterial(mLinkedMaterial.value.Text()) : -1;
+        if (face >= 0) {
+            // Posed now: a model that was not drawn since it moved still has its old shape.
+            holder->mSkins[0].Deform();
+            skin->GetPolygonTransform(face, &c, nullptr);
+        }
         const float h = mHalfSize.value;
         mBounds.value = {{c.x - h, c.y - h, c.z - h}, {c.x + h, c.y + h, c.z + h}};
     }

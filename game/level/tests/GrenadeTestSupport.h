@@ -33,9 +33,11 @@ public:
     void RestrainCharacter(GameEntity&) override {}
     bool HasBrain(GameEntity&) override { return false; }
     bool CanSee(GameEntity&, GameEntity&, bool) override { return false; }
-    bool TeamFlag(int32_t) override { return false; }
+    bool TeamFlag(int32_t team) override { return team >= 0 && team < 2 && teamFlags[team]; }
     void ApplyTimeBudgets() override {}
 
+    // The manager's flags of teams 0 and 1 (the dynamic side).
+    bool teamFlags[2] = {};
     struct Shot {
         GameEntity* shooter;
         const GameEntity* victim;

@@ -69,6 +69,24 @@ TEST_F(SlidingDoorTest, ADoorThatStartsOpenFiresItsOpenListAsItSpawns) {
     EXPECT_NEAR(d->mPos.value.z, d->mOpenPos.value.z, 0.001f);
 }
 
+TEST_F(SlidingDoorTest, ItsClientCopyFiresNothingSoAToggledTargetStaysToggled) {
+    SpawnServer("doorprobe", {{"TargetName", "opened"}, {"Origin", "32 0 200"}});
+    auto* toggled = Make<door>("door", {200, 0, 0}, {{"TargetName", "toggled"}, {"Origin2", "200 0 64"}});
+    ASSERT_NE(toggled, nullptr);
+    slidingdoor* d = Door({{"opentarget", "opened, toggled"}, {"spawnflags", "1"}});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(toggled->mState.value, kDoorOpening) << "the server's spawn toggles it";
+    Step();
+    auto* copy = dynamic_cast<slidingdoor*>(ClientCopy(*d));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetDoorState(), kDoorOpen);
+    EXPECT_EQ(doortest::ProbeCount("opened"), 1);
+    EXPECT_NE(toggled->mState.value, kDoorClosing) << "not toggled back by the copy";
+    copy->SetState(kDoorShut);
+    copy->SetState(kDoorOpen);
+    EXPECT_EQ(doortest::ProbeCount("opened"), 1) << "a copy's own change fires nothing either";
+}
+
 TEST_F(SlidingDoorTest, OnlyFlag4LetsItTakeAChargeAndItsBreachIsOnlyFast) {
     slidingdoor* plain = Door();
     plain->PlaceSemtex({30, 40, 60});

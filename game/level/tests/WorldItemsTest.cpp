@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "ItemWorldSupport.h"
+#include "engine/EngineUtils.h"
+#include "engine/anim/GSkin.h"
+#include "engine/anim/GSkinRes.h"
 #include "game/characters/GunAmmoModels.h"
 #include "game/data/GunDataTable.h"
 #include "game/entity/EntityCreation.h"
@@ -160,6 +163,46 @@ TEST_F(WorldItemsTest, ALinkedGunWithoutItsCharacterStaysPutAndIsSecuredAtItsFir
     Step(30);
     EXPECT_EQ(EventsOf(kEventSecuredEvidence), 1);
     EXPECT_EQ(linked->mVisible.value, 0);
+}
+
+TEST_F(WorldItemsTest, AHeldSidearmIsPickedAtItsPartOfTheHoldersModel) {
+    // The officers' body, which wears the holster.
+    MarkOfficerTexturesLoaded();
+    Char* officer = AsChar(
+        SpawnServer("VSK", {{"TargetName", "VSK1"}, {"Position", "1"}, {"Skin", "officer"}, {"Origin", "160 0 160"}}));
+    ASSERT_NE(officer, nullptr);
+    GameEntity* made = CreateTemplateEntity("LinkedGun_1911", kEntityTemplateFile,
+                                            {("weapon=" + std::to_string(GunIndex("1911"))).c_str(), "char=VSK1"});
+    auto* linked = dynamic_cast<LinkedGun*>(made);
+    ASSERT_NE(linked, nullptr);
+    ASSERT_EQ(linked->mLinkType.value, 1) << "the sidearm is a part of the body's model";
+    Step(30);
+    auto* copy = dynamic_cast<LinkedGun*>(ClientCopy(*linked));
+    auto* holder = AsActor(ClientCopy(*officer));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(holder, nullptr);
+    GSkin* skin = holder->mSkins[0].Skin();
+    ASSERT_TRUE(skin && skin->data);
+    skin->Deform(true);
+    // Where the holster is drawn: every corner of its faces.
+    GBounds part = GBounds::Empty();
+    for (const GSkinGroup& group : skin->data->groups) {
+        if (!StrEqualNoCase(skin->data->materials[group.material]->name, "handgun")) continue;
+        for (uint32_t f = group.firstFace; f < uint32_t(group.firstFace) + group.faceCount; ++f)
+            for (uint16_t corner : skin->data->faces[f].corners)
+                ExtendBounds(part, skin->positions[skin->data->corners[corner].position]);
+    }
+    ASSERT_FALSE(part.IsEmpty()) << "the figure has a holster";
+    const GVector at = holder->GetPos();
+    ASSERT_FALSE(at.x >= part.min.x && at.x <= part.max.x && at.z >= part.min.z && at.z <= part.max.z &&
+                 at.y >= part.min.y && at.y <= part.max.y);
+    const GBounds& box = copy->mBounds.value;
+    EXPECT_NEAR(box.max.x - box.min.x, 12.0f, 0.001f) << "twice the default half size";
+    const GVector centre{(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2};
+    EXPECT_TRUE(centre.x >= part.min.x - 0.5f && centre.x <= part.max.x + 0.5f && centre.y >= part.min.y - 0.5f &&
+                centre.y <= part.max.y + 0.5f && centre.z >= part.min.z - 0.5f && centre.z <= part.max.z + 0.5f)
+        << "box centred at " << centre.x << " " << centre.y << " " << centre.z << ", holder at " << at.x << " " << at.y
+        << " " << at.z;
 }
 
 TEST_F(WorldItemsTest, ADroppedGunFallsWithItsRoundsAndAnotherOfficerPicksItUp) {

@@ -546,6 +546,8 @@ void AI_Entity::ReportCompliance(const TeamOrder& order, GameEntity* sender) {
             const int64_t dy = brain->position.y - shouter->position.y;
             const int64_t dz = brain->position.z - shouter->position.z;
             shouter->position.distSq = static_cast<uint32_t>(dx * dx + dy * dy + dz * dz);
+            // The shout itself weighs on the target, as an AI officer's does.
+            brain->OnYelledAt(shouter->position.distSq, now);
         }
     } else {
         DisturbByOfficer(*shouter, true);

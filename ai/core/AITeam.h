@@ -60,6 +60,15 @@ enum TeamAction : int32_t {
     kActMovingToMirror = 29,
 };
 
+// The actions of a clearing order, from the move to the door to the last point of the room.
+constexpr bool IsClearingAction(int32_t action) {
+    switch (action) {
+    case kActMoveToClear: case kActClear: case kActClearing: case kActOpenToClear: case kActOpeningToClear:
+    case kActBanging: case kActPieing: case kActMovingToPie: case kActMovingToBang: return true;
+    default: return false;
+    }
+}
+
 // A member's place at a door or in a formation, its rank in the clearing
 // order and the side it leans to (-2..2).
 struct MemberPlace {

@@ -259,6 +259,12 @@ uint8_t AIOfficer::HandleCivilian(float now) {
                 x->StopMove(now, false);
                 x->character->PostComplyEvent(nullptr);
             }
+        } else if (t && IsClearingAction(t->action)) {
+            // Complying and in view, it does not hold up the clearing: it is kept under watch
+            // (disturbed) while the team goes on, and restrained once a restraint is allowed.
+            if (x->claimingOfficer != static_cast<uint8_t>(index))
+                x->NoteDisturbance(now, static_cast<uint8_t>(index));
+            return 0;
         } else {
             engage();
         }

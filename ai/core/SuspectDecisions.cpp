@@ -103,7 +103,8 @@ void AISuspect::OnShot(AICharacter* shooterBrain, float now) {
             if (officer->speechTimer.MaySpeak(now, 2)) officer->Say(now, "SUSPECT_DOWN", 0, "DYNAMIC", nullptr, 2);
             reported = 1;
         } else if (Condition() == kCharDead) {
-            officer->Say("SUSPECT_NEUT", now);
+            // Reported once: the hits that follow on the body are not news.
+            if (!reported) officer->Say("SUSPECT_NEUT", now);
             reported = 1;
             evacuationPending = 1;
             if (character) {

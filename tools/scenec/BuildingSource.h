@@ -4,7 +4,8 @@
 //
 //   # comment                     (to the end of the line)
 //   texscale 64                   world units per texture repeat (default 64)
-//   solid 0x88 0                  contents class bits and surface type of the walls' solid (default 0x88 0)
+//   solid 0x80 0                  contents class bits and surface type of the walls' solid (default 0x80 0:
+//                                 a wall to every trace, and cover to the AI's grid trace)
 //   surface <texture> <type>      the surface type (0 to 15, or a material name such as Carpet) of the
 //                                 solid behind that texture; a floor's texture wins over a wall's
 //   room <name>                   a cell; its box is the space inside its walls
@@ -90,7 +91,7 @@ struct Entity {
 
 struct Building {
     float texScale = 64.0f;
-    uint16_t solidContents = 0x88;
+    uint16_t solidContents = 0x80;
     // Texture name (any case) and surface type.
     std::vector<std::pair<std::string, int>> surfaces;
     std::vector<Room> rooms;

@@ -1,6 +1,7 @@
 // The building run with the real AI and no suspect: the hostage left alone
 // stops complying, and an officer at arm's length who calls for compliance
-// (the order's own handler) has it complying again, with its line, within 4 s.
+// (the order's own handler) has it complying again, with its line, within 4 s; and the
+// player's calls talking a calm suspect down.
 #include "BehaviourTestSupport.h"
 #include "ai/core/TeamOrder.h"
 
@@ -37,6 +38,40 @@ TEST_F(HostageComplianceRunTest, AHostageLeftAloneUncompliesAndAnOfficersCallBri
     EXPECT_EQ(hostage.character->mState.value, kCharComplying);
     EXPECT_LE(frames, 100) << "within 4 s of the first call";
     EXPECT_TRUE(dialog.Said("COMPLY_1") || dialog.Said("COMPLY_2") || dialog.Said("COMPLY_3"));
+}
+
+// The player's calls (the compliance order from his own officer brain, which never shouts by
+// itself) weigh on a calm, unarmed suspect at once, and talk him down; merely looked at, he
+// is frightened but not told what to do, and stays free.
+TEST_F(HostageComplianceRunTest, ThePlayersCallsTalkACalmSuspectDown) {
+    for (const bool calls : {true, false}) {
+        SCOPED_TRACE(calls ? "called at" : "only looked at");
+        StartOver();
+        GameSrand(7);
+        Officer(0, 0, 115, 36);
+        Suspect(150, 36);
+        ASSERT_NE(MakeManager(), nullptr);
+        AIOfficer& player = manager->officers[0];
+        AISuspect& suspect = manager->suspects[0];
+        player.character->mIsClientControlled.value = 1;
+        suspect.hasWeapon = 0;
+        suspect.stress.Set(0);
+        suspect.aggression.Set(10);
+        suspect.courage.Set(0);
+        TeamOrder order;
+        order.command = 7;
+        order.target.SetFromEntity(suspect.character);
+        if (calls) {
+            manager->ReportCompliance(order, player.character);
+            EXPECT_GT(suspect.stress.Get(), 0) << "the call itself is heard";
+        }
+        for (int call = 0; call < 8 && suspect.character->mState.value != kCharComplying; ++call) {
+            if (calls && call > 0) manager->ReportCompliance(order, player.character);
+            for (int f = 0; f < 50 && suspect.character->mState.value != kCharComplying; ++f)
+                Step();
+        }
+        EXPECT_EQ(suspect.character->mState.value == kCharComplying, calls);
+    }
 }
 
 } // namespace

@@ -196,6 +196,51 @@ TEST_F(EncountersTest, TheClaimingOfficerGasesOneWhoKeepsRefusingButNeverAnImmun
     }
 }
 
+// A hostage who complies and is in view is kept under watch, but holds a clearing up no longer:
+// the officer goes on with the room unless the order is to restrain it.
+// Each hit of the officer's own fire on the body comes back to him: the death is reported once.
+TEST_F(EncountersTest, HitsOnASuspectTheOfficerKilledReportTheDeathOnce) {
+    AICharacter& s = Place(3, 60, 40);
+    Ready();
+    SetCondition(s, kCharDead);
+    officer->actionTarget = &s;
+    for (int hit = 0; hit < 3; ++hit)
+        static_cast<AISuspect&>(s).OnShot(officer, app.gameTime + 5.0f * float(hit));
+    ASSERT_EQ(Keys().size(), 1u);
+    EXPECT_EQ(Keys()[0], "SUSPECT_NEUT");
+    EXPECT_EQ(s.reported, 1);
+}
+
+TEST_F(EncountersTest, AComplyingWatchedHostageHoldsUpNoClearing) {
+    AICharacter& x = Place(4, 60, 40);
+    Ready();
+    AITeam* t = FindAITeam(kTeamRed);
+    ASSERT_NE(t, nullptr);
+    const struct Case {
+        const char* name;
+        int32_t action;
+        uint8_t acted;
+    } cases[] = {
+        {"moving to clear", kActMoveToClear, 0},
+        {"clearing", kActClearing, 0},
+        {"pieing", kActPieing, 0},
+        {"no order: covered", kActNone, 1},
+        {"following: covered", kActFollow, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCondition(x, kCharComplying);
+        Sees(x);
+        x.claimingOfficer = kNoOfficer;
+        x.evacuationDeadline = app.gameTime + 100.0f; // no restraint due
+        t->action = c.action;
+        officer->commandState = CmdState::InPosition;
+        EXPECT_EQ(officer->HandleCivilian(app.gameTime), c.acted);
+        EXPECT_EQ(x.claimingOfficer, officer->index) << "watched either way";
+        if (c.acted == 0) EXPECT_EQ(officer->commandState, CmdState::InPosition) << "the order goes on";
+    }
+}
+
 TEST_F(EncountersTest, AnOfficerDownedByASuspectLeavesForHisPairsTeamAndReleasesHisClaims) {
     AICharacter& s = Place(3, 60, 40);
     AICharacter& claimed = Place(2, 80, 20);

@@ -96,7 +96,7 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
     ExpectQuiet([] {
         const MapData* demo = GetMapData("demo");
         EXPECT_STREQ(demo->name.Text(), "demo");
-        EXPECT_STREQ(demo->loadouts[3].rifle.Text(), "BEN12");
+        EXPECT_STREQ(demo->loadouts[3].rifle.Text(), "BEN"); // the whole word: Blue1 carries the shotgun
         EXPECT_STREQ(demo->previewPicture.Text(), "demo_preview.bmp");
         EXPECT_STREQ(demo->description.Text(), LookupString("map_demo_desc"));
         EXPECT_EQ(GetMapLoadTable()->CountEntries("demo"), 2);

@@ -145,7 +145,7 @@ end
         scene.World()->RayCast(hit, r.from, r.to, 1e8f, 0xFF);
         ASSERT_TRUE(hit.IsHit());
         EXPECT_EQ(hit.surfaceType, r.type) << r.to.x << " " << r.to.y;
-        EXPECT_EQ(hit.contents & 0xFF, 0x88u);
+        EXPECT_EQ(hit.contents & 0xFF, 0x80u) << "a wall to the AI's grid trace";
     }
     SceneFileContents demo;
     ASSERT_TRUE(Load(Compile(ReadDemoSource()), demo));

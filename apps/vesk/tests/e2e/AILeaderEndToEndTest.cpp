@@ -88,7 +88,7 @@ TEST_F(AILeaderEndToEnd, WithThePlayerDownTheFirstOfficerStandingLeadsTheElement
     ASSERT_NE(decided, std::string::npos) << log.substr(handed);
     const size_t said = log.find("Dialog line ELEMENT.STK_INT_TRY_DOR.STEALTH for speaker 1\n", decided);
     ASSERT_NE(said, std::string::npos) << "the leader orders the door tried, quietly\n" << log.substr(decided);
-    const size_t tried = log.find("Dialog line RED_TEAM.I_TRY_DOOR.STEALTH", said);
+    const size_t tried = log.find("_TEAM.I_TRY_DOOR.STEALTH", said); // either pair's
     ASSERT_NE(tried, std::string::npos) << log.substr(said);
     EXPECT_NE(log.find("Dialog line ELEMENT.STK_INT_DOROPEN.", tried), std::string::npos) << log.substr(tried);
     EXPECT_NE(log.find("Showing screen 2\n", tried), std::string::npos) << "the death view ends the mission";

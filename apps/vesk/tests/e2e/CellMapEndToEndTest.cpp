@@ -6,6 +6,7 @@
 
 #include "DemoCopy.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,22 @@ TEST_F(CellMapEndToEnd, TheDemoRunsOnItsCellMapOrWarnsAndGoesOn) {
         EXPECT_EQ(log.find("AI Not Initialized") != std::string::npos, warned) << log;
         EXPECT_EQ(log.find("Waypoint at"), std::string::npos) << log;
     }
+}
+
+// The cover record is the last 12 bytes of each 72-byte cube record; the file ends in a 4-byte trailer.
+// The building's walls are walls to the AI's grid trace, so most cubes have cover toward some side.
+TEST(CellMapAsBuilt, MostCubesOfTheDemoHaveCover) {
+    const std::string built = ReadAll(fs::path(VESK_DATA_DIR) / "demo.ccm");
+    constexpr size_t kRecord = 72, kCover = 60;
+    ASSERT_GT(built.size(), kRecord);
+    ASSERT_EQ((built.size() - 4) % kRecord, 0u);
+    const size_t cubes = (built.size() - 4) / kRecord;
+    size_t covered = 0;
+    for (size_t c = 0; c < cubes; ++c) {
+        const char* cover = built.data() + c * kRecord + kCover;
+        covered += std::any_of(cover, cover + 12, [](char b) { return b != 0; }) ? 1 : 0;
+    }
+    EXPECT_GT(covered * 2, cubes) << covered << " of " << cubes;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,22 @@ std::string EditedDemo(const std::string& leftOut, const std::string& keyed, con
                                 });
 }
 
+// How far east (into the office, whose west wall is at x 400) any member of the element stood
+// in the team's notes between the two places of the log.
+float FarthestEast(const std::string& log, size_t from, size_t to) {
+    float farthest = -1e9f;
+    for (size_t at = log.find("AI team 2 action ", from); at < to; at = log.find("AI team 2 action ", at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        for (size_t p = line.find("officer "); p != std::string::npos; p = line.find("officer ", p + 1)) {
+            unsigned id = 0;
+            float x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str() + p, "officer %u at %f,%f,%f", &id, &x, &y, &z) == 4)
+                farthest = std::max(farthest, x);
+        }
+    }
+    return farthest;
+}
+
 class DemoClearingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,16 +70,7 @@ protected:
 
     // The demo's debug notes after the frames; Enter skips the opening text.
     std::string Run(int frames, const std::string& keys, const std::string& orders, const std::string& options = "") {
-        std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=" << mods << "\n";
-        const fs::path log = folder / "debug.txt";
-        const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-                                    " VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter" + keys +
-                                    "' VESK_HEADLESS_ORDERS='" + orders + "' timeout 500 '" VESK_BINARY
-                                    "' -screensize 640 480 -nointro " +
-                                    options + " -map demo > '" + (folder / "out.txt").string() + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
-        return ReadAll(log);
+        return democopy::RunDemo(folder, mods, frames, keys, orders, options);
     }
 
     fs::path folder;
@@ -79,7 +87,8 @@ TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClear
     const std::string log = Run(kClearFrames, "", kStackThenClear);
     EXPECT_NE(log.find("Activating mod 'quiet'"), std::string::npos) << log;
     EXPECT_EQ(log.find("Placed BG1 'gunman_a'"), std::string::npos) << "the copy has no gunman";
-    const size_t tried = log.find("Dialog line RED_TEAM.I_TRY_DOOR.STEALTH");
+    // The pair whose member stands nearest the door tries it.
+    const size_t tried = log.find("_TEAM.I_TRY_DOOR.STEALTH");
     ASSERT_NE(tried, std::string::npos) << log;
     const size_t used = log.find(": generic use\n", tried);
     const size_t opened = log.find("Dialog line ELEMENT.STK_INT_DOROPEN.STEALTH", tried);
@@ -91,6 +100,8 @@ TEST_F(DemoClearingEndToEnd, AQuietClearOpensTheOfficeDoorPiesTheDoorwayAndClear
     ASSERT_NE(cleared, std::string::npos) << log.substr(tried);
     EXPECT_EQ(Count(log, ".CLEARED."), 1u) << "one report";
     EXPECT_EQ(log.find("I_BREACH"), std::string::npos) << "a quiet entry";
+    // The office's points are walked before the report: an officer goes well past the door.
+    EXPECT_GT(FarthestEast(log, tried, cleared), 440.0f) << log.substr(tried, cleared - tried);
 }
 
 // F5 makes the side dynamic; the door is locked in this copy.
@@ -101,8 +112,9 @@ TEST_F(DemoClearingEndToEnd, ALoudClearBreachesTheLockedOfficeDoorAndClearsAtOnc
     const size_t breach = log.find(".I_BREACH.");
     ASSERT_NE(breach, std::string::npos) << log;
     EXPECT_EQ(log.find("I_TRY_DOOR"), std::string::npos) << "a locked door is not tried in a dynamic entry";
-    // Nobody of the demo's team carries a breaching round: the door is blown with C2.
-    const size_t blown = log.find("Blowing semtex: sending BlowSemtex to office_door", breach);
+    // Blue1 carries the shotgun with its breaching rounds: the door is shot open, not blown.
+    const size_t blown = log.find("benelli: using item", breach);
+    EXPECT_EQ(log.find("Blowing semtex"), std::string::npos) << "the round comes before C2";
     const size_t cleared = log.find("Dialog line ELEMENT.CLEARED.", breach);
     ASSERT_NE(cleared, std::string::npos) << log.substr(breach);
     EXPECT_LT(blown, cleared) << log.substr(breach);

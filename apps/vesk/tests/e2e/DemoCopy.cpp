@@ -68,4 +68,17 @@ bool MakeDemoMod(const fs::path& folder, const std::string& mod, const std::stri
     return true;
 }
 
+std::string RunDemo(const fs::path& folder, const std::string& mods, int frames, const std::string& keys,
+                    const std::string& orders, const std::string& options) {
+    std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=" << mods << "\n";
+    const fs::path log = folder / "debug.txt";
+    const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
+                                log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+                                " VESK_HEADLESS_KEYS='3:enter,4:enter,6:enter" + keys + "' VESK_HEADLESS_ORDERS='" +
+                                orders + "' timeout 500 '" VESK_BINARY "' -screensize 640 480 -nointro " + options +
+                                " -map demo > '" + (folder / "out.txt").string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) return "the program failed:\n" + ReadAll(folder / "out.txt");
+    return ReadAll(log);
+}
+
 } // namespace democopy

@@ -28,4 +28,10 @@ std::string EditedDemo(const std::function<bool(const std::string& block)>& keep
 bool MakeDemoMod(const std::filesystem::path& folder, const std::string& mod, const std::string& source,
                  std::string& error);
 
+// The demo started headless in `folder` (its vesk.ini names the build's content and the mods)
+// for `frames` frames with the keys (Enter skips the opening text) and headless orders given;
+// its debug notes.
+std::string RunDemo(const std::filesystem::path& folder, const std::string& mods, int frames, const std::string& keys,
+                    const std::string& orders, const std::string& options = "");
+
 } // namespace democopy

@@ -60,7 +60,7 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
     ASSERT_NE(attacking, std::string::npos) << log.substr(readying);
 
     // His shots go to the team: a shot from the office ends within 48 units of where the
-    // team's last log line put its leader (the player) or one of its officers, or, stopped
+    // element's last log line put its leader (the player) or one of its four officers, or, stopped
     // short by what stood between (the office door swung open), was on its way there: its
     // line passes that near beyond its end. Officers who fire first may take him down, so
     // his first shots may go to them.
@@ -71,7 +71,7 @@ TEST_F(SuspectEndToEnd, TheOfficeGunmanReadiesAndAttacksOnceTheDoorOpens) {
         float sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
         unsigned id = 0;
         const std::string line = log.substr(at, end - at);
-        const size_t team = log.rfind("AI team 0 action", at);
+        const size_t team = log.rfind("AI team 2 action", at); // the element: all four and the leader
         if (std::sscanf(line.c_str(), "Shot trace %u from %f %f %f to %f %f %f", &id, &sx, &sy, &sz, &ex, &ey, &ez) ==
                 7 &&
             team != std::string::npos && sx > 450.0f) {

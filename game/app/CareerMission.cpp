@@ -109,6 +109,8 @@ void Career::BeginMission() {
     BuildObjectives(characters, false);
     current_->objectives = objectives_;
     resultsReceived_ = false;
+    DebugPrint("Mission '%s' begun with %d characters and %d objectives", current_->name.Text(),
+               static_cast<int>(current_->characters.size()), objectives_ ? objectives_->Count() : 0);
 }
 
 void Career::LoadMissionObjectives() {
@@ -194,6 +196,8 @@ void Career::RecordGameEvent(uint32_t word) {
     record.events.push_back(word);
     const uint32_t type = GameEventType(word);
     MissionCharacter* target = record.FindCharacterByIndex(GameEventTarget(word));
+    DebugPrint("Game event %s about %u by %u%s", GameEventTypeName(static_cast<int32_t>(type)), GameEventTarget(word),
+               GameEventActor(word), target ? "" : " (no such character)");
     if (!target) return;
 
     if (type == kEventFiredShot) {

@@ -566,6 +566,11 @@ void GameServer::Update() {
     ReleasePendingDeletions();
 }
 
+GameEntity* GameServer::GetStandardEntity(::StandardEntity kind) {
+    const EntityRecord* record = StandardEntity(static_cast<int32_t>(kind));
+    return record && !record->deleted ? record->entity : nullptr;
+}
+
 void GameServer::Stop() {
     EntityDebugPrint("Server stopped");
     const std::vector<uint8_t> payload = BuildResultsMessage();

@@ -120,6 +120,9 @@ public:
     void PostDelayedMessage(const EntityMessage& message, uint32_t code, float delay) override;
     GameEntity* FindCellEntity(int32_t cellNumber) override;
     GameEntity* GetClientPlayerChar(int32_t clientId) override { return GetClientCharacter(clientId); }
+    // The senders the start made, through which shots, deaths, sounds and lines reach the
+    // clients and the mission record; null before the start and for the client-only AI status.
+    GameEntity* GetStandardEntity(::StandardEntity kind) override;
     GameEntity* FindCellEntityForCell(int32_t sceneCell);
     // The character of that client's link, or null.
     GameEntity* GetClientCharacter(int32_t clientId) const;

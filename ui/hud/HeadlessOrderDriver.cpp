@@ -53,12 +53,13 @@ bool ReadPoint(const std::string& text, HeadlessOrder& order) {
     return true;
 }
 
-// The client's entity of that name, without regard to case.
+// The client's entity of that name, without regard to case; a character also by its own
+// name (the placed people carry their start's name there, not as an entity name).
 GameEntity* ClientEntityNamed(const std::string& name) {
     if (name.empty()) return nullptr;
     EntityHandle cursor;
     while (GameEntity* e = cursor.NextClientEntity())
-        if (StrEqualNoCase(e->GetName(), name.c_str())) return e;
+        if (StrEqualNoCase(e->GetName(), name.c_str()) || StrEqualNoCase(e->GetCharName(), name.c_str())) return e;
     return nullptr;
 }
 

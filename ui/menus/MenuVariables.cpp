@@ -493,6 +493,8 @@ ResourceHandle MenuVariables::GetTabHighlightSprite(int32_t officer, int32_t cur
 Str MenuVariables::BuildMissionReport(const char* mission) {
     MenuServices* s = S();
     if (!s) return Str();
+    // The debriefs name no map: "Mission" is the one just played (its record, or the results kept of it).
+    if (StrEqualNoCase(mission, "Mission")) mission = "";
     std::string text;
     const std::string indent = "     ";
     auto group = [&](const char* title, std::initializer_list<std::pair<const char*, int32_t>> rows, bool last) {

@@ -61,6 +61,29 @@ TEST_F(GameServerTest, TheStartMakesTheStandardEntitiesInOrderFromSerial1825) {
     EXPECT_EQ(server->DirectLinks(), 0);
 }
 
+// What the game services ask the server game for by kind: the sender of that class once
+// started, nothing before, and nothing for the status entity only clients keep.
+TEST_F(GameServerTest, TheServicesFindEachStartedSenderByKind) {
+    const struct {
+        StandardEntity kind;
+        const char* className;
+    } kinds[] = {{StandardEntity::kSoundSender, "SoundSender"},
+                 {StandardEntity::kEffectSender, "EffectSender"},
+                 {StandardEntity::kHitSolidSender, "HitSolidSender"},
+                 {StandardEntity::kDialogPlayer, "DialogPlayer"},
+                 {StandardEntity::kGameEventSender, "GameEventSender"}};
+    EntityServerGame& game = *server;
+    for (const auto& k : kinds)
+        EXPECT_EQ(game.GetStandardEntity(k.kind), nullptr) << k.className << " before the start";
+    StartServer();
+    for (const auto& k : kinds) {
+        GameEntity* entity = game.GetStandardEntity(k.kind);
+        ASSERT_NE(entity, nullptr) << k.className;
+        EXPECT_STREQ(entity->GetClassName(), k.className);
+    }
+    EXPECT_EQ(game.GetStandardEntity(StandardEntity::kAISender), nullptr);
+}
+
 TEST_F(GameServerTest, AnUnknownClassIsIgnoredAndLeavesTheSerial) {
     const uint16_t before = server->NextSerial();
     EXPECT_EQ(Spawn("NoSuchClass"), nullptr);

@@ -91,7 +91,10 @@ public:
     void PrevEntryPort(int32_t) override { calls.push_back("PrevEntryPort"); }
     bool GetStealthMode() override { return stealth; }
     void SetStealthMode(bool on) override { stealth = on; }
-    int32_t GetMissionStat(int32_t code, int32_t, const char*) override { return stats[code]; }
+    int32_t GetMissionStat(int32_t code, int32_t, const char* name) override {
+        statMission = name;
+        return stats[code];
+    }
     int32_t GetCareerStat(int32_t code, int32_t) override { return 100 + code; }
     int32_t CountCurrentMissionEvents(int32_t type, int32_t) override { return events[type]; }
     int32_t SumLeadership() override { return 77; }
@@ -127,6 +130,7 @@ public:
 
     std::map<int32_t, FakeOfficer> officers;
     std::map<int32_t, int32_t> primary, positionRoles, stats, events;
+    std::string statMission; // the mission name of the last statistic asked
     std::map<std::pair<int32_t, int32_t>, int32_t> counts;
     std::vector<std::string> calls;
     std::map<int32_t, ResourceHandle> portraits;

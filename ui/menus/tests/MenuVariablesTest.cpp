@@ -154,5 +154,20 @@ TEST_F(MenuVariablesTest, TheTwoReportsHaveTheirExactTexts) {
     EXPECT_EQ(Text("Leader", "FullLeaderShip"), "Sv\t\t11%\nFo\t\t12%\nRe\t\t13%\nRs\t\t14%\nSu\t\t15%\nCu\t\t16%");
 }
 
+// The career page names its map; the debriefs say "Mission" for the one just played, whose
+// statistics the career keeps under the empty name once the results have come.
+TEST_F(MenuVariablesTest, TheMissionReportAsksForTheNamedMissionOrTheOneJustPlayed) {
+    const struct {
+        const char* subject;
+        const char* asked;
+    } cases[] = {{"demo", "demo"}, {"Mission", ""}, {"mission", ""}, {"MissionA", "MissionA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        services.career.statMission = "unset";
+        Text(c.subject, "MissionReport");
+        EXPECT_EQ(services.career.statMission, c.asked);
+    }
+}
+
 } // namespace
 } // namespace menu_test

@@ -68,15 +68,8 @@ protected:
 };
 
 TEST_F(CareerMissionEndToEnd, AnAcceptedMissionKeepsTheLeadersScoreAndAnOfficersInjuryInTheSave) {
-    // Main menu: Career, the standard career, the personal file's names, sergeant 2, the
-    // confirmation, and the board saved as "Test1".
-    const char* career = "10:move 960 522,12:click 960 522,40:move 1115 663,42:click 1115 663,"
-                         "80:move 900 300,82:click 900 300,90:type Anna,100:move 900 380,102:click 900 380,"
-                         "110:type Kowal,120:move 900 460,122:click 900 460,126:type Ace,"
-                         "140:move 1680 988,142:click 1680 988,170:move 508 423,172:click 508 423,"
-                         "200:move 1680 988,202:click 1680 988,230:click 1680 988,"
-                         "260:move 1408 986,262:click 1408 986,270:type Test1,280:move 1076 785,282:click 1076 785";
-    std::string text = Run(career, 300);
+    // Main menu: a new career, its board saved as "Test1".
+    std::string text = Run(democopy::kNewCareerTest1, 300);
     const Save before = ReadSave("Test1.sav");
     ASSERT_EQ(before.bytes.size(), kFirstRecordAt + kOfficers * kOfficerSize) << "no record yet\n" << text;
     const uint8_t red1 = before.Byte(kRolesAt);

@@ -15,6 +15,17 @@ std::string ReadAll(const std::filesystem::path& path);
 // "vesk.ini" finds the build's content.
 std::filesystem::path NewGameFolder(const std::string& prefix);
 
+// The keys (menus at 1920 x 1080, the program at 800 x 600) that make a new career from the main
+// menu: Career, the standard career, the personal file's names (Anna Kowal, "Ace"), sergeant 2,
+// the confirmation, and the board saved as "Test1"; 300 frames are enough.
+inline constexpr const char* kNewCareerTest1 =
+    "10:move 960 522,12:click 960 522,40:move 1115 663,42:click 1115 663,"
+    "80:move 900 300,82:click 900 300,90:type Anna,100:move 900 380,102:click 900 380,"
+    "110:type Kowal,120:move 900 460,122:click 900 460,126:type Ace,"
+    "140:move 1680 988,142:click 1680 988,170:move 508 423,172:click 508 423,"
+    "200:move 1680 988,202:click 1680 988,230:click 1680 988,"
+    "260:move 1408 986,262:click 1408 986,270:type Test1,280:move 1076 785,282:click 1076 785";
+
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
 

@@ -163,6 +163,27 @@ TEST_F(StartupContent, TheMenuFileNamesFontsAndTextsThatExist) {
         EXPECT_EQ(definitions.count(screen), 1u) << screen;
 }
 
+// A character who drops a gun, is secured or respawns makes the gun's "Gun_" and "LinkedGun_"
+// entities by name: a gun without them ends the game with a missing-entry error.
+TEST_F(StartupContent, EveryGunHasTheEntitiesItIsDroppedAndHeldAs) {
+    std::istringstream guns(Content("guns.dat"));
+    const std::string templates = Content("EntTemplates.dat");
+    std::string line;
+    int checked = 0;
+    while (std::getline(guns, line)) {
+        std::istringstream words(line);
+        std::string name, number;
+        // A gun's row: its name, then its numbers.
+        if (line.rfind("    ", 0) != 0 || !(words >> name >> number) || name.rfind("//", 0) == 0 ||
+            number.find_first_not_of("0123456789.") != std::string::npos)
+            continue;
+        ++checked;
+        for (const std::string entity : {"    Gun_" + name + " ", "    LinkedGun_" + name + " "})
+            EXPECT_NE(templates.find(entity), std::string::npos) << entity;
+    }
+    EXPECT_GE(checked, 5);
+}
+
 TEST_F(StartupContent, ThePointerIsAKeyedSprite) {
     const std::string cursor = Content("cursor.bmp");
     BmpImage image;

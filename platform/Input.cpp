@@ -1,4 +1,5 @@
 // Keyboard and mouse input in Win32 form, queued by both backends.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/detail/Core.h"
@@ -182,6 +183,22 @@ Letterbox FitLetterbox(int lw, int lh, int ow, int oh) {
     b.offsetX = (ow - b.logicalW * b.scale) / 2.0;
     b.offsetY = (oh - b.logicalH * b.scale) / 2.0;
     return b;
+}
+
+Point FitWindowToArea(int lw, int lh, int aw, int ah) {
+    lw = lw > 0 ? lw : 1;
+    lh = lh > 0 ? lh : 1;
+    aw = aw > 0 ? aw : 1;
+    ah = ah > 0 ? ah : 1;
+    if (lw <= aw && lh <= ah) return {lw, lh};
+    // Integer arithmetic: the result never exceeds the area by a rounding.
+    const int64_t byWidth = static_cast<int64_t>(aw) * lh, byHeight = static_cast<int64_t>(ah) * lw;
+    if (byWidth <= byHeight) return {aw, static_cast<int32_t>(std::max<int64_t>(byWidth / lw, 1))};
+    return {static_cast<int32_t>(std::max<int64_t>(byHeight / lh, 1)), ah};
+}
+
+void BreakPointerTravel() {
+    core().pointerBreaks.fetch_add(1);
 }
 
 Point OutputToLogical(const Letterbox& b, int x, int y) {

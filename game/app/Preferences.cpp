@@ -119,7 +119,13 @@ int Preferences::Load(const char* name, bool adapterOnly) {
     fileName.Assign(name);
     if (!adapterOnly) ResetKeyBindings();
     File file(name ? plat::OpenFile(name, "rb") : nullptr);
-    if (!file) return 0;
+    GEngine* engine = Engine();
+    if (!file) {
+        // No file yet: the adapter is still the one the engine chose, so that the first save
+        // stores that choice and not the software rasteriser of an unknown adapter.
+        if (!adapterOnly && engine && engine->rendererKind != 0) adapter = engine->rendererKind;
+        return 0;
+    }
     bool sawDetail = false;
     std::string line;
     while (ReadLine(file.get(), line)) {
@@ -136,7 +142,6 @@ int Preferences::Load(const char* name, bool adapterOnly) {
             ReadFullLine(key.c_str(), value.c_str(), sawDetail);
     }
     file.reset();
-    GEngine* engine = Engine();
     if (!adapterOnly && engine && engine->rendererKind != 0) adapter = engine->rendererKind;
     StepResolution(+1);
     StepResolution(-1);

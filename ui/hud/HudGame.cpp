@@ -203,6 +203,7 @@ public:
         const plat::Point centre = ViewportCentre();
         plat::SetCursorPos(centre.x, centre.y);
     }
+    uint32_t PointerBreaks() override { return plat::PointerBreaks(); }
     GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t flags,
                       GameEntity* ignore) override {
         TraceResult result;

@@ -186,6 +186,33 @@ TEST_F(PreferencesTest, TheAdapterOnlyReadTakesAdapterModesAndIdentifiers) {
     EXPECT_EQ(std::memcmp(engine->secondaryAdapterId, none, 16), 0);
 }
 
+// A first start has no file: what it saves is the adapter the engine chose, so the next start's
+// adapter-only read picks that one again and not the software rasteriser.
+TEST_F(PreferencesTest, AFirstStartKeepsTheAdapterTheEngineChose) {
+    const struct {
+        int32_t chosen;
+        const char* line;
+    } cases[] = {{2, "adapter=primary\n"}, {1, "adapter=secondary\n"}, {3, "adapter=software\n"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "vesk.cfg");
+        prefs.adapter = 0;
+        engine->rendererKind = c.chosen;
+        EXPECT_EQ(prefs.Load("vesk.cfg", false), 0) << "no file yet";
+        EXPECT_EQ(prefs.adapter, c.chosen);
+        prefs.Save();
+        EXPECT_NE(Saved().find(c.line), std::string::npos) << c.chosen;
+        Preferences next;
+        next.host = &host;
+        next.Load("vesk.cfg", true);
+        EXPECT_EQ(next.adapter, c.chosen);
+    }
+    // The adapter-only read of a first start knows of no choice yet: the engine picks.
+    std::filesystem::remove(dir / "vesk.cfg");
+    prefs.adapter = 0;
+    EXPECT_EQ(prefs.Load("vesk.cfg", true), 0);
+    EXPECT_EQ(prefs.adapter, 0);
+}
+
 TEST_F(PreferencesTest, TheSaveWritesEveryLineInOrder) {
     AddMode(640, 480, 2, 1);
     AddMode(800, 600, 1, 0);

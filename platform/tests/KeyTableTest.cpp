@@ -101,14 +101,14 @@ TEST(WindowFit, AWindowLargerThanTheDesktopShrinksToItKeepingItsShape) {
         int lw, lh, aw, ah;
         Point want;
     } cases[] = {
-        {640, 480, 1024, 768, {640, 480}},       // room to spare: the game's own size
-        {1024, 768, 1024, 768, {1024, 768}},     // exactly the area
-        {1920, 1080, 1016, 732, {1016, 571}},    // 16:9 on a 1024x768 desktop: bound by the width
-        {1920, 1080, 1912, 1044, {1856, 1044}},  // on a 1920x1080 desktop with its frame: the height
-        {1024, 768, 1016, 732, {976, 732}},      // 4:3 a few pixels too tall
-        {1920, 1080, 0, -5, {1, 1}},             // no area reported: still a window
-        {0, 0, 800, 600, {1, 1}},                // nothing asked
-        {30000, 1, 1000, 1000, {1000, 1}},       // a sliver keeps at least a pixel
+        {640, 480, 1024, 768, {640, 480}},      // room to spare: the game's own size
+        {1024, 768, 1024, 768, {1024, 768}},    // exactly the area
+        {1920, 1080, 1016, 732, {1016, 571}},   // 16:9 on a 1024x768 desktop: bound by the width
+        {1920, 1080, 1912, 1044, {1856, 1044}}, // on a 1920x1080 desktop with its frame: the height
+        {1024, 768, 1016, 732, {976, 732}},     // 4:3 a few pixels too tall
+        {1920, 1080, 0, -5, {1, 1}},            // no area reported: still a window
+        {0, 0, 800, 600, {1, 1}},               // nothing asked
+        {30000, 1, 1000, 1000, {1000, 1}},      // a sliver keeps at least a pixel
     };
     for (const auto& c : cases) {
         const Point got = FitWindowToArea(c.lw, c.lh, c.aw, c.ah);

@@ -30,11 +30,11 @@ protected:
     // One run; the PNG of its last frame.
     std::string Run(const std::string& arguments, int frames, const std::string& keys = "") {
         const fs::path log = folder / "debug.txt";
-        const std::string command = "cd '" + folder.string() +
-                                    "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-                                    " VESK_HEADLESS_KEYS='" + keys + "' VESK_HEADLESS_SHOT='" + (folder / "last.png").string() + "' VESK_DEBUG_LOG='" +
-                                    log.string() + "' timeout 300 '" + VESK_BINARY + "' " + arguments + " > '" +
-                                    (folder / "out.txt").string() + "' 2>&1";
+        const std::string command =
+            "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+            " VESK_HEADLESS_KEYS='" + keys + "' VESK_HEADLESS_SHOT='" + (folder / "last.png").string() +
+            "' VESK_DEBUG_LOG='" + log.string() + "' timeout 300 '" + VESK_BINARY + "' " + arguments + " > '" +
+            (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         lastLog = ReadAll(log);
         return ReadAll(folder / "last.png");
@@ -50,10 +50,9 @@ TEST_F(WindowEndToEnd, EachScreenIsDrawnAtItsOwnSizeAndTheFirstStartKeepsTheChos
     EXPECT_EQ(Big32(menus, 16), 1920u) << lastLog;
     EXPECT_EQ(Big32(menus, 20), 1080u);
     const std::string config = ReadAll(folder / "VESK.cfg");
-    const char* chosen = lastLog.find("Using primary 3D adapter") != std::string::npos ? "adapter=primary\n"
-                         : lastLog.find("Using secondary 3D adapter") != std::string::npos
-                             ? "adapter=secondary\n"
-                             : "adapter=software\n";
+    const char* chosen = lastLog.find("Using primary 3D adapter") != std::string::npos     ? "adapter=primary\n"
+                         : lastLog.find("Using secondary 3D adapter") != std::string::npos ? "adapter=secondary\n"
+                                                                                           : "adapter=software\n";
     EXPECT_NE(config.find(chosen), std::string::npos) << config << lastLog;
 
     // The mission, its briefing skipped, at the size the command line gives: 4:3, not the

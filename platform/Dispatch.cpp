@@ -51,6 +51,7 @@ bool SetDisplayMode(int width, int height, int bitsPerPixel) {
         c.modeH = height;
     }
     FitFullScreenWindows();
+    detail::BreakPointerTravel();
     svc.DisplayModeChanged();
     return true;
 }
@@ -63,6 +64,7 @@ bool RestoreDisplayMode() {
         c.modeW = c.modeH = 0;
     }
     FitFullScreenWindows();
+    detail::BreakPointerTravel();
     svc.DisplayModeChanged();
     return true;
 }

@@ -1,4 +1,5 @@
 // Keyboard and mouse input in Win32 form, queued by both backends.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/detail/Core.h"
@@ -184,17 +185,25 @@ Letterbox FitLetterbox(int lw, int lh, int ow, int oh) {
     return b;
 }
 
+Point FitWindowToArea(int lw, int lh, int aw, int ah) {
+    lw = lw > 0 ? lw : 1;
+    lh = lh > 0 ? lh : 1;
+    aw = aw > 0 ? aw : 1;
+    ah = ah > 0 ? ah : 1;
+    if (lw <= aw && lh <= ah) return {lw, lh};
+    // Integer arithmetic: the result never exceeds the area by a rounding.
+    const int64_t byWidth = static_cast<int64_t>(aw) * lh, byHeight = static_cast<int64_t>(ah) * lw;
+    if (byWidth <= byHeight) return {aw, static_cast<int32_t>(std::max<int64_t>(byWidth / lw, 1))};
+    return {static_cast<int32_t>(std::max<int64_t>(byHeight / lh, 1)), ah};
+}
+
+void BreakPointerTravel() {
+    core().pointerBreaks.fetch_add(1);
+}
+
 Point OutputToLogical(const Letterbox& b, int x, int y) {
     return {static_cast<int32_t>(std::floor((x - b.offsetX) / b.scale)),
             static_cast<int32_t>(std::floor((y - b.offsetY) / b.scale))};
-}
-
-Point FitWithin(int w, int h, int aw, int ah) {
-    w = w > 0 ? w : 1;
-    h = h > 0 ? h : 1;
-    if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return {w, h};
-    const double scale = std::min(static_cast<double>(aw) / w, static_cast<double>(ah) / h);
-    return {std::max(1, static_cast<int>(std::floor(w * scale))), std::max(1, static_cast<int>(std::floor(h * scale)))};
 }
 
 Point LogicalToOutput(const Letterbox& b, int x, int y) {

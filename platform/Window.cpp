@@ -308,7 +308,10 @@ bool Place(HWND hwnd, int x, int y, int cx, int cy, bool move, bool size) {
         Point o = detail::ClientOrigin(*hwnd);
         SendMessage(hwnd, WM_MOVE, 0, MakeLParam(o.x, o.y));
     }
-    if (resized) SendMessage(hwnd, WM_SIZE, 0, MakeLParam(hwnd->clientW, hwnd->clientH));
+    if (resized) {
+        detail::BreakPointerTravel();
+        SendMessage(hwnd, WM_SIZE, 0, MakeLParam(hwnd->clientW, hwnd->clientH));
+    }
     return true;
 }
 } // namespace
@@ -470,6 +473,10 @@ bool GetCursorPos(Point* pt) {
 
 bool SetCursorPos(int x, int y) {
     return Svc().SetCursorPos(x, y);
+}
+
+uint32_t PointerBreaks() {
+    return core().pointerBreaks.load();
 }
 
 int ShowCursor(bool show) {

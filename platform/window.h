@@ -77,6 +77,10 @@ intptr_t DefWindowProc(HWND hwnd, uint32_t msg, uintptr_t wParam, intptr_t lPara
 // Cursor, in screen coordinates.
 bool GetCursorPos(Point* pt);
 bool SetCursorPos(int x, int y);
+// Grows whenever the cursor's travel since an earlier look means nothing: the game's window
+// gained or lost the focus, a window or the display mode changed size. A mouse look that finds
+// it changed re-centres the cursor instead of turning.
+uint32_t PointerBreaks();
 // Display counter semantics of Win32: returns the new count; shown while >= 0.
 int ShowCursor(bool show);
 

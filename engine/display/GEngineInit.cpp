@@ -135,6 +135,9 @@ void GEngine::ProbeDisplayModes(int kind, const plat::Guid* driver, bool test) {
     // Trying the modes is no choice of one: the game and window sizes come back afterwards.
     EngineGlobals& g = *gEngineGlobals;
     const int32_t gameW = g.gameWidth, gameH = g.gameHeight, windowW = g.windowWidth, windowH = g.windowHeight;
+    // A window takes each probed size as its client area: it gets its own size back.
+    plat::Rect outer{};
+    const bool windowed = !g.fullScreen && plat::GetWindowRect(window, &outer);
     if (test) {
         for (DisplayMode* m : scan.added) {
             const int w = static_cast<int>(m->width), h = static_cast<int>(m->height);
@@ -155,7 +158,9 @@ void GEngine::ProbeDisplayModes(int kind, const plat::Guid* driver, bool test) {
     ReleaseSurfaces();
     directDraw->Release(); // the desktop's display mode comes back with it
     directDraw = nullptr;
-    if (g.windowWidth != windowW || g.windowHeight != windowH)
+    if (windowed)
+        plat::SetWindowPos(window, 0, 0, 0, outer.right - outer.left, outer.bottom - outer.top, plat::SWP_NOMOVE);
+    else if (g.windowWidth != windowW || g.windowHeight != windowH)
         plat::SetWindowPos(window, plat::HWND_TOPMOST_VALUE, 0, 0, windowW, windowH, plat::SWP_NOMOVE | 0x2000);
     g.gameWidth = gameW;
     g.gameHeight = gameH;

@@ -18,6 +18,21 @@ template <typename T> void ReleaseAndClear(T*& object) {
 
 constexpr uint32_t kFullScreenLevel =
     plat::DDSCL_FULLSCREEN | plat::DDSCL_EXCLUSIVE | plat::DDSCL_ALLOWREBOOT | plat::DDSCL_NOWINDOWCHANGES;
+
+// A window's client area to width x height, its frame kept.
+void FitClientArea(plat::HWND window, int width, int height) {
+    EngineGlobals& g = *gEngineGlobals;
+    plat::Rect outer, client;
+    if (!plat::GetWindowRect(window, &outer) || !plat::GetClientRect(window, &client)) return;
+    if (client.right == width && client.bottom == height) return;
+    // The frame around the client area stays as it is.
+    const int outerW = width + (outer.right - outer.left) - client.right;
+    const int outerH = height + (outer.bottom - outer.top) - client.bottom;
+    plat::SetWindowPos(window, 0, 0, 0, outerW, outerH, plat::SWP_NOMOVE);
+    g.windowWidth = outerW;
+    g.windowHeight = outerH;
+}
+
 constexpr float kNearPlane = 6.0f, kFarPlane = 2000.0f, kFieldOfView = 1.0471976f;
 
 } // namespace
@@ -70,6 +85,11 @@ void GEngine::SetViewSize(int width, int height) {
         clientOrigin = plat::Point{};
         screenRect = plat::Rect{0, 0, width, height};
     } else {
+        // A window takes the size asked for as its client area, as a full screen takes the mode;
+        // the platform scales that area into the window the player sees, keeping its aspect.
+        g.gameWidth = width;
+        g.gameHeight = height;
+        FitClientArea(window, width, height);
         plat::Point origin;
         plat::ClientToScreen(window, &origin);
         plat::Rect client;

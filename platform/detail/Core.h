@@ -116,6 +116,7 @@ struct Core {
     Point lastCursor; // screen position at the last input event, for Msg::pt
     int desktopW = 1024, desktopH = 768;
     int modeW = 0, modeH = 0;             // 0: no display mode set
+    std::atomic<uint32_t> pointerBreaks{0};
     std::atomic<uint16_t> keys[256] = {}; // bit 15 down, bit 0 toggle
 };
 Core& core();
@@ -163,11 +164,14 @@ struct Letterbox {
     int logicalW = 1, logicalH = 1;
 };
 Letterbox FitLetterbox(int lw, int lh, int ow, int oh);
+// The size a window of lw x lh opens at on a desktop area of aw x ah: the logical size when it
+// fits, else the largest size of its aspect that does (at least 1 x 1).
+Point FitWindowToArea(int lw, int lh, int aw, int ah);
+// The pointer's travel since the last look cannot be trusted: the focus came or went, a window
+// or the display mode changed size. Counted, for PointerBreaks.
+void BreakPointerTravel();
 Point OutputToLogical(const Letterbox& box, int x, int y);
 Point LogicalToOutput(const Letterbox& box, int x, int y); // the centre of the logical pixel
-// The size of a window for a client area of w x h on a desktop area of aw x ah: the area
-// itself when it fits, else scaled down with its aspect kept until it does (at least 1 x 1).
-Point FitWithin(int w, int h, int aw, int ah);
 
 void QueueToAll(uint32_t message, uintptr_t wParam, intptr_t lParam);
 void Queue(HWND hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -121,6 +121,7 @@ void Activate(bool active) {
         else if (!c.focus && !c.windows.empty())
             c.focus = c.windows.front();
     }
+    detail::BreakPointerTravel();
     detail::QueueToAll(WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 

@@ -125,6 +125,7 @@ void SdlService::Translate(const SDL_Event& e, bool* closeSeen) {
     case SDL_MOUSEMOTION: {
         HWND w = FromId(e.motion.windowID);
         if (!w || e.motion.which == SDL_TOUCH_MOUSEID) break;
+        warpPending_ = false;
         Point p = ToLogical(*w, e.motion.x, e.motion.y);
         detail::QueueMouseMove(p.x, p.y);
         break;
@@ -154,10 +155,13 @@ void SdlService::Translate(const SDL_Event& e, bool* closeSeen) {
         if (!w) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            detail::BreakPointerTravel();
             SetFocus(w);
             detail::QueueToAll(WM_ACTIVATEAPP, 1, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            detail::BreakPointerTravel();
+            warpPending_ = false;
             SetFocus(nullptr);
             detail::QueueToAll(WM_ACTIVATEAPP, 0, 0);
             break;
@@ -173,9 +177,12 @@ void SdlService::Translate(const SDL_Event& e, bool* closeSeen) {
                 detail::Queue(w, WM_MOVE, 0, MakeLParam(o.x, o.y));
             }
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
+            detail::BreakPointerTravel();
+            Redraw(*w);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
             Redraw(*w);
             break;
         default:

@@ -79,10 +79,16 @@ Point SdlService::DefaultPosition() {
     return {kDefaultPosition, kDefaultPosition};
 }
 
-Point SdlService::WindowSizeFor(const WindowObject& w) {
-    SDL_Rect usable{0, 0, 0, 0};
-    if (w.fullScreen || SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    return detail::FitWithin(w.clientW, w.clientH, usable.w, usable.h);
+SDL_Rect SdlService::UsableArea() {
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        auto& c = detail::core();
+        std::lock_guard<std::recursive_mutex> lock(c.mutex);
+        area = {0, 0, c.desktopW, c.desktopH};
+    }
+    // Room for a usual frame: the window manager tells its own only once the window exists.
+    constexpr int kTop = 32, kSide = 4;
+    return {area.x + kSide, area.y + kTop, area.w - 2 * kSide, area.h - kTop - kSide};
 }
 
 bool SdlService::CreateNative(WindowObject& w) {
@@ -90,10 +96,21 @@ bool SdlService::CreateNative(WindowObject& w) {
     flags |= w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     int x = w.x == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : w.x;
     int y = w.y == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : w.y;
+    int width = std::max(w.clientW, 1), height = std::max(w.clientH, 1);
+    if (!w.fullScreen) {
+        // A window larger than the desktop opens at the largest size of its shape that fits,
+        // centred; its client area keeps the game's size and is scaled into it.
+        const SDL_Rect area = UsableArea();
+        const Point fit = detail::FitWindowToArea(width, height, area.w, area.h);
+        if (fit.x != width || fit.y != height) {
+            width = fit.x;
+            height = fit.y;
+            x = area.x + (area.w - width) / 2;
+            y = area.y + (area.h - height) / 2;
+        }
+    }
     std::string title = Cp1252ToUtf8(w.title);
-    // A client area larger than the desktop gets a smaller window: the picture is scaled into it.
-    const Point size = WindowSizeFor(w);
-    SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, size.x, size.y, flags);
+    SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!win) {
         std::fprintf(stderr, "platform: SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
@@ -157,13 +174,11 @@ void SdlService::TitleNative(WindowObject& w) {
     if (NativeWindow* n = Native(w)) SDL_SetWindowTitle(n->window, Cp1252ToUtf8(w.title).c_str());
 }
 
-void SdlService::PlaceNative(WindowObject& w, bool moved, bool resized) {
+void SdlService::PlaceNative(WindowObject& w, bool moved, bool) {
     NativeWindow* n = Native(w);
     if (!n || w.fullScreen) return;
-    if (resized) {
-        const Point size = WindowSizeFor(w);
-        SDL_SetWindowSize(n->window, size.x, size.y);
-    }
+    // A new client size is the game's: the window keeps the size the player sees (and may
+    // change) and shows the new area scaled into it, the aspect kept.
     if (moved) SDL_SetWindowPosition(n->window, w.x, w.y);
     Redraw(w);
 }
@@ -199,7 +214,14 @@ void SdlService::Redraw(WindowObject& w) {
     SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
     SDL_RenderClear(n->renderer);
     if (n->hasFrame && n->texture) {
-        View v = ViewOf(w, true);
+        // The frame as it came: its own size decides the shape, so a frame of the old size
+        // that is still shown after a change is not stretched to the new one.
+        int outW = 1, outH = 1;
+        SDL_GetRendererOutputSize(n->renderer, &outW, &outH);
+        View v = detail::FitLetterbox(n->textureW, n->textureH, outW, outH);
+        // Smoothed when shrunk or scaled by a fraction, so small text stays readable.
+        const bool whole = v.scale >= 1.0 && std::fabs(v.scale - std::round(v.scale)) < 1e-6;
+        SDL_SetTextureScaleMode(n->texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect dst{static_cast<int>(std::lround(v.offsetX)), static_cast<int>(std::lround(v.offsetY)),
                      static_cast<int>(std::lround(v.logicalW * v.scale)),
                      static_cast<int>(std::lround(v.logicalH * v.scale))};
@@ -324,6 +346,10 @@ bool SdlService::GetCursorPos(Point* pt) {
         *pt = {x, y};
         return true;
     }
+    if (warpPending_) {
+        *pt = warpTarget_;
+        return true;
+    }
     NativeWindow* n = Native(*w);
     if (SDL_GetMouseFocus() == n->window) {
         SDL_GetMouseState(&x, &y);
@@ -353,6 +379,13 @@ bool SdlService::SetCursorPos(int x, int y) {
     }
     Point origin = detail::ClientOrigin(*w);
     Point out = detail::LogicalToOutput(ViewOf(*w, false), x - origin.x, y - origin.y);
+    if (OnSdlThread()) {
+        // Motion from before the warp would put the cursor back where it was.
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        warpPending_ = true;
+        warpTarget_ = {x, y};
+    }
     SDL_WarpMouseInWindow(Native(*w)->window, out.x, out.y);
     return true;
 }

@@ -56,14 +56,14 @@ public:
 
 private:
     static NativeWindow* Native(WindowObject& w) { return static_cast<NativeWindow*>(w.native); }
-    // The native size for the window's client area, made to fit the desktop.
-    static Point WindowSizeFor(const WindowObject& w);
     bool OnSdlThread() const { return std::this_thread::get_id() == thread_; }
     HWND FromId(uint32_t windowId);
     View ViewOf(WindowObject& w, bool inPixels);
     // Window coordinates of an SDL event to the logical client coordinates the game expects.
     Point ToLogical(WindowObject& w, int x, int y);
     void Redraw(WindowObject& w);
+    // The part of the desktop a window's client area may cover, its frame left room.
+    SDL_Rect UsableArea();
     void Translate(const SDL_Event& e, bool* closeSeen);
     void OnKey(const SDL_KeyboardEvent& k);
     void OnText(const char* utf8);
@@ -75,6 +75,10 @@ private:
     uint8_t lastScan_ = 0;
     std::map<uint32_t, HWND> byId_;
     bool textInput_ = false;
+    // A warp shows in SDL's mouse state only once its motion event comes; until then the
+    // cursor is where it was put (screen coordinates).
+    bool warpPending_ = false;
+    Point warpTarget_;
     SDL_AudioDeviceID audio_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/constants.h"
+#include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
@@ -164,6 +167,31 @@ TEST_F(Input, ActivateSendsActivateAppToTheWindow) {
     EXPECT_EQ(m.wParam, 0u);
     headless::Activate(true);
     EXPECT_EQ(Next().wParam, 1u);
+}
+
+// The cursor's travel means nothing across a focus change, a window resize or a mode change;
+// a plain move or a move of the window keeps it.
+TEST_F(Input, PointerBreaksCountWhatMakesTheCursorsTravelMeaningless) {
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool breaks;
+    } cases[] = {
+        {"focus lost", [] { headless::Activate(false); }, true},
+        {"focus back", [] { headless::Activate(true); }, true},
+        {"resized", [this] { SetWindowPos(window, 0, 0, 0, 1928, 1111, SWP_NOMOVE); }, true},
+        {"same size again", [this] { SetWindowPos(window, 0, 0, 0, 1928, 1111, SWP_NOMOVE); }, false},
+        {"moved", [this] { SetWindowPos(window, 0, 5, 5, 0, 0, SWP_NOSIZE); }, false},
+        {"mouse moved", [] { headless::MouseMove(10, 10); }, false},
+        {"cursor put back", [] { SetCursorPos(300, 300); }, false},
+        {"display mode", [] { SetDisplayMode(800, 600, 16); }, true},
+        {"desktop's mode back", [] { RestoreDisplayMode(); }, true},
+    };
+    for (const auto& c : cases) {
+        const uint32_t before = PointerBreaks();
+        c.act();
+        EXPECT_EQ(PointerBreaks() != before, c.breaks) << c.what;
+    }
 }
 
 TEST_F(Input, MessagesCarryTheClockTime) {

@@ -80,22 +80,6 @@ TEST(Letterbox, TallerOutputGetsBarsAboveAndBelow) {
     EXPECT_DOUBLE_EQ(b.offsetY, 100.0);
 }
 
-TEST(Letterbox, AWindowLargerThanTheDesktopShrinksWithItsAspectKept) {
-    const struct {
-        int w, h, aw, ah, wantW, wantH;
-    } cases[] = {
-        {1920, 1080, 1024, 740, 1024, 576}, // a wide client on a 4:3 desktop: the width decides
-        {640, 480, 1024, 740, 640, 480},    // fits: unchanged, never enlarged
-        {1024, 768, 1024, 740, 986, 740},   // the taskbar's rows: the height decides
-        {800, 600, 0, 0, 800, 600},         // no desktop known
-    };
-    for (const auto& c : cases) {
-        const Point p = FitWithin(c.w, c.h, c.aw, c.ah);
-        EXPECT_EQ(p.x, c.wantW) << c.w << "x" << c.h << " on " << c.aw << "x" << c.ah;
-        EXPECT_EQ(p.y, c.wantH) << c.w << "x" << c.h << " on " << c.aw << "x" << c.ah;
-    }
-}
-
 TEST(Letterbox, WarpTargetMapsBackToTheSamePoint) {
     for (auto [ow, oh] : {std::pair{1280, 720}, std::pair{640, 480}, std::pair{1000, 1000}, std::pair{333, 250}}) {
         Letterbox b = FitLetterbox(640, 480, ow, oh);
@@ -108,6 +92,45 @@ TEST(Letterbox, WarpTargetMapsBackToTheSamePoint) {
             }
         }
     }
+}
+
+// A window the game asks for opens at its own size when the desktop has room, else at the
+// largest size of its shape that fits: never off the desktop, never stretched.
+TEST(WindowFit, AWindowLargerThanTheDesktopShrinksToItKeepingItsShape) {
+    const struct {
+        int lw, lh, aw, ah;
+        Point want;
+    } cases[] = {
+        {640, 480, 1024, 768, {640, 480}},      // room to spare: the game's own size
+        {1024, 768, 1024, 768, {1024, 768}},    // exactly the area
+        {1920, 1080, 1016, 732, {1016, 571}},   // 16:9 on a 1024x768 desktop: bound by the width
+        {1920, 1080, 1912, 1044, {1856, 1044}}, // on a 1920x1080 desktop with its frame: the height
+        {1024, 768, 1016, 732, {976, 732}},     // 4:3 a few pixels too tall
+        {1920, 1080, 0, -5, {1, 1}},            // no area reported: still a window
+        {0, 0, 800, 600, {1, 1}},               // nothing asked
+        {30000, 1, 1000, 1000, {1000, 1}},      // a sliver keeps at least a pixel
+    };
+    for (const auto& c : cases) {
+        const Point got = FitWindowToArea(c.lw, c.lh, c.aw, c.ah);
+        EXPECT_EQ(got.x, c.want.x) << c.lw << "x" << c.lh << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(got.y, c.want.y) << c.lw << "x" << c.lh << " in " << c.aw << "x" << c.ah;
+        if (c.aw > 0 && c.ah > 0) {
+            EXPECT_LE(got.x, c.aw);
+            EXPECT_LE(got.y, c.ah);
+        }
+    }
+}
+
+// A frame of another shape than the window, shown scaled: 4:3 pictures in a 16:9 window get
+// bars at the sides, and a point of the picture maps back to the same logical point.
+TEST(Letterbox, AFourByThreeFrameInAWideWindowKeepsItsShape) {
+    Letterbox b = FitLetterbox(640, 480, 1856, 1044);
+    EXPECT_DOUBLE_EQ(b.scale, 1044.0 / 480.0);
+    EXPECT_NEAR(b.offsetX, (1856 - 640 * b.scale) / 2, 1e-9);
+    EXPECT_DOUBLE_EQ(b.offsetY, 0.0);
+    const Point centre = OutputToLogical(b, 930, 524);
+    EXPECT_EQ(centre.x, 320);
+    EXPECT_EQ(centre.y, 240);
 }
 
 } // namespace

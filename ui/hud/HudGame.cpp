@@ -213,6 +213,7 @@ public:
         centredAt_ = centre;
         centred_ = true;
     }
+    uint32_t PointerBreaks() override { return plat::PointerBreaks(); }
     GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t flags,
                       GameEntity* ignore) override {
         TraceResult result;

@@ -75,6 +75,8 @@ public:
     // has changed size or lost its focus since): travel the view did not see is not a look.
     virtual plat::Point CursorFromViewportCentre() { return {0, 0}; }
     virtual void CentreCursor() {}
+    // Grows when the cursor's travel means nothing (focus lost or won, a window resized).
+    virtual uint32_t PointerBreaks() { return 0; }
     // The first entity the segment hits (null for none), with the content mask and trace flags.
     virtual GameEntity* Trace(const GVector& /*start*/, const GVector& /*end*/, uint32_t /*mask*/,
                               uint32_t /*flags*/, GameEntity* /*ignore*/) {

@@ -77,14 +77,17 @@ GVector UIViewControl::TargetFrom(const GVector& eye, float heading, float pitch
 }
 
 int32_t UIViewControl::AfterViewUpdate() {
+    // Travel the view did not see (the menus' pointer, another steered view, the desktop
+    // while the focus was away) is not turned into a look: the next look only centres.
     const auto* wand = dynamic_cast<UIOptiWandView*>(Root().FindHudElement(23));
     if (!IsVisible() || (wand && wand->IsSteering()) || (Root().RemoteCommand() && Root().ActiveCamera())) {
         looking_ = false;
         return 0;
     }
     HudGame& game = TheHudGame();
-    if (!looking_) {
+    if (const uint32_t breaks = game.PointerBreaks(); !looking_ || breaks != pointerBreaks_) {
         looking_ = true;
+        pointerBreaks_ = breaks;
         game.CentreCursor();
         return 1;
     }

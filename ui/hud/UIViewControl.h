@@ -40,6 +40,9 @@ private:
     float sensitivityX_ = 0.0f;
     float sensitivityY_ = 0.0f;
     uint32_t keys_ = 0;
+    // The cursor was centred by the last look, with this many pointer breaks seen.
+    bool looking_ = false;
+    uint32_t pointerBreaks_ = 0;
     float heading_;
     float pitch_ = 0.0f;
     // The view has the mouse since its last look: the first look after taking it (at the start,

@@ -114,16 +114,37 @@ TEST_F(DisplayTest, TheSameSizeAndFlagWithoutForceChangesNothing) {
     EXPECT_EQ(game->SetWindowSize(1152, 864, 0, 1), 0); // not a listed mode
 }
 
-TEST_F(DisplayTest, AWindowedGameKeepsItsClientAreaWhateverSizeIsAsked) {
+// A window takes each size asked for as its client area (its frame and place kept), as a full
+// screen takes the mode, so the menus' 640x480 screens and the 3-D view each fill the picture
+// the platform scales into the window.
+TEST_F(DisplayTest, AWindowedGameTakesTheSizeAskedForAsItsClientArea) {
     RecordingGame* game = Start(false);
-    ASSERT_EQ(game->SetWindowSize(1024, 768, 0, 0), 1);
-    EXPECT_EQ(game->screenRect.right, 640);
-    EXPECT_EQ(game->screenRect.bottom, 480);
-    EXPECT_EQ(gEngineGlobals->gameWidth, 640);
-    plat::Point origin;
-    plat::ClientToScreen(window, &origin);
-    EXPECT_EQ(game->clientOrigin.x, origin.x);
-    EXPECT_EQ(game->clientOrigin.y, origin.y);
+    plat::Rect before;
+    plat::GetWindowRect(window, &before);
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{640, 480}}) {
+        ASSERT_EQ(game->SetWindowSize(w, h, 0, 0), 1) << w;
+        EXPECT_EQ(game->screenRect.right, w);
+        EXPECT_EQ(game->screenRect.bottom, h);
+        EXPECT_EQ(gEngineGlobals->gameWidth, w);
+        EXPECT_EQ(gEngineGlobals->gameHeight, h);
+        plat::Rect client, outer;
+        plat::GetClientRect(window, &client);
+        plat::GetWindowRect(window, &outer);
+        EXPECT_EQ(client.right, w);
+        EXPECT_EQ(client.bottom, h);
+        EXPECT_EQ(outer.left, before.left) << "the window stays where it is";
+        EXPECT_EQ(outer.top, before.top);
+        EXPECT_EQ(outer.right - outer.left, w + 8) << "with its frame";
+        EXPECT_EQ(gEngineGlobals->windowWidth, w + 8);
+        plat::SurfaceDesc back;
+        ASSERT_EQ(game->backBuffer->GetSurfaceDesc(&back), plat::DD_OK);
+        EXPECT_EQ(back.width, static_cast<uint32_t>(w));
+        EXPECT_EQ(back.height, static_cast<uint32_t>(h));
+        plat::Point origin;
+        plat::ClientToScreen(window, &origin);
+        EXPECT_EQ(game->clientOrigin.x, origin.x);
+        EXPECT_EQ(game->clientOrigin.y, origin.y);
+    }
     EXPECT_NE(game->clipper, nullptr);
 }
 

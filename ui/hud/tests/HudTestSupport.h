@@ -48,7 +48,11 @@ public:
     const char* StringText(const char* key) override;
     const char* KeyLabel(int32_t button) override;
     plat::Point CursorFromViewportCentre() override { return cursor; }
-    void CentreCursor() override { cursor = {0, 0}; }
+    void CentreCursor() override {
+        cursor = {0, 0};
+        ++centred;
+    }
+    uint32_t PointerBreaks() override { return pointerBreaks; }
     GameEntity* Trace(const GVector& start, const GVector& end, uint32_t mask, uint32_t, GameEntity*) override;
     GameEntity* FindCharBySlot(int32_t slot) override;
     float PlayDialog(const char* speaker, const char* event, const char* variant, int32_t, int32_t, int32_t,
@@ -221,6 +225,8 @@ public:
     float traceHitDistance = 0.0f;
     float wallDistance = 1e9f;
     plat::Point cursor{0, 0};
+    int32_t centred = 0;
+    uint32_t pointerBreaks = 0;
     std::vector<float> scale{1, 1, 1};
     uint32_t viewerBit = 0;
     int32_t width = 640, height = 480, viewPercent = 100, gameType = 0, quitPrompts = 0;

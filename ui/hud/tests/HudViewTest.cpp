@@ -2,6 +2,8 @@
 // follow the view, the AI's mode and what lies in front of the player.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HudTestSupport.h"
 #include "game/entity/AIServices.h"
 #include "ui/hud/HudShellElements.h"
@@ -46,6 +48,7 @@ TEST_F(HudViewTest, MouseLookIsSlowedByTheZoomAndThePitchStopsShortOfStraightUp)
     Build();
     const float s = Control().SensitivityX();
     float heading = 0, pitch = 0, start = 0;
+    Control().AfterViewUpdate(); // the first look only centres
     Control().GetViewAngles(start, pitch);
     root->SetZoomFactor(4.0f);
     // The travel before the view's first look (the last menu click) only centres the cursor.
@@ -78,6 +81,52 @@ TEST_F(HudViewTest, MouseLookIsSlowedByTheZoomAndThePitchStopsShortOfStraightUp)
     EXPECT_EQ(Control().AfterViewUpdate(), 1);
     Control().GetViewAngles(heading, pitch);
     EXPECT_EQ(heading, start);
+}
+
+// The view turns only by travel it saw from the centre it put the cursor at: not by the menus'
+// last click before the mission, nor by what the cursor did while the focus was away, the
+// window was resized or the view was hidden (Tab, the console).
+TEST_F(HudViewTest, TheViewIgnoresTravelItDidNotSee) {
+    const struct {
+        const char* what;
+        std::function<void()> between;
+        bool turns;
+    } cases[] = {
+        {"a look after a look", [] {}, true},
+        {"the focus or the window size changed", [this] { ++game.pointerBreaks; }, false},
+        {"the view was hidden",
+         [this] {
+             Control().Hide();
+             EXPECT_EQ(Control().AfterViewUpdate(), 0);
+             Control().Show();
+         },
+         false},
+    };
+    Build();
+    float start = 0, heading = 0, pitch = 0;
+    Control().GetViewAngles(start, pitch);
+    game.cursor = {300, -200}; // where the menus' last click left the pointer
+    EXPECT_EQ(Control().AfterViewUpdate(), 1);
+    Control().GetViewAngles(heading, pitch);
+    EXPECT_FLOAT_EQ(heading, start) << "the mission opens looking where the player stands";
+    EXPECT_FLOAT_EQ(pitch, 0.0f) << "not at the floor or the ceiling";
+    EXPECT_EQ(game.cursor.x, 0) << "yet the cursor is centred";
+    for (const auto& c : cases) {
+        c.between();
+        float before = 0, after = 0;
+        Control().GetViewAngles(before, pitch);
+        game.cursor = {50, 0};
+        const int32_t centredBefore = game.centred;
+        EXPECT_EQ(Control().AfterViewUpdate(), 1) << c.what;
+        Control().GetViewAngles(after, pitch);
+        EXPECT_EQ(after != before, c.turns) << c.what;
+        EXPECT_EQ(game.centred, centredBefore + 1) << c.what;
+        // The next look, from the centre, turns again.
+        game.cursor = {50, 0};
+        Control().AfterViewUpdate();
+        Control().GetViewAngles(before, pitch);
+        EXPECT_NE(before, after) << c.what;
+    }
 }
 
 TEST_F(HudViewTest, HeldMovementButtonsGiveOneBitPerAxis) {

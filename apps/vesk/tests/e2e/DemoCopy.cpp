@@ -28,6 +28,14 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+uint32_t Big32(const std::string& bytes, size_t at) {
+    if (bytes.size() < at + 4) return 0;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
 std::string EditedDemo(const std::function<bool(const std::string&)>& keep,
                        const std::function<void(std::string&)>& edit) {
     std::istringstream in(ReadAll(VESK_DEMO_SOURCE));

@@ -2,6 +2,7 @@
 // A copy of the demo building for the end-to-end runs: its source edited block by
 // block, compiled and lit beside the build's textures, and put in a game folder as
 // a mod that replaces the demo scene.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +29,9 @@ inline constexpr const char* kNewCareerTest1 =
 
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
+
+// The big-endian 32-bit word at `at` (a PNG header's width at 16, height at 20); 0 past the end.
+uint32_t Big32(const std::string& bytes, size_t at);
 
 // The demo's building source, block by block (blocks end at a blank line): a block
 // for which `keep` says no is left out; `edit` may change the others.

@@ -15,16 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using democopy::Big32;
 using democopy::ReadAll;
-
-// The PNG header's size fields.
-uint32_t Big32(const std::string& png, size_t at) {
-    if (png.size() < at + 4) return 0;
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<uint8_t>(png[at + i]);
-    return v;
-}
 
 class HudViewsEndToEnd : public ::testing::Test {
 protected:

@@ -84,6 +84,8 @@ void Char::ClientStart() {
         Error("skin entry");
         return;
     }
+    // Which body each copy wears tells a wrong model choice from a lighting fault.
+    EntityDebugPrint("Client copy of character %d wears '%s'", mCharID.value, skinEntry->name.Text());
     body_->ClientInit();
     inventory_->ClientInit();
     int32_t shadow = 0;

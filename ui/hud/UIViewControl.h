@@ -40,12 +40,11 @@ private:
     float sensitivityX_ = 0.0f;
     float sensitivityY_ = 0.0f;
     uint32_t keys_ = 0;
-    // The cursor was centred by the last look, with this many pointer breaks seen.
+    // The view has had the mouse since its last look, with this many pointer breaks seen: the
+    // first look after taking it (at the start, after the wand or a camera had it, while hidden,
+    // after a break) only centres the cursor.
     bool looking_ = false;
     uint32_t pointerBreaks_ = 0;
     float heading_;
     float pitch_ = 0.0f;
-    // The view has the mouse since its last look: the first look after taking it (at the start,
-    // after the wand or a camera had it, while hidden) only centres the cursor.
-    bool looking_ = false;
 };

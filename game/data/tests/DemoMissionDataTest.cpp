@@ -92,6 +92,28 @@ TEST_F(DemoMissionDataTest, TheLookAndSoundTablesLoad) {
     });
 }
 
+// A model or pattern of a non-zero team is the officers' side, which every co-op player takes: an officer's
+// on the other side would dress each co-op player as a gunman.
+TEST_F(DemoMissionDataTest, TheOfficersModelsAndCamouflagesAreOnTheOfficersSide) {
+    const struct {
+        const char* name;
+        bool officers;
+    } models[] = {{"officer", true}, {"gasmask", true}, {"suspect", false}, {"tracksuit", false}},
+      camos[] = {{"navy", true}, {"urban", true}, {"woodland", true}, {"tracksuit", false}};
+    ExpectQuiet([&] {
+        for (const auto& model : models) {
+            const MPModelData* entry = GetMPModelTable()->FindEntry(model.name);
+            ASSERT_NE(entry, nullptr) << model.name;
+            EXPECT_EQ(entry->teamCode != 0, model.officers) << model.name;
+        }
+        for (const auto& camo : camos) {
+            const CamoData* entry = GetCamoTable()->FindEntry(camo.name);
+            ASSERT_NE(entry, nullptr) << camo.name;
+            EXPECT_EQ(entry->teamCode != 0, camo.officers) << camo.name;
+        }
+    });
+}
+
 TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
     ExpectQuiet([] {
         const MapData* demo = GetMapData("demo");

@@ -43,6 +43,28 @@ std::string MissingInOrder(const std::string& log, const std::vector<std::string
     return "";
 }
 
+std::string ReadyAndLoadingKeys() {
+    std::string keys = "200:enter";
+    for (int frame = 760; frame <= 1400; frame += 40)
+        keys += "," + std::to_string(frame) + ":space";
+    return keys;
+}
+
+CommandLinePair RunHostThenJoin(const fs::path& root, const fs::path& host, const fs::path& joining,
+                                const std::string& hostCommand, const std::string& joinCommand) {
+    CommandLinePair pair;
+    const fs::path pidFile = root / "host.pid";
+    if (std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()) != 0) return pair;
+    // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
+    for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pair.joinCode = std::system(joinCommand.c_str());
+    std::system(("kill " + ReadAll(pidFile) + " 2>/dev/null; sleep 0.3").c_str());
+    pair.hostLog = ReadAll(host / "debug.txt");
+    pair.joinLog = ReadAll(joining / "debug.txt");
+    return pair;
+}
+
 void ExpectNoMismatch(const std::string& log) {
     EXPECT_EQ(log.find("OUT OF SYNC"), std::string::npos) << log;
     EXPECT_EQ(log.find("Missing initial server update"), std::string::npos) << log;

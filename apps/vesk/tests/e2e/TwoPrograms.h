@@ -15,6 +15,21 @@ namespace e2e {
 // The notes in order, each found after the one before; the first missing one, or "".
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes);
 
+// A joining machine's keys started with -join: Ready (Enter) in the set-up screen at frame 200, then Space
+// every 40 frames to 1400 over the loading screen's pages (it does nothing in a co-op game).
+std::string ReadyAndLoadingKeys();
+
+// A host and a joining machine started from the command line: the host's command (started with `exec`, so
+// that its shell's process id ends it) runs in the background until its notes say it hosts the demo, then the
+// joining command runs to its end, then the host is ended. Each one's notes are in its folder's debug.txt.
+struct CommandLinePair {
+    int joinCode = -1;
+    std::string hostLog, joinLog;
+};
+CommandLinePair RunHostThenJoin(const std::filesystem::path& root, const std::filesystem::path& host,
+                                const std::filesystem::path& joining, const std::string& hostCommand,
+                                const std::string& joinCommand);
+
 // Neither a value check nor the first state of the test entity failed.
 void ExpectNoMismatch(const std::string& log);
 

@@ -9,9 +9,9 @@
 #include "DemoCopy.h"
 #include "SanitizedBuild.h"
 #include "ShotCompare.h"
+#include "TwoPrograms.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +20,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,10 +37,7 @@ using democopy::ReadAll;
 // pushes against the door, and W lets go with it: the walk's row leaves the hands free for the use, where a
 // standing officer's idle row, started again for the whole body, would cut the use short.
 std::string JoinKeys() {
-    std::string keys = "200:enter";
-    for (int frame = 760; frame <= 1400; frame += 40)
-        keys += "," + std::to_string(frame) + ":space";
-    return keys + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
+    return e2e::ReadyAndLoadingKeys() + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
                   "1648:move 480 240,1650:hold w,1890:f,1890:release w,1990:hold w,2000:release w,2050:hold w,"
                   "2250:release w";
 }
@@ -101,15 +97,10 @@ protected:
                         "' VESK_HEADLESS_SHOTS=" + std::to_string(kDoorwayShot) + " VESK_HEADLESS_SHOT='" +
                         (root / "view.png").string() + "'",
                     "-join 127.0.0.2", false);
-        const fs::path pidFile = root / "host.pid";
-        ASSERT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
-        // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
-        for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        joinCode = std::system(joinCommand.c_str());
-        std::system(("kill " + ReadAll(pidFile) + " 2>/dev/null; sleep 0.3").c_str());
-        hostLog = ReadAll(host / "debug.txt");
-        joinLog = ReadAll(joining / "debug.txt");
+        const e2e::CommandLinePair pair = e2e::RunHostThenJoin(root, host, joining, hostCommand, joinCommand);
+        joinCode = pair.joinCode;
+        hostLog = pair.hostLog;
+        joinLog = pair.joinLog;
     }
 
     fs::path root, host, joining;
@@ -173,7 +164,8 @@ TEST_F(WalkThroughDoor, TheJoiningPlayerOpensTheOfficeDoorAndWalksInAndTheDoorSh
 
     // The host's own copy of the walker follows within 48 units of the server's position. A host frame that
     // the loaded machine stalls lets the server take a burst of the walker's records at once and jump ahead,
-    // so a few notes may lie further, never as far as the 240 at which the copy snaps; at rest it is on it.
+    // so a few notes may lie further, never as far as the 240 at which the copy snaps. At rest it stands within
+    // the 4 units inside which a standing copy no longer chases.
     static const std::regex copyLine("Host copy of character [0-9]+ at ([-0-9.]+) ([-0-9.]+) ([-0-9.]+), server at "
                                      "([-0-9.]+) ([-0-9.]+) ([-0-9.]+)");
     std::vector<float> gaps;
@@ -193,7 +185,7 @@ TEST_F(WalkThroughDoor, TheJoiningPlayerOpensTheOfficeDoorAndWalksInAndTheDoorSh
         EXPECT_LT(gap, 240.0f) << copies;
     }
     EXPECT_LE(beyond * 20, gaps.size()) << "more than one note in twenty beyond 48 units\n" << copies;
-    EXPECT_LT(gaps.back(), 1.0f) << copies;
+    EXPECT_LE(gaps.back(), 4.0f) << copies;
 
     // The view from the doorway.
     const std::string shot = ReadAll(root / ("view-" + std::to_string(kDoorwayShot) + ".png"));

@@ -362,7 +362,9 @@ int CharBody::PlayAnimOnRegion(const AnimData& row, int32_t index, CharAnimMachi
         return 0;
     }
     int32_t region = row.region;
-    if (region == kAnimLower) {
+    // Widened to the whole body only over an upper row it outranks: a walk would otherwise cut
+    // short the put-away of a switch to an item without an aim row, and the switch start over.
+    if (region == kAnimLower && !(otherRow && otherRow->priority > row.priority)) {
         const CharItem* held = owner_.GetItem(owner_.GetHeldItemIndex());
         const char* aim = held ? held->GetAimAnimation(1) : "";
         if (!aim || !aim[0]) region = kAnimFull;

@@ -143,6 +143,30 @@ TEST_F(CharBodyTest, LowerRowsPlayFullBodyWhileTheItemHasNoAimAnimation) {
     EXPECT_EQ(c->Body().Upper().Current(), Row("upper10"));
 }
 
+// A switch from a gun to an item without an aim row ("bare"): a walk started while the gun is
+// put away keeps to the legs and the put-away runs to its end; once the item is in hand, walks
+// move the whole body again.
+TEST_F(CharBodyTest, AWalkDoesNotCutShortThePutAwayOfASwitchToAnItemWithoutAnAimRow) {
+    CharInventory& inv = c->Inventory();
+    for (int32_t i = 1; i < inv.Count(); ++i)
+        inv.GetItem(i)->SetCount(1);
+    inv.SetCurrentItem(1);
+    inv.GetItem(1)->Link();
+    inv.TransitionTo(3);
+    ASSERT_EQ(inv.mState.value, kInvPuttingAway);
+    ASSERT_EQ(c->Body().Upper().Current(), Row("putaway"));
+    ASSERT_EQ(Play("VSK_Move"), 1);
+    EXPECT_EQ(c->Body().Legs().Region(), kAnimLower);
+    EXPECT_EQ(c->Body().Upper().Current(), Row("putaway"));
+    EXPECT_EQ(inv.mState.value, kInvPuttingAway) << "the put-away is not cancelled";
+    Advance(*c, 1.0f);
+    EXPECT_EQ(inv.mCurrentItem.value, 3);
+    EXPECT_EQ(inv.mState.value, kInvReady);
+    c->Body().CancelLower(0);
+    ASSERT_EQ(Play("legs40"), 1);
+    EXPECT_EQ(c->Body().Legs().Region(), kAnimFull);
+}
+
 TEST_F(CharBodyTest, PlayMoveAndUnknownNames) {
     const int16_t move[3] = {0, 0, 40};
     c->Body().PlayMove(Anim("upper70"), Row("upper70"), move);

@@ -2,9 +2,11 @@
 // hands on to the game by itself, the match goes on while more than one side
 // stands, and a kill of the player reaches his client as a score message.
 // Then the player alone with the demo's people (a copy of the demo without the
-// other officers' starts, compiled and lit here and played as a mod): his
-// clicks fire once his first seconds are over, and his shots through the open
-// office doorway kill the armed suspect.
+// other officers' starts and without the navigation's cells, compiled and lit here
+// and played as a mod): without the navigation's database a free-for-all keeps the
+// map's own starts and adds nobody, so the player stands on the map's position 7 and
+// the people on theirs. His clicks fire once his first seconds are over, and his
+// shots through the open office doorway kill the armed suspect.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -23,13 +25,16 @@ namespace fs = std::filesystem;
 using democopy::Count;
 using democopy::ReadAll;
 
-// The demo's building without the officers' starts but the player's (position 7), and without
-// the office door when asked.
-std::string DemoWithoutOfficers(bool openOffice) {
-    return democopy::EditedDemo([openOffice](const std::string& block) {
-        const bool start = block.find("key classname vsk_start\n") != std::string::npos;
-        const bool door = openOffice && block.find("door office_door\n") != std::string::npos;
-        return !door && (!start || block.find("key Position \"7\"\n") != std::string::npos);
+// The demo's building without the officers' starts but the player's (position 7) and without
+// its cells, so that the start placement keeps the map's starts; without the office door
+// when asked, and without the map's people when asked.
+std::string DemoWithoutOfficers(bool openOffice, bool people) {
+    return democopy::EditedDemo([openOffice, people](const std::string& block) {
+        const auto is = [&block](const char* line) { return block.find(line) != std::string::npos; };
+        if (is("key classname cell\n") || (!people && is("key classname char_start\n"))) return false;
+        const bool start = is("key classname vsk_start\n");
+        const bool door = openOffice && is("door office_door\n");
+        return !door && (!start || is("key Position \"7\"\n"));
     });
 }
 
@@ -43,9 +48,9 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // The edited building compiled and lit beside the build's textures, as the mod "solo".
-    void MakeSoloDemo(bool openOffice = false) {
+    void MakeSoloDemo(bool openOffice, bool people) {
         std::string error;
-        ASSERT_TRUE(democopy::MakeDemoMod(folder, "solo", DemoWithoutOfficers(openOffice), error)) << error;
+        ASSERT_TRUE(democopy::MakeDemoMod(folder, "solo", DemoWithoutOfficers(openOffice, people), error)) << error;
         std::ofstream(folder / "vesk.ini") << "[VESK]\nPaths=" << VESK_DATA_DIR << "\nMods=solo\n";
     }
 
@@ -69,6 +74,7 @@ protected:
 // the score record {points, his character, the killer's character or -1}.
 TEST_F(DeathmatchEndToEnd, TheLoadingHandsOnAndAKillOfThePlayerReachesHisClient) {
     const std::string log = Run(700);
+    EXPECT_EQ(log.find("No navigation database"), std::string::npos) << log;
     const size_t game = log.find("Showing screen 6\n");
     ASSERT_NE(game, std::string::npos) << "the loading screen must hand on to the game\n" << log;
     EXPECT_NE(log.find("Client 0 ready\n", game), std::string::npos);
@@ -96,64 +102,43 @@ TEST_F(DeathmatchEndToEnd, TheLoadingHandsOnAndAKillOfThePlayerReachesHisClient)
 
 // At 25 frames a second: two clicks within the player's first 3 s, whose shots
 // are held back, then three a second apart after them, each of which fires.
-// The player stands at his start, so his shots leave from his eyes there.
-// Off until re-aimed: a free-for-all now starts the player at a start the navigation picks and
-// adds random armed people, so his start is no longer the map's position 7 these runs aim from.
-TEST_F(DeathmatchEndToEnd, DISABLED_ThePlayersClicksFireOnceHisFirstSecondsAreOver) {
-    MakeSoloDemo();
+// The player stands at his start, alone, so his shots leave from his eyes there.
+TEST_F(DeathmatchEndToEnd, ThePlayersClicksFireOnceHisFirstSecondsAreOver) {
+    MakeSoloDemo(false, false);
     const std::string log = Run(260, "50:click 320 240,60:click 320 240,180:click 320 240,205:click 320 240,"
                                      "230:click 320 240");
     EXPECT_NE(log.find("Activating mod 'solo'"), std::string::npos) << log;
+    EXPECT_NE(log.find("No navigation database: the map's own starts are kept"), std::string::npos) << log;
     const size_t game = log.find("Showing screen 6\n");
     ASSERT_NE(game, std::string::npos) << log;
-    EXPECT_EQ(log.find("Placed VSK", log.find("Placed VSK") + 1), std::string::npos) << "the player is the only officer";
+    EXPECT_NE(log.find("Placed VSK 'Tessel' (character 0, role 0) at 96 36 160\n"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "Placed "), 1u) << "the player is alone";
     EXPECT_EQ(Count(log, ": using item (state=READY)\n"), 3u) << log.substr(game);
     EXPECT_EQ(Count(log, "Shot trace 0 from 96 60 160 "), 3u) << log.substr(game);
 }
 
-// The gunman waits in the office, seen from the player's start through the open doorway: a
-// turn of 80 pixels to the left faces him. A kill of a suspect standing free earns a point.
-// Off until re-aimed: a free-for-all now starts the player at a start the navigation picks and
-// adds random armed people, so his start is no longer the map's position 7 these runs aim from.
-TEST_F(DeathmatchEndToEnd, DISABLED_ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill) {
-    MakeSoloDemo(true);
-    std::string keys = "100:move 240 240";
+// The gunman waits on his start in the office, seen from the player's start through the open
+// doorway: a turn of 68 pixels to the left faces him. A kill of a suspect standing free earns a
+// point. Without the navigation the people have no brains, so he neither fires back nor comes
+// back (the return of the fallen is the AI's, on the navigation's places).
+TEST_F(DeathmatchEndToEnd, ThePlayerKillingTheArmedSuspectHearsOfItAsAnArmedKill) {
+    MakeSoloDemo(true, true);
+    std::string keys = "100:move 252 240";
     for (int frame = 120; frame <= 400; frame += 4)
         keys += "," + std::to_string(frame) + ":click 320 240";
     const std::string log = Run(650, keys);
     const size_t game = log.find("Showing screen 6\n");
     ASSERT_NE(game, std::string::npos) << log;
+    EXPECT_NE(log.find("Placed VSK 'Tessel' (character 0, role 0) at 96 36 160\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Placed BG1 'gunman_a' (character 10, role 20) at 620 36 60\n"), std::string::npos) << log;
     const size_t scored = log.find("Client 0: score change ", game);
     ASSERT_NE(scored, std::string::npos) << log.substr(game);
     EXPECT_EQ(log.substr(scored, log.find('\n', scored) - scored),
               "Client 0: score change 1 for character 0, other -1, 'DeathmatchKilledArmed'");
-    // Back on his feet the suspect fires back and may take the player down later.
-    EXPECT_GT(log.find("DeathmatchPlayer", game), scored) << "the player is not killed first";
+    EXPECT_EQ(log.find("DeathmatchPlayer", game), std::string::npos) << "the player is not killed first";
     EXPECT_NE(log.find("Chat line 'Tessel: You took down an armed suspect (+1)'", scored), std::string::npos)
         << log.substr(scored, 300);
-
-    // After his waiting time (the score comes with it) the suspect is back, at a place of the
-    // navigation's choice: a stand point inside the room of the cell it chose.
-    const size_t respawned = log.find("AI respawned 'gunman_a' in cell ", game);
-    ASSERT_NE(respawned, std::string::npos) << log.substr(game);
-    int cell = -1, x = 0, y = 0, z = 0;
-    char room[32] = {};
-    ASSERT_EQ(std::sscanf(log.c_str() + respawned, "AI respawned 'gunman_a' in cell %d (%31[^)]) at %d %d %d", &cell,
-                          room, &x, &y, &z),
-              5)
-        << log.substr(respawned, 100);
-    EXPECT_GE(cell, 0);
-    // The demo's rooms, as the building source lays them out (x and z).
-    const struct {
-        const char* name;
-        int x0, z0, x1, z1;
-    } rooms[] = {{"lobby", 0, 0, 384, 320}, {"office", 400, 0, 688, 256}, {"storeroom", 400, 272, 592, 464}};
-    bool inside = false;
-    for (const auto& r : rooms)
-        if (std::string(room) == r.name) inside = x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1;
-    EXPECT_TRUE(inside) << log.substr(respawned, 100);
-    EXPECT_EQ(Count(log, "AI respawned 'gunman_a'"), 1u) << "the suspect went down once";
-    EXPECT_NE(log.find("AI suspect 'gunman_a' is ", respawned), std::string::npos) << "his brain starts over";
+    EXPECT_EQ(Count(log, "Client 0: score change "), 1u) << "the suspect went down once";
 }
 
 } // namespace

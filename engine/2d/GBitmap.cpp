@@ -190,14 +190,29 @@ void GBitmap::FillRect(uint32_t colour, const plat::Rect* rect, float alpha) {
     const uint32_t a = alpha > 0.0f ? std::min(static_cast<uint32_t>(alpha * 255.0f), 255u) : 0u;
     const uint32_t keep = 255 - a;
     const uint32_t r = Channel(colour, 0) * a, g = Channel(colour, 8) * a, b = Channel(colour, 16) * a;
+    const auto blend = [&](uint16_t pixel) {
+        const uint32_t old = DisplayPixelToColor(pixel);
+        return ColorToDisplayPixel(Rgb((Channel(old, 0) * keep + r) >> 8, (Channel(old, 8) * keep + g) >> 8,
+                                       (Channel(old, 16) * keep + b) >> 8));
+    };
+    // A blended pixel depends on its old value alone: over a large area (a menu's full-screen
+    // shade) every value is blended once into a table, which the pixels then look up.
+    std::vector<uint16_t> table;
+    if (static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top) >= kBlendTableArea) {
+        table.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            table[v] = blend(static_cast<uint16_t>(v));
+    }
     uint16_t* p = Lock();
     if (p) {
         for (int y = area.top; y < area.bottom; ++y) {
             uint16_t* row = p + static_cast<size_t>(y) * (pitch / 2);
-            for (int x = area.left; x < area.right; ++x) {
-                const uint32_t old = DisplayPixelToColor(row[x]);
-                row[x] = ColorToDisplayPixel(Rgb((Channel(old, 0) * keep + r) >> 8, (Channel(old, 8) * keep + g) >> 8,
-                                                 (Channel(old, 16) * keep + b) >> 8));
+            if (table.empty()) {
+                for (int x = area.left; x < area.right; ++x)
+                    row[x] = blend(row[x]);
+            } else {
+                for (int x = area.left; x < area.right; ++x)
+                    row[x] = table[row[x]];
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/2d/GBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,18 +197,37 @@ void GBitmap::FillRect(uint32_t colour, const plat::Rect* rect, float alpha) {
                                        (Channel(old, 16) * keep + b) >> 8));
     };
     // A blended pixel depends on its old value alone: over a large area (a menu's full-screen
-    // shade) every value is blended once into a table, which the pixels then look up.
-    std::vector<uint16_t> table;
+    // shade) every value is blended once into a table, which the pixels then look up. The
+    // table is kept for the next such fill, which a menu draws every frame with the same shade.
+    const uint16_t* table = nullptr;
     if (static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top) >= kBlendTableArea) {
-        table.resize(65536);
-        for (uint32_t v = 0; v < 65536; ++v)
-            table[v] = blend(static_cast<uint16_t>(v));
+        struct BlendTable {
+            std::array<uint32_t, 8> key{};
+            std::vector<uint16_t> values;
+        };
+        thread_local BlendTable kept;
+        const EngineGlobals& globals = *gEngineGlobals;
+        const std::array<uint32_t, 8> key{colour & 0xFFFFFF,
+                                          a,
+                                          globals.redMask,
+                                          globals.greenMask,
+                                          globals.blueMask,
+                                          static_cast<uint32_t>(globals.redShift),
+                                          static_cast<uint32_t>(globals.greenShift),
+                                          static_cast<uint32_t>(globals.blueShift)};
+        if (kept.values.empty() || kept.key != key) {
+            kept.values.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v)
+                kept.values[v] = blend(static_cast<uint16_t>(v));
+            kept.key = key;
+        }
+        table = kept.values.data();
     }
     uint16_t* p = Lock();
     if (p) {
         for (int y = area.top; y < area.bottom; ++y) {
             uint16_t* row = p + static_cast<size_t>(y) * (pitch / 2);
-            if (table.empty()) {
+            if (!table) {
                 for (int x = area.left; x < area.right; ++x)
                     row[x] = blend(row[x]);
             } else {

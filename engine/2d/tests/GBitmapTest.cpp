@@ -180,14 +180,15 @@ TEST_F(Bitmap, FillRectBelowFullAlphaBlendsRoundingDown) {
     }
 }
 
-// A fill large enough to go through the blend table gives each pixel value what a small one gives it.
+// A fill large enough to go through the blend table gives each pixel value what a small one gives it,
+// whichever fill came before.
 TEST_F(Bitmap, ALargeBlendedFillMatchesTheSmallOnesPixelForPixel) {
     constexpr int kSide = 512;
     static_assert(int64_t{kSide} * kSide >= GBitmap::kBlendTableArea && kSide < GBitmap::kBlendTableArea);
     const struct {
         float alpha;
         uint32_t colour;
-    } cases[] = {{0.5f, 0x000000}, {0.3f, 0x3080F0}, {0.999f, 0xFFFFFF}, {0.0f, kRed}};
+    } cases[] = {{0.5f, 0x000000}, {0.3f, 0x3080F0}, {0.3f, 0x3080F0}, {0.999f, 0xFFFFFF}, {0.0f, kRed}, {0.5f, 0x000000}};
     for (const auto& c : cases) {
         GBitmap whole, rows;
         whole.Create(kSide, kSide);

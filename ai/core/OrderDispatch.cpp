@@ -15,9 +15,9 @@
 
 namespace {
 
+// The console line reaches the debug log as well, once.
 void DropLine(const char* text) {
     TheEntityApp().ConsoleText(text);
-    DebugPrintLine(text);
 }
 
 void DropOrder(int32_t command, const char* why) {

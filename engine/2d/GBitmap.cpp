@@ -1,6 +1,7 @@
 #include "engine/2d/GBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,14 +191,48 @@ void GBitmap::FillRect(uint32_t colour, const plat::Rect* rect, float alpha) {
     const uint32_t a = alpha > 0.0f ? std::min(static_cast<uint32_t>(alpha * 255.0f), 255u) : 0u;
     const uint32_t keep = 255 - a;
     const uint32_t r = Channel(colour, 0) * a, g = Channel(colour, 8) * a, b = Channel(colour, 16) * a;
+    const auto blend = [&](uint16_t pixel) {
+        const uint32_t old = DisplayPixelToColor(pixel);
+        return ColorToDisplayPixel(Rgb((Channel(old, 0) * keep + r) >> 8, (Channel(old, 8) * keep + g) >> 8,
+                                       (Channel(old, 16) * keep + b) >> 8));
+    };
+    // A blended pixel depends on its old value alone: over a large area (a menu's full-screen
+    // shade) every value is blended once into a table, which the pixels then look up. The
+    // table is kept for the next such fill, which a menu draws every frame with the same shade.
+    const uint16_t* table = nullptr;
+    if (static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top) >= kBlendTableArea) {
+        struct BlendTable {
+            std::array<uint32_t, 8> key{};
+            std::vector<uint16_t> values;
+        };
+        thread_local BlendTable kept;
+        const EngineGlobals& globals = *gEngineGlobals;
+        const std::array<uint32_t, 8> key{colour & 0xFFFFFF,
+                                          a,
+                                          globals.redMask,
+                                          globals.greenMask,
+                                          globals.blueMask,
+                                          static_cast<uint32_t>(globals.redShift),
+                                          static_cast<uint32_t>(globals.greenShift),
+                                          static_cast<uint32_t>(globals.blueShift)};
+        if (kept.values.empty() || kept.key != key) {
+            kept.values.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v)
+                kept.values[v] = blend(static_cast<uint16_t>(v));
+            kept.key = key;
+        }
+        table = kept.values.data();
+    }
     uint16_t* p = Lock();
     if (p) {
         for (int y = area.top; y < area.bottom; ++y) {
             uint16_t* row = p + static_cast<size_t>(y) * (pitch / 2);
-            for (int x = area.left; x < area.right; ++x) {
-                const uint32_t old = DisplayPixelToColor(row[x]);
-                row[x] = ColorToDisplayPixel(Rgb((Channel(old, 0) * keep + r) >> 8, (Channel(old, 8) * keep + g) >> 8,
-                                                 (Channel(old, 16) * keep + b) >> 8));
+            if (!table) {
+                for (int x = area.left; x < area.right; ++x)
+                    row[x] = blend(row[x]);
+            } else {
+                for (int x = area.left; x < area.right; ++x)
+                    row[x] = table[row[x]];
             }
         }
     }

@@ -25,7 +25,9 @@ public:
     void SetColorKey(uint32_t colour) override;
     // 0x00BBGGRR, each channel's top bits; 0 outside the bitmap.
     uint32_t GetPixel(int x, int y) override;
-    // Clipped to the bitmap; alpha 1.0 or more fills, below it blends.
+    // Clipped to the bitmap; alpha 1.0 or more fills, below it blends. From this many pixels on the
+    // blend goes through a table of every pixel value, with the same result.
+    static constexpr int64_t kBlendTableArea = 1 << 17;
     void FillRect(uint32_t colour, const plat::Rect* rect, float alpha) override;
     // 0 when no key is set.
     uint32_t GetColorKey() override;

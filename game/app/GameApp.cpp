@@ -336,7 +336,12 @@ float GameApp::GameTime() {
 }
 
 void GameApp::ConsoleText(const char* text) {
-    if (console && text) console->PrintLine(text);
+    if (!text) return;
+    // The console names its lines in the debug log too; without one the log still has them.
+    if (console)
+        console->PrintLine(text);
+    else
+        DebugPrintLine(text);
 }
 
 bool GameApp::IsHostOwnClient(int32_t clientId) {

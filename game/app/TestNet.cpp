@@ -228,8 +228,8 @@ void TestNet::UpdateRenderObject(float) {
 
 void TestNet::Fail(const char* text) {
     failed_ = true;
+    // The console line reaches the debug log as well.
     TheEntityApp().ConsoleText(text);
-    EntityDebugPrint("%s", text);
     // The values came from the other side: its link goes, this process stays.
     if (IsServerSide()) {
         auto* server = dynamic_cast<GameServer*>(TheServerGame());

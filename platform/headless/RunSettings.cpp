@@ -6,6 +6,8 @@
 // its extension. With any of them set the clock is frozen at 0 and moves one frame's
 // time before each frame, so a run draws the same frames every time.
 // VESK_HEADLESS_ORDERS lists team orders that the player gives by frame.
+// VESK_HEADLESS_QUIT_FILE=PATH also ends the run, as its frames would, once that
+// file exists: a test ends a program when it has seen what it waits for.
 // VESK_HEADLESS_PACE=MS makes each such frame last at least MS real milliseconds:
 // two games talking over a real network see each other's replies within a
 // few of their frames, instead of thousands of frames later.
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/constants.h"
 #include "platform/detail/Core.h"
@@ -62,13 +66,14 @@ void HeadlessService::ApplyRunSettings() {
             start = end + 1;
         }
     }
+    const std::string quitFile = Setting("VESK_HEADLESS_QUIT_FILE") ? Setting("VESK_HEADLESS_QUIT_FILE") : "";
     const char* paceText = Setting("VESK_HEADLESS_PACE");
     const int pace = paceText ? FrameCount(paceText) : 0;
     if (paceText && pace == 0) std::fprintf(stderr, "VESK_HEADLESS_PACE: '%s' is no frame time; ignored\n", paceText);
     Freeze(0);
     // Held apart: the idle source is called through copies of itself.
     auto frameStart = std::make_shared<Clock::time_point>(Clock::now());
-    SetIdle([this, script, limit, shots, pace, frameStart, lastFrame = 0, quitPosted = false]() mutable {
+    SetIdle([this, script, limit, shots, pace, quitFile, frameStart, lastFrame = 0, quitPosted = false]() mutable {
         const int frame = Presents() + 1;
         if (frame == lastFrame) return;
         lastFrame = frame;
@@ -79,7 +84,7 @@ void HeadlessService::ApplyRunSettings() {
             path.insert(dot == std::string::npos ? path.size() : dot, number);
             if (!SaveLastFramePng(path)) std::fprintf(stderr, "VESK_HEADLESS_SHOTS: cannot write %s\n", path.c_str());
         }
-        if (limit > 0 && frame > limit) {
+        if ((limit > 0 && frame > limit) || (!quitFile.empty() && ::access(quitFile.c_str(), F_OK) == 0)) {
             if (!quitPosted) PostQuitMessage(0);
             quitPosted = true;
             return;

@@ -180,6 +180,47 @@ TEST_F(Bitmap, FillRectBelowFullAlphaBlendsRoundingDown) {
     }
 }
 
+// A fill large enough to go through the blend table gives each pixel value what a small one gives it,
+// whichever fill came before.
+TEST_F(Bitmap, ALargeBlendedFillMatchesTheSmallOnesPixelForPixel) {
+    constexpr int kSide = 512;
+    static_assert(int64_t{kSide} * kSide >= GBitmap::kBlendTableArea && kSide < GBitmap::kBlendTableArea);
+    const struct {
+        float alpha;
+        uint32_t colour;
+    } cases[] = {{0.5f, 0x000000}, {0.3f, 0x3080F0}, {0.3f, 0x3080F0}, {0.999f, 0xFFFFFF}, {0.0f, kRed}, {0.5f, 0x000000}};
+    for (const auto& c : cases) {
+        GBitmap whole, rows;
+        whole.Create(kSide, kSide);
+        rows.Create(kSide, kSide);
+        // Every 16-bit value, four times over.
+        for (GBitmap* b : {&whole, &rows}) {
+            uint16_t* p = b->Lock();
+            ASSERT_NE(p, nullptr);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    p[static_cast<size_t>(y) * (b->pitch / 2) + x] = static_cast<uint16_t>(y * kSide + x);
+            b->Unlock();
+        }
+        whole.FillRect(c.colour, nullptr, c.alpha);
+        for (int y = 0; y < kSide; ++y) {
+            const plat::Rect row{0, y, kSide, y + 1};
+            rows.FillRect(c.colour, &row, c.alpha);
+        }
+        const uint16_t* a = whole.Lock();
+        const uint16_t* b = rows.Lock();
+        int differ = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const size_t at = static_cast<size_t>(y) * (whole.pitch / 2) + x;
+                differ += a[at] != b[static_cast<size_t>(y) * (rows.pitch / 2) + x];
+            }
+        whole.Unlock();
+        rows.Unlock();
+        EXPECT_EQ(differ, 0) << c.alpha;
+    }
+}
+
 TEST_F(Bitmap, AddBlendSumsEachChannelUpTo255) {
     GBitmap a, b, other;
     a.Create(2, 1);

@@ -81,10 +81,12 @@ protected:
             << "InetUsername=" << user << "\nInetPassword=" << password << "\nnetport=" << port << "\n";
         return folder;
     }
+    // The program ends after its frames, or once the folder's "quit" file exists.
     static std::string Command(const fs::path& folder, const std::string& keys, int frames, const char* shots,
                                const char* arguments = "") {
         return "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
                (folder / "debug.txt").string() + "' VESK_HEADLESS_KEYS='" + keys +
+               "' VESK_HEADLESS_QUIT_FILE='" + (folder / "quit").string() +
                "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
                " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" + shots + " VESK_HEADLESS_SHOT='" +
                (folder / "shot.png").string() + "' timeout 120 '" + VESK_BINARY + "' -nointro " + arguments + " > '" +
@@ -213,9 +215,9 @@ private:
     std::unique_ptr<lobby_test::LobbyPeer> peer_;
 };
 
-// Waits up to 30 s for the text in the file; whether it came.
-bool AwaitLine(const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 1500; ++i) {
+// Waits for the text in the file, up to 30 s unless told otherwise (in steps of 20 ms); whether it came.
+bool AwaitLine(const fs::path& file, const std::string& text, int steps = 1500) {
+    for (int i = 0; i < steps; ++i) {
         if (ReadAll(file).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -232,7 +234,13 @@ size_t Count(const std::string& text, const std::string& part) {
 // Waits for the programs' end marks when it goes, so that no failure leaves them running on.
 struct Ends {
     std::vector<fs::path> marks;
-    ~Ends() { Wait(); }
+    // The programs' quit files, made when a failure leaves before the test ends them.
+    std::vector<fs::path> quits;
+    ~Ends() {
+        for (const fs::path& quit : quits)
+            std::ofstream(quit) << "";
+        Wait();
+    }
     void Wait() {
         for (const fs::path& mark : marks)
             for (int i = 0; i < 1500 && !fs::exists(mark); ++i)
@@ -256,14 +264,16 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
     const fs::path a = Folder("a", "tester", "test", port), b = Folder("b", "tester2", "test2", port + 5);
     const fs::path aDone = root / "a.done", bDone = root / "b.done";
-    Ends ends{{aDone}};
+    Ends ends{{aDone}, {a / "quit", b / "quit"}};
     // Host; with both players in, a click on the screen's title (the chat entry's blinking caret leaves
     // with its focus) and the picture; then Ready (the game starts once both are).
     const std::string hostKeys =
         std::string(kToTheGames) + ",100:click 860 760" + kHostCoop + ",580:click 960 359,780:click 1199 757";
+    // Each program plays on until the test has seen what it waits for, then ends as after its frames.
+    constexpr int kFrames = 100000;
     ASSERT_EQ(
         std::system(
-            ("(" + Command(a, hostKeys, 1300, "600", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
+            ("(" + Command(a, hostKeys, kFrames, "600", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
         0);
     // B comes into the chat room after A, so that each room chat shows the same lines every time.
     bool aInTheRoom = false;
@@ -280,7 +290,7 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     ends.marks.push_back(bDone);
     ASSERT_EQ(
         std::system(
-            ("(" + Command(b, joinKeys, 1600, "480", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
+            ("(" + Command(b, joinKeys, kFrames, "480", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
         0);
 
     // Once both screens hold both players, before anyone is ready.
@@ -293,6 +303,17 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     EXPECT_TRUE(AwaitLine(b / "debug.txt", "Ignoring unexpected StartGame msg")) << "B started by a non-host";
     EXPECT_TRUE(AwaitLine(a / "debug.txt", "Ignoring invalid ClientReady msg")) << "A took B's readiness from another";
 
+    // Both games play, their traffic both ways through the relay; then A's program ends, and B's once it
+    // has heard of it.
+    const int game = service.FindInstance("game");
+    EXPECT_TRUE(AwaitLine(a / "debug.txt", "Server: Client 1 started", 6000)) << "B's game reached A's server";
+    for (int i = 0; i < 6000 && (testservice::RelayedMessageCount(service, game, u"tester") <= 20 ||
+                                 testservice::RelayedMessageCount(service, game, u"tester2") <= 20);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(a / "quit") << "";
+    EXPECT_TRUE(AwaitLine(b / "debug.txt", "Client 1: the connection to the host is lost", 6000));
+    std::ofstream(b / "quit") << "";
     ends.Wait();
     EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
     EXPECT_EQ(std::atoi(ReadAll(bDone).c_str()), 0) << ReadAll(b / "out.txt");
@@ -309,7 +330,6 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     EXPECT_LT(bLog.find("Ignoring unexpected StartGame msg"), bLog.find("Starting game 'demo'"));
     EXPECT_NE(aLog.find("Server: Client 1 started"), std::string::npos) << "B's game reached A's server";
     EXPECT_NE(bLog.find("Client 1: the connection to the host is lost"), std::string::npos);
-    const int game = service.FindInstance("game");
     EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester"), 20u) << "host to joiner";
     EXPECT_GT(testservice::RelayedMessageCount(service, game, u"tester2"), 20u) << "joiner to host";
 }

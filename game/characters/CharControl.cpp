@@ -145,7 +145,6 @@ void Char::ApplyClientUpdate(const uint8_t* record) {
             std::snprintf(line, sizeof line, "Server: a control message for '%s' with a non-finite value",
                           GetCharName());
             TheEntityApp().ConsoleText(line);
-            EntityDebugPrint("%s", line);
             return;
         }
     // Remainders, not loops: any finite angle costs one step.

@@ -30,6 +30,6 @@ void RefuseClientRequest(int32_t clientId, int32_t entityIndex, const char* enti
     char line[200];
     std::snprintf(line, sizeof line, "Server: refused code %u of client %d for entity %d '%s': %s", code, clientId,
                   entityIndex, entityName ? entityName : "", why ? why : "");
+    // The console's lines reach the debug log too: one line each.
     TheEntityApp().ConsoleText(line);
-    EntityDebugPrint("%s", line);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kWalls = 0x88;
+constexpr uint32_t kWalls = 0x80; // the test building's walls: solid, and a wall to the grid
 
 class RayCastTest : public WorldTest {
 protected:

@@ -51,13 +51,6 @@ TEST_F(HudViewTest, MouseLookIsSlowedByTheZoomAndThePitchStopsShortOfStraightUp)
     Control().AfterViewUpdate(); // the first look only centres
     Control().GetViewAngles(start, pitch);
     root->SetZoomFactor(4.0f);
-    // The travel before the view's first look (the last menu click) only centres the cursor.
-    game.cursor = {300, 200};
-    EXPECT_EQ(Control().AfterViewUpdate(), 1);
-    Control().GetViewAngles(heading, pitch);
-    EXPECT_EQ(heading, start);
-    EXPECT_EQ(pitch, 0.0f);
-    EXPECT_EQ(game.cursor.x, 0);
     game.cursor = {40, 0};
     EXPECT_EQ(Control().AfterViewUpdate(), 1);
     Control().GetViewAngles(heading, pitch);

@@ -92,7 +92,7 @@ public:
     bool GetStealthMode() override { return stealth; }
     void SetStealthMode(bool on) override { stealth = on; }
     int32_t GetMissionStat(int32_t code, int32_t, const char* name) override {
-        statMission = name;
+        statMission = name ? name : "";
         return stats[code];
     }
     int32_t GetCareerStat(int32_t code, int32_t) override { return 100 + code; }

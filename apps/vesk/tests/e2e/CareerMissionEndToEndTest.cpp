@@ -78,15 +78,15 @@ TEST_F(CareerMissionEndToEnd, AnAcceptedMissionKeepsTheLeadersScoreAndAnOfficers
     const std::string name = before.LastName(red1);
     ASSERT_TRUE(!name.empty() && name.find(' ') == std::string::npos) << name;
 
-    // Restored: the board's Next, the crime briefing's Start, the opening text skipped; the up arrow
-    // hurts Red 1; the game menu's Abort and its Yes; the failed mission's Accept.
+    // Restored: the board's Next, the van's Next, the crime briefing's Start, the opening text
+    // skipped; the up arrow hurts Red 1; the game menu's Abort and its Yes; the failed mission's Accept.
     std::ofstream(folder / "hurt.con") << "pinecrestway\nmapkey +UP \"ent " << name << " set Health 40;\";\n";
     const char* mission = "10:move 960 522,12:click 960 522,40:move 960 663,42:click 960 663,"
                           "80:move 1115 663,82:click 1115 663,"
-                          "140:move 1680 988,142:click 1680 988,170:click 1680 988,240:space,"
-                          "330:up,360:escape,370:move 338 247,372:click 338 247,390:move 351 356,392:click 351 356,"
-                          "540:move 1680 988,542:click 1680 988";
-    text = Run(mission, 600, "-script hurt.con");
+                          "140:move 1680 988,142:click 1680 988,170:click 1680 988,200:click 1680 988,270:space,"
+                          "360:up,390:escape,400:move 338 247,402:click 338 247,420:move 351 356,422:click 351 356,"
+                          "570:move 1680 988,572:click 1680 988";
+    text = Run(mission, 630, "-script hurt.con");
     size_t at = 0;
     for (const char* line : {"Creating player UI", "set Health 40", "Showing screen 2", "Stopping game"}) {
         at = text.find(line, at);

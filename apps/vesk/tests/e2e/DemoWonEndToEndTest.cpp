@@ -109,12 +109,12 @@ TEST_F(DemoWonEndToEnd, ACareersFirstMissionWonIsKeptInTheSave) {
     Run(democopy::kNewCareerTest1, "", 300, "", "800 600");
     ASSERT_TRUE(fs::exists(folder / "careers" / "Test1.sav"));
 
-    // Restored: the board's Next, the crime briefing's Start, the opening text skipped; the same
+    // Restored: the board's Next, the van's Next, the crime briefing's Start, the opening text skipped; the same
     // orders as in the single mission, later by the career's longer way in; space from the result
     // form to the career debrief, whose Next accepts the mission.
     const char* mission = "10:move 960 522,12:click 960 522,40:move 960 663,42:click 960 663,"
                           "80:move 1115 663,82:click 1115 663,140:move 1680 988,142:click 1680 988,"
-                          "170:click 1680 988,240:space,3900:space,4050:move 1680 988,4052:click 1680 988";
+                          "170:click 1680 988,200:click 1680 988,270:space,3900:space,4050:move 1680 988,4052:click 1680 988";
     const char* orders = "550:BreachClear:1:1:office:office_door,1350:Clear:1:1:storeroom:,"
                          "2150:Restrain:1:1:gunman_a:,2650:Restrain:1:1:worker_a:,3150:Evacuate:1:1:worker_a:";
     const std::string text = Run(mission, orders, 4200, "4000", "800 600");

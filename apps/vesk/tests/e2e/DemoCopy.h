@@ -15,6 +15,10 @@ std::string ReadAll(const std::filesystem::path& path);
 // "vesk.ini" finds the build's content.
 std::filesystem::path NewGameFolder(const std::string& prefix);
 
+// folder/Scenarios/raid.scn: a co-op scenario of the demo map that starts the team in the
+// lobby and puts one suspect, "boss", in the office.
+void WriteRaidScenario(const std::filesystem::path& folder);
+
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
 

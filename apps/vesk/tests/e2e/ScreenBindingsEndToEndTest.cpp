@@ -84,13 +84,7 @@ TEST_F(ScreenBindings, TheSecondOfTwoSavedCareersIsRestored) {
 // A game folder with one campaign of one custom scenario: Career, the campaign's row under the
 // standard career in the new-career list, Start. The campaign starts and its personal file opens.
 TEST_F(ScreenBindings, APickedCampaignIsStarted) {
-    fs::create_directories(folder / "Scenarios");
-    std::ofstream(folder / "Scenarios" / "raid.scn")
-        << "Mission_Info\n{\nMapName\tdemo\nShortName\tRaid\n}\n"
-           "Objectives\n{\nsuspect Neutralize 1 OrdertoChaos\n}\n"
-           "VESK_Start\n{\nfront\tlobby\n}\nTerr_Start\n{\nback\tstoreroom\n}\n"
-           "Characters\n{\nbg1_body\tboss\t\"The Boss\"\tNONE\tp9\t50\tNONE\t0\t90"
-           "\t1\t1\t1\t1\t1\t1\t1\t1\t1\toffice\n}\n";
+    democopy::WriteRaidScenario(folder);
     fs::create_directories(folder / "campaigns");
     std::ofstream(folder / "campaigns" / "raids.dat") << "0\n{\nRaids 1\n}\n1\n{\nraid\n1 any SUCCESSFUL] won [WIN]\n}\n";
     const std::string log = Run("campaign",

@@ -3,7 +3,7 @@
 // stack-up line by number; the order reaches the host's AI and the officers
 // stand at the door. The HUD with the menu open on that page and closed again
 // are golden images; so are the page offering the stacked element the door, and
-// the gun buttons the weapon-status key shows.
+// the gun buttons the weapon-status key shows, and the briefing's typing cursor.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -109,6 +109,12 @@ TEST_F(CommandMenuEndToEnd, TheStackedElementTriesTheShutOfficeDoorFromTheMenu) 
     EXPECT_NE(log.find("Order 29 (TryDoor) for team 2\n", picked), std::string::npos) << log.substr(picked);
     EXPECT_NE(log.find("AI team commands on the client: Red 29 Blue 29 Element 29 ", picked), std::string::npos);
     ExpectGolden("614", "hud_menu_try_door.png");
+}
+
+// Before the mission the briefing types itself out behind a block cursor, not an "@".
+TEST_F(CommandMenuEndToEnd, TheBriefingTypesBehindABlockCursor) {
+    Run(50, "", "40");
+    ExpectGolden("40", "briefing_typing.png");
 }
 
 // The gun and ammunition buttons wait for the weapon-status key (I): then the primary gun's

@@ -1,6 +1,7 @@
 // The officer profiles of the preferences and their file "mpofc.dat".
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "game/app/GameQueries.h"
 #include "game/app/OfficerProfileFile.h"
 #include "game/app/Preferences.h"
-#include "game/data/Random.h"
 #include "game/data/StringLookup.h"
 #include "platform/files.h"
 
@@ -32,9 +32,16 @@ bool ReadWholeFile(const char* name, std::string& text) {
 }
 
 // The string-table text of "<prefix><n>" with n drawn from first..last.
+// The first start draws the default officer before the game's generator is seeded, so the
+// default names and looks take their own: two machines starting fresh do not both say "Mortar".
+int32_t ProfileRandom(int32_t first, int32_t last) {
+    static std::mt19937 generator{std::random_device{}()};
+    return std::uniform_int_distribution<int32_t>(first, last)(generator);
+}
+
 Str DefaultName(const char* prefix, int32_t first, int32_t last) {
     char key[64];
-    std::snprintf(key, sizeof key, "%s%d", prefix, RandomInt(first, last));
+    std::snprintf(key, sizeof key, "%s%d", prefix, ProfileRandom(first, last));
     return Str(LookupString(key));
 }
 
@@ -116,8 +123,8 @@ void Preferences::SetDefaultProfileNames() {
     p.lastName = DefaultName("DfltLastName_", 1, 10);
     p.nickName = DefaultName("DfltNickName_", 1, 22);
     // -1 to 5: the draw keeps its order; where a race is used it is brought to 0..5.
-    p.race = RandomInt(0, 6) - 1;
-    p.years = RandomInt(8, 15);
+    p.race = ProfileRandom(0, 6) - 1;
+    p.years = ProfileRandom(8, 15);
     p.gun1.Assign(nullptr);
     p.gun2.Assign(nullptr);
     p.skin.Assign(nullptr);

@@ -3,7 +3,9 @@
 //   column 0 holds one marker at the baseline row; its red gives the line spacing,
 //   row 0 from column 2 holds a marker at the left edge of each glyph cell, codes
 //   32..255 of code page 1252 in order, and one more marker that closes the last cell.
-// Usage: fontgen font.ttf pixel-size out.bmp [red green blue] [line-spacing-red]
+// Usage: fontgen [--outline] [--cursor-at] font.ttf pixel-size out.bmp [red green blue] [line-spacing-red]
+//   --outline rings every glyph with a dark pixel, so the text reads on any wall;
+//   --cursor-at draws "@" as a block cursor, for text that types itself out.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -84,8 +86,20 @@ int Channel(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool outline = false, cursorAt = false;
+    while (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') {
+        const std::string flag = argv[1];
+        if (flag == "--outline")
+            outline = true;
+        else if (flag == "--cursor-at")
+            cursorAt = true;
+        else
+            break;
+        ++argv, --argc;
+    }
     if (argc != 4 && argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: fontgen font.ttf pixel-size out.bmp [red green blue] [line-spacing-red]\n");
+        std::fprintf(stderr, "usage: fontgen [--outline] [--cursor-at] font.ttf pixel-size out.bmp [red green blue] "
+                             "[line-spacing-red]\n");
         return 2;
     }
     const int pixelSize = std::atoi(argv[2]);
@@ -134,6 +148,16 @@ int main(int argc, char** argv) {
                 for (int x = 0; x < g.width; ++x)
                     g.coverage[static_cast<size_t>(y) * g.width + x] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
         }
+        if (cursorAt && code == '@') {
+            // A solid block the height of a capital, one space wide.
+            const int height = ascent * 3 / 4, width = pixelSize / 2;
+            g.advance = width + 2;
+            g.left = 1;
+            g.top = height;
+            g.width = width;
+            g.rows = height;
+            g.coverage.assign(static_cast<size_t>(width) * height, 255);
+        }
         totalWidth += g.advance;
     }
 
@@ -151,12 +175,28 @@ int main(int argc, char** argv) {
     int cellX = 2;
     for (const Glyph& g : glyphs) {
         image.Put(cellX, 0, kNeutralAdjust, kNeutralAdjust, 0);
+        auto inCell = [&](int px, int py) { return px >= cellX && px < cellX + g.advance && py >= 1 && py < image.height; };
+        auto solid = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < g.width && y < g.rows && g.coverage[static_cast<size_t>(y) * g.width + x] >= 64;
+        };
+        // The ring first: key pixels next to the glyph turn near-black, the glyph is drawn over them.
+        if (outline)
+            for (int y = -1; y <= g.rows; ++y)
+                for (int x = -1; x <= g.width; ++x) {
+                    const int px = cellX + g.left + x, py = baseline - g.top + y;
+                    if (solid(x, y) || !inCell(px, py)) continue;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx)
+                            near = solid(x + dx, y + dy);
+                    if (near) image.Put(px, py, 16, 16, 24);
+                }
         for (int y = 0; y < g.rows; ++y)
             for (int x = 0; x < g.width; ++x) {
                 const int px = cellX + g.left + x, py = baseline - g.top + y;
                 const int c = g.coverage[static_cast<size_t>(y) * g.width + x];
                 // Faint edge pixels become key; the rest shade the colour over black.
-                if (c < 64 || px < cellX || px >= cellX + g.advance || py < 1) continue;
+                if (c < 64 || !inCell(px, py)) continue;
                 image.Put(px, py, static_cast<uint8_t>(colour[0] * c / 255), static_cast<uint8_t>(colour[1] * c / 255),
                           static_cast<uint8_t>(colour[2] * c / 255));
             }

@@ -214,7 +214,7 @@ void Evaluator::ClearedReport() {
     if (ClearedFor(room, friendly_)) return;
     const int32_t role = r_.viewer ? w_.CharFacts(*r_.viewer).role : -1;
     GameEntity* lastCell = s_.GetLastCell(team_);
-    if (role == 0 || role == 5 || !lastCell || MatchByName(w_.RoomFacts(*lastCell), room)) Available();
+    if (role == 0 || role == 5 || !lastCell || lastCell == target || MatchByName(w_.RoomFacts(*lastCell), room)) Available();
 }
 
 void Evaluator::CharacterReport() {

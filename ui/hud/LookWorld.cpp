@@ -30,7 +30,9 @@ public:
         TraceSurface(result, from, to, ignore, flags, argument);
         return result;
     }
-    GameEntity* RoomAt(const GVector& point) override { return FindCellEntityAt(point); }
+    // The client's own cell: the team status names its rooms by the client's copies, also on
+    // the host, whose server copies are other entities.
+    GameEntity* RoomAt(const GVector& point) override { return FindClientCellEntityAt(point); }
     float MaxViewDistance() override { return static_cast<float>(gAITuning.MaxViewRange); }
     LookCharFacts CharFacts(GameEntity& entity) override {
         LookCharFacts facts;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -165,6 +166,18 @@ TEST_F(OfficerProfilesTest, WithoutAFileOneDefaultProfileIsMadeAndWritten) {
     EXPECT_STREQ(prefs().lanUserName.Text(), p.nickName.Text());
     EXPECT_EQ(prefs().selectedProfile, 0);
     EXPECT_EQ(folder.Read("mpofc.dat"), p.Format() + "\n");
+}
+
+// Every fresh start seeds the game's generator alike before its first default officer is drawn;
+// the default names still differ from start to start.
+TEST_F(OfficerProfilesTest, FreshStartsDrawDifferentDefaultNames) {
+    std::set<std::string> names;
+    for (int start = 0; start < 8; ++start) {
+        GameSrand(1);
+        prefs().SetDefaultProfileNames();
+        names.insert(prefs().editProfile.nickName.Text());
+    }
+    EXPECT_GT(names.size(), 1u);
 }
 
 TEST_F(OfficerProfilesTest, ReadingAgainReplacesTheList) {

@@ -120,7 +120,7 @@ TEST_F(DemoMissionDataTest, TheMissionAndCareerTablesLoad) {
         EXPECT_STREQ(demo->name.Text(), "demo");
         EXPECT_STREQ(demo->loadouts[3].rifle.Text(), "BEN"); // the whole word: Blue1 carries the shotgun
         EXPECT_STREQ(demo->previewPicture.Text(), "demo_preview.bmp");
-        EXPECT_STREQ(demo->description.Text(), LookupString("map_demo_desc"));
+        EXPECT_STREQ(demo->description.Text(), "East dock cannery"); // the short name, whole in its field
         EXPECT_EQ(GetMapLoadTable()->CountEntries("demo"), 2);
         EXPECT_EQ(GetMapLoadData("demo", 0)->slides.size(), 2u);
         EXPECT_EQ(GetCharTable()->Count(), 5);
@@ -158,7 +158,7 @@ TEST_F(DemoMissionDataTest, TheCareersFirstMapIsMissionAAndOnlyTheDemoIsOffered)
         EXPECT_EQ(index, 0);
         EXPECT_EQ(first->playable, 0);
         EXPECT_EQ(GetMapData("demo")->playable, 1);
-        EXPECT_STRNE(first->description.Text(), "map_missiona_desc") << "its text key has a text";
+        EXPECT_STRNE(first->description.Text(), "map_missiona_short") << "its text key has a text";
         EXPECT_EQ(GetMapLoadTable()->CountEntries("MissionA"), 2);
         EXPECT_STRNE(LookupString(GetMapLoadData("MissionA", 0)->establishingTextKey.Text()), "ui_missiona_briefing");
         objectives.ReadObjectives("objectives.dat", "Objectives_MissionA", nullptr);

@@ -2,7 +2,8 @@
 // facing the office door, the leader opens the element's page and picks the
 // stack-up line by number; the order reaches the host's AI and the officers
 // stand at the door. The HUD with the menu open on that page and closed again
-// are golden images.
+// are golden images; so are the page offering the stacked element the door, and
+// the gun buttons the weapon-status key shows, and the briefing's typing cursor.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -28,7 +29,7 @@ using democopy::ReadAll;
 // The frames of the run: the crosshair moves onto the door, 0 opens the element's
 // page, 0 again stacks it up, and the right button (the menu key) closes the menu.
 constexpr int kFrames = 620;
-constexpr const char* kKeys = "3:enter,4:enter,6:enter,60:move 410 300,100:0,104:0,120:rclick 410 300";
+constexpr const char* kStackKeys = "3:enter,4:enter,6:enter,60:move 410 300,100:0,104:0,120:rclick 410 300";
 
 class CommandMenuEndToEnd : public ::testing::Test {
 protected:
@@ -39,16 +40,25 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::string Run() {
+    std::string Run(int frames = kFrames, const std::string& keys = kStackKeys, const std::string& shots = "103,124") {
         const fs::path log = folder / "debug.txt";
         const std::string command = "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(kFrames) +
-                                    " VESK_HEADLESS_KEYS='" + kKeys + "' VESK_HEADLESS_SHOTS=103,124" +
+                                    log.string() + "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
+                                    " VESK_HEADLESS_KEYS='" + keys + "' VESK_HEADLESS_SHOTS=" + shots +
                                     " VESK_HEADLESS_SHOT='" + (folder / "menu.png").string() +
                                     "' timeout 540 '" VESK_BINARY "' -screensize 800 600 -nointro -map demo > '" +
                                     (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(folder / "out.txt");
         return ReadAll(log);
+    }
+
+    // The shot of `frame` equals the golden image `golden`.
+    void ExpectGolden(const char* frame, const char* golden) {
+        const std::string shot = ReadAll(folder / (std::string("menu-") + frame + ".png"));
+        ASSERT_FALSE(shot.empty()) << "no shot of frame " << frame;
+        const fs::path path = fs::path(VESK_TEST_FIXTURES) / golden;
+        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << shot;
+        EXPECT_TRUE(shot == ReadAll(path)) << "frame " << frame << " differs from " << path;
     }
 
     fs::path folder;
@@ -83,17 +93,36 @@ TEST_F(CommandMenuEndToEnd, TheLeaderStacksTheElementAtTheOfficeDoorFromTheMenu)
     const std::string stacking = "AI team commands on the client: Red 28 Blue 28 Element 28 ";
     EXPECT_EQ(log.compare(shown, stacking.size(), stacking), 0) << log.substr(shown, 120);
 
-    const struct {
-        const char* frame;
-        const char* golden;
-    } shots[] = {{"103", "hud_menu_element_page.png"}, {"124", "hud_menu_closed.png"}};
-    for (const auto& s : shots) {
-        const std::string shot = ReadAll(folder / (std::string("menu-") + s.frame + ".png"));
-        ASSERT_FALSE(shot.empty()) << "no shot of frame " << s.frame;
-        const fs::path golden = fs::path(VESK_TEST_FIXTURES) / s.golden;
-        if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
-        EXPECT_TRUE(shot == ReadAll(golden)) << "frame " << s.frame << " differs from " << golden;
-    }
+    ExpectGolden("103", "hud_menu_element_page.png");
+    ExpectGolden("124", "hud_menu_closed.png");
+}
+
+// Once the element stands stacked at the shut, unlocked office door in stealth, the
+// menu opened again on the door offers "Try the door" (3 on the element's page), and
+// picking it sends the element to try it. The page with the line offered is a golden image.
+TEST_F(CommandMenuEndToEnd, TheStackedElementTriesTheShutOfficeDoorFromTheMenu) {
+    const std::string log = Run(760, std::string(kStackKeys) + ",600:rclick 410 300,606:0,620:3", "614");
+    const size_t stacked = log.find("Order 28 (Stack) for team 2\n");
+    ASSERT_NE(stacked, std::string::npos) << log;
+    const size_t picked = log.find("Order 29 into the player's order fields", stacked);
+    ASSERT_NE(picked, std::string::npos) << "the line is offered and taken" << log.substr(stacked);
+    EXPECT_NE(log.find("Order 29 (TryDoor) for team 2\n", picked), std::string::npos) << log.substr(picked);
+    EXPECT_NE(log.find("AI team commands on the client: Red 29 Blue 29 Element 29 ", picked), std::string::npos);
+    ExpectGolden("614", "hud_menu_try_door.png");
+}
+
+// Before the mission the briefing types itself out behind a block cursor, not an "@".
+TEST_F(CommandMenuEndToEnd, TheBriefingTypesBehindABlockCursor) {
+    Run(50, "", "40");
+    ExpectGolden("40", "briefing_typing.png");
+}
+
+// The gun and ammunition buttons wait for the weapon-status key (I): then the primary gun's
+// button reads its key, name and rounds ("F1", "M4", "30") beside its ammunition.
+TEST_F(CommandMenuEndToEnd, TheWeaponStatusKeyShowsTheGunButtons) {
+    Run(140, "3:enter,4:enter,6:enter,60:move 410 300,100:i", "90,130");
+    ExpectGolden("90", "hud_buttons_hidden.png");
+    ExpectGolden("130", "hud_buttons_shown.png");
 }
 
 } // namespace

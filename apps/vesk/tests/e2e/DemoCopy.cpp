@@ -22,6 +22,16 @@ fs::path NewGameFolder(const std::string& prefix) {
     return folder;
 }
 
+void WriteRaidScenario(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "Scenarios");
+    std::ofstream(folder / "Scenarios" / "raid.scn")
+        << "Mission_Info\n{\nMapName\tdemo\nShortName\tRaid\n}\n"
+           "Objectives\n{\nsuspect Neutralize 1 OrdertoChaos\n}\n"
+           "VESK_Start\n{\nfront\tlobby\n}\nTerr_Start\n{\nback\tstoreroom\n}\n"
+           "Characters\n{\nbg1_body\tboss\t\"The Boss\"\tNONE\tp9\t50\tNONE\t0\t90"
+           "\t1\t1\t1\t1\t1\t1\t1\t1\t1\toffice\n}\n";
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -27,6 +27,10 @@ inline constexpr const char* kNewCareerTest1 =
     "200:move 1680 988,202:click 1680 988,230:click 1680 988,"
     "260:move 1408 986,262:click 1408 986,270:type Test1,280:move 1076 785,282:click 1076 785";
 
+// folder/Scenarios/raid.scn: a co-op scenario of the demo map that starts the team in the
+// lobby and puts one suspect, "boss", in the office.
+void WriteRaidScenario(const std::filesystem::path& folder);
+
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
 

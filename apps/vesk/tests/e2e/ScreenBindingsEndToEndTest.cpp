@@ -1,6 +1,6 @@
 // The front-end screens keep what the player did there, in the real program, headless,
 // clicked as a player would: a custom chat line typed and kept over a second visit, the
-// second of two saved careers restored, an officer profile saved.
+// second of two saved careers restored, a picked campaign started, an officer profile saved.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -79,6 +79,21 @@ TEST_F(ScreenBindings, TheSecondOfTwoSavedCareersIsRestored) {
     const std::string log =
         Run("restore", "3:click 960 522,8:click 960 663,12:click " + At(400, 245) + ",15:click 1115 663", 24);
     EXPECT_NE(log.find("Career: restored 'Test2'"), std::string::npos) << log;
+}
+
+// A game folder with one campaign of one custom scenario: Career, the campaign's row under the
+// standard career in the new-career list, Start. The campaign starts and its personal file opens.
+TEST_F(ScreenBindings, APickedCampaignIsStarted) {
+    democopy::WriteRaidScenario(folder);
+    fs::create_directories(folder / "campaigns");
+    std::ofstream(folder / "campaigns" / "raids.dat") << "0\n{\nRaids 1\n}\n1\n{\nraid\n1 any SUCCESSFUL] won [WIN]\n}\n";
+    const std::string log = Run("campaign",
+                                "3:click 960 522,8:click " + At(400, 221) + ",12:click " + At(400, 263) +
+                                    ",16:click " + At(555, 423),
+                                30);
+    const size_t started = log.find("Career: campaign 0 started");
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_NE(log.find("Menus: screen PlayerInfoCustomCareer", started), std::string::npos) << log;
 }
 
 // LAN, Officer: a nick name typed and saved as a new profile is written to the profile list.

@@ -88,13 +88,7 @@ TEST_F(StartPlacementEndToEnd, AFreeForAllStartsThePlayerOnANavigationStartAmong
 }
 
 TEST_F(StartPlacementEndToEnd, ACustomScenarioStartsTheOfficerAndItsCharacterInTheRoomsItNames) {
-    fs::create_directories(folder / "Scenarios");
-    std::ofstream(folder / "Scenarios" / "raid.scn")
-        << "Mission_Info\n{\nMapName\tdemo\nShortName\tRaid\n}\n"
-           "Objectives\n{\nsuspect Neutralize 1 OrdertoChaos\n}\n"
-           "VESK_Start\n{\nfront\tlobby\n}\nTerr_Start\n{\nback\tstoreroom\n}\n"
-           "Characters\n{\nbg1_body\tboss\t\"The Boss\"\tNONE\tp9\t50\tNONE\t0\t90"
-           "\t1\t1\t1\t1\t1\t1\t1\t1\t1\toffice\n}\n";
+    democopy::WriteRaidScenario(folder);
     const std::string log = HostCoopGame(447);
     EXPECT_EQ(log.find("No navigation database"), std::string::npos) << log;
     EXPECT_EQ(RoomOfPlaced(log, "(character 0, role 0) at "), "lobby") << log;

@@ -13,6 +13,7 @@
 #include "game/app/GameServer.h"
 #include "game/app/RemoteClient.h"
 #include "game/entity/EntityClass.h"
+#include "game/entity/GameError.h"
 #include "game/entity/EntityGames.h"
 #include "game/entity/GameEntity.h"
 #include "game/entity/NetMessage.h"
@@ -64,7 +65,11 @@ class ServerTestApp : public EntityApp {
 public:
     bool IsChangeTrackingOn() override { return true; }
     float GameTime() override { return gameTime; }
-    void ConsoleText(const char* text) override { console.emplace_back(text); }
+    // As the program's console does, each line also reaches the debug log.
+    void ConsoleText(const char* text) override {
+        console.emplace_back(text);
+        EntityDebugPrint("%s", text);
+    }
     bool AreCheatsOn() override { return cheats; }
     bool IsHostOwnClient(int32_t clientId) override { return clientId == hostClient; }
     int32_t FindSceneCell(const GVector&) override { return 0; }

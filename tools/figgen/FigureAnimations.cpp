@@ -226,8 +226,8 @@ std::vector<NamedAnimation> SharedClassAnimations() {
     // Lying hurt where the fall to each side left the body, the trunk stirring a little.
     const std::pair<const char*, Side> downed[] = {
         {"downed_F", kForward}, {"downed_B", kBackward}, {"downed_L", kLeftward}, {"downed_R", kRightward}};
-    for (const auto& [name, side] : downed)
-        list.push_back({name, Clip(6, nullptr, [side, pi](KeyDesc& key, float t) {
+    for (const auto& [name, downedSide] : downed)
+        list.push_back({name, Clip(6, nullptr, [side = downedSide, pi](KeyDesc& key, float t) {
                             LieDown(key, side, 1.0f);
                             key.rotations[kSpine] =
                                 RowRotation(side.x, 0, side.z, -side.sign * 5.0f * kDegrees * std::sin(t * pi));
@@ -251,8 +251,8 @@ std::vector<NamedAnimation> SharedClassAnimations() {
     const std::pair<const char*, Side> falls[] = {{"fall", kForward},    {"fall_F", kForward},   {"fall_B", kBackward},
                                                   {"fall_L", kLeftward}, {"fall_R", kRightward}, {"die_F", kForward},
                                                   {"die_B", kBackward},  {"die_L", kLeftward},   {"die_R", kRightward}};
-    for (const auto& [name, side] : falls)
-        list.push_back({name, Clip(8, nullptr, [side](KeyDesc& key, float t) { LieDown(key, side, t); })});
+    for (const auto& [name, fallSide] : falls)
+        list.push_back({name, Clip(8, nullptr, [side = fallSide](KeyDesc& key, float t) { LieDown(key, side, t); })});
     // Stunned: a flashbang's victim doubles over with an arm across the eyes; gas bends the
     // body over, coughing, both hands at the face.
     list.push_back({"flashbanged", Clip(10, nullptr, [pi](KeyDesc& key, float t) {

@@ -1,7 +1,9 @@
 #include "ui/prompts/SpriteControl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <strings.h>
 
 #include "game/app/PromptMusic.h"
@@ -134,7 +136,12 @@ void SpriteControl::SetPosition(const plat::Point* point) {
     const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
     x_ = point->x;
     y_ = point->y;
-    rect = {x_, y_, x_ + w, y_ + h};
+    // A place from a script may lie at the edge of the range: the far edges stop there.
+    const auto edge = [](int32_t at, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{at} + size, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    rect = {x_, y_, edge(x_, w), edge(y_, h)};
 }
 
 int32_t SpriteControl::FrameWidth() const {

@@ -271,9 +271,10 @@ TEST_F(HostileClient, TheHostRefusesWhatOnlyAHostileClientSendsAndBothPlayersGoO
     }
     ASSERT_GT(lines, 10u) << flood;
     EXPECT_LE(gait, 1.5f * 90 + 0.5f) << "the demo's fastest run, with the faster bit";
-    // The first of them may spend the time since the character's last honest message, a few frames
-    // at most; a flood that outran the gait would be ahead by seconds.
-    EXPECT_LE(allowed, gait * (last - first + 0.25f) + 48 + 1) << flood;
+    // The first of them may spend the time since the character's last honest message, which the
+    // server credits up to a second; a flood that outran the gait would be ahead by its slack at
+    // every message.
+    EXPECT_LE(allowed, gait * (last - first + 1.0f) + 48 + 1) << flood;
 
     // 3. The door use was refused once, and nobody used the door again.
     EXPECT_EQ(Count(after, "out of reach"), 1u) << after;

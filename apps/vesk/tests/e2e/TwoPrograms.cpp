@@ -97,12 +97,17 @@ std::string TwoPrograms::Command(const fs::path& folder, const std::string& sett
 
 TwoPrograms::Pair TwoPrograms::RunPair(const std::string& joinFrames, const std::string& joinKeys,
                                        const std::string& hostKeys) {
-    // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
-    const int port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
-    const fs::path host = Folder("host", port), joining = Folder("join", port);
+    // Below the system's ephemeral ports (from 32768), which another program's connection may hold;
+    // a port whose adverts another pair already listens to belongs to that pair, so draw again.
     const int adverts = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in at = At(0x7F000005, port + 2);
-    EXPECT_EQ(::bind(adverts, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    int port = 0, bound = -1;
+    for (int tries = 0; tries < 50 && bound != 0; ++tries) {
+        port = 20000 + static_cast<int>(std::random_device{}() % 1200) * 10;
+        const sockaddr_in at = At(0x7F000005, port + 2);
+        bound = ::bind(adverts, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    }
+    EXPECT_EQ(bound, 0) << "no free game port";
+    const fs::path host = Folder("host", port), joining = Folder("join", port);
     const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3,127.0.0.5 VESK_HEADLESS_PACE=10 ";
     // Ready late on the host, once the joining machine is surely in; early on the joining one.
     const std::string hostCommand = Command(host,

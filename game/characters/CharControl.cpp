@@ -109,7 +109,7 @@ void Char::ApplyClientUpdate(const GVector& position, uint32_t actions, float pi
     const float allowed = std::hypot(goal.x - from.x, goal.z - from.z);
     const float now = TheEntityApp().GameTime();
     if (sent > allowed + 0.5f && mCollideWorld.value)
-        EntityDebugPrint("Server: '%s' sent a position %.0f away, allowed %.0f: from %.1f %.1f %.1f to %.1f %.1f %.1f, "
+        EntityDebugPrint("Server: '%s' sent a position %.0f away, allowed %.1f: from %.1f %.1f %.1f to %.1f %.1f %.1f, "
                          "gait %.0f at %.3f",
                          GetCharName(), sent, allowed, from.x, from.y, from.z, mPos.value.x, mPos.value.y, mPos.value.z,
                          FastestGait(), now);

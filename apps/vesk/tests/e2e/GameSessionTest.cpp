@@ -238,7 +238,8 @@ TEST_F(GameSession, HostileControlRecordsFromTheJoinedMachineMoveItsCharacterOnl
         EXPECT_LE(allowed, kReach + 0.5f);
         for (float v : {from[0], from[1], from[2], to[0], to[1], to[2]})
             EXPECT_TRUE(std::isfinite(v));
-        EXPECT_LE(std::hypot(to[0] - from[0], to[2] - from[2]), allowed + 0.5f);
+        // The line gives the ends to a tenth, so their distance may read up to 0.15 off.
+        EXPECT_LE(std::hypot(to[0] - from[0], to[2] - from[2]), allowed + 0.2f);
         EXPECT_LE(from[1] - to[1], kReach + 384.0f + 0.5f) << "a fall of at most 384 a second more";
     }
     EXPECT_EQ(far, 12u) << "four far records a round, all for the joined player's character\n" << pair.hostLog;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/constants.h"
 
@@ -13,9 +15,15 @@ struct NamedKey {
     const char* name;
     uint32_t key;
 };
-constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
-                                   {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
-                                   {"enter", plat::VK_RETURN}, {"backspace", plat::VK_BACK},
+constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},
+                                   {"right", plat::VK_RIGHT},
+                                   {"up", plat::VK_UP},
+                                   {"down", plat::VK_DOWN},
+                                   {"escape", plat::VK_ESCAPE},
+                                   {"space", plat::VK_SPACE},
+                                   {"enter", plat::VK_RETURN},
+                                   {"backspace", plat::VK_BACK},
+                                   {"tab", plat::VK_TAB},
                                    // Held with another key, as "hold shift" before it.
                                    {"shift", plat::VK_SHIFT}};
 
@@ -146,6 +154,16 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             presses.push_back(press);
             continue;
         }
+        if (lower == "await" || lower.rfind("await ", 0) == 0) {
+            press.kind = KeyPress::kAwait;
+            press.text = Trimmed(what.substr(5));
+            if (press.text.empty()) {
+                error = "key script item '" + item + "' awaits no file";
+                return false;
+            }
+            presses.push_back(press);
+            continue;
+        }
         if (lower.rfind("hold ", 0) == 0 || lower.rfind("release ", 0) == 0) {
             press.kind = lower[0] == 'h' ? KeyPress::kHold : KeyPress::kRelease;
             press.key = ParseKey(Trimmed(what.substr(what.find(' ') + 1)));
@@ -173,8 +191,16 @@ std::vector<uint32_t> KeyScript::TakeDue(int frame) {
 
 std::vector<KeyPress> KeyScript::TakeDueItems(int frame) {
     std::vector<KeyPress> due;
-    for (; next_ < presses_.size() && presses_[next_].frame <= frame; ++next_)
-        due.push_back(presses_[next_]);
+    for (; next_ < presses_.size() && presses_[next_].frame + shift_ <= frame; ++next_) {
+        const KeyPress& press = presses_[next_];
+        if (press.kind != KeyPress::kAwait) {
+            due.push_back(press);
+            continue;
+        }
+        shift_ = frame - press.frame;
+        std::error_code error;
+        if (!std::filesystem::exists(press.text, error)) break;
+    }
     return due;
 }
 

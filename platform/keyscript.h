@@ -8,7 +8,9 @@
 // many frames (walking, holding a menu key). "type TEXT" types the characters of TEXT (letters,
 // digits and blanks, as the keyboard's character messages bring them). "alt C" types the one
 // character C (case kept) with Alt held, as the system character message brings it.
-// KEY may also be backspace or shift.
+// KEY may also be backspace, tab or shift. "await PATH" holds every later item until the file PATH
+// exists; they then come as many frames after the frame it was found as they stand after the await,
+// so that a script can wait for what another program does, however fast the machine is.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,12 +19,12 @@
 namespace plat {
 
 struct KeyPress {
-    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick, kType, kAlt };
+    enum Kind { kKey, kMove, kClick, kHold, kRelease, kRightClick, kType, kAlt, kAwait };
     int frame = 0;
     uint32_t key = 0; // virtual-key code
     Kind kind = kKey;
     int x = 0, y = 0; // the mouse items' client point
-    std::string text; // what a type item types, or an alt item's one character
+    std::string text; // what a type item types, an alt item's one character, or the file an await waits for
 };
 
 class KeyScript {
@@ -37,12 +39,13 @@ public:
 
     // The key presses due by that frame that have not been handed out yet, in order (mouse items are skipped).
     std::vector<uint32_t> TakeDue(int frame);
-    // Every item due by that frame, keys and mouse alike, in order.
+    // Every item due by that frame, keys and mouse alike, in order; an await is not handed out.
     std::vector<KeyPress> TakeDueItems(int frame);
 
 private:
     std::vector<KeyPress> presses_;
     size_t next_ = 0;
+    int shift_ = 0; // frames the awaits have held the items after them
 };
 
 } // namespace plat

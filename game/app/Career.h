@@ -293,6 +293,7 @@ private:
     static void AddObjective(MODataTable& table, const char* name, int32_t type, int32_t count, const char* textKey);
     MissionObjective* FindObjective(const char* name, int32_t type) const;
     void RecordOfficerEvent(MissionRecord& record, MissionCharacter& officer, uint32_t type, bool wasDowned);
+    void RecordInnocentHurt(uint32_t targetType);
     float ElapsedSeconds(const MissionRecord& record) const;
     int32_t RecordStat(MissionRecord& record, int32_t code, int32_t number) const;
     int32_t ResultsStat(int32_t code, int32_t number) const;

@@ -65,6 +65,10 @@ bool IsDown(uint32_t type) {
     return type == kEventDownedThreat || type == kEventDownedNonThreat;
 }
 
+bool IsHurt(uint32_t type) {
+    return type == kEventShotThreat || type == kEventShotNonThreat || IsDown(type) || IsKill(type);
+}
+
 // The counters of one kind of character that no objective covers.
 struct LooseCounters {
     int32_t* evacuated;
@@ -213,6 +217,7 @@ void Career::RecordGameEvent(uint32_t word) {
     // The flags of earlier events decide what a kill or an evacuation undoes.
     const bool wasDowned = target->downed != 0;
     const bool wasEvacuated = target->evacuated != 0;
+    const bool wasHurt = target->shot || target->downed || target->killedAsThreat || target->killedAsNonThreat;
     switch (type) {
     case kEventShotThreat:
     case kEventShotNonThreat:
@@ -277,6 +282,7 @@ void Career::RecordGameEvent(uint32_t word) {
     default:
         return;
     }
+    if (target->type != kCharTypeSuspect && IsHurt(type) && !wasHurt) RecordInnocentHurt(target->type);
 
     if (IsOpen(objective)) {
         if (IsDown(type)) {
@@ -340,6 +346,15 @@ void Career::RecordOfficerEvent(MissionRecord& record, MissionCharacter& officer
     const char* eventName = GameEventTypeName(static_cast<int32_t>(type));
     MissionObjective* objective = FindObjective(eventName, kObjectiveRequireEvents);
     if (!objective) objective = FindObjective(eventName, kObjectivePreventEvents);
+    if (IsOpen(objective)) ++objective->secured;
+}
+
+// "No civilian may be hurt": a PreventEvents objective named after the people it guards, "civilian" for
+// civilians and hostages alike or "hostage" for hostages, counts each one of them hurt, once. The events'
+// own names are the officers' (a PreventEvents named ShotNonThreat forbids an officer being shot).
+void Career::RecordInnocentHurt(uint32_t targetType) {
+    MissionObjective* objective = FindObjective("civilian", kObjectivePreventEvents);
+    if (!objective && targetType == kCharTypeHostage) objective = FindObjective("hostage", kObjectivePreventEvents);
     if (IsOpen(objective)) ++objective->secured;
 }
 

@@ -1,11 +1,15 @@
 // The -keys script: what it accepts, what it refuses with a message, and the order presses come out in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/keyscript.h"
+#include <unistd.h>
+
 #include "platform/constants.h"
+#include "platform/keyscript.h"
 
 namespace {
 
@@ -161,3 +165,26 @@ TEST(KeyScript, AltItemsKeepTheirOneCharacterAndItsCase) {
 }
 
 } // namespace
+
+TEST(KeyScript, AnAwaitHoldsTheLaterItemsUntilItsFileExists) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vesk-keyscript-await-" + std::to_string(::getpid()));
+    std::filesystem::remove(file);
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2:left,3:await " + file.string() + ",5:up,5:down,9:right", error)) << error;
+    EXPECT_EQ(script.TakeDue(2), std::vector<uint32_t>{plat::VK_LEFT});
+    for (int frame = 3; frame <= 20; ++frame)
+        EXPECT_TRUE(script.TakeDue(frame).empty()) << "frame " << frame;
+    std::ofstream(file) << "";
+    // Found at frame 21: the keys written 2 and 6 frames after the await come 2 and 6 frames later.
+    EXPECT_TRUE(script.TakeDue(21).empty());
+    EXPECT_TRUE(script.TakeDue(22).empty());
+    EXPECT_EQ(script.TakeDue(23), (std::vector<uint32_t>{plat::VK_UP, plat::VK_DOWN}));
+    EXPECT_TRUE(script.TakeDue(26).empty());
+    EXPECT_EQ(script.TakeDue(27), std::vector<uint32_t>{plat::VK_RIGHT});
+    std::filesystem::remove(file);
+
+    EXPECT_FALSE(script.Parse("3:await ", error));
+    EXPECT_EQ(error, "key script item '3:await' awaits no file");
+}

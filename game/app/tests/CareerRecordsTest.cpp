@@ -170,6 +170,64 @@ TEST_F(CareerRecordsTest, MissionResults) {
     EXPECT_FALSE(allDown || civilian || suspect);
 }
 
+// "No civilian may be hurt": a PreventEvents objective named after the people it guards counts each of them
+// hurt once, whoever fires; an officer or a suspect hurt is not theirs.
+TEST_F(CareerRecordsTest, APreventEventsObjectiveOfCiviliansFailsWhenOneIsHurt) {
+    struct Case {
+        const char* about;
+        const char* objectives;
+        std::vector<std::array<uint32_t, 3>> events;
+        int32_t secured, state;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        {"the hostage shot by an officer", "civilian PreventEvents 1\n", {{kEventShotNonThreat, 0, 30}}, 1, 2, 2},
+        {"the civilian downed by the suspect",
+         "civilian PreventEvents 1\n",
+         {{kEventDownedNonThreat, 20, 31}},
+         1,
+         2,
+         2},
+        {"a hostage guarded by name", "hostage PreventEvents 1\n", {{kEventShotNonThreat, 0, 30}}, 1, 2, 2},
+        {"a civilian is not a hostage", "hostage PreventEvents 1\n", {{kEventShotNonThreat, 0, 31}}, 0, 0, 0},
+        {"an officer shot", "civilian PreventEvents 1\n", {{kEventShotNonThreat, 20, 1}}, 0, 0, 0},
+        {"a suspect who gave up, shot", "civilian PreventEvents 1\n", {{kEventShotNonThreat, 0, 20}}, 0, 0, 0},
+        {"one person shot and killed is one hurt",
+         "civilian PreventEvents 2\n",
+         {{kEventShotNonThreat, 0, 31}, {kEventKilledNonThreat, 0, 31}},
+         1,
+         0,
+         2}, // the kill itself fails the mission
+        {"two people hurt",
+         "civilian PreventEvents 2\n",
+         {{kEventShotNonThreat, 0, 31}, {kEventShotNonThreat, 0, 30}},
+         2,
+         2,
+         2},
+    };
+    for (const Case& c : cases) {
+        world.characters.clear();
+        world.Add("porter", 31, kCharTypeCivilian);
+        StartStandard(std::string(c.objectives) + "boss Arrest 1\n");
+        EXPECT_EQ(Result(), 0u) << c.about;
+        for (const auto& e : c.events)
+            Event(e[0], e[1], e[2]);
+        const char* name = std::strncmp(c.objectives, "hostage", 7) == 0 ? "hostage" : "civilian";
+        const MissionObjective* objective = Objective(name, kObjectivePreventEvents);
+        ASSERT_NE(objective, nullptr) << c.about;
+        EXPECT_EQ(objective->secured, c.secured) << c.about;
+        ObjectiveSummary summary;
+        EXPECT_EQ(career.EvaluateObjective(career.CurrentRecord(), *objective, summary), c.state) << c.about;
+        EXPECT_EQ(Result(), c.result) << c.about;
+    }
+    // Nobody hurt, it is met once the rest is.
+    world.characters.clear();
+    StartStandard("civilian PreventEvents 1\nboss Arrest 1\n");
+    Event(kEventShotThreat, 0, 20);
+    Event(kEventEvacuated, 0, 20);
+    EXPECT_EQ(Result(), 1u);
+}
+
 TEST_F(CareerRecordsTest, TheLeaderKilledByASuspectDownsAllOutsideNetworkGames) {
     StartStandard("");
     Event(kEventKilledNonThreat, 20, 0);

@@ -1,6 +1,7 @@
 // A free-for-all on the demo in the real program, headless: the loading screen
 // hands on to the game by itself, the match goes on while more than one side
-// stands, and a kill of the player reaches his client as a score message.
+// stands, a kill of the player reaches his client as a score message, and
+// the killed player comes back on a start of the navigation's picking.
 // Then the player alone with the demo's people (a copy of the demo without the
 // other officers' starts and without the navigation's cells, compiled and lit here
 // and played as a mod): without the navigation's database a free-for-all keeps the
@@ -11,12 +12,14 @@
 
 #include "DemoCopy.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -66,6 +69,25 @@ protected:
         return ReadAll(log);
     }
 
+    // The full demo, its navigation loaded, until the note is in the debug log (then a quit file ends the
+    // program) or the frames run out; the debug log.
+    std::string RunUntil(const std::string& note, int frames) {
+        const fs::path log = folder / "debug.txt", quit = folder / "quit", done = folder / "done";
+        const std::string command =
+            "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" + log.string() +
+            "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) + " VESK_HEADLESS_QUIT_FILE='" + quit.string() +
+            "' timeout 500 '" VESK_BINARY "' -screensize 640 480 -nointro -deathmatch -map demo > '" +
+            (folder / "out.txt").string() + "' 2>&1; echo $? > '" + done.string() + "'";
+        EXPECT_EQ(std::system(("(" + command + ") &").c_str()), 0);
+        while (!fs::exists(done)) {
+            if (ReadAll(log).find(note) != std::string::npos) std::ofstream(quit) << "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(ReadAll(done), "0\n") << ReadAll(folder / "out.txt");
+        return ReadAll(log);
+    }
+
     fs::path folder;
 };
 
@@ -98,6 +120,43 @@ TEST_F(DeathmatchEndToEnd, TheLoadingHandsOnAndAKillOfThePlayerReachesHisClient)
         EXPECT_LT(other, 10) << "a roster officer is named";
         EXPECT_EQ(text, "DeathmatchPlayerNamedDeath");
     }
+}
+
+// The same match played on until the player, taken down by an officer, has waited out his respawn time
+// and the AI's scoring brings him back, standing and whole, on a start that the navigation picks in
+// one of the building's rooms.
+TEST_F(DeathmatchEndToEnd, AKilledPlayerRespawnsOnANavigationStartInARoom) {
+    const std::string log = RunUntil("AI respawned 'Tessel' in cell ", 20000);
+    EXPECT_EQ(log.find("No navigation database"), std::string::npos) << log;
+    const size_t game = log.find("Showing screen 6\n");
+    ASSERT_NE(game, std::string::npos) << log;
+    const size_t died = log.find("Client 0: score change -1 for character 0,", game);
+    ASSERT_NE(died, std::string::npos) << "the player is taken down first\n" << log.substr(game);
+    const size_t respawned = log.find("AI respawned 'Tessel' in cell ", died);
+    ASSERT_NE(respawned, std::string::npos) << log.substr(died);
+    int cell = -1, x = 0, y = 0, z = 0;
+    char room[32] = {};
+    ASSERT_EQ(std::sscanf(log.c_str() + respawned, "AI respawned 'Tessel' in cell %d (%31[^)]) at %d %d %d", &cell,
+                          room, &x, &y, &z),
+              5)
+        << log.substr(respawned, 100);
+    EXPECT_GE(cell, 0) << "a cell of the navigation";
+    // The demo's rooms as its building source lays them out (x and z).
+    struct Room {
+        const char* name;
+        int x0, z0, x1, z1;
+    };
+    constexpr Room kRooms[] = {
+        {"lobby", 0, 0, 384, 320}, {"office", 400, 0, 688, 256}, {"storeroom", 400, 272, 592, 464}};
+    bool inside = false;
+    for (const Room& r : kRooms)
+        if (std::string(room) == r.name) inside = x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1;
+    EXPECT_TRUE(inside) << "the start lies in the room the navigation names: " << log.substr(respawned, 100);
+    // Back on his feet there, whole.
+    const size_t after = log.find("Server: client 0's character 0 at ", respawned);
+    ASSERT_NE(after, std::string::npos) << log.substr(respawned, 2000);
+    const std::string line = log.substr(after, log.find('\n', after) - after);
+    EXPECT_NE(line.find("health 100, state 0,"), std::string::npos) << line;
 }
 
 // At 25 frames a second: two clicks within the player's first 3 s, whose shots

@@ -38,6 +38,17 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+std::string ObjectivesMetAtOnce() {
+    std::string objectives = ReadAll(fs::path(VESK_DATA_DIR) / "objectives.dat");
+    for (const std::string line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
+                                   "    hostage         Rescue          1   obj_rescue_worker\n"}) {
+        const size_t at = objectives.find(line);
+        if (at == std::string::npos) return "";
+        objectives.erase(at, line.size());
+    }
+    return objectives;
+}
+
 uint32_t Big32(const std::string& bytes, size_t at) {
     if (bytes.size() < at + 4) return 0;
     uint32_t v = 0;

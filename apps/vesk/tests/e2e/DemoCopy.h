@@ -31,6 +31,10 @@ inline constexpr const char* kNewCareerTest1 =
 // lobby and puts one suspect, "boss", in the office.
 void WriteRaidScenario(const std::filesystem::path& folder);
 
+// The game's objectives.dat without the demo's arrest and rescue, so that the demo's mission is met from
+// its start (no civilian is hurt); empty when the file lacks those lines.
+std::string ObjectivesMetAtOnce();
+
 // How often `what` occurs in `text`, overlaps included.
 size_t Count(const std::string& text, const std::string& what);
 

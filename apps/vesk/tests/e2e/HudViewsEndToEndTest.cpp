@@ -31,13 +31,8 @@ protected:
     void MeetTheMissionAtOnce() {
         const fs::path over = folder / "over";
         const fs::path data = VESK_DATA_DIR;
-        std::string objectives = ReadAll(data / "objectives.dat");
-        for (const char* line : {"    suspect         Arrest          1   obj_arrest_suspects\n",
-                                 "    hostage         Rescue          1   obj_rescue_worker\n"}) {
-            const size_t at = objectives.find(line);
-            ASSERT_NE(at, std::string::npos) << line;
-            objectives.erase(at, std::string(line).size());
-        }
+        const std::string objectives = democopy::ObjectivesMetAtOnce();
+        ASSERT_FALSE(objectives.empty()) << "the demo's arrest and rescue lines";
         std::ofstream(over / "objectives.dat") << objectives;
         std::string config = ReadAll(data / "config.dat");
         const size_t end = config.rfind('}');

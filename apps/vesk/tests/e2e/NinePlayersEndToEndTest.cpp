@@ -134,7 +134,10 @@ TEST_F(NinePlayers, NinePlayersOfALanCoopGameAreAllPlacedAndInTheMission) {
         for (int i = 1; i <= kJoiners; ++i) {
             const std::string n = std::to_string(i), log = Log(i);
             if (log.find("Listed game 'Coop'") != std::string::npos) Touch(file("listed" + n));
-            if (log.find("Joined the host as client ") != std::string::npos) Touch(file("joined" + n));
+            // The set-up screen takes the host's notes once the join is answered.
+            const size_t joined = log.find("Joined the host as client ");
+            if (joined != std::string::npos && log.find("ClientJoined: client ", joined) != std::string::npos)
+                Touch(file("joined" + n));
             if (log.find("Showing screen 6\n") != std::string::npos) inMission.insert(i);
         }
         if (Count(host, "ClientReady: client ") >= static_cast<size_t>(kJoiners)) Touch(file("allready"));

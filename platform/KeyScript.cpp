@@ -15,7 +15,7 @@ struct NamedKey {
 };
 constexpr NamedKey kNamedKeys[] = {{"left", plat::VK_LEFT},   {"right", plat::VK_RIGHT},   {"up", plat::VK_UP},
                                    {"down", plat::VK_DOWN},   {"escape", plat::VK_ESCAPE}, {"space", plat::VK_SPACE},
-                                   {"enter", plat::VK_RETURN}, {"backspace", plat::VK_BACK},
+                                   {"enter", plat::VK_RETURN}, {"backspace", plat::VK_BACK}, {"tab", plat::VK_TAB},
                                    // Held with another key, as "hold shift" before it.
                                    {"shift", plat::VK_SHIFT}};
 

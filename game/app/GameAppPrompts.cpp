@@ -167,6 +167,8 @@ void GameApp::PopPrompt() {
         promptStack->Hide();
         if (client) {
             TheHudService().Show();
+            // Control is back in the 3-D view, which has no pointer, whatever the prompts left of its count.
+            HidePointer();
         } else if (appScreen == kScreenMenus) {
             MenuLayer* menu = OpenMenuScreen();
             if (!menu->IsVisible()) menu->Show();

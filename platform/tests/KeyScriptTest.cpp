@@ -32,6 +32,7 @@ TEST(KeyScript, ReadsFramesAndKeyNames) {
         {"1000000:left", {{1000000, plat::VK_LEFT}}},
         {"2:f1,3:F7,4:f12", {{2, plat::VK_F1}, {3, plat::VK_F1 + 6}, {4, plat::VK_F1 + 11}}},
         {"2:shift,3:Shift", {{2, plat::VK_SHIFT}, {3, plat::VK_SHIFT}}},
+        {"6:tab", {{6, plat::VK_TAB}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -119,6 +119,25 @@ void ArrowFrame(Canvas& c, int x0, int size, int frame, const SpriteSpec& s) {
     }
 }
 
+// A label of words split by "|" gives one part to each frame in turn (a strip of states with
+// their own names); a frame past the last part has none.
+std::string FrameLabel(const std::string& label, int frame) {
+    if (label.find('|') == std::string::npos) return label;
+    size_t start = 0;
+    for (int i = 0; i < frame; ++i) {
+        start = label.find('|', start);
+        if (start == std::string::npos) return "";
+        ++start;
+    }
+    const size_t end = label.find('|', start);
+    std::string part = label.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!part.empty() && part.front() == ' ')
+        part.erase(0, 1);
+    while (!part.empty() && part.back() == ' ')
+        part.pop_back();
+    return part;
+}
+
 } // namespace
 
 bool ParseSpriteSheet(const std::string& text, const std::string& fileName, std::vector<SpriteSpec>& out,
@@ -217,7 +236,7 @@ std::vector<uint8_t> SpritePixels(const SpriteSpec& s, const std::string& fontFi
             break;
         }
         }
-        DrawLabel(c, x0, s.width, s.height, s.label, s.labelSize, fontFile);
+        DrawLabel(c, x0, s.width, s.height, FrameLabel(s.label, frame), s.labelSize, fontFile);
     }
     return c.rgb;
 }

@@ -155,6 +155,7 @@ public:
         return app && app->setup ? app->setup->gameType : 0;
     }
     bool IsHost() override { return TheServerGame() != nullptr; }
+    bool IsNetworkGame() override { return ::IsMultiplayer(); }
     bool StealthOn(int32_t side) override {
         GameApp* app = TheGameApp();
         return !app || !app->setup || app->setup->stealth[side == 1 ? 1 : 0] != 0;

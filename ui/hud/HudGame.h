@@ -49,6 +49,8 @@ public:
     virtual int32_t GameType() { return 0; }
     // A GameServer runs on this machine.
     virtual bool IsHost() { return true; }
+    // Players on other machines take part (a LAN or online game), so there is a network to measure.
+    virtual bool IsNetworkGame() { return false; }
     // The game setup's stealth flag of side 0 (slots 0-4) or 1 (slots 5-9).
     virtual bool StealthOn(int32_t /*side*/) { return true; }
     virtual bool IsTutorialMsgsOn() { return false; }

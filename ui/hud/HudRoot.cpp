@@ -128,7 +128,8 @@ void HudRoot::CreateElements() {
     if (has(kIndDialogText)) AddElement(new UIDialogText(*this, 15, kIndDialogText, file));
     if (has(kIndChat)) AddElement(new UIChatEntry(*this, 16, kIndChat, file));
     if (has(kIndInteractTick)) AddElement(new UIInteractTick(*this, 22, kIndInteractTick, file));
-    if (has(kIndNetGraph)) AddElement(new UINetGraph(*this, 37, kIndNetGraph, file));
+    // A single mission has no network to measure: its graph would only be an empty box over the view.
+    if (has(kIndNetGraph) && game.IsNetworkGame()) AddElement(new UINetGraph(*this, 37, kIndNetGraph, file));
     HudButtonTable buttons;
     buttons.Load(file, char_);
     if (CreateHudButtons(*this, buttons)) AddElement(new UIOptiWandView(*this, 23));

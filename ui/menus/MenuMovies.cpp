@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineUtils.h"
 #include "engine/GEngine.h"
@@ -117,6 +118,7 @@ void MenuVariableMovie::SetMovie(const char* name) {
     movie_ = engine->FindOrCreateMovie(name, false, false);
     if (!engine->IsMovieDone(movie_) || !SoundDone(sound_)) return;
     MenuServices* services = Menus();
+    Str spoken;
     if (services) {
         MenuCareer& career = services->Career();
         const int32_t downed = career.GetMissionStat(13, 68, "");
@@ -124,14 +126,19 @@ void MenuVariableMovie::SetMovie(const char* name) {
         const int32_t first = static_cast<int32_t>(medals & 0xFFFF), second = static_cast<int32_t>(medals >> 16);
         if (const char* citation = Citation(name, first, second)) {
             const Str line = services->DialogSound(citation, "ALL", downed > 0 ? "DEAD" : "ALIVE");
-            if (!line.IsEmpty())
+            if (!line.IsEmpty()) {
                 sound_ =
                     engine->FindOrCreateSound(engine->FindOrCreateSoundRes(line.Text(), true), "[menu_movie_dialog]");
+                spoken = line;
+            }
         }
     }
     if (movie_) {
         visible_ = 1;
-        if (engine->IsMovieDone(movie_) && SoundDone(sound_)) Start();
+        if (engine->IsMovieDone(movie_) && SoundDone(sound_)) {
+            DebugPrint("Menus: movie %s%s%s", name, spoken.IsEmpty() ? "" : " with ", spoken.Text());
+            Start();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/2d/BmpFile.h"
+#include "tools/texgen/SpriteSheet.h"
 #include "tools/texgen/TextureSheet.h"
 
 namespace {
@@ -143,6 +144,28 @@ TEST(TextureSheet, ThePointerIsAnOutlinedArrowOnTheColourKey) {
             filled += c == fill;
         }
     EXPECT_GT(filled, 60);
+}
+
+// A strip whose label is split by "|" names each frame on its own; a frame past the last
+// part stays unlabelled. Label pixels are the only white ones.
+TEST(SpriteSheet, ALabelSplitByBarsNamesEachFrameInTurn) {
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::vector<texgen::SpriteSpec> specs;
+    std::string error;
+    ASSERT_TRUE(texgen::ParseSpriteSheet("strip medals 60 30 3  40 40 40  90 90 90  16 I | WWW\n", "s.txt", specs,
+                                         error))
+        << error;
+    ASSERT_EQ(specs.size(), 1u);
+    const std::vector<uint8_t> rgb = texgen::SpritePixels(specs[0], font);
+    int white[3] = {};
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 180; ++x) {
+            const uint8_t* p = &rgb[(y * 180 + x) * 3];
+            if (p[0] == 248 && p[1] == 248 && p[2] == 248) ++white[x / 60];
+        }
+    EXPECT_GT(white[0], 0);
+    EXPECT_GT(white[1], white[0]) << "three wide letters against one narrow one";
+    EXPECT_EQ(white[2], 0);
 }
 
 } // namespace

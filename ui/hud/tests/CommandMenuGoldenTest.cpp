@@ -13,6 +13,7 @@
 #include "engine/display/tests/Golden.h"
 #include "game/data/GameFont.h"
 #include "ui/hud/HudRoot.h"
+#include "ui/hud/Indicators.h"
 #include "ui/hud/UICommandMenu.h"
 
 namespace {
@@ -21,6 +22,8 @@ const char* const kLayout = "Indicators\n{\n"
                             "Progress\tNONE\t0\t8\t0\t40\t0\t1\t0\tNONE\t0\tNONE\t0\n"
                             "Throw\tNONE\t0\t8\t0\t60\t0\t0\t0\tNONE\t0\tNONE\t0\n"
                             "CommandMenu\tNONE\t0\t6\t0\t0\t0\t0\t0\tui_stack\t7\tNONE\t0\n"
+                            // The shipped layouts' exit line.
+                            "Exit\tui_ind_exit%d\t1\t4\t0\t-110\t4\t2\t1\tui_exit\t2\tNONE\t0\n"
                             "}\nButtons\n{\n}\n"
                             "Menu\n{\n"
                             "0\t0\t0\tPick by number\tNONE\tNONE\tNONE\tNone\tNone\t3\t3\t0\t0\t0\n"
@@ -31,14 +34,25 @@ const char* const kLayout = "Indicators\n{\n"
                             "2\t2\t0\tFall in\tDefault\tFALL_IN\tNONE\tFallIn\tFallIn\t3\t3\t0\t0\t0\n"
                             "}\n";
 
-const char* const kFonts[] = {"UI_Hel_12pt_blue-Communications", "UI_Hel_12pt_blue-CommText",
+// The fonts and the exit badge, as the build made them.
+const char* const kPictures[] = {"UI_Hel_12pt_blue-Communications", "UI_Hel_12pt_blue-CommText",
                               "UI_Hel_12pt_gold-CommText",       "UI_Hel_12pt_gray-Communications",
-                              "UI_Hel_12pt_gray-CommText",       "ui_Hel_12pt_green-Comm"};
+                              "UI_Hel_12pt_gray-CommText",       "ui_Hel_12pt_green-Comm",
+                              "ui_ind_exit1"};
 
 class PlainTexts : public FakeCommandGame {
 public:
     const char* LookupString(const char* key) override {
         return std::string(key) == "ui_stack" ? "Stacking up" : key;
+    }
+};
+
+// The exit indicator's caption as the string table gives it.
+class CaptionTexts : public LayoutGame {
+public:
+    using LayoutGame::LayoutGame;
+    const char* StringText(const char* key) override {
+        return std::string(key) == "ui_exit" ? "Leave the mission" : key;
     }
 };
 
@@ -60,10 +74,10 @@ protected:
         list.Add(files);
         previous = gEngineGlobals->fileManager;
         gEngineGlobals->fileManager = &list;
-        for (const char* name : kFonts) {
+        for (const char* name : kPictures) {
             std::ifstream in(std::string(VESK_FONT_DIR) + "/" + name + ".bmp", std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            ASSERT_FALSE(bytes.empty()) << "the build did not render " << name;
+            ASSERT_FALSE(bytes.empty()) << "the build did not make " << name;
             files->files[std::string(name) + ".bmp"] = bytes;
         }
         gEngineGlobals->gameWidth = 800;
@@ -106,7 +120,7 @@ protected:
     FileManagerList* previous = nullptr;
     RecordingGame* game = nullptr;
 
-    LayoutGame hud{kLayout};
+    CaptionTexts hud{kLayout};
     PlainTexts texts;
     FakeTeamStatus status;
     BoxWorld world;
@@ -128,6 +142,20 @@ TEST_F(CommandMenuGolden, TheOpenMenuWithABreadcrumbAndTheTeamsStatus) {
     EXPECT_EQ(menu->Text(), "Stacking up");
     game->GEngine::PresentFrame();
     golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "command_menu_open.png");
+}
+
+// The exit badge of the build's HUD pictures with its caption written on it: the caption fits the
+// badge, and no label of the picture lies under it.
+TEST_F(CommandMenuGolden, TheExitBadgeCarriesItsCaption) {
+    HudRoot root(*player);
+    root.Show();
+    auto* exit = dynamic_cast<UIExitIndicator*>(root.FindHudElement(11));
+    ASSERT_NE(exit, nullptr);
+    exit->UpdateView(nullptr, GVector{0, 0, 0}, 0, 0, 1, 0, 1);
+    game->FillSprite(game->screenSprite, 0x283038, nullptr, 1.0f);
+    exit->Draw();
+    game->GEngine::PresentFrame();
+    golden::ExpectLastFrameMatches(VESK_TEST_FIXTURES, "hud_exit_indicator.png");
 }
 
 } // namespace

@@ -44,6 +44,7 @@ public:
 
     int32_t GameType() override { return gameType; }
     bool IsHost() override { return host; }
+    bool IsNetworkGame() override { return network; }
     bool StealthOn(int32_t) override { return stealth; }
     const char* StringText(const char* key) override;
     const char* KeyLabel(int32_t button) override;
@@ -232,7 +233,8 @@ public:
     int32_t width = 640, height = 480, viewPercent = 100, gameType = 0, quitPrompts = 0;
     int32_t aimFlag = 1, useFlag = 0, exitFlag = 0, ammo = 0, leanSide = 0;
     float now = 100.0f;
-    bool handsUp = false, software = false, host = true, stealth = true, emptyFlag = false;
+    bool handsUp = false, software = false, host = true, network = true, stealth = true,
+         emptyFlag = false;
 };
 
 // A stream over a copy of the text.

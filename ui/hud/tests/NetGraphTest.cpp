@@ -44,6 +44,15 @@ protected:
     }
 };
 
+// The officers' layouts serve a single mission as well as co-op: there the graph would be an
+// empty box with nothing to plot, so only a network game builds it.
+TEST_F(NetGraphTest, OnlyANetworkGameBuildsTheGraph) {
+    EXPECT_NE(root->FindHudElement(37), nullptr);
+    game.network = false;
+    Build();
+    EXPECT_EQ(root->FindHudElement(37), nullptr);
+}
+
 TEST_F(NetGraphTest, WithoutSamplesEachStepBlackensColumn97AndMovesTheRestLeft) {
     UINetGraph& graph = Graph();
     EXPECT_EQ(At(graph, kColumn, 20), Q(0xFF00FF)) << "transparent inside the outline before the first step";

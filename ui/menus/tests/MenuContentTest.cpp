@@ -79,11 +79,11 @@ TEST_F(MenuContentTest, TheFlowsScreensArePresentInOrder) {
 TEST_F(MenuContentTest, EveryScreenAndPageTheCodeOpensIsInTheFile) {
     for (const char* screen : {"Mission", "CareerLost", "CareerWon", "Debrief", "CareerDebrief", "CareerDead",
                                "CareerLoseDebrief", "CareerMission", "PlayerInfo", "PlayerInfoCustomCareer",
-                               "PreBrief", "Van", "CareerElement", "Education"})
+                               "PreBrief", "CareerWeapon", "Van", "CareerElement", "Education"})
         EXPECT_GE(table.FindDefinition(screen), 0) << screen;
     for (const char* page : {"PIMain", "PIMainCustomCareer", "SquadMain", "SquadMainCustomCareer", "ConfirmMain",
                              "ConfirmMainCustomCareer", "CareerMission_Main", "CareerInfoNone", "VanMain",
-                             "PreBriefMain", "CrimeMenuMissionA", "CareerElementMain", "PlayerBioText",
+                             "PreBriefMain", "CrimeMenuMissionA", "CareerWeaponMain", "CareerElementMain", "PlayerBioText",
                              "CareerBioText", "EducationMain", "DPlatoonHistoryText"})
         EXPECT_TRUE(table.SelectMenu(page)) << page;
 }

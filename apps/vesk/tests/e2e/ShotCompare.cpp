@@ -1,6 +1,10 @@
 #include "ShotCompare.h"
 
+#include "DemoCopy.h"
 #include "platform/tests/DeviceCompare.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace shotcompare {
 
@@ -16,6 +20,12 @@ bool SameOutside(const std::string& shotFile, const std::filesystem::path& golde
                 return false;
         }
     return true;
+}
+
+bool MatchesGolden(const std::string& shot, const char* name) {
+    const std::filesystem::path golden = std::filesystem::path(VESK_TEST_FIXTURES) / name;
+    if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
+    return !shot.empty() && shot == democopy::ReadAll(golden);
 }
 
 } // namespace shotcompare

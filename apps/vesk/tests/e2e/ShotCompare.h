@@ -14,4 +14,8 @@ struct Skip {
 // Pixel for pixel equal outside the skipped part; false when either image cannot be read.
 bool SameOutside(const std::string& shotFile, const std::filesystem::path& golden, const Skip& skip);
 
+// The shot's bytes equal to the golden image's, the golden named under the tests' fixtures;
+// with VESK_UPDATE_GOLDEN set the shot is written as the golden first.
+bool MatchesGolden(const std::string& shot, const char* name);
+
 } // namespace shotcompare

@@ -262,7 +262,9 @@ TEST_F(DebriefTest, TheSessionChatIsKeptForTheNextGameAndDroppedForTheMainMenu) 
         Deliver();
         ChatWindow* after = ChatWindow::FindShared(false);
         EXPECT_EQ(after != nullptr, way.kept) << way.code;
-        if (after) EXPECT_GE(after->LineCount(), 1) << way.code;
+        if (after) {
+            EXPECT_GE(after->LineCount(), 1) << way.code;
+        }
         ChatWindow::DeleteShared();
     }
 }

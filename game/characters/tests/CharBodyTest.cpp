@@ -167,6 +167,34 @@ TEST_F(CharBodyTest, AWalkDoesNotCutShortThePutAwayOfASwitchToAnItemWithoutAnAim
     EXPECT_EQ(c->Body().Legs().Region(), kAnimFull);
 }
 
+// A whole-body row started while a gun is put away: the base pose, which a networked game asks
+// for every update, keeps to the legs and the switch runs to its end; a row that outranks the
+// put-away still takes the whole body and cancels it.
+TEST_F(CharBodyTest, AWholeBodyRowCutsShortAPutAwayOnlyWhenItOutranksIt) {
+    struct Case {
+        const char* row;
+        int32_t region;
+        bool switched;
+    };
+    for (const Case& k : {Case{"stand", kAnimLower, true}, Case{"full60", kAnimFull, false}}) {
+        SCOPED_TRACE(k.row);
+        c = SpawnChar("VSK");
+        CharInventory& inv = c->Inventory();
+        for (int32_t i = 1; i < inv.Count(); ++i)
+            inv.GetItem(i)->SetCount(1);
+        inv.SetCurrentItem(1);
+        inv.GetItem(1)->Link();
+        inv.TransitionTo(3);
+        ASSERT_EQ(c->Body().Upper().Current(), Row("putaway"));
+        ASSERT_EQ(Play(k.row), 1);
+        EXPECT_EQ(c->Body().Legs().Region(), k.region);
+        EXPECT_EQ(c->Body().Upper().Current(), k.switched ? Row("putaway") : -1);
+        Advance(*c, 1.0f);
+        EXPECT_EQ(inv.mCurrentItem.value, k.switched ? 3 : 1);
+        EXPECT_EQ(inv.mState.value, kInvReady);
+    }
+}
+
 TEST_F(CharBodyTest, PlayMoveAndUnknownNames) {
     const int16_t move[3] = {0, 0, 40};
     c->Body().PlayMove(Anim("upper70"), Row("upper70"), move);

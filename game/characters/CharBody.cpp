@@ -369,6 +369,11 @@ int CharBody::PlayAnimOnRegion(const AnimData& row, int32_t index, CharAnimMachi
         const char* aim = held ? held->GetAimAnimation(1) : "";
         if (!aim || !aim[0]) region = kAnimFull;
     }
+    // A whole-body row under an upper row that outranks it takes the legs only: a networked game
+    // asks for an idle character's base pose every update, which would otherwise cancel each item
+    // switch or use at once, so that a player standing still could never take out another item.
+    if (region == kAnimFull && otherRow && other.Region() == kAnimUpper && otherRow->priority > row.priority)
+        region = kAnimLower;
     if (otherRow && (region == kAnimFull || other.Region() == kAnimFull)) {
         EntityDebugPrint("Stopping anim %s on region %d", otherRow->name.Text(), static_cast<int>(other.Region()));
         other.Finish(0, 1);

@@ -35,6 +35,16 @@ protected:
     int Play(const char* name, const EntityMessage* notify = nullptr, float minimum = 0.0f) {
         return c->Body().PlayEntry(Anim(name), Row(name), notify, minimum);
     }
+    // Every item carried, the gun in item 1 in hand, and a switch to the bare item 3 begun.
+    CharInventory& StartSwitchToBare() {
+        CharInventory& inv = c->Inventory();
+        for (int32_t i = 1; i < inv.Count(); ++i)
+            inv.GetItem(i)->SetCount(1);
+        inv.SetCurrentItem(1);
+        inv.GetItem(1)->Link();
+        inv.TransitionTo(3);
+        return inv;
+    }
     int CountLines(const std::string& text) const {
         return static_cast<int>(std::count(DebugLines().begin(), DebugLines().end(), text));
     }
@@ -147,12 +157,7 @@ TEST_F(CharBodyTest, LowerRowsPlayFullBodyWhileTheItemHasNoAimAnimation) {
 // put away keeps to the legs and the put-away runs to its end; once the item is in hand, walks
 // move the whole body again.
 TEST_F(CharBodyTest, AWalkDoesNotCutShortThePutAwayOfASwitchToAnItemWithoutAnAimRow) {
-    CharInventory& inv = c->Inventory();
-    for (int32_t i = 1; i < inv.Count(); ++i)
-        inv.GetItem(i)->SetCount(1);
-    inv.SetCurrentItem(1);
-    inv.GetItem(1)->Link();
-    inv.TransitionTo(3);
+    CharInventory& inv = StartSwitchToBare();
     ASSERT_EQ(inv.mState.value, kInvPuttingAway);
     ASSERT_EQ(c->Body().Upper().Current(), Row("putaway"));
     ASSERT_EQ(Play("VSK_Move"), 1);
@@ -165,6 +170,29 @@ TEST_F(CharBodyTest, AWalkDoesNotCutShortThePutAwayOfASwitchToAnItemWithoutAnAim
     c->Body().CancelLower(0);
     ASSERT_EQ(Play("legs40"), 1);
     EXPECT_EQ(c->Body().Legs().Region(), kAnimFull);
+}
+
+// A whole-body row started while a gun is put away: the base pose, which a networked game asks
+// for every update, keeps to the legs and the switch runs to its end; a row that outranks the
+// put-away still takes the whole body and cancels it.
+TEST_F(CharBodyTest, AWholeBodyRowCutsShortAPutAwayOnlyWhenItOutranksIt) {
+    struct Case {
+        const char* row;
+        int32_t region;
+        bool switched;
+    };
+    for (const Case& k : {Case{"stand", kAnimLower, true}, Case{"full60", kAnimFull, false}}) {
+        SCOPED_TRACE(k.row);
+        c = SpawnChar("VSK");
+        CharInventory& inv = StartSwitchToBare();
+        ASSERT_EQ(c->Body().Upper().Current(), Row("putaway"));
+        ASSERT_EQ(Play(k.row), 1);
+        EXPECT_EQ(c->Body().Legs().Region(), k.region);
+        EXPECT_EQ(c->Body().Upper().Current(), k.switched ? Row("putaway") : -1);
+        Advance(*c, 1.0f);
+        EXPECT_EQ(inv.mCurrentItem.value, k.switched ? 3 : 1);
+        EXPECT_EQ(inv.mState.value, kInvReady);
+    }
 }
 
 TEST_F(CharBodyTest, PlayMoveAndUnknownNames) {

@@ -96,6 +96,7 @@ TEST_F(TakeOver, TheDownedJoinedPlayerTakesOverTheComputerOfficerAndHisBodyGoesB
     ASSERT_NE(joinLog.find("Client 1 ready\n"), std::string::npos) << joinLog << "\nthe host:\n" << hostLog;
     // The computer's officer of Red 2 is placed and stays the AI's until the take-over.
     ASSERT_NE(hostLog.find("(character 2, role 2) at "), std::string::npos) << hostLog;
+    EXPECT_EQ(hostLog.find("Placed VSK '' (character 2"), std::string::npos) << "the computer's officer has no name";
 
     const size_t taken = hostLog.find("Server: client 1 takes control of character 2 ");
     ASSERT_NE(taken, std::string::npos) << "the host never handed the officer over\n" << hostLog;

@@ -34,9 +34,9 @@ constexpr const char* kComputerRed2Keys =
 // The joined player's keys: Ready and the loading pages; well after the blast (3 s into the game) the
 // quit menu, its take-over button (the game at 640 x 480, the menu's panel in its middle), and a walk.
 std::string JoinKeys() {
-    return e2e::ReadyAndLoadingKeys() + ",2000:escape,2040:move 259 267,2042:click 259 267,2200:hold w,2300:release w";
+    return e2e::ReadyAndLoadingKeys() + ",2800:escape,2840:move 259 267,2842:click 259 267,3000:hold w,3100:release w";
 }
-constexpr int kJoinFrames = 2600;
+constexpr int kJoinFrames = 3400;
 
 // Where the host's notes put the client's control records: the character's roster slot and position.
 struct Placed {

@@ -14,6 +14,14 @@ void AppSetupLinks::CareerEntryPointsReset() {
     if (app_.career) app_.career->ResetEntryPoints();
 }
 
+const char* AppSetupLinks::GetOfficerFirstName(int32_t index) {
+    return app_.career ? app_.career->GetOfficerFirstName(index) : nullptr;
+}
+
+int32_t AppSetupLinks::GetOfficerRace(int32_t index) {
+    return app_.career ? app_.career->GetOfficerRace(index) : 0;
+}
+
 void AppSetupLinks::SelectScenarioMap(const char* mapName) {
     if (app_.scenarios) app_.scenarios->SelectMap(mapName);
 }

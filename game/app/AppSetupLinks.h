@@ -19,6 +19,8 @@ public:
     const char* GetEntryPointName(int32_t side, int32_t index) override;
     bool HostsOnlineRoom() override;
     OfficerProfile* GetActiveProfile() override;
+    const char* GetOfficerFirstName(int32_t index) override;
+    int32_t GetOfficerRace(int32_t index) override;
     ModManager* GetModManager() override;
 
 private:

@@ -420,6 +420,8 @@ void GameServer::AssignPlayerCharacters() {
         const int32_t slot = character->GetRosterSlot();
         if (slot < 0 || slot >= kRosterSlots) continue;
         const PlayerInfo* player = setup.FindPlayerBySlot(slot);
+        // A computer player's officer stays the AI's, free for a player to take over.
+        if (player && !player->left && player->computer) continue;
         if (player && !player->left) {
             character->SetClientControlled(true);
             character->SetMass(80.0f);
@@ -499,7 +501,8 @@ void GameServer::Start() {
     GameSetup& setup = host_->Setup();
     for (int32_t i = 0; i < setup.GetPlayerListSize(); ++i) {
         PlayerInfo* player = setup.PlayerAt(i);
-        if (player && player->clientId != -1 && !player->left) CreateRemoteClients(*player);
+        // A computer player has no machine to link to.
+        if (player && player->clientId != -1 && !player->left && !player->computer) CreateRemoteClients(*player);
     }
     OpenDirectLinks();
     main_.PostSpawnAll();

@@ -115,13 +115,20 @@ void Char::Update(float dt) {
         Set(mControllingID, mClientRequestID.value);
         Set(mIsClientControlled, static_cast<uint8_t>(1));
         SetMass(80.0f);
-        mRespawnPos.value = mPos.value;
+        // Sent, so that the new player's machine puts the officer where the server has it.
+        Set(mRespawnPos, mPos.value);
         moveTo_->Stop();
         Set(mViewOffset, GVector{0, 0, 0});
         SetOwnerClient(mControllingID.value);
+        // An operator sees who plays which officer after a take-over.
+        EntityDebugPrint("Server: client %d takes control of character %d '%s' at %.1f %.1f %.1f",
+                         static_cast<int>(mControllingID.value), static_cast<int>(mCharID.value), GetCharName(),
+                         mPos.value.x, mPos.value.y, mPos.value.z);
     } else if (mIsClientControlled.value && mClientRequestID.value == kNoClientSlot) {
         Set(mIsClientControlled, static_cast<uint8_t>(0));
         SetMass(50.0f);
+        EntityDebugPrint("Server: client %d gives character %d '%s' back to the AI",
+                         static_cast<int>(mControllingID.value), static_cast<int>(mCharID.value), GetCharName());
         Set(mControllingID, static_cast<uint8_t>(kNoClientSlot));
     } else if (mIsClientControlled.value) {
         Set(mAimType, static_cast<uint8_t>(1));

@@ -301,6 +301,21 @@ TEST_F(GameServerTest, PlayerCharactersBecomeTheirPlayersAndTheOthersAreEvacuate
     EXPECT_EQ(server->FindClient(3), nullptr);
 }
 
+// A computer player of the roster has no machine: its officer stays the AI's and no link is made for it.
+TEST_F(GameServerTest, AComputerPlayersOfficerStaysTheAIsWithoutALink) {
+    AddClient(0, true);
+    AddPlayer("bot", 2, 2)->computer = 1;
+    Spawn("testchar", {{"Position", "2"}});
+    StartServer();
+    FakeChar* officer = CharOf(2);
+    ASSERT_NE(officer, nullptr);
+    EXPECT_FALSE(officer->clientControlled);
+    EXPECT_EQ(officer->marksmanship, 0) << "a player's aim was given to the AI's officer";
+    EXPECT_EQ(officer->evacuations, 0);
+    EXPECT_EQ(server->FindClient(2), nullptr);
+    EXPECT_TRUE(CharOf(0)->clientControlled);
+}
+
 TEST_F(GameServerTest, APlayerWithoutACharacterStartGetsNoLink) {
     PlayerInfo* player = AddPlayer("nobody", 4, 4);
     server->CreateRemoteClients(*player);

@@ -307,6 +307,17 @@ TEST_F(GameStartTest, RejectedPlayerBecomesAComputerPlayer) {
     EXPECT_STREQ(remote->name.Text(), "kept") << "a computer player is not rejected again";
 }
 
+// The set-up screen's computer player is named after one of the career's officers.
+TEST_F(GameStartTest, AComputerPlayerOfTheSetupTakesACareerOfficersName) {
+    RecordingApp& app = Start();
+    for (int32_t officer = 19; officer <= 66; ++officer)
+        app.GetCareer().SetOfficerFirstName(officer, "Rook");
+    const PlayerInfo* bot = app.setup->AddAIPlayer(2);
+    ASSERT_NE(bot, nullptr);
+    EXPECT_EQ(bot->computer, 1);
+    EXPECT_STREQ(bot->name.Text(), "Rook");
+}
+
 TEST_F(GameStartTest, ProgressOfAHundredPresentsWithoutDrawingThePanel) {
     RecordingApp& app = Start();
     MissionLoader loader(app);

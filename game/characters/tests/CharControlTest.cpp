@@ -282,6 +282,28 @@ TEST_F(CharControlTest, ATakeOverRequestStandsOnlyWhenTheRuleAllowsItAndTheFirst
     EXPECT_FALSE(officer->IsClientRequestVariable(officer->mUseTarget));
 }
 
+// A take-over starts the new player where the server has the officer, so his respawn point goes out with
+// the change of controller; giving the character back returns it to computer control.
+TEST_F(CharControlTest, ATakenOfficerIsSentWhereTheServerHasItAndAGivenBackOneIsTheComputers) {
+    Char* officer = SpawnChar("VSK", {{"Origin", "100 0 0"}});
+    officer->mCharID.value = 1;
+    officer->mHealth.value = 100;
+    officer->mPos.value = {300, 0, 40}; // where the AI walked it
+    officer->mRespawnPos.ClearQueued();
+    officer->mClientRequestID.value = 3;
+    officer->Update(0.04f);
+    EXPECT_EQ(officer->mControllingID.value, 3);
+    EXPECT_EQ(officer->mIsClientControlled.value, 1);
+    EXPECT_FLOAT_EQ(officer->mRespawnPos.value.x, 300.0f);
+    EXPECT_FLOAT_EQ(officer->mRespawnPos.value.z, 40.0f);
+    EXPECT_TRUE(officer->mRespawnPos.IsQueued()) << "the respawn point would not reach the new player";
+
+    officer->mClientRequestID.value = 10;
+    officer->Update(0.04f);
+    EXPECT_EQ(officer->mIsClientControlled.value, 0);
+    EXPECT_EQ(officer->mControllingID.value, 10);
+}
+
 TEST_F(CharControlTest, AUseTargetIsInReachOnlyWithinTheHudsReachAndTheMargin) {
     Char* target = SpawnChar("VSK", {{"Origin", "500 0 0"}});
     // A body as tall as the eye: its nearest point lies straight ahead.

@@ -135,10 +135,11 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             press.kind = KeyPress::kType;
             press.text = what.substr(5);
             const bool plain = !press.text.empty() && std::all_of(press.text.begin(), press.text.end(), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) || c == ' ';
+                // The slash starts a chat command.
+                return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '/';
             });
             if (!plain) {
-                error = "key script item '" + item + "' types nothing but letters, digits and blanks";
+                error = "key script item '" + item + "' types nothing but letters, digits, blanks and slashes";
                 return false;
             }
             presses.push_back(press);

@@ -80,6 +80,8 @@ public:
     void StopReceiving() { receiving_ = false; }
     // The address (network order) the host-only notices must come from; 0: the setup record's host address.
     void SetHostAddress(uint32_t address) { hostAddress_ = address; }
+    // Online the host speaks from its routing id, and over a direct link also from the address it was reached at.
+    uint32_t DirectHostAddress() const { return directHostAddress_; }
 
     // A client-side entity from key=value parameters; null for an unknown class.
     EntityRecord* SpawnEntity(int32_t sceneEntity, int32_t lightIndex, const EntityParams& params);
@@ -219,6 +221,7 @@ private:
     uint32_t rateBarTime_ = 0;
     bool rateBarStarted_ = false;
     uint32_t hostAddress_ = 0;
+    uint32_t directHostAddress_ = 0;
     // The player view could not be rebuilt this frame.
     bool viewFailed_ = false;
 };

@@ -5,6 +5,7 @@
 #include "game/app/GameClient.h"
 #include "game/app/GameClientSupport.h"
 #include "game/app/GameQueries.h"
+#include "game/entity/GameError.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/NetSetup.h"
 #include "game/entity/TcpClientTransport.h"
@@ -14,9 +15,9 @@
 namespace {
 constexpr uint32_t kDirectLinkTimeoutSeconds = 15;
 
-// Opened towards the address on the game port, or null.
+// Opened towards the address on the game port, or null. All ones is a host's "no second address".
 TcpClientTransport* OpenDirectLink(uint32_t address) {
-    if (address == 0) return nullptr;
+    if (address == 0 || address == 0xFFFFFFFFu) return nullptr;
     auto* transport = new TcpClientTransport;
     if (transport->Open(address, TheNetSetup().GamePort(), kDirectLinkTimeoutSeconds)) return transport;
     transport->Release();
@@ -38,6 +39,7 @@ void GameClient::OnDirectLinkOffer(const uint8_t* data, uint32_t) {
         link = OpenDirectLink(chosen);
     }
     if (!link) {
+        EntityDebugPrint("Client %d: the host cannot be reached directly; its link carries the game", ClientId());
         SetDirectReceiveTransport(nullptr);
         SendMessage(kMsgNoDirectLink, nullptr, 0, nullptr, 0, kSendStream);
         return;
@@ -49,12 +51,14 @@ void GameClient::OnDirectLinkOffer(const uint8_t* data, uint32_t) {
         auto* receive = new TcpListenTransport;
         receive->BorrowSocket(link->GetSocket(), chosen, TheNetSetup().GamePort());
         receive->SetOpen(1);
+        directHostAddress_ = chosen;
         SetDirectReceiveTransport(receive);
         SetLocalPlayerFourthTransport(receive);
         receive->Release();
     }
     SetDirectTransport(link);
     SetLocalPlayerDirectTransport(link);
+    EntityDebugPrint("Client %d: direct link to %s", ClientId(), link->GetName());
     link->Release();
     SendMessage(kMsgDirectLinkUp, nullptr, 0, nullptr, 0, kSendStream);
 }

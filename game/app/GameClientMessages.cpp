@@ -59,6 +59,7 @@ bool IsHostOnly(int32_t type) {
 
 bool GameClient::IsFromHost(uint32_t originAddress) const {
     if (originAddress == kLocalOriginAddress) return TheServerGame() != nullptr || !IsRemote();
+    if (directHostAddress_ != 0 && originAddress == directHostAddress_) return true;
     const uint32_t host = hostAddress_ != 0 ? hostAddress_ : SetupHostAddress();
     return host != 0 && originAddress == host;
 }
@@ -296,6 +297,7 @@ void GameClient::OnUserNotice(const uint8_t* data, uint32_t) {
 }
 
 void GameClient::OnLeaveGame() {
+    EntityDebugPrint("Client %d: the host removed this player from the game", ClientId());
     RaiseAppEvent(kEventBooted, false);
 }
 

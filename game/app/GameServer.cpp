@@ -9,6 +9,7 @@
 #include "game/app/GameSetup.h"
 #include "game/app/RemoteClient.h"
 #include "game/app/ServerCareer.h"
+#include "game/app/SessionStart.h"
 #include "game/app/StartPlacement.h"
 #include "game/data/PluginRegistry.h"
 #include "game/data/Random.h"
@@ -234,8 +235,23 @@ void GameServer::ForwardToClient(int32_t clientId, plat::SOCKET socket, uint32_t
                                  uint16_t gamePort) {
     RemoteClient* link = FindClient(clientId);
     if (!link) return;
+    PlayerInfo* player = host_->Setup().FindPlayerByClientId(clientId);
+    bool own = !link->IsLocal() && link->ClientAddress() == address;
+    if (!own && !link->IsLocal() && !IsLanGame() && player && address != 0) {
+        // Online the member's connection comes from the address it named in its join where nothing lies
+        // between the machines, else from the one the routing service saw, which the room may learn only
+        // after the join.
+        own = static_cast<uint32_t>(player->secondAddress) == address;
+        if (!own && link->ClientAddress() == 0 && TheSessionService()) {
+            if (const uint32_t known = TheSessionService()->MemberAddress(player->routingId)) {
+                player->playerId = static_cast<int32_t>(known);
+                link->SetClientAddress(known);
+                own = known == address;
+            }
+        }
+    }
     // A connection that names another machine's client is not that client's link.
-    if (link->IsLocal() || link->ClientAddress() != address) {
+    if (!own) {
         EntityDebugPrint("Refusing a direct link for client %d from another address", clientId);
         return;
     }

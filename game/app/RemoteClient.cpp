@@ -19,6 +19,7 @@
 #include "game/entity/NetSocketErrors.h"
 #include "game/entity/ReceiveLink.h"
 #include "game/entity/SharedTickPack.h"
+#include "game/entity/TcpClientTransport.h"
 #include "game/entity/TransportComposites.h"
 #include "game/entity/UpdateStream.h"
 #include "game/entity/WireBytes.h"
@@ -164,6 +165,7 @@ void RemoteClient::AdoptDirectSocket(plat::SOCKET socket, uint32_t address, uint
     if (!direct) return;
     direct->SetSocket(socket, address, port, gamePort);
     direct->SetOpen(1);
+    if (!IsLanGame()) AcceptDirectOrigin(address);
     if (PlayerInfo* player = FindPlayer()) player->SetDirectTransport(direct);
 }
 
@@ -218,10 +220,14 @@ void RemoteClient::OnJoinRequest() {
         offered[0] = server_.Host().Setup().hostAddress;
         offered[1] = first;
     }
+    // Online the client's connection carries every message of the link both ways: the client reads no
+    // datagrams of it, and its datagram port lies behind whatever it crosses.
+    TransportRef<NetTransport> link = IsLanGame() ? TransportRef<NetTransport>(direct.get())
+                                                  : TransportRef<NetTransport>::Adopt(new TcpClientTransport);
     SetDirectReceiveTransport(server_.SecondTransport());
     player->SetTransportC(server_.SecondTransport());
-    SetDirectTransport(direct.get());
-    player->SetDirectTransport(direct.get());
+    SetDirectTransport(link.get());
+    player->SetDirectTransport(link.get());
     SetLinkState(kLinkDirectOffered);
     uint8_t payload[8];
     // The addresses stay in network order.
@@ -233,6 +239,7 @@ void RemoteClient::OnJoinRequest() {
 void RemoteClient::OnDirectLinkUp() {
     if (InitialUpdateSent()) return IgnoreRepeat(ClientId(), "direct link answer");
     SetLinkState(kLinkDirectUp);
+    EntityDebugPrint("Server: Client %d speaks on its direct link", ClientId());
     OnClientStarted(nullptr, 0);
 }
 
@@ -240,6 +247,7 @@ void RemoteClient::OnNoDirectLink() {
     if (InitialUpdateSent()) return IgnoreRepeat(ClientId(), "direct link answer");
     noDirectLink_ = true;
     SetLinkState(kLinkNoDirect);
+    EntityDebugPrint("Server: Client %d has no direct link", ClientId());
     SetDirectTransport(nullptr);
     OnClientStarted(nullptr, 0);
 }

@@ -73,6 +73,8 @@ public:
     bool IsLocal() const { return isLocal_; }
     bool NoDirectLink() const { return noDirectLink_; }
     uint32_t ClientAddress() const { return clientAddress_; }
+    // Online: the member's address, learnt after the join.
+    void SetClientAddress(uint32_t address) { clientAddress_ = address; }
     uint32_t LastClientSequence() const { return lastClientSequence_; }
     uint32_t UpdateInterval() const { return updateInterval_; }
     uint32_t NextSequence() const { return nextSequence_; }

@@ -73,6 +73,9 @@ public:
     // The scripted two-machine start of the command line: host the map, or join the machine of the setting.
     virtual void StartHostCommand(const char* mapName) = 0;
     virtual void StartJoinCommand(const char* peer) = 0;
+    // The address (network order) under which the online game's room knows the member of that routing id;
+    // 0 when it knows none.
+    virtual uint32_t MemberAddress(uint32_t) { return 0; }
 };
 
 // Null until the session installs itself.

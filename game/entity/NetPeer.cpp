@@ -83,6 +83,7 @@ bool NetPeer::AcceptsOrigin(int32_t sender, uint32_t originAddress, uint16_t ori
     if (originAddress == kLocalOriginAddress) return true;
     if (!bound_) return true;
     if (boundSender_ != kNoPeerId && sender != boundSender_) return false;
+    if (directOrigin_ != 0 && originAddress == directOrigin_) return true;
     if (originAddress != boundAddress_) return false;
     return boundPort_ == 0 || originPort == boundPort_;
 }

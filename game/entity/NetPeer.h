@@ -62,6 +62,8 @@ public:
     // sender -1 accepts any claimed sender from the address; port 0 any port of it.
     void BindSender(int32_t sender, uint32_t address, uint16_t port);
     void UnbindSender() { bound_ = false; }
+    // The bound sender's direct link comes from the address its connection was accepted from (0: none).
+    void AcceptDirectOrigin(uint32_t address) { directOrigin_ = address; }
 
     // ReceiveLink: data from another machine unless the link is in-process.
     bool IsRemote() const override;
@@ -151,6 +153,7 @@ private:
     int32_t boundSender_ = -1;
     uint32_t boundAddress_ = 0;
     uint16_t boundPort_ = 0;
+    uint32_t directOrigin_ = 0;
     bool dropped_ = false;
 };
 

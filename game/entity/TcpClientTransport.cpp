@@ -57,7 +57,12 @@ int TcpClientTransport::BeginOpen(uint32_t address, uint16_t port) {
     to.sin_family = plat::AF_INET;
     to.sin_port = plat::htons(port_);
     to.sin_addr.s_addr = address;
-    plat::connect(socket_, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to);
+    // A connect that fails at once leaves a socket that select calls writable with no error pending, which
+    // would read as open: it is refused here, and the next look finds no socket.
+    if (plat::connect(socket_, reinterpret_cast<const plat::sockaddr*>(&to), sizeof to) != 0) {
+        const int error = plat::WSAGetLastError();
+        if (error != plat::WSAEWOULDBLOCK && error != plat::WSAEINPROGRESS) CloseStreamSocket(socket_);
+    }
     return 1;
 }
 

@@ -76,6 +76,10 @@ private:
 
 class LobbySession : public SessionService {
 public:
+    uint32_t MemberAddress(uint32_t routingId) override {
+        LobbyClient* lobby = TheLobbyClient();
+        return lobby && lobby->GameRoom() ? lobby->GameRoom()->MemberAddress(routingId) : 0;
+    }
     void SetSessionStartParams(const SessionStartParams* params) override { ::SetSessionStartParams(params); }
     void RunOpsScreenScript() override { ::RunOpsScreenScript(); }
     void ReleasePendingSessionParams() override {

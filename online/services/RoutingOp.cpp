@@ -42,11 +42,10 @@ void RoutingOp::AwaitReply() {
 }
 
 void RoutingOp::SendAndAwait(bool expectReply) {
-    if (const WSStatus status = SendMessage()) {
-        Finish(status);
-        return;
-    }
+    // Awaited before it goes: the reply may come back on the connection's thread before the send returns here,
+    // and a reply that finds nobody waiting is lost, leaving the op to time out.
     if (expectReply) AwaitReply();
+    if (const WSStatus status = SendMessage()) Finish(status);
 }
 
 WSStatus RoutingOp::HandleStatusReply(uint8_t messageType, ReadBuffer& reader) {

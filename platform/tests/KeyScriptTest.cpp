@@ -138,10 +138,11 @@ TEST(KeyScript, HoldAndReleaseAreKeptApartFromPresses) {
 TEST(KeyScript, TypedTextKeepsItsCaseAndRefusesOtherCharacters) {
     KeyScript script;
     std::string error;
-    ASSERT_TRUE(script.Parse("4:type Test1,5:enter", error)) << error;
-    ASSERT_EQ(script.Presses().size(), 2u);
+    ASSERT_TRUE(script.Parse("4:type Test1,5:enter,6:type /kick Ann", error)) << error;
+    ASSERT_EQ(script.Presses().size(), 3u);
     EXPECT_EQ(script.Presses()[0].kind, KeyPress::kType);
     EXPECT_EQ(script.Presses()[0].text, "Test1");
+    EXPECT_EQ(script.Presses()[2].text, "/kick Ann");
     EXPECT_TRUE(script.TakeDue(5) == std::vector<uint32_t>{plat::VK_RETURN}); // typing is no key press
     for (const char* bad : {"4:type a-b", "4:type "}) {
         KeyScript other;

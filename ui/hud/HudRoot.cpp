@@ -434,7 +434,9 @@ void HudRoot::AddChatLine(const char* text, int32_t sender, uint8_t force) {
     if (!force && PlayerIsDown()) return;
     GameEntity* from = sender >= 0 ? TheHudGame().FindCharBySlot(sender) : nullptr;
     if (!from) {
-        lines->AddLine(std::string(text).substr(0, kChatLineMax).c_str(), 16);
+        const std::string line = std::string(text).substr(0, kChatLineMax);
+        DebugPrint("Chat line '%s' in font %d", line.c_str(), 16);
+        lines->AddLine(line.c_str(), 16);
         return;
     }
     std::string line = from->GetCharName() ? from->GetCharName() : "";

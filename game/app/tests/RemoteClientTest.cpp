@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestSupport.h"
+#include "game/app/SessionStart.h"
 #include "game/entity/EntityRecord.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/UpdateStream.h"
@@ -250,4 +251,68 @@ TEST_F(RemoteClientTest, ALinkJoinsAndStartsOnceWhateverOfTheHandshakeComesAgain
     EXPECT_FALSE(Link(1)->NoDirectLink());
     EXPECT_EQ(Link(1)->GetLinkState(), kLinkDirectUp);
     EXPECT_EQ(Link(1)->NextSequence(), 2u);
+}
+
+namespace {
+
+// The online game's room, knowing one member's address.
+class KnownMember : public SessionService {
+public:
+    KnownMember(uint32_t routingId, uint32_t address) : routingId_(routingId), address_(address) {}
+    void SetSessionStartParams(const SessionStartParams*) override {}
+    void RunOpsScreenScript() override {}
+    void ReleasePendingSessionParams() override {}
+    void StartHostCommand(const char*) override {}
+    void StartJoinCommand(const char*) override {}
+    uint32_t MemberAddress(uint32_t routingId) override { return routingId == routingId_ ? address_ : 0; }
+
+private:
+    uint32_t routingId_, address_;
+};
+
+} // namespace
+
+// Online a member's direct connection comes from its machine's address and its relayed messages from its
+// routing id. The link is taken only from the address the member named in its join or the one the game's
+// room knows for it (asked again when the join came before the room knew it); from then on the client is
+// heard on both, and nobody else.
+class OnlineDirectLinkTest : public RemoteClientTest {
+protected:
+    static constexpr uint32_t kNamed = 0x0100007F, kSeen = 0x0200000A, kOther = 0x0300000A;
+
+    void ExpectTakenFrom(uint32_t from, uint32_t roomKnows) {
+        state.setup.lan = 0;
+        AddClient(1);
+        PlayerInfo* player = state.setup.FindPlayerByClientId(1);
+        player->playerId = 0;
+        player->secondAddress = static_cast<int32_t>(kNamed);
+        StartServer();
+        FromClient(1, kMsgJoinRequest);
+        NetTransport* direct = Link(1)->DirectTransport();
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(direct->GetSocket(), plat::INVALID_SOCKET) << "no connection of its own: the client makes it";
+        KnownMember room(AddressOf(1), roomKnows);
+        SetSessionService(&room);
+        server->ForwardToClient(1, 7, kOther, 4000, 16638);
+        EXPECT_FALSE(direct->IsOpen()) << "another machine's connection";
+        server->ForwardToClient(1, 7, from, 4000, 16638);
+        SetSessionService(nullptr);
+        EXPECT_TRUE(direct->IsOpen());
+        EXPECT_EQ(direct->GetSocket(), plat::SOCKET{7});
+        Receive(1, kMsgDirectLinkUp, {}, from, 65535);
+        EXPECT_EQ(Link(1)->GetLinkState(), kLinkDirectUp);
+        Receive(1, kMsgInitialUpdateReceived, {}, kOther, 65535);
+        EXPECT_FALSE(Link(1)->InitialUpdateReceived()) << "the client's id from another address";
+        FromClient(1, kMsgInitialUpdateReceived);
+        EXPECT_TRUE(Link(1)->InitialUpdateReceived()) << "the relay still carries the client";
+    }
+};
+
+TEST_F(OnlineDirectLinkTest, FromTheAddressTheMemberNamedInItsJoin) {
+    ExpectTakenFrom(kNamed, 0);
+}
+
+TEST_F(OnlineDirectLinkTest, FromTheAddressTheRoomLearntAfterTheJoin) {
+    ExpectTakenFrom(kSeen, kSeen);
+    EXPECT_EQ(state.setup.FindPlayerByClientId(1)->playerId, static_cast<int32_t>(kSeen));
 }

@@ -411,6 +411,22 @@ TEST_F(TcpTransportTest, ATwoStepOpenTellsUpUnderWayAndRefused) {
     }
 }
 
+// A connect refused at once (here an address off this machine's reach) leaves a socket that looks
+// writable with no error pending: neither way of opening may take it for a link.
+TEST_F(TcpTransportTest, AConnectRefusedAtOnceIsNeverTakenForAnOpenLink) {
+    constexpr uint32_t kUnreachable = 0x010200C0; // 192.0.2.1
+    auto* twoStep = new TcpClientTransport;
+    ASSERT_EQ(twoStep->BeginOpen(kUnreachable, port), 1);
+    EXPECT_EQ(twoStep->FinishOpen(10), -1);
+    EXPECT_FALSE(twoStep->IsOpen());
+    twoStep->Release();
+    auto* client = new TcpClientTransport;
+    EXPECT_EQ(client->Open(kUnreachable, port, 2), 0);
+    EXPECT_FALSE(client->IsOpen());
+    EXPECT_EQ(client->Send(*MakeMessage(1, 10, 3, 7, {}), kSendStream), 0);
+    client->Release();
+}
+
 TEST_F(TcpTransportTest, AFrameAbove256000BytesIsTheFatalPacketTooLarge) {
     Listen();
     auto* client = new TcpClientTransport;

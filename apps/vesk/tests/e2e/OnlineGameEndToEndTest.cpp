@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
+#include "OnlinePrograms.h"
 #include "SanitizedBuild.h"
 
 #include <chrono>
@@ -42,56 +43,15 @@ namespace fs = std::filesystem;
 using e2e::kSanitizedBuild;
 
 using democopy::ReadAll;
+using e2e::AwaitLine;
+using e2e::Count;
+using e2e::Ends;
+using e2e::Groups;
+using e2e::kHostCoop;
+using e2e::kToTheGames;
 
-// The menus' points (1920 x 1080): Multiplayer, Online Play, Log In, OK on the message of the day, then
-// the hub's Games.
-constexpr const char* kToTheGames = "3:click 960 612,8:click 960 644,14:click 960 544,70:click 960 592";
-// Host on the games screen, the firewall warning away, the game's name, Host, then Join on the server
-// picker.
-constexpr const char* kHostCoop = ",130:click 1050 742,150:enter,170:type Coop,180:click 820 648,230:click 859 659";
-
-class OnlineGameEndToEnd : public ::testing::Test {
+class OnlineGameEndToEnd : public e2e::OnlinePrograms {
 protected:
-    void SetUp() override {
-        testservice::StandardOptions options;
-        options.dataDir = VESK_TESTSERVICE_DATA;
-        std::string error;
-        ASSERT_TRUE(testservice::SetUpStandard(service, options, error)) << error;
-        ASSERT_TRUE(service.Start());
-        root = fs::temp_directory_path() / ("vesk-online-game-e2e-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root);
-        // The service's own log beside the programs' debug logs; VESK_KEEP_E2E keeps them all.
-        service.SetLog(
-            [this](const std::string& line) { std::ofstream(root / "service.txt", std::ios::app) << line << "\n"; });
-    }
-    void TearDown() override {
-        service.Stop();
-        if (!std::getenv("VESK_KEEP_E2E")) fs::remove_all(root);
-    }
-
-    // A game folder logging in as that user; the game ports differ, both programs run on this machine.
-    fs::path Folder(const std::string& name, const std::string& user, const std::string& password, int port) {
-        const fs::path folder = root / name;
-        fs::create_directories(folder / "data");
-        std::ofstream(folder / "vesk.ini")
-            << "[VESK]\nPaths=" << VESK_DATA_DIR
-            << "\n[DirectoryServers]\nServer1=127.0.0.1:" << service.Port(service.FindInstance("dir")) << "\n";
-        fs::copy_file(fs::path(VESK_DATA_DIR) / "kver.pub", folder / "data" / "kver.pub");
-        std::ofstream(folder / "VESK.cfg")
-            << "InetUsername=" << user << "\nInetPassword=" << password << "\nnetport=" << port << "\n";
-        return folder;
-    }
-    // The program ends after its frames, or once the folder's "quit" file exists.
-    static std::string Command(const fs::path& folder, const std::string& keys, int frames, const char* shots,
-                               const char* arguments = "") {
-        return "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" +
-               (folder / "debug.txt").string() + "' VESK_HEADLESS_KEYS='" + keys +
-               "' VESK_HEADLESS_QUIT_FILE='" + (folder / "quit").string() +
-               "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
-               " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" + shots + " VESK_HEADLESS_SHOT='" +
-               (folder / "shot.png").string() + "' timeout 120 '" + VESK_BINARY + "' -nointro " + arguments + " > '" +
-               (folder / "out.txt").string() + "' 2>&1";
-    }
     static void ExpectGolden(const fs::path& shotFile, const char* name) {
         const std::string shot = ReadAll(shotFile);
         ASSERT_FALSE(shot.empty()) << "no shot " << shotFile;
@@ -101,9 +61,6 @@ protected:
             EXPECT_TRUE(shot == ReadAll(golden)) << shotFile << " differs from " << golden;
         }
     }
-
-    testservice::TestService service;
-    fs::path root;
 };
 
 // B opens its games screen after A hosted, and the listing comes from the chat room.
@@ -120,24 +77,6 @@ TEST_F(OnlineGameEndToEnd, AGameHostedOnTheGamesScreenIsListedInTheOtherPrograms
     for (int i = 0; i < 1200 && !fs::exists(aDone); ++i)
         std::system("sleep 0.1");
     EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
-}
-
-// The groups of a routing instance now: id and member count, in id order.
-std::vector<std::pair<uint16_t, uint16_t>> Groups(testservice::TestService& service, const char* instance) {
-    const auto lock = service.Lock();
-    const testservice::Bytes list = testservice::GroupListData(service, service.FindInstance(instance));
-    testservice::ByteReader r(list);
-    uint16_t content = 0, count = 0;
-    r.U16(content), r.U16(count);
-    std::vector<std::pair<uint16_t, uint16_t>> groups;
-    // Each record: its size, the id first and the member count last.
-    for (uint16_t i = 0; i < count; ++i) {
-        uint16_t size = 0;
-        testservice::Bytes record;
-        if (!r.U16(size) || size < 4 || !r.Raw(size, record)) break;
-        groups.emplace_back(record[0] | record[1] << 8, record[size - 2] | record[size - 1] << 8);
-    }
-    return groups;
 }
 
 // A routing client of the game server that is neither player: logged in as a service user of its own,
@@ -215,40 +154,6 @@ private:
     std::unique_ptr<lobby_test::LobbyPeer> peer_;
 };
 
-// Waits for the text in the file, up to 30 s unless told otherwise (in steps of 20 ms); whether it came.
-bool AwaitLine(const fs::path& file, const std::string& text, int steps = 1500) {
-    for (int i = 0; i < steps; ++i) {
-        if (ReadAll(file).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
-
-// Waits for the programs' end marks when it goes, so that no failure leaves them running on.
-struct Ends {
-    std::vector<fs::path> marks;
-    // The programs' quit files, made when a failure leaves before the test ends them.
-    std::vector<fs::path> quits;
-    ~Ends() {
-        for (const fs::path& quit : quits)
-            std::ofstream(quit) << "";
-        Wait();
-    }
-    void Wait() {
-        for (const fs::path& mark : marks)
-            for (int i = 0; i < 1500 && !fs::exists(mark); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        marks.clear();
-    }
-};
-
 // B joins A's game through the relay of the game server: B's join request reaches A's session, whose
 // answer admits B into both set-up screens, each showing both players. A third member of the game's
 // group then claims to be the host towards B (StartGame) and to be B towards A (B ready): the sessions
@@ -276,13 +181,7 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
             ("(" + Command(a, hostKeys, kFrames, "600", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
         0);
     // B comes into the chat room after A, so that each room chat shows the same lines every time.
-    bool aInTheRoom = false;
-    for (int i = 0; i < 1500 && !aInTheRoom; ++i) {
-        for (const auto& [id, members] : Groups(service, "chat"))
-            aInTheRoom = aInTheRoom || members > 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(aInTheRoom) << ReadAll(a / "out.txt");
+    ASSERT_TRUE(AwaitChatRoomMember()) << ReadAll(a / "out.txt");
     // The games screen, the listed game's row, Join; the title and the picture; then Ready.
     const std::string joinKeys = std::string(kToTheGames) +
                                  ",300:click 860 760,340:click 699 327,350:click 659 741,460:click 960 359,"

@@ -405,7 +405,9 @@ TEST_F(TcpTransportTest, ATwoStepOpenTellsUpUnderWayAndRefused) {
             state = client->FinishOpen(10);
         EXPECT_EQ(state, listening ? 1 : -1);
         EXPECT_EQ(client->IsOpen(), listening);
-        if (listening) EXPECT_EQ(client->FinishOpen(0), 1);
+        if (listening) {
+            EXPECT_EQ(client->FinishOpen(0), 1);
+        }
         client->Release();
         listener->Close();
     }

@@ -199,15 +199,11 @@ bool TcpListenTransport::HasWaitedTooLong(const StreamConnection& connection, ui
     return plat::timeGetTime() - connection.acceptedAt >= limit;
 }
 
-bool TcpListenTransport::IsIdleTooLong(size_t i) const {
-    const StreamConnection& connection = *identified_[i];
+bool TcpListenTransport::IsIdleTooLong(const StreamConnection& connection) {
     if (!connection.heard || connection.clientLink) return false;
     if (plat::timeGetTime() - connection.heardAt < kIdleLimitMs) return false;
-    // A player's machine's link is its first connection; a later one from there is another program's.
-    const uint32_t address = connection.address;
-    const bool first = std::none_of(identified_.begin(), identified_.begin() + static_cast<std::ptrdiff_t>(i),
-                                    [address](const auto& earlier) { return earlier->address == address; });
-    return !(first && TheNetSetup().IsPlayerMachine(address));
+    // A player's machine keeps its few connections (the per-machine cap bounds them) for as long as it plays.
+    return !TheNetSetup().IsPlayerMachine(connection.address);
 }
 
 void TcpListenTransport::AnswerProbe(StreamConnection& connection, const NetMessage& probe) {
@@ -286,8 +282,9 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
             identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (result == Result::None && IsIdleTooLong(i)) {
-            EntityDebugPrint("Connection from %s closed: silent for %u s", AddressText(connection.address).c_str(),
+        if (result == Result::None && IsIdleTooLong(connection)) {
+            EntityDebugPrint("Connection from %s port %u closed: silent for %u s",
+                             AddressText(connection.address).c_str(), static_cast<unsigned>(connection.port),
                              (plat::timeGetTime() - connection.heardAt) / 1000);
             CloseConnection(connection);
             identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -293,15 +293,17 @@ TEST_F(TcpTransportTest, OnALanHostAQuietConnectionClosesAfterItsLimitUnlessItIs
         listener->Poll(target.inbox);
         EXPECT_EQ(listener->IdentifiedCount(), c.closed ? 0u : 1u);
         EXPECT_EQ(target.inbox.Count(), c.spoke ? 1 : 0) << "no broken-link notice for a connection closed as idle";
-        if (c.closed) EXPECT_TRUE(WaitForClose(s)) << "the far end sees the connection end";
+        if (c.closed) {
+            EXPECT_TRUE(WaitForClose(s)) << "the far end sees the connection end";
+        }
         plat::closesocket(s);
         raw.pop_back();
         ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 0; }));
     }
 }
 
-// A program beside a player's game says one thing and stays: it goes, the player's link stays.
-TEST_F(TcpTransportTest, OnALanHostASilentConnectionBesideAPlayersLinkCloses) {
+// A machine that stops being a player's (it left, or was dropped) loses its silent connections at once.
+TEST_F(TcpTransportTest, OnALanHostAMachineNoLongerAPlayersLosesItsSilentConnections) {
     setup.host = true;
     setup.playerMachines.push_back(LoopbackAddress());
     Listen();
@@ -313,11 +315,13 @@ TEST_F(TcpTransportTest, OnALanHostASilentConnectionBesideAPlayersLinkCloses) {
     ASSERT_TRUE(PollForMessages(2));
     plat::headless::AdvanceTime(TcpListenTransport::kIdleLimitMs);
     listener->Poll(target.inbox);
-    EXPECT_EQ(listener->IdentifiedCount(), 1u);
+    EXPECT_EQ(listener->IdentifiedCount(), 2u) << "a player's machine keeps its connections";
+    setup.playerMachines.clear();
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->IdentifiedCount(), 0u);
+    EXPECT_TRUE(WaitForClose(link));
     EXPECT_TRUE(WaitForClose(beside));
-    EXPECT_EQ(target.inbox.Count(), 2);
-    ASSERT_TRUE(SendRawStream(link, Frame(1, 10, 1, 9, {})));
-    ASSERT_TRUE(PollForMessages(3)) << "the player's link still reads";
+    EXPECT_EQ(target.inbox.Count(), 2) << "no broken-link notice for connections closed as idle";
 }
 
 // Back in the lobby after a session: the session's connections, which the listener's side closed, wait out

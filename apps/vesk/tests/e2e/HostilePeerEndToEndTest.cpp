@@ -206,8 +206,8 @@ TEST_F(HostilePeer, TheHostDropsWhatNoGameSendsAndBothPlayersGoOn) {
 
 // The joined machine freezes in the game (held still, as a hung machine would be), while a program beside it
 // has said one thing on a stream of its own and stays, and a joiner asks to join the running game. The host
-// drops the frozen machine after the link's time-out, closes the silent stream, refuses the join, a line each,
-// and plays on; the frozen machine, let go, runs to its end.
+// drops the frozen machine after the link's time-out, then closes the stream that machine no longer plays behind,
+// and refuses the join, a line each, and plays on.
 TEST_F(HostilePeer, AMachineFrozenInTheGameIsDroppedAndASilentStreamAndALateJoinAreRefused) {
     if (e2e::kSanitizedBuild) GTEST_SKIP() << "two-program mission: normal build only";
     bool held = false, dropped = false;
@@ -225,9 +225,11 @@ TEST_F(HostilePeer, AMachineFrozenInTheGameIsDroppedAndASilentStreamAndALateJoin
         for (int i = 0; i < 3000 && !dropped; ++i) {
             const std::string host = ReadAll(HostFolder() / "debug.txt");
             dropped = host.find("Server: Client 1 silent for ") != std::string::npos &&
-                      host.find("Connection from 127.0.0.3 closed: silent for ") != std::string::npos;
+                      host.find(" closed: silent for ") != std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // Its part is played: it ends rather than play out its frames.
+        e2e::SignalProgramIn(JoinFolder(), SIGTERM);
         e2e::SignalProgramIn(JoinFolder(), SIGCONT);
     };
     const Pair pair = RunPair();
@@ -240,6 +242,7 @@ TEST_F(HostilePeer, AMachineFrozenInTheGameIsDroppedAndASilentStreamAndALateJoin
     EXPECT_EQ(e2e::MissingInOrder(host, {"Server: Client 1 left the game"}), "") << host;
     EXPECT_LT(host.find("Server: Client 1 silent for "), host.find("Server: Client 1 left the game")) << host;
     EXPECT_EQ(host.find("Server: Client 0 left the game"), std::string::npos) << host;
+    EXPECT_LT(host.find("Server: Client 1 left the game"), host.find("Connection from 127.0.0.3 port ")) << host;
 }
 
 } // namespace

@@ -313,6 +313,17 @@ bool GameApp::IsHost() {
     return setup && setup->host != 0;
 }
 
+bool GameApp::IsPlayerMachine(uint32_t address) {
+    if (!setup || address == 0) return false;
+    for (int32_t i = 0; i < setup->GetPlayerListSize(); ++i) {
+        const PlayerInfo* player = setup->PlayerAt(i);
+        if (player && !player->local && !player->computer && !player->left &&
+            static_cast<uint32_t>(player->playerId) == address)
+            return true;
+    }
+    return false;
+}
+
 bool GameApp::IsLanGame() {
     return setup && setup->lan != 0;
 }

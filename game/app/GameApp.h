@@ -215,6 +215,9 @@ public:
     // Both transports and the queue of the server game, the links and the queue of the client game.
     void PollGamesInto(NetInbox& inbox);
     MessageTarget* FindRemoteClient(int32_t clientId);
+    // A message that claims that sender came from it: the server's from the host (this process, on the host),
+    // a client's from that client's machine.
+    bool IsFromItsSender(int32_t sender, uintptr_t connection, uint32_t port);
     void SendToAllClients(uint32_t type, const void* data, uint32_t size);
     void SendToServer(uint32_t type, const void* data, uint32_t size);
     // Messages 22 and 54 to the player's machine, then its link goes.
@@ -245,6 +248,7 @@ public:
     uint16_t NextMessageSequence() override;
     bool IsMultiplayer() override;
     bool IsHost() override;
+    bool IsPlayerMachine(uint32_t address) override;
     bool IsLanGame() override;
     bool UdpReliable() override { return udpReliable != 0; }
     uint16_t GamePort() override;

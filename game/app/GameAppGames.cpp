@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FileManager.h"
 #include "game/app/Career.h"
@@ -325,6 +326,18 @@ MessageTarget* GameApp::FindRemoteClient(int32_t clientId) {
     return serverGame ? serverGame->FindClient(clientId) : nullptr;
 }
 
+bool GameApp::IsFromItsSender(int32_t sender, uintptr_t connection, uint32_t port) {
+    const auto address = static_cast<uint32_t>(connection);
+    if (address == kLocalOriginAddress) return true;
+    const auto originPort = static_cast<uint16_t>(port);
+    if (sender == kServerPeerId) {
+        GameClient* clientGame = AsClient(client);
+        return !server && clientGame && clientGame->AcceptsOrigin(sender, address, originPort);
+    }
+    const RemoteClient* link = AsServer(server) ? AsServer(server)->FindClient(sender) : nullptr;
+    return link && link->AcceptsOrigin(sender, address, originPort);
+}
+
 void GameApp::SendToAllClients(uint32_t type, const void* data, uint32_t size) {
     if (GameServer* serverGame = AsServer(server))
         serverGame->SendToAllClients(static_cast<int32_t>(type), data, size, nullptr, 0, kSendStream);
@@ -352,12 +365,16 @@ void GameApp::HandPlayerCharacterToComputer(int32_t slot, const char* name) {
             if (officer->GetRosterSlot() != slot) continue;
             officer->SetClientControlled(false);
             if (name && name[0]) officer->SetName(name);
+            DebugPrint("The officer of slot %d is the computer's now, named '%s'", slot, name ? name : "");
             break;
         }
     }
     MissionRecord* record = career && slot >= 0 ? career->CurrentRecord() : nullptr;
     MissionCharacter* entry = record ? record->FindCharacterByIndex(static_cast<uint32_t>(slot)) : nullptr;
-    if (entry && name && name[0]) entry->name = Str(name);
+    if (entry && name && name[0]) {
+        entry->name = Str(name);
+        DebugPrint("The career's entry of slot %d is named '%s'", slot, name);
+    }
 }
 
 void GameApp::RefreshPromptStack() {

@@ -21,6 +21,7 @@
 #include "game/entity/Movement.h"
 #include "game/entity/NetMessage.h"
 #include "game/entity/NetMessageTypes.h"
+#include "game/entity/NetSocketErrors.h"
 #include "game/entity/NetVar.h"
 #include "game/entity/TcpListenTransport.h"
 #include "game/entity/TransportComposites.h"
@@ -323,6 +324,13 @@ void GameServer::OnNetMessage(uint32_t sequence, uint32_t targetWord, uint32_t s
     const int32_t sender = PeerIdOf(senderWord);
     const int32_t type = PeerIdOf(typeWord);
     const auto originAddress = static_cast<uint32_t>(connection);
+    if (type == kMsgSessionJoin && originAddress != kLocalOriginAddress) {
+        // The session that took joins has ended; the joiner hears nothing and its join screen gives up.
+        char from[32];
+        FormatAddressName(from, sizeof from, originAddress, 0);
+        EntityDebugPrint("Join from %s refused: the game is under way", from);
+        return;
+    }
     if (!AcceptsSender(sender, originAddress)) return;
     const bool local = originAddress == kLocalOriginAddress;
     switch (type) {
@@ -580,7 +588,7 @@ void GameServer::Update() {
     }
 
     for (const auto& link : clients_)
-        if (!link->IsLinkAlive()) AppendSelfRemoval(link->ClientId());
+        if (!link->IsLinkAlive() || link->HasFallenSilent()) AppendSelfRemoval(link->ClientId());
 
     ReleasePendingDeletions();
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineGlobals.h"
 #include "engine/GameMessage.h"
 #include "engine/MessageDispatcher.h"
@@ -26,7 +27,7 @@ namespace {
 MissionLoader* gLoader = nullptr;
 
 constexpr uint32_t kMessageGiveUp = 14, kMessageStart = 20, kMessageAbort = 22, kMessageLinkLost = 54;
-constexpr uint32_t kMessageRemovePlayer = 56, kMessageRemoveRouted = 57;
+constexpr uint32_t kMessageRemovePlayer = 56, kMessageRemoveRouted = 57, kMessageSessionJoin = 12;
 constexpr int32_t kServerPeer = 10;
 constexpr int32_t kFirstNamedOfficer = 19, kLastNamedOfficer = 66;
 
@@ -239,22 +240,31 @@ void MissionLoader::OnNetMessage(uint32_t sequence, uint32_t target, uint32_t se
                                  const uint8_t* data, uint32_t size, uintptr_t connection, uint32_t port) {
     if (aborted_ || started_) return;
     const int32_t from = PeerIdOf(sender);
-    if (type == kMessageRemovePlayer || type == kMessageRemoveRouted) {
+    // A join while the mission loads goes to the server too, which refuses it with a line.
+    if (type == kMessageRemovePlayer || type == kMessageRemoveRouted || type == kMessageSessionJoin) {
         if (app_.server) app_.server->OnNetMessage(sequence, target, sender, type, data, size, connection, port);
     } else if (from == kServerPeer) {
         if (app_.client) app_.client->OnNetMessage(sequence, target, sender, type, data, size, connection, port);
     } else if (MessageTarget* remote = app_.server ? app_.FindRemoteClient(from) : nullptr) {
         remote->OnNetMessage(sequence, target, sender, type, data, size, connection, port);
     }
+    // The start and the abort are the host's word, a give-up its own client's; nobody else's.
+    const bool trusted = app_.IsFromItsSender(from, connection, port);
     switch (type) {
     case kMessageGiveUp:
-        RejectPlayer(from);
+        if (app_.server && trusted) {
+            DebugPrint("Client %d gave up loading", from);
+            RejectPlayer(from);
+        }
         break;
     case kMessageStart:
-        started_ = 1;
+        if (from == kServerPeer && trusted) started_ = 1;
         break;
     case kMessageAbort:
-        aborted_ = 1;
+        if (from == kServerPeer && trusted) {
+            if (!app_.server) DebugPrint("The host ended the loading");
+            aborted_ = 1;
+        }
         break;
     case kMessageLoadingLine: {
         LoadingLine line;

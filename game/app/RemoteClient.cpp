@@ -123,6 +123,15 @@ int RemoteClient::SendMessage(int32_t type, const void* data, uint32_t length, c
     return NetPeer::SendMessage(ClientId(), kServerPeerId, type, data, length, second, secondLength, mode);
 }
 
+bool RemoteClient::HasFallenSilent() {
+    if (isLocal_ || !ready_) return false;
+    const uint32_t silent = plat::timeGetTime() - LastReceiveTime();
+    if (silent < kLinkTimeoutMs) return false;
+    if (!silenceReported_) EntityDebugPrint("Server: Client %d silent for %u s; dropped", ClientId(), silent / 1000);
+    silenceReported_ = true;
+    return true;
+}
+
 void RemoteClient::SendPing() {
     uint8_t payload[8];
     PutU32(payload, plat::timeGetTime());

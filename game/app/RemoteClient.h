@@ -61,6 +61,10 @@ public:
     // A stream connection the client opened for its direct link.
     void AdoptDirectSocket(plat::SOCKET socket, uint32_t address, uint16_t port, uint16_t gamePort);
     void SetDirectPort(uint16_t port);
+    // A remote player's machine that has said nothing for the link's time-out since it was ready. A LAN host
+    // counts every link alive, yet a machine that froze in the game must not hold its place for ever; the
+    // first time it is true the debug output says so.
+    bool HasFallenSilent();
 
     int32_t ClientId() const { return PeerId(); }
     GameEntity* Character() const { return character_; }
@@ -132,4 +136,5 @@ private:
     std::unique_ptr<EntityUpdateList> pending_;
     uint32_t nextSequence_ = 0;
     int32_t linkState_ = kLinkNone;
+    bool silenceReported_ = false;
 };

@@ -16,6 +16,7 @@ enum NetMessageType : int32_t {
     kMsgEntityState = 9,
     kMsgPing = 10,
     kMsgPingReply = 11,
+    kMsgSessionJoin = 12, // a joiner's request to the pre-game session, which the lobby handles
     kMsgMissionLoading14 = 14,
     kMsgStatsRequest = 17,
     kMsgMissionStatus = 18,

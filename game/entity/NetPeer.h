@@ -74,6 +74,8 @@ public:
 
     int32_t PeerId() const { return peerId_; }
     uint32_t Ping() const { return ping_; }
+    // The sender and origin of a message fit this link: its own client from its own machine.
+    bool AcceptsOrigin(int32_t sender, uint32_t originAddress, uint16_t originPort) const;
     uint16_t LastSequence() const { return lastSequence_; }
     uint32_t LastReceiveTime() const { return lastReceiveTime_; }
     uint16_t NextStreamId() const { return nextStreamId_; }
@@ -129,7 +131,6 @@ protected:
     virtual void OnPlayerControl(const uint8_t*, int32_t) {} // 89
 
 private:
-    bool AcceptsOrigin(int32_t sender, uint32_t originAddress, uint16_t originPort) const;
     bool PassesSequenceWindow(uint16_t sequence);
     void Dispatch(int32_t sender, int32_t type, const uint8_t* data, uint32_t length);
     void ResetLinkState();

@@ -23,6 +23,8 @@ public:
     virtual uint16_t GamePort() = 0;
     // The one-button prompt with the text of "CouldntConnect" and notify code 6000.
     virtual void ShowCouldntConnect() = 0;
+    // A player of this session plays on the machine of that address (network order).
+    virtual bool IsPlayerMachine(uint32_t) { return false; }
 };
 
 // The server game's part in the socket transports.

@@ -117,6 +117,7 @@ TcpListenTransport::Result TcpListenTransport::ReadOne(StreamConnection& connect
     const Result result = connection.reader.ReadSocket(connection.socket, message);
     if (result == Result::Message) {
         connection.heard = true;
+        connection.heardAt = plat::timeGetTime();
         CountBytes(message->FrameSize());
         message->originAddress = connection.address;
         message->originPort = connection.port;
@@ -198,6 +199,13 @@ bool TcpListenTransport::HasWaitedTooLong(const StreamConnection& connection, ui
     return plat::timeGetTime() - connection.acceptedAt >= limit;
 }
 
+bool TcpListenTransport::IsIdleTooLong(const StreamConnection& connection) {
+    if (!connection.heard || connection.clientLink) return false;
+    if (plat::timeGetTime() - connection.heardAt < kIdleLimitMs) return false;
+    // A player's machine keeps its few connections (the per-machine cap bounds them) for as long as it plays.
+    return !TheNetSetup().IsPlayerMachine(connection.address);
+}
+
 void TcpListenTransport::AnswerProbe(StreamConnection& connection, const NetMessage& probe) {
     uint8_t reply[kFrameHeaderSize + 4] = {};
     FrameHeader header;
@@ -245,6 +253,7 @@ void TcpListenTransport::PollPending(NetInbox& target) {
             if (NetServerHooks* hooks = TheNetServerHooks())
                 hooks->ForwardToClient(message->sender, connection.socket, connection.address, connection.port,
                                        TheNetSetup().GamePort());
+            connection.clientLink = true;
             identified_.push_back(std::move(pending_[i]));
             pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
             target.Add(std::move(message));
@@ -269,6 +278,14 @@ int TcpListenTransport::PollIdentified(NetInbox& target, bool host) {
         if (result == Result::None && !connection.heard && HasWaitedTooLong(connection, kFirstMessageLimitMs)) {
             // Never a client's link: it goes without a report to the game.
             EntityDebugPrint("Connection from %s closed: it never spoke", AddressText(connection.address).c_str());
+            CloseConnection(connection);
+            identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (result == Result::None && IsIdleTooLong(connection)) {
+            EntityDebugPrint("Connection from %s port %u closed: silent for %u s",
+                             AddressText(connection.address).c_str(), static_cast<unsigned>(connection.port),
+                             (plat::timeGetTime() - connection.heardAt) / 1000);
             CloseConnection(connection);
             identified_.erase(identified_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;

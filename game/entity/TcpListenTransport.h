@@ -18,7 +18,9 @@ struct StreamConnection {
     plat::SOCKET socket = plat::INVALID_SOCKET;
     StreamFrameReader reader;
     uint32_t acceptedAt = 0; // timeGetTime of the accept
+    uint32_t heardAt = 0;    // timeGetTime of its latest whole message
     bool heard = false;      // a whole message has arrived
+    bool clientLink = false; // said (47) which client's direct link it is
 };
 
 class TcpListenTransport : public NetTransport {
@@ -34,6 +36,10 @@ public:
     static constexpr uint32_t kJoinTimeLimitMs = 30000;
     // A connection taken at once (a LAN host's) that has sent nothing at all in this time is closed too.
     static constexpr uint32_t kFirstMessageLimitMs = 90000;
+    // One that spoke and then fell silent for this long is closed as well, unless a player's machine holds it:
+    // a player's stream may rest for a whole game, but a few connections that each said one thing must not
+    // keep later joiners out for ever.
+    static constexpr uint32_t kIdleLimitMs = 90000;
 
     TcpListenTransport();
     ~TcpListenTransport() override;
@@ -73,6 +79,8 @@ private:
     int PollIdentified(NetInbox& target, bool host);
     void AnswerProbe(StreamConnection& connection, const NetMessage& probe);
     static bool HasWaitedTooLong(const StreamConnection& connection, uint32_t limit);
+    // The connection spoke, has said nothing since for too long, and is no player's.
+    static bool IsIdleTooLong(const StreamConnection& connection);
 
     plat::SOCKET socket_ = plat::INVALID_SOCKET;
     char name_[32] = {};

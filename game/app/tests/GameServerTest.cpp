@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ServerTestSupport.h"
 #include "engine/GKeyValue.h"
@@ -15,6 +17,7 @@
 #include "game/entity/EntityCreation.h"
 #include "game/entity/EntityParams.h"
 #include "game/entity/EntityRecord.h"
+#include "game/entity/GameError.h"
 #include "game/entity/NetMessageTypes.h"
 #include "game/entity/WireBytes.h"
 #include "platform/headless.h"
@@ -230,6 +233,39 @@ TEST_F(GameServerTest, ASilentLinkIsRemovedThroughASelfNoticeAndTheOthersHearOfI
     EXPECT_TRUE(state.setup.FindPlayerByClientId(1)->left);
     EXPECT_EQ(CharOf(1)->evacuations, 1);
     EXPECT_FALSE(CharOf(1)->visible);
+}
+
+// A LAN host counts every link alive; a remote machine silent in the running game still goes, with one line.
+// One still loading and the host's own player stay, however long they are quiet.
+TEST_F(GameServerTest, OnALanHostAMachineSilentInTheGameIsRemovedOnceAndOneStillLoadingIsNot) {
+    ASSERT_NE(state.setup.lan, 0);
+    AddClient(0, true);
+    AddClient(1);
+    AddClient(2);
+    StartServer();
+    MakeReady(0);
+    MakeReady(1);
+    plat::headless::AdvanceTime(NetPeer::kLinkTimeoutMs - 1);
+    server->Update();
+    EXPECT_EQ(server->Inbox().Count(), 0) << "just under the time-out";
+    plat::headless::AdvanceTime(1);
+    server->Update();
+    server->Update();
+    EXPECT_EQ(server->FindClient(1), nullptr);
+    EXPECT_NE(server->FindClient(0), nullptr);
+    EXPECT_NE(server->FindClient(2), nullptr) << "it never said it was ready: it is still loading";
+    EXPECT_TRUE(state.setup.FindPlayerByClientId(1)->left);
+    EXPECT_EQ(std::count(debug.begin(), debug.end(), std::string("Server: Client 1 silent for 90 s; dropped")),
+              1);
+}
+
+TEST_F(GameServerTest, AJoinDuringTheGameIsRefusedWithALine) {
+    AddClient(0, true);
+    StartServer();
+    Receive(-1, kMsgSessionJoin, std::vector<uint8_t>(80, 0), 0x0500007F);
+    EXPECT_EQ(std::count(debug.begin(), debug.end(),
+                         std::string("Join from 127.0.0.5 refused: the game is under way")),
+              1);
 }
 
 TEST_F(GameServerTest, ALeavingDeathmatchPlayerFallsDownBeforeTheEvacuation) {

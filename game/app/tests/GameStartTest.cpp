@@ -276,6 +276,25 @@ TEST_F(GameStartTest, HostsAbortTakesTheJoiningMachineBackToTheLanLobby) {
     EXPECT_EQ(app.setup->multiplayer, 0);
 }
 
+// The start and the abort are the host's word: the same messages claiming a client's sender change nothing.
+TEST_F(GameStartTest, TheJoiningMachineTakesTheStartAndTheAbortOnlyFromTheServer) {
+    RecordingApp& app = Start();
+    MissionLoader* loader = JoinAndLoad(app);
+    ASSERT_NE(loader, nullptr);
+    for (const int32_t type : {20, 22}) {
+        auto claim = std::make_unique<NetMessage>();
+        claim->Set(kUnsequenced, 10, 3, type, nullptr, 0);
+        loader->Inbox().Add(std::move(claim));
+    }
+    Frame();
+    Frame();
+    EXPECT_EQ(app.appScreen, kScreenLoading);
+    EXPECT_EQ(app.missionLoader, loader);
+    loader->Inbox().Add(MakeLocalLinkMessage(20, nullptr, 0));
+    Frame();
+    EXPECT_EQ(app.appScreen, kScreenGame);
+}
+
 TEST_F(GameStartTest, RejectedPlayerBecomesAComputerPlayer) {
     RecordingApp& app = Start();
     MissionLoader loader(app);

@@ -3,6 +3,7 @@
 // records what reaches it, and loopback helpers for the socket tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,9 @@ public:
     bool UdpReliable() override { return udpReliable; }
     uint16_t GamePort() override { return gamePort; }
     void ShowCouldntConnect() override { ++couldntConnect; }
+    bool IsPlayerMachine(uint32_t address) override {
+        return std::find(playerMachines.begin(), playerMachines.end(), address) != playerMachines.end();
+    }
 
     uint16_t sequence = 1;
     bool multiplayer = true;
@@ -32,6 +36,7 @@ public:
     bool udpReliable = false;
     uint16_t gamePort = kDefaultGamePort;
     int couldntConnect = 0;
+    std::vector<uint32_t> playerMachines; // network order
 };
 
 class TestServerHooks : public NetServerHooks {

@@ -249,19 +249,79 @@ TEST_F(OnlineHostTest, AConnectionThatDoesNotSayWhoseItIsInTimeIsClosed) {
     EXPECT_TRUE(hooks.forwards.empty());
 }
 
-TEST_F(TcpTransportTest, OnALanHostOnlyAConnectionThatNeverSpokeTimesOut) {
-    setup.host = true;
-    Listen();
+TEST_F(OnlineHostTest, AConnectionThatSaidWhoseDirectLinkItIsMayRest) {
     plat::headless::FreezeClock(5000);
-    plat::SOCKET quiet = Join();
-    plat::SOCKET talking = Join();
-    ASSERT_TRUE(SendRawStream(talking, Frame(1, 10, 2, 8, Filled(4))));
-    ASSERT_TRUE(PollForMessages(1));
-    plat::headless::AdvanceTime(TcpListenTransport::kFirstMessageLimitMs);
+    plat::SOCKET s = Join();
+    ASSERT_TRUE(SendRawStream(s, Frame(1, 10, 3, 47, {})));
+    ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 1; }));
+    plat::headless::AdvanceTime(TcpListenTransport::kIdleLimitMs * 2);
     listener->Poll(target.inbox);
     EXPECT_EQ(listener->IdentifiedCount(), 1u);
-    EXPECT_EQ(target.inbox.Count(), 1) << "no broken-link notice for a connection that never was a client's";
-    (void)quiet;
+}
+
+// Quiet connections on a LAN host: one that never spoke, or spoke and fell silent, goes after its limit
+// without a broken-link notice; a player's link may rest as long as it likes.
+TEST_F(TcpTransportTest, OnALanHostAQuietConnectionClosesAfterItsLimitUnlessItIsAPlayersLink) {
+    struct Case {
+        const char* what;
+        bool spoke, playersMachine;
+        uint32_t silentMs;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"never spoke, just under its limit", false, false, TcpListenTransport::kFirstMessageLimitMs - 1, false},
+        {"never spoke", false, false, TcpListenTransport::kFirstMessageLimitMs, true},
+        {"a player's machine that never spoke", false, true, TcpListenTransport::kFirstMessageLimitMs, true},
+        {"spoke once, silent just under the limit", true, false, TcpListenTransport::kIdleLimitMs - 1, false},
+        {"spoke once, then silent", true, false, TcpListenTransport::kIdleLimitMs, true},
+        {"a player's link, silent", true, true, TcpListenTransport::kIdleLimitMs * 3, false},
+    };
+    setup.host = true;
+    Listen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.playerMachines.clear();
+        if (c.playersMachine) setup.playerMachines.push_back(LoopbackAddress());
+        target.inbox.Clear();
+        plat::headless::FreezeClock(5000);
+        plat::SOCKET s = Join();
+        if (c.spoke) {
+            ASSERT_TRUE(SendRawStream(s, Frame(1, 10, 2, 8, Filled(4))));
+            ASSERT_TRUE(PollForMessages(1));
+        }
+        plat::headless::AdvanceTime(c.silentMs);
+        listener->Poll(target.inbox);
+        EXPECT_EQ(listener->IdentifiedCount(), c.closed ? 0u : 1u);
+        EXPECT_EQ(target.inbox.Count(), c.spoke ? 1 : 0) << "no broken-link notice for a connection closed as idle";
+        if (c.closed) {
+            EXPECT_TRUE(WaitForClose(s)) << "the far end sees the connection end";
+        }
+        plat::closesocket(s);
+        raw.pop_back();
+        ASSERT_TRUE(PollUntil(*listener, target.inbox, [&] { return listener->IdentifiedCount() == 0; }));
+    }
+}
+
+// A machine that stops being a player's (it left, or was dropped) loses its silent connections at once.
+TEST_F(TcpTransportTest, OnALanHostAMachineNoLongerAPlayersLosesItsSilentConnections) {
+    setup.host = true;
+    setup.playerMachines.push_back(LoopbackAddress());
+    Listen();
+    plat::headless::FreezeClock(5000);
+    plat::SOCKET link = Join();
+    plat::SOCKET beside = Join();
+    ASSERT_TRUE(SendRawStream(link, Frame(1, 10, 1, 7, {})));
+    ASSERT_TRUE(SendRawStream(beside, Frame(1, 10, 1, 8, Filled(4))));
+    ASSERT_TRUE(PollForMessages(2));
+    plat::headless::AdvanceTime(TcpListenTransport::kIdleLimitMs);
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->IdentifiedCount(), 2u) << "a player's machine keeps its connections";
+    setup.playerMachines.clear();
+    listener->Poll(target.inbox);
+    EXPECT_EQ(listener->IdentifiedCount(), 0u);
+    EXPECT_TRUE(WaitForClose(link));
+    EXPECT_TRUE(WaitForClose(beside));
+    EXPECT_EQ(target.inbox.Count(), 2) << "no broken-link notice for connections closed as idle";
 }
 
 // Back in the lobby after a session: the session's connections, which the listener's side closed, wait out

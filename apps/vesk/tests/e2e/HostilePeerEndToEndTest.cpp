@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
+#include "HeldProgram.h"
 #include "SanitizedBuild.h"
 #include "TwoPrograms.h"
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +202,47 @@ TEST_F(HostilePeer, TheHostDropsWhatNoGameSendsAndBothPlayersGoOn) {
     // The stream naming the host's own client was not taken as its link, and its closing removed nobody.
     EXPECT_NE(host.find("Dropping msg 47: sender 0 is not this link's"), std::string::npos) << host;
     EXPECT_EQ(Count(host, "Server: The connection of client 1 closed"), 1u) << host;
+}
+
+// The joined machine freezes in the game (held still, as a hung machine would be), while a program beside it
+// has said one thing on a stream of its own and stays, and a joiner asks to join the running game. The host
+// drops the frozen machine after the link's time-out, then closes the stream that machine no longer plays behind,
+// and refuses the join, a line each, and plays on.
+TEST_F(HostilePeer, AMachineFrozenInTheGameIsDroppedAndASilentStreamAndALateJoinAreRefused) {
+    if (e2e::kSanitizedBuild) GTEST_SKIP() << "two-program mission: normal build only";
+    bool held = false, dropped = false;
+    whilePlaying = [&](int port) {
+        const e2e::RawStream stream(port);
+        ASSERT_TRUE(stream.Connected());
+        // A probe's type from nobody's sender: read, then dropped by the server.
+        ASSERT_TRUE(stream.Send(Frame(-1, 38, {1, 2, 3, 4})));
+        held = e2e::SignalProgramIn(JoinFolder(), SIGSTOP);
+        ASSERT_TRUE(held);
+        const e2e::RawDatagrams joiner(port);
+        ASSERT_TRUE(joiner.Bound());
+        joiner.Send(Frame(-1, 12, std::vector<uint8_t>(80, 0)));
+        // The host's clock runs 40 ms a frame: its 90 s pass in a fraction of that time.
+        for (int i = 0; i < 3000 && !dropped; ++i) {
+            const std::string host = ReadAll(HostFolder() / "debug.txt");
+            dropped = host.find("Server: Client 1 silent for ") != std::string::npos &&
+                      host.find(" closed: silent for ") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Its part is played: it ends rather than play out its frames.
+        e2e::SignalProgramIn(JoinFolder(), SIGTERM);
+        e2e::SignalProgramIn(JoinFolder(), SIGCONT);
+    };
+    const Pair pair = RunPair();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(dropped) << pair.hostLog;
+    EXPECT_TRUE(pair.hostOutlivedItsClient);
+    const std::string& host = pair.hostLog;
+    EXPECT_EQ(Count(host, "Join from 127.0.0.3 refused: the game is under way"), 1u) << host;
+    EXPECT_EQ(Count(host, "Server: Client 1 silent for "), 1u) << host;
+    EXPECT_EQ(e2e::MissingInOrder(host, {"Server: Client 1 left the game"}), "") << host;
+    EXPECT_LT(host.find("Server: Client 1 silent for "), host.find("Server: Client 1 left the game")) << host;
+    EXPECT_EQ(host.find("Server: Client 0 left the game"), std::string::npos) << host;
+    EXPECT_LT(host.find("Server: Client 1 left the game"), host.find("Connection from 127.0.0.3 port ")) << host;
 }
 
 } // namespace

@@ -67,17 +67,17 @@ float Apart(const Note& a, const Note& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The joined player's keys, by frame: Ready in the set-up screen and the loading screen's pages skipped; then
-// the walk of the walk-through test to the office door and the use key on it, and backwards away from it.
+// The joined player's keys: Ready in the set-up screen and the loading screen's pages skipped; then, once
+// in the game, the walk of the walk-through test to the office door and the use key on it, and backwards
+// away from it.
 std::string JoinStartKeys() {
-    std::string keys = "200:enter";
-    for (int frame = 760; frame <= 1400; frame += 40)
-        keys += "," + std::to_string(frame) + ":space";
-    return keys;
+    return e2e::ReadyAndLoadingKeys();
 }
 std::string JoinKeys() {
-    return JoinStartKeys() + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
-                  "1648:move 480 240,1650:hold w,1890:f,1890:release w,1920:hold s,2200:release s";
+    return JoinStartKeys() + "," +
+           e2e::AfterNote("Showing screen 6", 200,
+                          "1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
+                          "1648:move 480 240,1650:hold w,1890:f,1890:release w,1920:hold s,2200:release s");
 }
 constexpr int kJoinFrames = 6000;
 // A character's variable mClientRequestID, by its place in the character's variables.
@@ -105,12 +105,13 @@ protected:
             << "v2\nIlse\nMortar\nOkafor\n12:2\nm4\n4:0\n1911\n3:0\n10:10:10\n0\ntracksuit\n\n";
         const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3 VESK_HEADLESS_PACE=10 ";
         const std::string hostCommand =
-            Command(host, "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan + "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=700:enter",
+            Command(host, "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan + "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=" +
+                                                                 e2e::ShellWord(e2e::kHostReadyAfterTheJoined),
                     "-nointro -noai -host demo", true);
         const std::string joinCommand = Command(joining,
                                                 "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan +
                                                     "VESK_HEADLESS_FRAMES=" + std::to_string(kJoinFrames) +
-                                                    " VESK_HEADLESS_KEYS='" + joinKeys + "'",
+                                                    " VESK_HEADLESS_KEYS=" + e2e::ShellWord(joinKeys),
                                                 "-nointro -noai -join 127.0.0.2");
         const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
         ASSERT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);

@@ -35,6 +35,32 @@ sockaddr_in At(uint32_t address, int port) {
 
 } // namespace
 
+namespace {
+
+// Waits until the test holds, at most the limit; whether it held.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A process that runs still (a zombie has ended).
+bool Alive(int pid) {
+    if (pid <= 0) return false;
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+bool Has(const std::string& log, const std::string& note, size_t from = 0) {
+    return log.find(note, from) != std::string::npos;
+}
+
+} // namespace
+
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes) {
     size_t at = 0;
     for (const std::string& note : notes) {
@@ -46,9 +72,26 @@ std::string MissingInOrder(const std::string& log, const std::vector<std::string
 }
 
 std::string ReadyAndLoadingKeys() {
-    std::string keys = "200:enter";
-    for (int frame = 760; frame <= 1400; frame += 40)
-        keys += "," + std::to_string(frame) + ":space";
+    std::string keys = "[ClientJoined: client 1]+50:enter,[Loading prompt: ]+10:space";
+    for (int page = 0; page < 16; ++page)
+        keys += ",+40:space";
+    return keys;
+}
+
+std::string AfterNote(const std::string& note, int frames, const std::string& numberedKeys) {
+    std::string keys;
+    int last = -1;
+    for (size_t start = 0; start < numberedKeys.size();) {
+        size_t end = numberedKeys.find(',', start);
+        if (end == std::string::npos) end = numberedKeys.size();
+        const std::string item = numberedKeys.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(':');
+        const int frame = std::atoi(item.c_str());
+        keys += (keys.empty() ? "[" + note + "]+" + std::to_string(frames) : ",+" + std::to_string(frame - last)) +
+                item.substr(colon);
+        last = frame;
+    }
     return keys;
 }
 
@@ -58,10 +101,11 @@ CommandLinePair RunHostThenJoin(const fs::path& root, const fs::path& host, cons
     const fs::path pidFile = root / "host.pid";
     if (std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()) != 0) return pair;
     // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
-    for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitFor([&] { return Has(ReadAll(host / "debug.txt"), "Hosting 'demo'"); }, std::chrono::seconds(120));
     pair.joinCode = std::system(joinCommand.c_str());
-    std::system(("kill " + ReadAll(pidFile) + " 2>/dev/null; sleep 0.3").c_str());
+    const int pid = std::atoi(ReadAll(pidFile).c_str());
+    if (pid > 0) ::kill(pid, SIGTERM);
+    WaitFor([&] { return !Alive(pid); }, std::chrono::seconds(30));
     pair.hostLog = ReadAll(host / "debug.txt");
     pair.joinLog = ReadAll(joining / "debug.txt");
     return pair;
@@ -108,31 +152,6 @@ std::string ShellWord(const std::string& text) {
     return word + "'";
 }
 
-namespace {
-
-// Waits until the test holds, at most the limit; whether it held.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// A process that runs still (a zombie has ended).
-bool Alive(int pid) {
-    if (pid <= 0) return false;
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const size_t end = stat.rfind(')');
-    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
-}
-
-bool Has(const std::string& log, const std::string& note, size_t from = 0) {
-    return log.find(note, from) != std::string::npos;
-}
-
-} // namespace
 
 TwoPrograms::Pair TwoPrograms::RunPair(const std::string& joinFrames, const std::string& joinKeys,
                                        const std::string& hostKeys) {

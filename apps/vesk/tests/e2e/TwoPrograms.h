@@ -18,13 +18,19 @@ std::string ShellWord(const std::string& text);
 // The notes in order, each found after the one before; the first missing one, or "".
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes);
 
-// A joining machine's keys started with -join: Ready (Enter) in the set-up screen at frame 200, then Space
-// every 40 frames to 1400 over the loading screen's pages (it does nothing in a co-op game).
+// A joining machine's keys started with -join: Ready (Enter) in the set-up screen once the host told it
+// its place, then Space every 40 frames over the loading screen's pages (it does nothing in a co-op game).
 std::string ReadyAndLoadingKeys();
+// Host keys: Ready (Enter) once the joined player is ready.
+inline constexpr const char* kHostReadyAfterTheJoined = "[ClientReady: client 1 ready 1]+20:enter";
+
+// Numbered key items ("1600:hold w,1622:release w", in frame order) as items that wait: the first that many
+// frames after the note, each later one as many frames after the one before as their numbers lie apart.
+std::string AfterNote(const std::string& note, int frames, const std::string& numberedKeys);
 
 // A host and a joining machine started from the command line: the host's command (started with `exec`, so
 // that its shell's process id ends it) runs in the background until its notes say it hosts the demo, then the
-// joining command runs to its end, then the host is ended. Each one's notes are in its folder's debug.txt.
+// joining command runs to its end (its keys' "quit", or its frames), then the host is ended. Each one's notes are in its folder's debug.txt.
 struct CommandLinePair {
     int joinCode = -1;
     std::string hostLog, joinLog;

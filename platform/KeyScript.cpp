@@ -280,8 +280,9 @@ std::vector<KeyPress> KeyScript::TakeDueItems(int frame) {
 }
 
 bool KeyScript::WaitsForNotes() const {
-    return std::any_of(presses_.begin(), presses_.end(),
-                       [](const KeyPress& p) { return !p.note.empty() && !p.file; });
+    for (size_t i = 0; i < presses_.size(); ++i)
+        if (!presses_[i].note.empty() && !presses_[i].file && !states_[i].taken) return true;
+    return false;
 }
 
 void KeyScript::Hear(const std::string& line, int frame) {

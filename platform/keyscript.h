@@ -53,7 +53,7 @@ public:
     // Every item due by that frame, keys and mouse alike, in order.
     std::vector<KeyPress> TakeDueItems(int frame);
 
-    // Whether an item waits for a note, so that the program's notes must be read.
+    // Whether an item is still to wait for a note, so that the program's notes must be read.
     bool WaitsForNotes() const;
     // A line of the program's debug notes, read before that frame.
     void Hear(const std::string& line, int frame);

@@ -225,6 +225,7 @@ TEST(KeyScript, FileItemsWaitForTheirFileAndQuitIsAnItem) {
     EXPECT_TRUE(script.AwaitedFiles().empty()) << "not before the item before it";
     script.Hear("Client 1 ready", 3);
     EXPECT_EQ(script.TakeDue(3), std::vector<uint32_t>{'A'});
+    EXPECT_FALSE(script.WaitsForNotes()) << "no note left to wait for";
     EXPECT_EQ(script.AwaitedFiles(), std::vector<std::string>{"played"});
     script.Hear("file played", 4);
     EXPECT_TRUE(script.TakeDue(9).empty()) << "a note naming the file is no file";

@@ -15,6 +15,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -79,7 +80,8 @@ std::string JoinKeys() {
                           "1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
                           "1648:move 480 240,1650:hold w,1890:f,1890:release w,1920:hold s,2200:release s");
 }
-constexpr int kJoinFrames = 6000;
+// The limit of a run that never gets to its end.
+constexpr int kJoinFrames = 100000;
 // A character's variable mClientRequestID, by its place in the character's variables.
 constexpr uint16_t kRequestVariable = 80;
 constexpr int kEventCodes = 64;
@@ -88,7 +90,8 @@ constexpr int kFloodRecords = 60;
 class HostileClient : public e2e::TwoPrograms {
 protected:
     // Hosts the demo (the scene source as a mod of both, when given) and joins it with the keys; once ready
-    // says so of the host's notes, attack runs with the game port.
+    // says so of the host's notes, attack runs with the game port, and once the host's notes show both
+    // players after it, the joined machine quits.
     void Run(const std::function<bool(const std::string&)>& ready, const std::function<void(int)>& attack,
              const std::string& joinKeys = JoinKeys(), const std::string& scene = "") {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
@@ -111,6 +114,8 @@ protected:
         const std::string joinCommand = Command(joining,
                                                 "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan +
                                                     "VESK_HEADLESS_FRAMES=" + std::to_string(kJoinFrames) +
+                                                    " VESK_HEADLESS_QUIT_FILE=" +
+                                                    e2e::ShellWord((joining / "quit").string()) +
                                                     " VESK_HEADLESS_KEYS=" + e2e::ShellWord(joinKeys),
                                                 "-nointro -noai -join 127.0.0.2");
         const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
@@ -119,11 +124,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ(std::system(("(" + joinCommand + "; echo $? > '" + joinDone.string() + "') &").c_str()), 0);
         bool attacked = false;
+        size_t attackEnd = 0;
         for (int i = 0; i < 6000 && !fs::exists(joinDone); ++i) {
-            if (!attacked && ready(ReadAll(host / "debug.txt"))) {
+            const std::string log = ReadAll(host / "debug.txt");
+            if (!attacked && ready(log)) {
                 attack(port);
                 attacked = true;
+                attackEnd = ReadAll(host / "debug.txt").size();
             }
+            // The players went on after the attack: the joined one may quit.
+            if (attacked && wentOn(log.substr(std::min(attackEnd, log.size()))))
+                std::ofstream(joining / "quit") << "";
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_TRUE(attacked) << "the joined player never got to the point of the attack";
@@ -139,6 +150,10 @@ protected:
     std::string hostLog, joinLog;
     int joinCode = -1;
     bool hostAlive = false;
+    // What the host's notes after the attack show once the game went on: by default both players' characters.
+    std::function<bool(const std::string& after)> wentOn = [](const std::string& after) {
+        return !Notes(after, 0).empty() && !Notes(after, 1).empty();
+    };
 };
 
 // An entity state with a code and no data.
@@ -332,9 +347,16 @@ TEST_F(HostileClient, AFallenBodyStaysWhereItFellWhateverTheClientClaims) {
             peer.Send(Frame(1, 89, Control(fallen.x - 20.0f * i, fallen.y + 2.0f * i, fallen.z, 0x1)));
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The server's answers to them, however slowly its frames come.
+        for (int i = 0; i < 600; ++i) {
+            const std::string after = ReadAll(hostLogFile).substr(attackAt);
+            if (Notes(after, 1).size() > 2 && Count(after, "a body that fell moves only by the server") > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         attackEnd = ReadAll(hostLogFile).size();
     };
+    // Standing still, the joined player's program sends nothing: only the host's player shows the game going on.
+    wentOn = [](const std::string& after) { return !Notes(after, 0).empty(); };
     Run(ready, attack, JoinStartKeys(), scene);
     ASSERT_GT(attackAt, 0u) << hostLog;
     EXPECT_TRUE(hostAlive);

@@ -97,33 +97,77 @@ bool ParsePoint(const std::string& what, KeyPress& press) {
     return true;
 }
 
+// Where the item from start ends: at the next comma outside a [NOTE].
+size_t ItemEnd(const std::string& text, size_t start) {
+    bool inNote = false;
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] == '[' && !inNote)
+            inNote = true;
+        else if (text[i] == ']')
+            inNote = false;
+        else if (text[i] == ',' && !inNote)
+            return i;
+    }
+    return text.size();
+}
+
+// "+N", "[NOTE]" or "[NOTE]+N", N from 0 to the cap.
+bool ParseRelative(const std::string& when, KeyPress& press) {
+    std::string offset = when;
+    if (when[0] == '[') {
+        const size_t close = when.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        press.note = when.substr(1, close - 1);
+        if (press.note.rfind("file ", 0) == 0) {
+            press.file = true;
+            press.note = Trimmed(press.note.substr(5));
+            if (press.note.empty()) return false;
+        }
+        offset = Trimmed(when.substr(close + 1));
+        if (offset.empty()) offset = "+0";
+    }
+    if (offset[0] != '+') return false;
+    const std::string digits = Trimmed(offset.substr(1));
+    press.after = digits == "0" ? 0 : ParseFrame(digits);
+    return press.after >= 0;
+}
+
 } // namespace
 
 bool KeyScript::Parse(const std::string& text, std::string& error) {
     presses_.clear();
-    next_ = 0;
+    states_.clear();
+    heard_.clear();
     if (Trimmed(text).empty()) return true;
     std::vector<KeyPress> presses;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
+        size_t end = ItemEnd(text, start);
         const std::string item = Trimmed(text.substr(start, end - start));
         start = end + 1;
         if (presses.size() == kMaxPresses) {
             error = "more than " + std::to_string(kMaxPresses) + " key presses";
             return false;
         }
-        const size_t colon = item.find(':');
+        const size_t colon = item.find(':', item[0] == '[' ? std::min(item.find(']'), item.size()) : 0);
         if (colon == std::string::npos) {
             error = "key script item '" + item + "' is not FRAME:KEY";
             return false;
         }
         KeyPress press;
-        press.frame = ParseFrame(Trimmed(item.substr(0, colon)));
-        if (press.frame < 0) {
-            error = "key script item '" + item + "' has no frame from 1 to " + std::to_string(kMaxFrame);
-            return false;
+        const std::string when = Trimmed(item.substr(0, colon));
+        if (!when.empty() && (when[0] == '+' || when[0] == '[')) {
+            if (!ParseRelative(when, press)) {
+                error = "key script item '" + item + "' waits for no [NOTE] or +N frames up to " +
+                        std::to_string(kMaxFrame);
+                return false;
+            }
+        } else {
+            press.frame = ParseFrame(when);
+            if (press.frame < 0) {
+                error = "key script item '" + item + "' has no frame from 1 to " + std::to_string(kMaxFrame);
+                return false;
+            }
         }
         const std::string what = Trimmed(item.substr(colon + 1));
         if (ParsePoint(what, press)) {
@@ -131,6 +175,23 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             continue;
         }
         const std::string lower = Lower(what);
+        if (lower == "quit") {
+            press.kind = KeyPress::kQuit;
+            presses.push_back(press);
+            continue;
+        }
+        if (lower.rfind("shot ", 0) == 0) {
+            press.kind = KeyPress::kShot;
+            press.text = Trimmed(what.substr(5));
+            if (press.text.empty() || !std::all_of(press.text.begin(), press.text.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c));
+                })) {
+                error = "key script item '" + item + "' names its shot with other than letters and digits";
+                return false;
+            }
+            presses.push_back(press);
+            continue;
+        }
         if (lower.rfind("type ", 0) == 0) {
             press.kind = KeyPress::kType;
             press.text = what.substr(5);
@@ -155,16 +216,6 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
             presses.push_back(press);
             continue;
         }
-        if (lower == "await" || lower.rfind("await ", 0) == 0) {
-            press.kind = KeyPress::kAwait;
-            press.text = Trimmed(what.substr(5));
-            if (press.text.empty()) {
-                error = "key script item '" + item + "' awaits no file";
-                return false;
-            }
-            presses.push_back(press);
-            continue;
-        }
         if (lower.rfind("hold ", 0) == 0 || lower.rfind("release ", 0) == 0) {
             press.kind = lower[0] == 'h' ? KeyPress::kHold : KeyPress::kRelease;
             press.key = ParseKey(Trimmed(what.substr(what.find(' ') + 1)));
@@ -177,9 +228,17 @@ bool KeyScript::Parse(const std::string& text, std::string& error) {
         }
         presses.push_back(press);
     }
-    std::stable_sort(presses.begin(), presses.end(),
-                     [](const KeyPress& a, const KeyPress& b) { return a.frame < b.frame; });
+    // Relative items count from the one before them in the script, so such a script keeps its order.
+    const bool relative =
+        std::any_of(presses.begin(), presses.end(), [](const KeyPress& p) { return p.after >= 0; });
+    if (!relative)
+        std::stable_sort(presses.begin(), presses.end(),
+                         [](const KeyPress& a, const KeyPress& b) { return a.frame < b.frame; });
     presses_ = std::move(presses);
+    states_.resize(presses_.size());
+    for (size_t i = 0; i < presses_.size(); ++i)
+        states_[i].due = presses_[i].after >= 0 ? 0 : presses_[i].frame;
+    Arm(0, 0);
     return true;
 }
 
@@ -190,19 +249,71 @@ std::vector<uint32_t> KeyScript::TakeDue(int frame) {
     return due;
 }
 
+void KeyScript::Arm(size_t item, int frame) {
+    if (item >= presses_.size() || presses_[item].after < 0) return;
+    State& state = states_[item];
+    state.armed = true;
+    if (presses_[item].note.empty())
+        state.due = std::max(frame + presses_[item].after, 1);
+    else if (!presses_[item].file)
+        Meet(frame);
+}
+
+void KeyScript::Meet(int frame) {
+    for (size_t i = 0; i < presses_.size(); ++i) {
+        State& state = states_[i];
+        if (!state.armed || state.taken || state.due != 0 || presses_[i].file) continue;
+        for (size_t at = 0; at < heard_.size(); ++at) {
+            if (heard_[at].first.find(presses_[i].note) == std::string::npos) continue;
+            state.due = std::max({heard_[at].second + presses_[i].after, frame, 1});
+            heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+            break;
+        }
+    }
+}
+
 std::vector<KeyPress> KeyScript::TakeDueItems(int frame) {
     std::vector<KeyPress> due;
-    for (; next_ < presses_.size() && presses_[next_].frame + shift_ <= frame; ++next_) {
-        const KeyPress& press = presses_[next_];
-        if (press.kind != KeyPress::kAwait) {
-            due.push_back(press);
-            continue;
-        }
-        shift_ = frame - press.frame;
-        std::error_code error;
-        if (!std::filesystem::exists(press.text, error)) break;
+    // An item handed out may make the next one due at once.
+    for (;;) {
+        size_t pick = presses_.size();
+        for (size_t i = 0; i < presses_.size(); ++i)
+            if (!states_[i].taken && states_[i].due > 0 && states_[i].due <= frame &&
+                (pick == presses_.size() || states_[i].due < states_[pick].due))
+                pick = i;
+        if (pick == presses_.size()) return due;
+        states_[pick].taken = true;
+        due.push_back(presses_[pick]);
+        Arm(pick + 1, frame);
     }
-    return due;
+}
+
+bool KeyScript::WaitsForNotes() const {
+    for (size_t i = 0; i < presses_.size(); ++i)
+        if (!presses_[i].note.empty() && !presses_[i].file && !states_[i].taken) return true;
+    return false;
+}
+
+void KeyScript::Hear(const std::string& line, int frame) {
+    if (!WaitsForNotes()) return;
+    heard_.emplace_back(line, frame);
+    Meet(frame);
+}
+
+std::vector<std::string> KeyScript::AwaitedFiles() const {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < presses_.size(); ++i)
+        if (states_[i].armed && !states_[i].taken && states_[i].due == 0 && presses_[i].file)
+            files.push_back(presses_[i].note);
+    return files;
+}
+
+void KeyScript::FileFound(const std::string& path, int frame) {
+    for (size_t i = 0; i < presses_.size(); ++i) {
+        State& state = states_[i];
+        if (state.armed && !state.taken && state.due == 0 && presses_[i].file && presses_[i].note == path)
+            state.due = std::max(frame + presses_[i].after, 1);
+    }
 }
 
 } // namespace plat

@@ -125,6 +125,8 @@ void ChatWindow::Attach(ChatOwner* owner, const char* definition) {
             const plat::Point corner{area_.left, area_.top};
             SetPosition(&corner);
         }
+        // Drawn by this layout from now on, so wrapped by it too.
+        if (wrappedLeft_ != area_.left || wrappedRight_ != area_.right || wrappedMarginX_ != marginX_) Rewrap();
     }
     firstLine_ = std::max(lines_.Count() - visibleLines_, 0);
 }
@@ -164,43 +166,18 @@ int32_t ChatWindow::NamePartWidth(const ChatLine& line) {
     return ChatTextWidth(FontOf(NameFont(line.kind)), part.c_str());
 }
 
-void ChatWindow::AddLine(const char* name, const char* text, int32_t whisper, int32_t echo) {
-    if (area_.right <= area_.left + kNarrowest) return;
-    const bool full = lines_.Count() >= kChatMostLines;
-    const bool following = firstLine_ + visibleLines_ >= lines_.Count();
-    std::string body = text ? text : "";
-    std::string who = name ? name : "";
-    int32_t kind = 0;
-    if (who.empty()) {
-        kind = 3;
-        if (lobby_ && !gSystemMessages) return;
-    } else if (whisper) {
-        kind = 1;
-    } else if (echo) {
-        kind = 4;
-    } else {
-        for (const ChatPrefix& prefix : kPrefixes) {
-            const size_t n = std::strlen(prefix.text);
-            if (body.size() >= n && CompareNoCase(body.substr(0, n).c_str(), prefix.text) == 0) {
-                kind = prefix.mode;
-                body.erase(0, n);
-                break;
-            }
-        }
-    }
-    if (who.size() > static_cast<size_t>(kChatNameChars)) who.resize(kChatNameChars);
+std::vector<std::unique_ptr<ChatLine>> ChatWindow::Wrap(const Message& message) {
+    std::vector<std::unique_ptr<ChatLine>> rows;
+    if (area_.right <= area_.left + kNarrowest) return rows;
+    std::string body = message.text;
     int32_t continuation = 0;
     for (;;) {
-        if (full && lines_.Count() > 0) {
-            delete lines_.At(0);
-            lines_.RemoveAt(0);
-        }
-        auto* line = new ChatLine;
-        line->name.Assign(who.c_str());
-        line->kind = kind;
+        auto line = std::make_unique<ChatLine>();
+        line->name.Assign(message.name.c_str());
+        line->kind = message.kind;
         line->continuation = continuation;
         // Where the row's text ends: the last blank before the right edge, else the character that reaches it.
-        Font& font = FontOf(TextFont(kind));
+        Font& font = FontOf(TextFont(message.kind));
         int32_t x = area_.left + marginX_ + NamePartWidth(*line);
         const int32_t right = area_.right - marginX_;
         size_t cut = body.size(), restAt = body.size();
@@ -222,14 +199,71 @@ void ChatWindow::AddLine(const char* name, const char* text, int32_t whisper, in
             break;
         }
         line->text.Assign(body.substr(0, cut).c_str());
-        lines_.Add(line);
+        rows.push_back(std::move(line));
+        if (restAt >= body.size()) return rows;
+        body.erase(0, restAt);
+        continuation = 1;
+    }
+}
+
+void ChatWindow::Rewrap() {
+    wrappedLeft_ = area_.left;
+    wrappedRight_ = area_.right;
+    wrappedMarginX_ = marginX_;
+    const bool following = firstLine_ + visibleLines_ >= lines_.Count();
+    const int32_t belowFirst = lines_.Count() - firstLine_;
+    while (lines_.Count() > 0) {
+        delete lines_.At(0);
+        lines_.RemoveAt(0);
+    }
+    std::vector<std::unique_ptr<ChatLine>> rows;
+    for (const Message& message : messages_)
+        for (auto& row : Wrap(message))
+            rows.push_back(std::move(row));
+    const size_t first = rows.size() > static_cast<size_t>(kChatMostLines) ? rows.size() - kChatMostLines : 0;
+    for (size_t i = first; i < rows.size(); ++i)
+        lines_.Add(rows[i].release());
+    ClampView(following ? lines_.Count() : lines_.Count() - belowFirst);
+}
+
+void ChatWindow::AddLine(const char* name, const char* text, int32_t whisper, int32_t echo) {
+    if (area_.right <= area_.left + kNarrowest) return;
+    Message message;
+    message.text = text ? text : "";
+    message.name = name ? name : "";
+    if (message.name.empty()) {
+        message.kind = 3;
+        if (lobby_ && !gSystemMessages) return;
+    } else if (whisper) {
+        message.kind = 1;
+    } else if (echo) {
+        message.kind = 4;
+    } else {
+        for (const ChatPrefix& prefix : kPrefixes) {
+            const size_t n = std::strlen(prefix.text);
+            if (message.text.size() >= n && CompareNoCase(message.text.substr(0, n).c_str(), prefix.text) == 0) {
+                message.kind = prefix.mode;
+                message.text.erase(0, n);
+                break;
+            }
+        }
+    }
+    if (message.name.size() > static_cast<size_t>(kChatNameChars)) message.name.resize(kChatNameChars);
+    // Every kept line has a row at least, so the newest rows' lines are among these.
+    messages_.push_back(message);
+    if (messages_.size() > static_cast<size_t>(kChatMostLines)) messages_.erase(messages_.begin());
+    const bool full = lines_.Count() >= kChatMostLines;
+    const bool following = firstLine_ + visibleLines_ >= lines_.Count();
+    for (auto& row : Wrap(message)) {
+        if (full && lines_.Count() > 0) {
+            delete lines_.At(0);
+            lines_.RemoveAt(0);
+        }
+        lines_.Add(row.release());
         if (full && !following)
             ClampView(firstLine_ - 1);
         else if (!full && following)
             ClampView(firstLine_ + 1);
-        if (restAt >= body.size()) break;
-        body.erase(0, restAt);
-        continuation = 1;
     }
 }
 

@@ -4,6 +4,8 @@
 // shows it next, so the conversation survives screen changes.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/PtrArray.h"
 #include "game/data/ChatOwner.h"
@@ -54,13 +56,25 @@ public:
     const char* Separator() const { return separator_.Text(); }
 
 private:
+    // A line as it came, kept to be wrapped again by another layout.
+    struct Message {
+        std::string name, text;
+        int32_t kind = 0;
+    };
     // The width of the kind's name part in its font, the start of the row's text.
     int32_t NamePartWidth(const ChatLine& line);
+    // The rows of a line in the present layout.
+    std::vector<std::unique_ptr<ChatLine>> Wrap(const Message& message);
+    // The rows again from the kept lines, once the layout they were wrapped by is no longer the drawn one.
+    void Rewrap();
     void ClampView(int32_t first);
     Font& FontOf(int32_t n) { return *fonts_[n - 1]; }
 
     int32_t marginX_ = 0, marginY_ = 0;
     plat::Rect area_{0, 0, 1, 1};
+    // The layout the rows were wrapped by.
+    int32_t wrappedLeft_ = 0, wrappedRight_ = 1, wrappedMarginX_ = 0;
+    std::vector<Message> messages_;
     ChatOwner* owner_ = nullptr;
     ObjectPtrArray<ChatLine> lines_{20};
     int32_t visibleLines_ = 10;

@@ -206,6 +206,7 @@ void SessionPrompt::AddChatLine(const char* key, const PlayerInfo* player) {
 }
 
 void SessionPrompt::OpenCancelPrompt(const char* key) {
+    DebugPrint("Session ended: %s", key);
     TheSessionServices().OpenOkayPrompt(this, LookupString(key));
 }
 

@@ -8,12 +8,14 @@
 // VESK_HEADLESS_ORDERS lists team orders that the player gives by frame.
 // VESK_HEADLESS_QUIT_FILE=PATH also ends the run, as its frames would, once that
 // file exists: a test ends a program when it has seen what it waits for.
+// Key items that wait for a note read the notes from the file VESK_DEBUG_LOG names, as they come.
 // VESK_HEADLESS_PACE=MS makes each such frame last at least MS real milliseconds:
 // two games talking over a real network see each other's replies within a
 // few of their frames, instead of thousands of frames later.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +45,40 @@ int FrameCount(const char* text) {
     return *end == '\0' && value > 0 && value <= 100000000 ? static_cast<int>(value) : 0;
 }
 
+bool FileFound(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The lines a file gains, read as they are written; a line still being written waits for its end.
+class LineTail {
+public:
+    explicit LineTail(std::string path) : path_(std::move(path)) {}
+    template <class Each> void ReadNew(Each each) {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        // Made afresh (the log of a new run): from its start.
+        if (size < offset_) offset_ = 0, partial_.clear();
+        if (size <= offset_) return;
+        in.seekg(offset_);
+        std::string chunk(static_cast<size_t>(size - offset_), '\0');
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        chunk.resize(static_cast<size_t>(in.gcount()));
+        offset_ += static_cast<std::streamoff>(chunk.size());
+        partial_ += chunk;
+        size_t start = 0;
+        for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
+            each(partial_.substr(start, end - start));
+        partial_.erase(0, start);
+    }
+
+private:
+    std::string path_;
+    std::streamoff offset_ = 0;
+    std::string partial_;
+};
+
 } // namespace
 
 void HeadlessService::ApplyRunSettings() {
@@ -70,21 +106,32 @@ void HeadlessService::ApplyRunSettings() {
     const char* paceText = Setting("VESK_HEADLESS_PACE");
     const int pace = paceText ? FrameCount(paceText) : 0;
     if (paceText && pace == 0) std::fprintf(stderr, "VESK_HEADLESS_PACE: '%s' is no frame time; ignored\n", paceText);
+    std::shared_ptr<LineTail> notes;
+    if (script->WaitsForNotes()) {
+        if (const char* log = Setting("VESK_DEBUG_LOG"))
+            notes = std::make_shared<LineTail>(log);
+        else
+            std::fprintf(stderr, "VESK_HEADLESS_KEYS: items wait for notes, but VESK_DEBUG_LOG names no file\n");
+    }
     Freeze(0);
     // Held apart: the idle source is called through copies of itself.
     auto frameStart = std::make_shared<Clock::time_point>(Clock::now());
-    SetIdle([this, script, limit, shots, pace, quitFile, frameStart, lastFrame = 0, quitPosted = false]() mutable {
+    SetIdle([this, script, notes, limit, shots, pace, quitFile, frameStart, lastFrame = 0,
+             quitPosted = false]() mutable {
         const int frame = Presents() + 1;
         if (frame == lastFrame) return;
         lastFrame = frame;
-        if (!shotPath_.empty() && std::find(shots.begin(), shots.end(), frame - 1) != shots.end()) {
+        // The last frame drawn beside the run's shot, its name told by a suffix.
+        const auto shoot = [this](const std::string& suffix, const char* setting) {
+            if (shotPath_.empty()) return;
             std::string path = shotPath_;
             const size_t dot = path.rfind('.');
-            const std::string number = "-" + std::to_string(frame - 1);
-            path.insert(dot == std::string::npos ? path.size() : dot, number);
-            if (!SaveLastFramePng(path)) std::fprintf(stderr, "VESK_HEADLESS_SHOTS: cannot write %s\n", path.c_str());
-        }
-        if ((limit > 0 && frame > limit) || (!quitFile.empty() && ::access(quitFile.c_str(), F_OK) == 0)) {
+            path.insert(dot == std::string::npos ? path.size() : dot, "-" + suffix);
+            if (!SaveLastFramePng(path)) std::fprintf(stderr, "%s: cannot write %s\n", setting, path.c_str());
+        };
+        if (std::find(shots.begin(), shots.end(), frame - 1) != shots.end())
+            shoot(std::to_string(frame - 1), "VESK_HEADLESS_SHOTS");
+        if ((limit > 0 && frame > limit) || (!quitFile.empty() && FileFound(quitFile)) || quitPosted) {
             if (!quitPosted) PostQuitMessage(0);
             quitPosted = true;
             return;
@@ -94,8 +141,16 @@ void HeadlessService::ApplyRunSettings() {
             *frameStart = Clock::now();
         }
         Advance(kRunFrameMs);
+        if (notes) notes->ReadNew([&](const std::string& line) { script->Hear(line, frame); });
+        for (const std::string& file : script->AwaitedFiles())
+            if (FileFound(file)) script->FileFound(file, frame);
         for (const KeyPress& item : script->TakeDueItems(frame)) {
-            if (item.kind == KeyPress::kKey) {
+            if (item.kind == KeyPress::kQuit) {
+                if (!quitPosted) PostQuitMessage(0);
+                quitPosted = true;
+            } else if (item.kind == KeyPress::kShot) {
+                shoot(item.text, "VESK_HEADLESS_KEYS");
+            } else if (item.kind == KeyPress::kKey) {
                 // As a keyboard gives it: the press, its character for the keys that have one, the release.
                 KeyDown(item.key);
                 if (const unsigned char c = detail::ControlCharOf(item.key)) Char(c);

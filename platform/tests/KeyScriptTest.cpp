@@ -67,6 +67,15 @@ TEST(KeyScript, RefusesWhatIsNotFrameColonKey) {
         {"3:%s", "key script item '3:%s' names no known key"},
         {"3:hold", "key script item '3:hold' names no known key"},
         {"3:release nothing", "key script item '3:release nothing' names no known key"},
+        {"[]:a", "key script item '[]:a' waits for no [NOTE] or +N frames up to 1000000"},
+        {"[open:a", "key script item '[open:a' is not FRAME:KEY"},
+        {"[open]-2:a", "key script item '[open]-2:a' waits for no [NOTE] or +N frames up to 1000000"},
+        {"+:a", "key script item '+:a' waits for no [NOTE] or +N frames up to 1000000"},
+        {"+x:a", "key script item '+x:a' waits for no [NOTE] or +N frames up to 1000000"},
+        {"+1000001:a", "key script item '+1000001:a' waits for no [NOTE] or +N frames up to 1000000"},
+        {"3:shot", "key script item '3:shot' names no known key"},
+        {"3:shot a-b", "key script item '3:shot a-b' names its shot with other than letters and digits"},
+        {"[file ]:a", "key script item '[file ]:a' waits for no [NOTE] or +N frames up to 1000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -166,27 +175,74 @@ TEST(KeyScript, AltItemsKeepTheirOneCharacterAndItsCase) {
     }
 }
 
-} // namespace
+// Items that wait: for the item before them ("+N") or for a note of the program after it ("[NOTE]+N").
+// Each step hears a note (or none) before its frame and takes what is due by then.
+TEST(KeyScript, RelativeItemsWaitForTheItemBeforeThemAndForTheirNote) {
+    struct Step {
+        int frame;
+        const char* note;
+        std::vector<uint32_t> due;
+    };
+    struct Case {
+        const char* text;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // From the start, then from the frame the item before was handed out, however late that was.
+        {"+3:a,+2:b,+0:c", {{2, "", {}}, {3, "", {'A'}}, {4, "", {}}, {9, "", {'B', 'C'}}}},
+        // Nothing comes before the note however long it takes; the frames count from the frame it is heard.
+        {"[Client 1 ready]+2:enter,+1:space",
+         {{50, "Client 0 ready", {}}, {60, "Server: Client 1 ready now", {}}, {62, "", {plat::VK_RETURN}},
+          {63, "", {plat::VK_SPACE}}}},
+        // Each waiting item needs a line of its own, after the one the waiting item before it met.
+        {"[open]:a,[open]:b", {{1, "open", {'A'}}, {2, "", {}}, {3, "lobby open", {'B'}}}},
+        // A note that came while the items before it waited still counts, from their hand-out on.
+        {"[go]:a,+5:b,[open]:c", {{1, "go", {'A'}}, {2, "open", {}}, {6, "", {'B', 'C'}}}},
+        {"5:a,[open]+3:b", {{4, "open", {}}, {5, "", {'A'}}, {6, "", {}}, {7, "", {'B'}}}},
+        // A comma inside a note belongs to it.
+        {"[Hosting 'a, b']+1:x", {{1, "Hosting 'a'", {}}, {2, "Hosting 'a, b'", {}}, {3, "", {'X'}}}},
+        // Numbered items keep their frames between waiting ones.
+        {"[go]:a,2:b", {{2, "", {'B'}}, {3, "go", {'A'}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(script.Parse(c.text, error)) << error;
+        EXPECT_EQ(script.WaitsForNotes(), std::string(c.text).find('[') != std::string::npos);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.frame);
+            if (*step.note) script.Hear(step.note, step.frame);
+            EXPECT_EQ(script.TakeDue(step.frame), step.due);
+        }
+    }
+}
 
-TEST(KeyScript, AnAwaitHoldsTheLaterItemsUntilItsFileExists) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("vesk-keyscript-await-" + std::to_string(::getpid()));
-    std::filesystem::remove(file);
+// A test hands a step to the program by a file: the item waits for the file, not for a note, and
+// the items after it wait for it in turn; "quit" and "shot NAME" are items of their own.
+TEST(KeyScript, FileItemsWaitForTheirFileAndQuitIsAnItem) {
     KeyScript script;
     std::string error;
-    ASSERT_TRUE(script.Parse("2:left,3:await " + file.string() + ",5:up,5:down,9:right", error)) << error;
-    EXPECT_EQ(script.TakeDue(2), std::vector<uint32_t>{plat::VK_LEFT});
-    for (int frame = 3; frame <= 20; ++frame)
-        EXPECT_TRUE(script.TakeDue(frame).empty()) << "frame " << frame;
-    std::ofstream(file) << "";
-    // Found at frame 21: the keys written 2 and 6 frames after the await come 2 and 6 frames later.
-    EXPECT_TRUE(script.TakeDue(21).empty());
-    EXPECT_TRUE(script.TakeDue(22).empty());
-    EXPECT_EQ(script.TakeDue(23), (std::vector<uint32_t>{plat::VK_UP, plat::VK_DOWN}));
-    EXPECT_TRUE(script.TakeDue(26).empty());
-    EXPECT_EQ(script.TakeDue(27), std::vector<uint32_t>{plat::VK_RIGHT});
-    std::filesystem::remove(file);
-
-    EXPECT_FALSE(script.Parse("3:await ", error));
-    EXPECT_EQ(error, "key script item '3:await' awaits no file");
+    ASSERT_TRUE(script.Parse("[Client 1 ready]:a,[file played]+2:enter,+5:quit,+0:shot setup2", error)) << error;
+    ASSERT_EQ(script.Presses().size(), 4u);
+    EXPECT_EQ(script.Presses()[2].kind, KeyPress::kQuit);
+    EXPECT_EQ(script.Presses()[3].kind, KeyPress::kShot);
+    EXPECT_EQ(script.Presses()[3].text, "setup2");
+    EXPECT_TRUE(script.AwaitedFiles().empty()) << "not before the item before it";
+    script.Hear("Client 1 ready", 3);
+    EXPECT_EQ(script.TakeDue(3), std::vector<uint32_t>{'A'});
+    EXPECT_FALSE(script.WaitsForNotes()) << "no note left to wait for";
+    EXPECT_EQ(script.AwaitedFiles(), std::vector<std::string>{"played"});
+    script.Hear("file played", 4);
+    EXPECT_TRUE(script.TakeDue(9).empty()) << "a note naming the file is no file";
+    script.FileFound("played", 10);
+    EXPECT_TRUE(script.AwaitedFiles().empty());
+    EXPECT_EQ(script.TakeDue(12), std::vector<uint32_t>{plat::VK_RETURN});
+    EXPECT_TRUE(script.TakeDue(16).empty());
+    const std::vector<KeyPress> last = script.TakeDueItems(17);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].kind, KeyPress::kQuit);
+    EXPECT_EQ(last[1].kind, KeyPress::kShot);
 }
+
+} // namespace

@@ -126,6 +126,43 @@ TEST_F(Chat, LongLinesWrapAtBlanksOrInsideAWord) {
     EXPECT_GT(w->LineCount(), static_cast<int32_t>(before) + 1);
 }
 
+// Lines that came while the window had one layout are shown in the layout it is drawn with: wrapped as
+// if they had come in it, whichever screen's box the shared window was attached to when they came.
+TEST_F(Chat, LinesAreWrappedAgainByTheLayoutTheWindowIsAttachedTo) {
+    FakeOwner slim({10, 10, 130, 110});
+    const std::vector<std::pair<const char*, const char*>> lines = {
+        {"", "You are in the room Briefing"}, {"Ann", "the quick brown fox jumps over the lazy dog"}, {"Bob", "hi"}};
+    // The lobby window has only ever had the slim layout: the rows as that layout wraps the lines.
+    ChatWindow* reference = ChatWindow::GetLobbyChat(&slim, "10 5 5");
+    for (const auto& [name, text] : lines)
+        reference->AddLine(name, text, 0, 0);
+    ChatWindow* w = ChatWindow::GetSessionChat(&windowOwner, "10 5 5");
+    for (const auto& [name, text] : lines)
+        w->AddLine(name, text, 0, 0);
+    const std::vector<std::string> wide = Texts(*w);
+    ASSERT_LT(wide.size(), Texts(*reference).size()) << "the slim box wraps more";
+
+    w->Attach(&slim, "10 5 5");
+    EXPECT_EQ(Texts(*w), Texts(*reference));
+    for (int32_t i = 0; i < w->LineCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->LineAt(i)->continuation, reference->LineAt(i)->continuation);
+        EXPECT_EQ(w->LineAt(i)->kind, reference->LineAt(i)->kind);
+        EXPECT_STREQ(w->LineAt(i)->name.Text(), reference->LineAt(i)->name.Text());
+    }
+    w->AddLine("Cid", "one more for the slim box", 0, 0);
+    reference->AddLine("Cid", "one more for the slim box", 0, 0);
+    EXPECT_EQ(Texts(*w), Texts(*reference)) << "a later line follows the same rows";
+    EXPECT_EQ(w->FirstLine(), reference->FirstLine()) << "the view follows the newest";
+
+    w->Attach(&windowOwner, "10 5 5");
+    w->AddLine("Cid", "one more for the slim box", 0, 0);
+    std::vector<std::string> back = wide;
+    back.push_back("one more for the slim box");
+    back.push_back("one more for the slim box");
+    EXPECT_EQ(Texts(*w), back) << "back in the wide box, each line is one row again";
+}
+
 TEST_F(Chat, TheViewFollowsTheNewestAndKeepsItsPlaceWhenScrolledBack) {
     ChatWindow* w = ChatWindow::GetSessionChat(&windowOwner, "10 5 5");
     ASSERT_EQ(w->VisibleLines(), 9);

@@ -15,6 +15,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -67,19 +68,20 @@ float Apart(const Note& a, const Note& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The joined player's keys, by frame: Ready in the set-up screen and the loading screen's pages skipped; then
-// the walk of the walk-through test to the office door and the use key on it, and backwards away from it.
+// The joined player's keys: Ready in the set-up screen and the loading screen's pages skipped; then, once
+// in the game, the walk of the walk-through test to the office door and the use key on it, and backwards
+// away from it.
 std::string JoinStartKeys() {
-    std::string keys = "200:enter";
-    for (int frame = 760; frame <= 1400; frame += 40)
-        keys += "," + std::to_string(frame) + ":space";
-    return keys;
+    return e2e::ReadyAndLoadingKeys();
 }
 std::string JoinKeys() {
-    return JoinStartKeys() + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
-                  "1648:move 480 240,1650:hold w,1890:f,1890:release w,1920:hold s,2200:release s";
+    return JoinStartKeys() + "," +
+           e2e::AfterNote("Showing screen 6", 200,
+                          "1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
+                          "1648:move 480 240,1650:hold w,1890:f,1890:release w,1920:hold s,2200:release s");
 }
-constexpr int kJoinFrames = 6000;
+// The limit of a run that never gets to its end.
+constexpr int kJoinFrames = 100000;
 // A character's variable mClientRequestID, by its place in the character's variables.
 constexpr uint16_t kRequestVariable = 80;
 constexpr int kEventCodes = 64;
@@ -88,7 +90,8 @@ constexpr int kFloodRecords = 60;
 class HostileClient : public e2e::TwoPrograms {
 protected:
     // Hosts the demo (the scene source as a mod of both, when given) and joins it with the keys; once ready
-    // says so of the host's notes, attack runs with the game port.
+    // says so of the host's notes, attack runs with the game port, and once the host's notes show both
+    // players after it, the joined machine quits.
     void Run(const std::function<bool(const std::string&)>& ready, const std::function<void(int)>& attack,
              const std::string& joinKeys = JoinKeys(), const std::string& scene = "") {
         // Below the system's ephemeral ports (from 32768), which another program's connection may hold.
@@ -105,12 +108,15 @@ protected:
             << "v2\nIlse\nMortar\nOkafor\n12:2\nm4\n4:0\n1911\n3:0\n10:10:10\n0\ntracksuit\n\n";
         const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3 VESK_HEADLESS_PACE=10 ";
         const std::string hostCommand =
-            Command(host, "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan + "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=700:enter",
+            Command(host, "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan + "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=" +
+                                                                 e2e::ShellWord(e2e::kHostReadyAfterTheJoined),
                     "-nointro -noai -host demo", true);
         const std::string joinCommand = Command(joining,
                                                 "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan +
                                                     "VESK_HEADLESS_FRAMES=" + std::to_string(kJoinFrames) +
-                                                    " VESK_HEADLESS_KEYS='" + joinKeys + "'",
+                                                    " VESK_HEADLESS_QUIT_FILE=" +
+                                                    e2e::ShellWord((joining / "quit").string()) +
+                                                    " VESK_HEADLESS_KEYS=" + e2e::ShellWord(joinKeys),
                                                 "-nointro -noai -join 127.0.0.2");
         const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
         ASSERT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
@@ -118,11 +124,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ(std::system(("(" + joinCommand + "; echo $? > '" + joinDone.string() + "') &").c_str()), 0);
         bool attacked = false;
+        size_t attackEnd = 0;
         for (int i = 0; i < 6000 && !fs::exists(joinDone); ++i) {
-            if (!attacked && ready(ReadAll(host / "debug.txt"))) {
+            const std::string log = ReadAll(host / "debug.txt");
+            if (!attacked && ready(log)) {
                 attack(port);
                 attacked = true;
+                attackEnd = ReadAll(host / "debug.txt").size();
             }
+            // The players went on after the attack: the joined one may quit.
+            if (attacked && wentOn(log.substr(std::min(attackEnd, log.size()))))
+                std::ofstream(joining / "quit") << "";
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_TRUE(attacked) << "the joined player never got to the point of the attack";
@@ -138,6 +150,10 @@ protected:
     std::string hostLog, joinLog;
     int joinCode = -1;
     bool hostAlive = false;
+    // What the host's notes after the attack show once the game went on: by default both players' characters.
+    std::function<bool(const std::string& after)> wentOn = [](const std::string& after) {
+        return !Notes(after, 0).empty() && !Notes(after, 1).empty();
+    };
 };
 
 // An entity state with a code and no data.
@@ -331,9 +347,16 @@ TEST_F(HostileClient, AFallenBodyStaysWhereItFellWhateverTheClientClaims) {
             peer.Send(Frame(1, 89, Control(fallen.x - 20.0f * i, fallen.y + 2.0f * i, fallen.z, 0x1)));
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The server's answers to them, however slowly its frames come.
+        for (int i = 0; i < 600; ++i) {
+            const std::string after = ReadAll(hostLogFile).substr(attackAt);
+            if (Notes(after, 1).size() > 2 && Count(after, "a body that fell moves only by the server") > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         attackEnd = ReadAll(hostLogFile).size();
     };
+    // Standing still, the joined player's program sends nothing: only the host's player shows the game going on.
+    wentOn = [](const std::string& after) { return !Notes(after, 0).empty(); };
     Run(ready, attack, JoinStartKeys(), scene);
     ASSERT_GT(attackAt, 0u) << hostLog;
     EXPECT_TRUE(hostAlive);

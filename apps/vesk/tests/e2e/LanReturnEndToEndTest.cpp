@@ -19,11 +19,14 @@ class LanReturn : public e2e::TwoPrograms {};
 // The host leaves its set-up screen with the joined player in it (Escape) and hosts "Again" at once from the
 // lobby; the joining machine, told the game is gone, leaves too and hosts a game of its own.
 TEST_F(LanReturn, HostAndJoinerBackInTheLobbyHostAgainAtOnce) {
-    const std::string hostKeys =
-        std::string(kHostKeys) + ",900:escape,920:click 1060 742,930:type Again,940:click 820 648";
-    const std::string joinKeys =
-        std::string(kJoinKeys) + ",1400:escape,1420:click 1060 742,1430:type Joiner,1440:click 820 648";
-    const Pair pair = RunPair("1800", joinKeys, hostKeys);
+    const std::string hostKeys = std::string(kHostKeys) +
+                                 ",[Client 1 admitted as ']+100:escape,+20:click 1060 742,+10:type Again,+10:click 820 648";
+    const std::string joinKeys = std::string(kJoinKeys) +
+                                 ",[Session ended: ]+100:escape,+20:click 1060 742,+10:type Joiner,+10:click 820 648,"
+                                 "[Hosting 'Joiner']+20:quit";
+    // The host left the session first: the joining machine's end is nothing to it.
+    hostNotesAtTheEnd = {};
+    const Pair pair = RunPair("100000", joinKeys, hostKeys);
     EXPECT_EQ(pair.joinCode, 0) << pair.joinLog;
     EXPECT_TRUE(pair.hostOutlivedItsClient) << pair.hostLog;
     for (const std::string* log : {&pair.hostLog, &pair.joinLog})

@@ -105,8 +105,8 @@ TEST_F(NinePlayers, NinePlayersOfALanCoopGameAreAllPlacedAndInTheMission) {
     // list, then Open below Closed; the rest of the element follows its leader's place), and presses
     // Ready once every joining machine is ready.
     Start(0, port,
-          std::string(kHostKeys) + ",50:await " + file("hosting") +
-              ",100:click 1184 390,120:click 1150 429,130:await " + file("allready") + ",140:enter");
+          std::string(kHostKeys) + ",[file " + file("hosting") + "]+50:click 1184 390,+20:click 1150 429,[file " +
+              file("allready") + "]+10:enter");
     using Clock = std::chrono::steady_clock;
     const Clock::time_point limit = Clock::now() + std::chrono::minutes(8);
     while (Clock::now() < limit && Log(0).find("Hosting 'Coop'") == std::string::npos)
@@ -117,8 +117,8 @@ TEST_F(NinePlayers, NinePlayersOfALanCoopGameAreAllPlacedAndInTheMission) {
     for (int i = 1; i <= kJoiners; ++i) {
         const std::string n = std::to_string(i);
         Start(i, port,
-              "10:await " + file("listed" + n) + ",20:click 700 345,30:click 720 742,40:await " + file("joined" + n) +
-                  ",100:enter");
+              "[file " + file("listed" + n) + "]+10:click 700 345,+10:click 720 742,[file " + file("joined" + n) +
+                  "]+60:enter");
     }
 
     // The run's steps as the machines' notes tell them; each step waits for the one before.

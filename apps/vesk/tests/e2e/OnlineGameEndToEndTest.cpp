@@ -8,6 +8,7 @@
 #include "DemoCopy.h"
 #include "OnlinePrograms.h"
 #include "SanitizedBuild.h"
+#include "TwoPrograms.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -171,30 +172,38 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     const fs::path aDone = root / "a.done", bDone = root / "b.done";
     Ends ends{{aDone}, {a / "quit", b / "quit"}};
     // Host; with both players in, a click on the screen's title (the chat entry's blinking caret leaves
-    // with its focus) and the picture; then Ready (the game starts once both are).
-    const std::string hostKeys =
-        std::string(kToTheGames) + ",100:click 860 760" + kHostCoop + ",580:click 960 359,780:click 1199 757";
+    // with its focus) and the picture; then, once the intruder's readiness was refused, Ready (the game
+    // starts once both are).
+    const std::string hostKeys = std::string(kToTheGames) + ",100:click 860 760" + kHostCoop +
+                                 ",[Client 1 admitted as 'tester2']+40:click 960 359,+20:shot setup,"
+                                 "[Ignoring invalid ClientReady msg]+20:click 1199 757";
     // Each program plays on until the test has seen what it waits for, then ends as after its frames.
     constexpr int kFrames = 100000;
     ASSERT_EQ(
         std::system(
-            ("(" + Command(a, hostKeys, kFrames, "600", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
+            ("(" + Command(a, hostKeys, kFrames, "", "-nop2p") + "; echo $? > '" + aDone.string() + "') &").c_str()),
         0);
     // B comes into the chat room after A, so that each room chat shows the same lines every time.
     ASSERT_TRUE(AwaitChatRoomMember()) << ReadAll(a / "out.txt");
-    // The games screen, the listed game's row, Join; the title and the picture; then Ready.
+    // The games screen, the listed game's row, Join; once in, the title and the picture; then, once the
+    // intruder's start was ignored, Ready.
     const std::string joinKeys = std::string(kToTheGames) +
-                                 ",300:click 860 760,340:click 699 327,350:click 659 741,460:click 960 359,"
-                                 "640:click 1199 757";
+                                 ",300:click 860 760,340:click 699 327,350:click 659 741,"
+                                 "[ClientJoined: client 1]+40:click 960 359,+20:shot joined,"
+                                 "[Ignoring unexpected StartGame msg]+20:click 1199 757";
     ends.marks.push_back(bDone);
     ASSERT_EQ(
         std::system(
-            ("(" + Command(b, joinKeys, kFrames, "480", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
+            ("(" + Command(b, joinKeys, kFrames, "", "-nop2p") + "; echo $? > '" + bDone.string() + "') &").c_str()),
         0);
 
     // Once both screens hold both players, before anyone is ready.
     EXPECT_TRUE(AwaitLine(a / "debug.txt", "Client 1 admitted as 'tester2'"));
     EXPECT_TRUE(AwaitLine(b / "debug.txt", "ClientJoined: client 1"));
+    // Each program has drawn its picture of them.
+    for (const fs::path& shot : {a / "shot-setup.png", b / "shot-joined.png"})
+        for (int i = 0; i < 1500 && !fs::exists(shot); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::map<std::u16string, uint16_t> members = intruder.JoinTheGame();
     ASSERT_TRUE(members.count(u"tester") && members.count(u"tester2")) << members.size() << " members";
     intruder.Send(members.at(u"tester2"), 1, 10, 19, {});
@@ -217,8 +226,8 @@ TEST_F(OnlineGameEndToEnd, TheOtherProgramJoinsThroughTheRelayAndBothGamesStartA
     EXPECT_EQ(std::atoi(ReadAll(aDone).c_str()), 0) << ReadAll(a / "out.txt");
     EXPECT_EQ(std::atoi(ReadAll(bDone).c_str()), 0) << ReadAll(b / "out.txt");
     // Both players on both screens, neither ready, the room chat as each program met it.
-    ExpectGolden(a / "shot-600.png", "online_setup_host.png");
-    ExpectGolden(b / "shot-480.png", "online_setup_joined.png");
+    ExpectGolden(a / "shot-setup.png", "online_setup_host.png");
+    ExpectGolden(b / "shot-joined.png", "online_setup_joined.png");
     const std::string aLog = ReadAll(a / "debug.txt"), bLog = ReadAll(b / "debug.txt");
     // A admitted B as client 1, and B heard of its own place from A.
     EXPECT_NE(aLog.find("Client 1 admitted as 'tester2'"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DemoCopy.h"
+#include "TwoPrograms.h"
 #include "online/testservice/Bytes.h"
 #include "online/testservice/Routing.h"
 #include "online/testservice/State.h"
@@ -49,7 +50,7 @@ fs::path OnlinePrograms::Folder(const std::string& name, const std::string& user
 std::string OnlinePrograms::Command(const fs::path& folder, const std::string& keys, int frames, const char* shots,
                                     const char* arguments) {
     return "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_DEBUG_LOG='" + (folder / "debug.txt").string() +
-           "' VESK_HEADLESS_KEYS='" + keys + "' VESK_HEADLESS_QUIT_FILE='" + (folder / "quit").string() +
+           "' VESK_HEADLESS_KEYS=" + ShellWord(keys) + " VESK_HEADLESS_QUIT_FILE='" + (folder / "quit").string() +
            "' VESK_HEADLESS_FRAMES=" + std::to_string(frames) + " VESK_HEADLESS_PACE=10 VESK_HEADLESS_SHOTS=" + shots +
            " VESK_HEADLESS_SHOT='" + (folder / "shot.png").string() + "' timeout 120 '" + VESK_BINARY + "' -nointro " +
            arguments + " > '" + (folder / "out.txt").string() + "' 2>&1";

@@ -18,13 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The joining machine's keys, by frame: well after the game runs, a walk ahead (east) and a turn of about
-// 2.9 radians to the left (0.005 radians a pixel from the centre, 320 240) that faces the host's officer.
+// The joining machine's keys: well after the game runs, a walk ahead (east) and a turn of about 2.9 radians
+// to the left (0.005 radians a pixel from the centre, 320 240) that faces the host's officer, the view of
+// it, and the end.
 std::string JoinKeys() {
-    return e2e::ReadyAndLoadingKeys() + ",1800:hold w,1860:release w,1870:move 0 240,1872:move 60 240";
+    return e2e::ReadyAndLoadingKeys() + "," +
+           e2e::AfterNote("Showing screen 6", 400,
+                          "1800:hold w,1860:release w,1870:move 0 240,1872:move 60 240,1901:shot facing,1950:quit");
 }
-constexpr int kJoinFrames = 1950;
-constexpr int kFacingShot = 1900;
+// The limit of a run that never gets there.
+constexpr int kJoinFrames = 100000;
 
 // Pixels of the officer's navy uniform where a light falls on it; in the dark it is nearly black.
 int LitNavyPixels(const devicecompare::Image& image) {
@@ -46,12 +49,13 @@ protected:
         const std::string network = "VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3 VESK_HEADLESS_PACE=10 ";
         const std::string hostCommand =
             Command(host, "VESK_HEADLESS_ADDRESS=127.0.0.2 " + network + "VESK_HEADLESS_FRAMES=200000 "
-                          "VESK_HEADLESS_KEYS=700:enter", "-nointro -noai -host demo", true);
+                          "VESK_HEADLESS_KEYS=" + e2e::ShellWord(e2e::kHostReadyAfterTheJoined),
+                    "-nointro -noai -host demo", true);
         const std::string joinCommand =
             Command(joining,
                     "VESK_HEADLESS_ADDRESS=127.0.0.3 " + network + "VESK_HEADLESS_FRAMES=" +
-                        std::to_string(kJoinFrames) + " VESK_HEADLESS_KEYS='" + JoinKeys() +
-                        "' VESK_HEADLESS_SHOTS=" + std::to_string(kFacingShot) + " VESK_HEADLESS_SHOT='" +
+                        std::to_string(kJoinFrames) + " VESK_HEADLESS_KEYS=" + e2e::ShellWord(JoinKeys()) +
+                        " VESK_HEADLESS_SHOT='" +
                         (root / "view.png").string() + "'",
                     "-nointro -noai -join 127.0.0.2");
         return e2e::RunHostThenJoin(root, host, joining, hostCommand, joinCommand);
@@ -72,9 +76,9 @@ TEST_F(RemoteOfficer, TheJoiningPlayerSeesTheHostsOfficerInTheOfficersBodyLitByT
             EXPECT_NE(log->find(note), std::string::npos) << note << (log == &hostLog ? "on the host" : "joining");
 
     // The joining player's view of the host's officer, kept for a person to look at when it fails.
-    const std::string shot = (root / ("view-" + std::to_string(kFacingShot) + ".png")).string();
+    const std::string shot = (root / "view-facing.png").string();
     devicecompare::Image view;
-    ASSERT_TRUE(devicecompare::ReadPng(shot, &view)) << "no shot of frame " << kFacingShot;
+    ASSERT_TRUE(devicecompare::ReadPng(shot, &view)) << "no shot of the officer";
     const int lit = LitNavyPixels(view);
     if (lit < 2000)
         fs::copy_file(shot, fs::temp_directory_path() / "remote_officer_view.png",

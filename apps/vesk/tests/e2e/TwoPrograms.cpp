@@ -3,12 +3,14 @@
 #include "DemoCopy.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +35,32 @@ sockaddr_in At(uint32_t address, int port) {
 
 } // namespace
 
+namespace {
+
+// Waits until the test holds, at most the limit; whether it held.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A process that runs still (a zombie has ended).
+bool Alive(int pid) {
+    if (pid <= 0) return false;
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+bool Has(const std::string& log, const std::string& note, size_t from = 0) {
+    return log.find(note, from) != std::string::npos;
+}
+
+} // namespace
+
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes) {
     size_t at = 0;
     for (const std::string& note : notes) {
@@ -44,9 +72,26 @@ std::string MissingInOrder(const std::string& log, const std::vector<std::string
 }
 
 std::string ReadyAndLoadingKeys() {
-    std::string keys = "200:enter";
-    for (int frame = 760; frame <= 1400; frame += 40)
-        keys += "," + std::to_string(frame) + ":space";
+    std::string keys = "[ClientJoined: client 1]+50:enter,[Loading prompt: ]+10:space";
+    for (int page = 0; page < 16; ++page)
+        keys += ",+40:space";
+    return keys;
+}
+
+std::string AfterNote(const std::string& note, int frames, const std::string& numberedKeys) {
+    std::string keys;
+    int last = -1;
+    for (size_t start = 0; start < numberedKeys.size();) {
+        size_t end = numberedKeys.find(',', start);
+        if (end == std::string::npos) end = numberedKeys.size();
+        const std::string item = numberedKeys.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(':');
+        const int frame = std::atoi(item.c_str());
+        keys += (keys.empty() ? "[" + note + "]+" + std::to_string(frames) : ",+" + std::to_string(frame - last)) +
+                item.substr(colon);
+        last = frame;
+    }
     return keys;
 }
 
@@ -56,10 +101,11 @@ CommandLinePair RunHostThenJoin(const fs::path& root, const fs::path& host, cons
     const fs::path pidFile = root / "host.pid";
     if (std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()) != 0) return pair;
     // The joining machine starts once the host listens, so that its frames go to the game, not to waiting.
-    for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'demo'") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitFor([&] { return Has(ReadAll(host / "debug.txt"), "Hosting 'demo'"); }, std::chrono::seconds(120));
     pair.joinCode = std::system(joinCommand.c_str());
-    std::system(("kill " + ReadAll(pidFile) + " 2>/dev/null; sleep 0.3").c_str());
+    const int pid = std::atoi(ReadAll(pidFile).c_str());
+    if (pid > 0) ::kill(pid, SIGTERM);
+    WaitFor([&] { return !Alive(pid); }, std::chrono::seconds(30));
     pair.hostLog = ReadAll(host / "debug.txt");
     pair.joinLog = ReadAll(joining / "debug.txt");
     return pair;
@@ -76,7 +122,11 @@ void TwoPrograms::SetUp() {
 }
 
 void TwoPrograms::TearDown() {
-    fs::remove_all(root);
+    // VESK_KEEP_E2E keeps both programs' folders, their notes among them.
+    if (std::getenv("VESK_KEEP_E2E"))
+        std::fprintf(stderr, "kept %s\n", root.string().c_str());
+    else
+        fs::remove_all(root);
 }
 
 fs::path TwoPrograms::Folder(const std::string& name, int port) {
@@ -95,6 +145,14 @@ std::string TwoPrograms::Command(const fs::path& folder, const std::string& sett
            (folder / "out.txt").string() + "' 2>&1";
 }
 
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+
 TwoPrograms::Pair TwoPrograms::RunPair(const std::string& joinFrames, const std::string& joinKeys,
                                        const std::string& hostKeys) {
     // Below the system's ephemeral ports (from 32768), which another program's connection may hold;
@@ -109,47 +167,69 @@ TwoPrograms::Pair TwoPrograms::RunPair(const std::string& joinFrames, const std:
     EXPECT_EQ(bound, 0) << "no free game port";
     const fs::path host = Folder("host", port), joining = Folder("join", port);
     const std::string lan = " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3,127.0.0.5 VESK_HEADLESS_PACE=10 ";
-    // Ready late on the host, once the joining machine is surely in; early on the joining one.
     const std::string hostCommand = Command(host,
                                             "VESK_HEADLESS_ADDRESS=127.0.0.2" + lan +
-                                                "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS='" + hostKeys + "'",
+                                                "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=" + ShellWord(hostKeys),
                                             "-nointro -noai -script lanlobby.con", true);
     const std::string joinCommand =
         Command(joining,
                 "VESK_HEADLESS_ADDRESS=127.0.0.3" + lan + "VESK_HEADLESS_FRAMES=" + joinFrames +
-                    " VESK_HEADLESS_KEYS='" + joinKeys + "'",
+                    " VESK_HEADLESS_QUIT_FILE=" + ShellWord((joining / "quit").string()) +
+                    " VESK_HEADLESS_KEYS=" + ShellWord(joinKeys),
                 "-nointro -noai -script lanlobby.con");
     const fs::path pidFile = root / "host.pid", joinDone = root / "join.done";
     Pair pair;
     EXPECT_EQ(std::system(("(" + hostCommand + ") & echo $! > '" + pidFile.string() + "'").c_str()), 0);
-    // The joining machine starts once the host hosts, so that its frames go to the game, not to waiting.
-    for (int i = 0; i < 300 && ReadAll(host / "debug.txt").find("Hosting 'Coop'") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The joining machine starts once the host hosts, so that it lists the game on its first look.
+    EXPECT_TRUE(WaitFor([&] { return Has(ReadAll(host / "debug.txt"), "Hosting 'Coop'"); }, std::chrono::seconds(120)))
+        << ReadAll(host / "debug.txt");
     EXPECT_EQ(std::system(("(" + joinCommand + "; echo $? > '" + joinDone.string() + "') &").c_str()), 0);
     using Clock = std::chrono::steady_clock;
     Clock::time_point opened{};
     bool open = false;
-    for (int i = 0; i < 12000 && !fs::exists(joinDone); ++i) {
+    // In the game: the test's own traffic, the fifty exchanges, the chat line, the end.
+    enum Stage { kSettingUp, kExchanging, kChatting, kEnding } stage = kSettingUp;
+    const bool chats = Has(joinKeys, "[file played]");
+    const auto until = Clock::now() + std::chrono::seconds(600);
+    while (!fs::exists(joinDone) && Clock::now() < until) {
+        const std::string log = ReadAll(joining / "debug.txt");
         if (pair.listedAfterMs < 0) {
-            const std::string log = ReadAll(joining / "debug.txt");
-            if (!open && log.find("LAN lobby open") != std::string::npos) open = true, opened = Clock::now();
-            if (open && log.find("Listed game 'Coop'") != std::string::npos)
+            if (!open && Has(log, "LAN lobby open")) open = true, opened = Clock::now();
+            if (open && Has(log, "Listed game 'Coop'"))
                 pair.listedAfterMs = static_cast<int>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
         }
-        if (whilePlaying && ReadAll(joining / "debug.txt").find("Client 1 ready\n") != std::string::npos) {
-            whilePlaying(port);
+        if (stage == kSettingUp && Has(log, "Client 1 ready\n") && Has(log, "Showing screen 6\n")) {
+            if (whilePlaying) whilePlaying(port);
             whilePlaying = nullptr;
+            stage = kExchanging;
+        }
+        if (stage == kExchanging && Has(ReadAll(host / "debug.txt"), "TestNet: mUpdate=51\n")) {
+            std::ofstream(joining / "played") << "";
+            stage = chats ? kChatting : kEnding;
+        }
+        if (stage == kChatting && Has(ReadAll(host / "debug.txt"), ": hello' in font ")) {
+            std::ofstream(joining / "quit") << "";
+            stage = kEnding;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string code = ReadAll(joinDone);
     pair.joinCode = code.empty() ? -1 : std::atoi(code.c_str());
     // The joining machine has quit: the host notices the broken link and goes on without it.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::string pid = ReadAll(pidFile);
-    pair.hostOutlivedItsClient = std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0;
-    std::system(("kill " + pid + " 2>/dev/null; sleep 0.3").c_str());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string log = ReadAll(host / "debug.txt");
+            for (const std::string& note : hostNotesAtTheEnd)
+                if (!Has(log, note)) return false;
+            return true;
+        },
+        std::chrono::seconds(60)))
+        << "the host never noted the joining machine's end";
+    const int pid = std::atoi(ReadAll(pidFile).c_str());
+    pair.hostOutlivedItsClient = Alive(pid);
+    if (pid > 0) ::kill(pid, SIGTERM);
+    WaitFor([&] { return !Alive(pid); }, std::chrono::seconds(30));
     pair.hostLog = ReadAll(host / "debug.txt");
     pair.joinLog = ReadAll(joining / "debug.txt");
     char buffer[600];

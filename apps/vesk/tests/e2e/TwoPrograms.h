@@ -12,16 +12,25 @@
 
 namespace e2e {
 
+// A text as one word of the shell, whatever quotes it holds.
+std::string ShellWord(const std::string& text);
+
 // The notes in order, each found after the one before; the first missing one, or "".
 std::string MissingInOrder(const std::string& log, const std::vector<std::string>& notes);
 
-// A joining machine's keys started with -join: Ready (Enter) in the set-up screen at frame 200, then Space
-// every 40 frames to 1400 over the loading screen's pages (it does nothing in a co-op game).
+// A joining machine's keys started with -join: Ready (Enter) in the set-up screen once the host told it
+// its place, then Space every 40 frames over the loading screen's pages (it does nothing in a co-op game).
 std::string ReadyAndLoadingKeys();
+// Host keys: Ready (Enter) once the joined player is ready.
+inline constexpr const char* kHostReadyAfterTheJoined = "[ClientReady: client 1 ready 1]+20:enter";
+
+// Numbered key items ("1600:hold w,1622:release w", in frame order) as items that wait: the first that many
+// frames after the note, each later one as many frames after the one before as their numbers lie apart.
+std::string AfterNote(const std::string& note, int frames, const std::string& numberedKeys);
 
 // A host and a joining machine started from the command line: the host's command (started with `exec`, so
 // that its shell's process id ends it) runs in the background until its notes say it hosts the demo, then the
-// joining command runs to its end, then the host is ended. Each one's notes are in its folder's debug.txt.
+// joining command runs to its end (its keys' "quit", or its frames), then the host is ended. Each one's notes are in its folder's debug.txt.
 struct CommandLinePair {
     int joinCode = -1;
     std::string hostLog, joinLog;
@@ -49,36 +58,50 @@ protected:
     // A host at 127.0.0.2 and a joining machine at 127.0.0.3 on the same game port, each in the LAN
     // lobby, both in the LAN's broadcast list: the host hosts a co-op game on the demo from the lobby's
     // create-game screen, the joining one picks it from its game list and joins it; both press Ready
-    // (Enter) in the set-up screen, and the host starts the game. The joining one quits after its frames,
-    // the host is ended once the test has looked at it. The host's own player is client 0, the joining
-    // machine client 1. Their frames are paced, so that a reply over the network comes within a few
-    // frames, as it would in real time. A test socket in the host's broadcast list takes its adverts.
+    // (Enter) in the set-up screen, and the host starts the game. Each step waits for the note that
+    // shows the program ready for it (key items "[NOTE]+N"), never for a frame number, so a loaded
+    // machine only makes the run slower. In the game the test runs whilePlaying, waits for the host's
+    // fiftieth exchange, then hands the joining machine its chat line (the file "played" in its
+    // folder) and ends it once the host has shown the line. A run whose keys end it otherwise ends by
+    // them ("+N:quit"), or after its frames. The host is ended once the notes in hostNotesAtTheEnd have
+    // come after the joining machine's end. The host's own player is client 0, the joining machine
+    // client 1. Their frames are paced, so that a reply over the network comes within a few frames, as
+    // it would in real time. A test socket in the host's broadcast list takes its adverts.
     struct Pair {
         std::string hostLog, joinLog;
         int joinCode = -1;
         bool hostOutlivedItsClient = false;
         std::vector<int> advertSizes;
         // Real milliseconds from the joining lobby's opening to the game's listing there; -1 never.
+        // Told, not checked: how long it takes is the machine's affair.
         int listedAfterMs = -1;
     };
     // The menu screen's points (1920 x 1080) of the lobby's and the create-game screen's controls.
-    static constexpr const char* kHostKeys = "20:click 1060 742,30:type Coop,40:click 820 648";
+    static constexpr const char* kHostKeys =
+        "[LAN lobby open]+20:click 1060 742,+10:type Coop,+10:click 820 648";
     static constexpr const char* kHostKeysWithPassword =
-        "20:click 1060 742,30:type Coop,35:click 1020 486,36:type secret,40:click 820 648";
-    static constexpr const char* kJoinKeys = "300:click 700 345,310:click 720 742";
-    // In the game the joining player opens the chat box (Return), types a line and sends it (Enter).
-    static constexpr const char* kJoinChat = ",3500:enter,3510:type hello,3520:enter";
-    // By default the joining machine presses Ready and plays; otherwise it runs its frames with its keys.
-    Pair RunPair(const std::string& joinFrames = "5000",
-                 const std::string& joinKeys = std::string(kJoinKeys) + ",500:enter" + kJoinChat,
-                 const std::string& hostKeys = std::string(kHostKeys) + ",2000:enter");
-
+        "[LAN lobby open]+20:click 1060 742,+10:type Coop,+5:click 1020 486,+1:type secret,+4:click 820 648";
+    // Ready on the host once the joined player is.
+    static constexpr const char* kHostReady = ",[ClientReady: client 1 ready 1]+20:enter";
+    // The listed game's row, then Join.
+    static constexpr const char* kJoinKeys = "[Listed game 'Coop']+10:click 700 345,+10:click 720 742";
+    // Ready in the set-up screen once the host has told the joined player of its place.
+    static constexpr const char* kJoinReady = ",[ClientJoined: client 1]+50:enter";
+    // In the game the joining player opens the chat box (Return), types a line and sends it (Enter),
+    // once the test hands it the step.
+    static constexpr const char* kJoinChat = ",[file played]+10:enter,+10:type hello,+10:enter";
+    // The game's frames are the joining run's limit only; by default it plays and chats.
+    Pair RunPair(const std::string& joinFrames = "100000",
+                 const std::string& joinKeys = std::string(kJoinKeys) + kJoinReady + kJoinChat,
+                 const std::string& hostKeys = std::string(kHostKeys) + kHostReady);
     std::filesystem::path HostFolder() const { return root / "host"; }
     std::filesystem::path JoinFolder() const { return root / "join"; }
 
     std::filesystem::path root;
     // Run once while both machines play, with the game port.
     std::function<void(int port)> whilePlaying;
+    // The host's notes that show it saw the joining machine go; none for a run that left its session before.
+    std::vector<std::string> hostNotesAtTheEnd = {"Server: Client 1 left the game"};
 };
 
 // A frame as the game's transports carry it: the 10-byte header (sequence, target, sender, and the

@@ -37,13 +37,14 @@ using democopy::ReadAll;
 // pushes against the door, and W lets go with it: the walk's row leaves the hands free for the use, where a
 // standing officer's idle row, started again for the whole body, would cut the use short.
 std::string JoinKeys() {
-    return e2e::ReadyAndLoadingKeys() + ",1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
-                  "1648:move 480 240,1650:hold w,1890:f,1890:release w,1990:hold w,2000:release w,2050:hold w,"
-                  "2250:release w";
+    return e2e::ReadyAndLoadingKeys() + "," +
+           e2e::AfterNote("Showing screen 6", 200,
+                          "1600:move 480 240,1602:hold w,1622:release w,1624:move 0 240,1626:hold w,1646:release w,"
+                          "1648:move 480 240,1650:hold w,1890:f,1890:release w,1990:hold w,2000:release w,"
+                          "2041:shot doorway,2050:hold w,2250:release w,2300:quit");
 }
-constexpr const char* kHostStart = "700:enter";
-constexpr int kJoinFrames = 2300;
-constexpr int kDoorwayShot = 2040;
+// The limit of a run that never gets there.
+constexpr int kJoinFrames = 100000;
 
 // The office doorway in the lobby's east wall.
 constexpr float kDoorwayX = 400.0f, kDoorwayZ0 = 96.0f, kDoorwayZ1 = 160.0f;
@@ -89,12 +90,13 @@ protected:
         std::ofstream(joining / "mpofc.dat")
             << "v2\nIlse\nMortar\nOkafor\n12:2\nm4\n4:0\n1911\n3:0\n10:10:10\n0\ntracksuit\n\n";
         const std::string hostCommand =
-            Command(host, "127.0.0.2", std::string("VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=") + kHostStart,
+            Command(host, "127.0.0.2",
+                    "VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_KEYS=" + e2e::ShellWord(e2e::kHostReadyAfterTheJoined),
                     "-host demo", true);
         const std::string joinCommand =
             Command(joining, "127.0.0.3",
-                    "VESK_HEADLESS_FRAMES=" + std::to_string(kJoinFrames) + " VESK_HEADLESS_KEYS='" + JoinKeys() +
-                        "' VESK_HEADLESS_SHOTS=" + std::to_string(kDoorwayShot) + " VESK_HEADLESS_SHOT='" +
+                    "VESK_HEADLESS_FRAMES=" + std::to_string(kJoinFrames) + " VESK_HEADLESS_KEYS=" +
+                        e2e::ShellWord(JoinKeys()) + " VESK_HEADLESS_SHOT='" +
                         (root / "view.png").string() + "'",
                     "-join 127.0.0.2", false);
         const e2e::CommandLinePair pair = e2e::RunHostThenJoin(root, host, joining, hostCommand, joinCommand);
@@ -188,13 +190,13 @@ TEST_F(WalkThroughDoor, TheJoiningPlayerOpensTheOfficeDoorAndWalksInAndTheDoorSh
     EXPECT_LE(gaps.back(), 4.0f) << copies;
 
     // The view from the doorway.
-    const std::string shot = ReadAll(root / ("view-" + std::to_string(kDoorwayShot) + ".png"));
-    ASSERT_FALSE(shot.empty()) << "no shot of frame " << kDoorwayShot;
+    const std::string shot = ReadAll(root / "view-doorway.png");
+    ASSERT_FALSE(shot.empty()) << "no shot of the doorway";
     const fs::path golden = fs::path(VESK_TEST_FIXTURES) / "walk_doorway_view.png";
     if (std::getenv("VESK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << shot;
     // The co-op HUD's network graph shows when the two programs' packets arrived, which differs from run to run.
     const shotcompare::Skip netGraph{30, 395, 100, 50};
-    EXPECT_TRUE(shotcompare::SameOutside((root / ("view-" + std::to_string(kDoorwayShot) + ".png")).string(), golden,
+    EXPECT_TRUE(shotcompare::SameOutside((root / "view-doorway.png").string(), golden,
                                          netGraph))
         << "the doorway view differs from " << golden;
 }

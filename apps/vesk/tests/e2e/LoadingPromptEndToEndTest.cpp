@@ -72,7 +72,7 @@ protected:
         const std::string settings = "VESK_HEADLESS_ADDRESS=" + address +
                                      " VESK_HEADLESS_BROADCAST=127.0.0.2,127.0.0.3,127.0.0.5 VESK_HEADLESS_PACE=10"
                                      " VESK_HEADLESS_FRAMES=200000 VESK_HEADLESS_QUIT_FILE='" +
-                                     (folder / "quit").string() + "' VESK_HEADLESS_KEYS='" + keys + "'";
+                                     (folder / "quit").string() + "' VESK_HEADLESS_KEYS=" + e2e::ShellWord(keys);
         const std::string command = Command(folder, settings, "-nointro -noai -script lanlobby.con");
         ASSERT_EQ(std::system(("(" + command + "; echo $? > '" + (folder / "done").string() + "') &").c_str()), 0);
     }

@@ -770,13 +770,7 @@ void Career::BuildMissionResults(MissionResults& out) {
     for (int32_t i = 0; i < 14; ++i)
         out.careerStats[i] = Byte(GetCareerStat(i + 1, 68));
     out.campaignOutcome = static_cast<uint8_t>(CampaignOutcome());
-    DebugPrint("Results of '%s': success %d; suspects secured %d evacuated %d shot %d killed %d; hostages secured %d "
-               "evacuated %d shot %d killed %d; civilians secured %d evacuated %d shot %d killed %d; officers down %d "
-               "evacuated %d",
-               record->name.Text(), out.success, out.suspects.secured, out.suspects.evacuated, out.suspects.shot,
-               out.suspects.killed, out.hostages.secured, out.hostages.evacuated, out.hostages.shot,
-               out.hostages.killed, out.civilians.secured, out.civilians.evacuated, out.civilians.shot,
-               out.civilians.killed, out.officersDown, out.officersEvacuated);
+    out.NoteInDebugLog(record->name.Text());
     results_ = out;
     resultsReceived_ = true;
 }

@@ -11,6 +11,7 @@
 
 #include "game/app/BriefingPromptMaker.h"
 #include "game/app/GameClientSupport.h"
+#include "game/app/GameQueries.h"
 #include "game/app/MissionRecord.h"
 #include "game/app/PromptStack.h"
 #include "game/data/CheckedFormat.h"
@@ -192,6 +193,7 @@ void GameClient::OnMissionStats(const uint8_t*, const uint8_t* results, uint32_t
         std::memcpy(block, results, sizeof block);
         career->Results().Read(block);
         career->SetResultsReceived(true);
+        career->Results().NoteInDebugLog(GetMapName());
         const uint32_t rest = length - static_cast<uint32_t>(kMissionResultsSize);
         const uint8_t* summary = results + kMissionResultsSize;
         if (!IsDeathmatchGame() && rest >= kMissionSummaryHeaderSize + 4) {

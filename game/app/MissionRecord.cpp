@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/DebugPrint.h"
 #include "engine/EngineUtils.h"
 #include "game/app/RecordBytes.h"
 #include "game/data/ConfigLookup.h"
@@ -229,4 +230,13 @@ void MissionSummaryHeader::Read(const uint8_t (&in)[kMissionSummaryHeaderSize]) 
     civilianKilled = in[12];
     suspectKilled = in[13];
     elapsedSeconds = Get16(in + 14);
+}
+
+void MissionResults::NoteInDebugLog(const char* mission) const {
+    DebugPrint("Results of '%s': success %d; suspects secured %d evacuated %d shot %d killed %d; hostages secured %d "
+               "evacuated %d shot %d killed %d; civilians secured %d evacuated %d shot %d killed %d; officers down %d "
+               "evacuated %d",
+               mission, success, suspects.secured, suspects.evacuated, suspects.shot, suspects.killed, hostages.secured,
+               hostages.evacuated, hostages.shot, hostages.killed, civilians.secured, civilians.evacuated,
+               civilians.shot, civilians.killed, officersDown, officersEvacuated);
 }

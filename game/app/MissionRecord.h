@@ -199,6 +199,8 @@ struct MissionResults {
     void Write(uint8_t (&out)[kMissionResultsSize]) const;
     // Reads every field but the mission name, which is left as it was.
     void Read(const uint8_t (&in)[kMissionResultsSize]);
+    // The counts as one line of the debug notes, on the host and on every client.
+    void NoteInDebugLog(const char* mission) const;
 };
 
 inline constexpr size_t kMissionSummaryHeaderSize = 16;

@@ -26,7 +26,9 @@ TEST_F(HostageComplianceRunTest, AHostageLeftAloneUncompliesAndAnOfficersCallBri
         hostage.vision.lastSeenByAnyone = 0.0f; // last seen as the mission began
         Step(25);
         // An AI officer turns his eyes toward the hostage and keeps it seen; a player's stay where he left them.
-        if (!player) EXPECT_EQ(hostage.character->mState.value, kCharComplying) << "hostages start complying";
+        if (!player) {
+            EXPECT_EQ(hostage.character->mState.value, kCharComplying) << "hostages start complying";
+        }
         Step(300);
         ASSERT_EQ(hostage.character->mState.value, kCharStanding) << "unseen for 10 s it gives up complying";
 

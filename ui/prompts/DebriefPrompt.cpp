@@ -4,6 +4,8 @@
 #include <string>
 #include <strings.h>
 
+#include "engine/DebugPrint.h"
+#include "game/app/AppSwitches.h"
 #include "game/app/CampaignList.h"
 #include "game/app/Career.h"
 #include "game/app/GameSetup.h"
@@ -168,6 +170,10 @@ bool DebriefPrompt::StepMap(int32_t step) {
     }
     mapIndex_ = start;
     return false;
+}
+
+void DebriefPrompt::OnClose() {
+    TheDebriefGame().SetWindowSize(menuModeSize.width, menuModeSize.height);
 }
 
 void DebriefPrompt::OnPushed() {
@@ -583,7 +589,7 @@ void DebriefPrompt::Update() {
 void RunDebriefScriptOfGame() {
     DebriefGame& game = TheDebriefGame();
     GameSetup& setup = game.Setup();
-    game.SetWindowSize(1920, 1080);
+    game.SetWindowSize(kDebriefModeSize.width, kDebriefModeSize.height);
     const char* script = "coopdebrief.con";
     CampaignList* campaigns = game.Campaigns();
     if (setup.gameType == kGameTeamDeathmatch) {
@@ -607,6 +613,7 @@ void RunDebriefScriptOfGame() {
             if (outcome == 2) script = "careerlost.con";
         }
     }
+    DebugPrint("Debrief: %s\n", script);
     game.RunScript(script);
 }
 

@@ -38,6 +38,8 @@ public:
                       uint32_t payloadLength, uintptr_t connection, uint32_t port) override;
     void Update() override;
     void OnPushed() override;
+    // Gives the front end its own mode back, whichever way the debrief is left.
+    void OnClose() override;
     int32_t RunPromptCommand(const char* text) override;
     const char* GetClassName() const override { return "DebriefPrompt"; }
     int32_t AddControl(SpriteControl* control) override;
@@ -83,6 +85,11 @@ private:
     uint8_t lossHandled_ = 0;
     std::unique_ptr<NetInbox> inbox_;
 };
+
+// The debrief scripts lay out 800x600 panels: the debrief runs in that mode, so the
+// window scales the panel as it scales the menus, instead of a small panel in the
+// middle of the front end's large one.
+inline constexpr GameSize kDebriefModeSize{800, 600};
 
 // Chooses the debrief script for the finished game and runs it.
 void RunDebriefScriptOfGame();

@@ -87,6 +87,25 @@ TEST_F(ObjectivesPageTest, PageLayoutFontsAndTime) {
     EXPECT_NE(page.find("<POS=10 96><TEXT=Time 01:02:05>"), std::string::npos);
 }
 
+// The counter lines under a status move the next objective down whole: its status stays on its title's row.
+TEST_F(ObjectivesPageTest, TheNextObjectiveKeepsItsStatusOnItsRowAfterCounterLines) {
+    MODataTable table;
+    table.Add(Make(kObjectiveArrest, "Suspect", 3));
+    table.Add(Make(kObjectiveSave, "Civilian", 1));
+    const ObjectiveSummary statuses[] = {Status({2, 0, 0, 1, 1, 0, 0, 3}), Status({1, 0, 0, 1, 0, 0, 0, 1})};
+    ObjectivesPageInput input;
+    input.statuses = statuses;
+    input.count = 2;
+    input.objectives = &table;
+    Str out;
+    BuildObjectivesText(input, out);
+    const std::string page = out.Text();
+    EXPECT_NE(page.find("<POS=310 84><TEXT=   1 arr><FONT=Hel_11pt_Tan_inventory#><POS=10 96><TEXT=Save one>"
+                        "<FONT=Hel_11pt_GREEN_Briefing><POS=310 96><TEXT=Done>"),
+              std::string::npos)
+        << page;
+}
+
 TEST_F(ObjectivesPageTest, UnforeseenEventsAndTheBomb) {
     ObjectivesPageInput input;
     input.stats.counters[0] = 2; // officers down

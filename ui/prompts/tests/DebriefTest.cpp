@@ -5,6 +5,7 @@
 
 #include "DebriefTestSupport.h"
 #include "PromptTestSupport.h"
+#include "game/app/AppSwitches.h"
 #include "game/data/ChatWindow.h"
 #include "game/data/CheckedFormat.h"
 #include "game/data/StringLookup.h"
@@ -87,8 +88,17 @@ TEST_F(DebriefTest, TheScriptFollowsTheGameKindAndTheCampaignsOutcome) {
         game.career.Results().campaignOutcome = c.outcome;
         RunDebriefScriptOfGame();
         EXPECT_EQ(game.scripts, std::vector<std::string>{c.script});
-        EXPECT_EQ(game.size, (std::pair<int32_t, int32_t>{1920, 1080}));
+        EXPECT_EQ(game.size, (std::pair<int32_t, int32_t>{800, 600}));
     }
+}
+
+// The debrief's panels fill their own mode; the screens after it are drawn in the front end's.
+TEST_F(DebriefTest, ClosingTheDebriefGivesTheFrontEndItsModeBack) {
+    game.AddMap("demo", 1);
+    RunDebriefScriptOfGame();
+    ASSERT_EQ(game.size, (std::pair<int32_t, int32_t>{800, 600}));
+    Open(false, true)->OnClose();
+    EXPECT_EQ(game.size, (std::pair<int32_t, int32_t>{menuModeSize.width, menuModeSize.height}));
 }
 
 TEST_F(DebriefTest, OnlyASinglePlayerDebriefPauses) {

@@ -1,5 +1,5 @@
 // HUD views of the real program, headless, as golden images at 800x600 and
-// 1024x768: the result form that closes a met mission, and the death view.
+// 1024x768: the result form that closes a met mission, the co-op debrief after it, and the death view.
 #include <gtest/gtest.h>
 
 #include "DemoCopy.h"
@@ -47,7 +47,7 @@ protected:
                      const std::string& arguments = "-nointro -map demo") {
         std::ofstream(folder / "vesk.ini")
             << "[VESK]\nPaths=" << (folder / "over").string() << ";" << VESK_DATA_DIR << "\n";
-        std::ofstream(folder / "VESK.cfg") << "res=" << res << "\n";
+        std::ofstream(folder / "VESK.cfg") << "res=" << res << "\n" << extraConfig;
         const fs::path log = folder / "debug.txt";
         const std::string command =
             "cd '" + folder.string() + "' && VESK_PLATFORM=headless VESK_HEADLESS_FRAMES=" + std::to_string(frames) +
@@ -61,6 +61,7 @@ protected:
 
     fs::path folder;
     std::string lastLog;
+    std::string extraConfig;
 };
 
 struct Screen {
@@ -88,6 +89,28 @@ TEST_F(HudViewsEndToEnd, TheResultFormOfAMetMission) {
         EXPECT_NE(lastLog.find("Briefing: the result form, result 1"), std::string::npos) << lastLog;
         ExpectGolden(shot, screen, lastLog);
     }
+}
+
+// The host alone in a LAN co-op game on the met demo: the result form's Debrief opens the co-op
+// debrief, whose panel is the whole picture the window scales, not a small panel on the menus' one.
+TEST_F(HudViewsEndToEnd, TheCoopDebriefFillsTheScreen) {
+    MeetTheMissionAtOnce();
+    extraConfig = "netport=" + std::to_string(21005 + static_cast<int>(std::random_device{}() % 1200) * 10) + "\n";
+    // One officer profile, so that the player's name is not one picked at random.
+    std::ofstream(folder / "mpofc.dat")
+        << "v2\nMarek\nWren\nMarsh\n15:-1\nr556\n4:0\np9\n3:0\n10:10:10\nofficer\n0\n\n";
+    extraConfig += "LANUsername=Wren\n";
+    const Screen screen{"1024 768", 800, 600, "vesk_coop_debrief_1024x768.png"};
+    Shot(screen.res,
+         "[LAN lobby open]+20:click 1060 742,+10:type Coop,+10:click 820 648,+100:enter,"
+         "[Briefing: the result form]+20:click 606 527,[Debrief: coopdebrief.con]+30:shot coop,"
+         "+1:move 100 560,+2:click 100 560,+60:shot menu,+1:quit",
+         3000, 1, "-nointro -noai -script lanlobby.con");
+    ExpectGolden(ReadAll(folder / "run-coop.png"), screen, lastLog);
+    // Main Menu ends the game and goes back to the main menu, in the front end's own mode again.
+    const std::string menu = ReadAll(folder / "run-menu.png");
+    EXPECT_EQ(Big32(menu, 16), 1920u) << lastLog;
+    EXPECT_EQ(Big32(menu, 20), 1080u);
 }
 
 // The player killed by a console script (a cheat word lets the console reach the

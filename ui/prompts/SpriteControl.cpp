@@ -55,7 +55,14 @@ plat::Point SpriteControl::LayoutToScreen(int32_t x, int32_t y) {
 }
 
 int32_t SpriteControl::LoadProps(const char* text, int32_t version) {
-    const std::vector<std::string> words = Words(text ? text : "");
+    // A plain sprite's line holds its fields in their own group, as the kinds built on it do.
+    std::string fields = text ? text : "";
+    if (const size_t first = fields.find_first_not_of(" \t"); first != std::string::npos && fields[first] == '(') {
+        std::string before, inner, rest;
+        if (!SplitEnclosed(fields, '(', ')', before, inner, rest)) return 0;
+        fields = inner;
+    }
+    const std::vector<std::string> words = Words(fields);
     const size_t need = version < 2 ? 10 : version == 2 ? 12 : 13;
     if (!text || words.size() < need) return 0;
     auto word = [&](size_t n, const char* fallback) {

@@ -100,6 +100,23 @@ TEST_F(SpriteControlTest, AFrameOffTheStripOrNoFramesDrawNothing) {
     }
 }
 
+// The shipped scripts give a plain sprite's fields their own group, as the kinds built on it have;
+// the writer leaves it out. Either way the name is the script's, which the prompts look controls up by.
+TEST_F(SpriteControlTest, APlainSpriteLoadsWithOrWithoutTheGroupOfItsFields) {
+    Sprite("pic", 40, 20);
+    for (const char* line : {"sprite 6 0 0 ((CreateEstabPic 10 20 110 70 0 0 0 pic 1 1 0 1))",
+                             "sprite 6 0 0 (CreateEstabPic 10 20 110 70 0 0 0 pic 1 1 0 1)"}) {
+        SCOPED_TRACE(line);
+        std::unique_ptr<SpriteControl> control(ControlFactory(line));
+        ASSERT_NE(control, nullptr);
+        EXPECT_STREQ(control->name.Text(), "CreateEstabPic");
+        EXPECT_STREQ(control->spriteName.Text(), "pic");
+        EXPECT_EQ(control->saveWithPrompt, 1);
+    }
+    EXPECT_EQ(ControlFactory("sprite 6 0 0 ((CreateEstabPic 10 20 110 70 0 0 0 pic 1 1 0 1)"), nullptr)
+        << "an unclosed group";
+}
+
 TEST_F(SpriteControlTest, SaveThenLoadKeepsEveryPropertyOfEveryKind) {
     Screen(1024, 768);
     Sprite("pic", 40, 20);

@@ -24,7 +24,9 @@ protected:
         folder = fs::temp_directory_path() / ("vesk-hud-views-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder / "over");
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        if (!std::getenv("VESK_KEEP_E2E")) fs::remove_all(folder);
+    }
 
     // The demo's objectives less those that need arrests or rescues, so that the
     // mission is met from the start, and a one-second announcement delay.
